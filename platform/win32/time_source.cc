@@ -1,0 +1,70 @@
+#include "platform/win32/time_source.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+
+namespace ovp {
+namespace {
+
+std::atomic<TimeSource*> g_source{nullptr};
+
+std::mutex& ObserverMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<int, std::function<void()>>& Observers() {
+  static std::map<int, std::function<void()>> observers;
+  return observers;
+}
+int g_next_observer = 1;
+
+}  // namespace
+
+TimeSource* SetTimeSourceForTesting(TimeSource* source) {
+  return g_source.exchange(source);
+}
+
+bool IsTimeSourceReplaced() {
+  return g_source.load() != nullptr;
+}
+
+int64_t MonotonicMicros() {
+  if (TimeSource* s = g_source.load())
+    return s->MonotonicMicros();
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+double WallSeconds() {
+  if (TimeSource* s = g_source.load())
+    return s->WallSeconds();
+  using namespace std::chrono;
+  return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
+}
+
+int AddTimeObserver(std::function<void()> observer) {
+  std::lock_guard<std::mutex> lock(ObserverMutex());
+  int id = g_next_observer++;
+  Observers().emplace(id, std::move(observer));
+  return id;
+}
+
+void RemoveTimeObserver(int id) {
+  std::lock_guard<std::mutex> lock(ObserverMutex());
+  Observers().erase(id);
+}
+
+void NotifyTimeChanged() {
+  // Copied so an observer may add or remove observers.
+  std::map<int, std::function<void()>> copy;
+  {
+    std::lock_guard<std::mutex> lock(ObserverMutex());
+    copy = Observers();
+  }
+  for (auto& [id, observer] : copy)
+    observer();
+}
+
+}  // namespace ovp

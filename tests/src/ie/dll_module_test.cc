@@ -1,0 +1,35 @@
+#include <dlfcn.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/com/com_types.h"
+#include "src/ie/class_ids.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+TEST(DllModule, ExportsTheComEntriesToALoader) {
+  std::string path = std::string(OV_LIB_DIR) + "/liborvella.so";
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto get = reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, LPVOID*)>(
+      dlsym(module, "DllGetClassObject"));
+  auto can_unload = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllCanUnloadNow"));
+  ASSERT_NE(get, nullptr);
+  ASSERT_NE(can_unload, nullptr);
+  EXPECT_EQ(can_unload(), S_FALSE);
+  const CLSID unknown = {0x12345678, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
+  void* out = reinterpret_cast<void*>(0x1);
+  EXPECT_EQ(get(unknown, unknown, &out), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST(OrvellaBrowser, LoadsThePluginAndReportsWhatItServes) {
+  ovtest::ProgramResult r = ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser")});
+  EXPECT_NE(r.err.find("CLASS_E_CLASSNOTAVAILABLE"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exit_code, 2);
+}
+
+}  // namespace

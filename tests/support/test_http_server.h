@@ -1,0 +1,95 @@
+#pragma once
+
+// An HTTP server on 127.0.0.1 with an ephemeral port, for tests. Routes map an
+// exact path to a canned or computed response; every request is logged.
+// Thread-safe: routes may be changed and the log read while requests run.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace ovtest {
+
+struct HttpHeaderLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+
+class TestHttpServer {
+ public:
+  struct Request {
+    std::string method;
+    std::string path;   // without the query
+    std::string target;  // as sent: path and query
+    std::string query;
+    std::multimap<std::string, std::string, HttpHeaderLess> headers;
+    std::string body;
+    // First value of a header (names compare case-insensitively), or "".
+    std::string Header(const std::string& name) const;
+    bool HasHeader(const std::string& name) const;
+  };
+
+  enum class Failure {
+    kNone,
+    kCloseBeforeResponse,  // drop the connection without answering
+    kTruncateBody,         // send the headers and half the body, then drop
+  };
+
+  struct Response {
+    int status = 200;
+    std::string body;
+    std::string content_type = "text/html; charset=utf-8";
+    std::vector<std::pair<std::string, std::string>> headers;
+    int delay_ms = 0;  // wait before answering
+    bool chunked = false;
+    Failure failure = Failure::kNone;
+
+    static Response Text(std::string body, std::string type = "text/plain; charset=utf-8");
+    static Response Status(int status, std::string body = "");
+    static Response Redirect(const std::string& location, int status = 302);
+  };
+
+  using Handler = std::function<Response(const Request&)>;
+
+  TestHttpServer();
+  ~TestHttpServer();
+  TestHttpServer(const TestHttpServer&) = delete;
+  TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:PORT" + path.
+  std::string Url(const std::string& path = "/") const;
+
+  // Any method on |path| gets |response|; later routes replace earlier ones.
+  void Route(const std::string& path, Response response);
+  void Route(const std::string& path, Handler handler);
+  // Serves the files of |folder| under |prefix| ("/files/" + name).
+  void ServeFolder(const std::string& prefix, const std::string& folder);
+
+  std::vector<Request> Requests() const;
+  std::vector<Request> RequestsFor(const std::string& path) const;
+  void ClearRequests();
+
+  void Stop();
+
+ private:
+  Response Answer(const Request& request);
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::string, Handler> routes_;
+  std::vector<std::pair<std::string, std::string>> folders_;
+  std::vector<Request> log_;
+};
+
+}  // namespace ovtest
