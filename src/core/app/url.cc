@@ -1,0 +1,302 @@
+#include "src/core/app/url.h"
+
+#include <atomic>
+#include <vector>
+
+#include "src/core/app/file_utils.h"
+#include "src/core/app/string_utils.h"
+
+namespace lumetra {
+
+namespace {
+
+const RegexPtr& UrlParser() {
+  static const RegexPtr parser =
+      CompileRegex(u"^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\\?([^#]*))?(#(.*))?");
+  return parser;
+}
+
+const RegexPtr& AuthoritySplitter() {
+  static const RegexPtr splitter =
+      CompileRegex(u"^(?:(.*)@)?([^@:]*)(?::(\\d*))?");
+  return splitter;
+}
+
+std::atomic<ResourcePathResolver> g_resource_resolver{nullptr};
+
+}  // namespace
+
+Url::Url(const std::u16string& text) {
+  std::string utf8;
+  // Ill-formed text parses as the empty text.
+  const std::u16string subject = WideToUtf8(text, utf8) ? text : u"";
+  RegexMatchResult match;
+  if (!RegexMatchWithGroups(UrlParser(), match, subject))
+    return;
+  struct {
+    size_t group;
+    uint32_t bit;
+    std::u16string* part;
+  } const parts[] = {
+      {2, kHasScheme, &scheme_},  {4, kHasAuthority, &authority_},
+      {5, kHasPath, &path_},      {7, kHasQuery, &query_},
+      {9, kHasFragment, &fragment_},
+  };
+  for (const auto& p : parts) {
+    if (match.GetGroup(p.group, *p.part))
+      presence_ |= p.bit;
+  }
+}
+
+std::u16string Url::ToString() const {
+  std::u16string out;
+  if (has_scheme())
+    out += scheme_ + u":";
+  if (has_authority())
+    out += u"//" + authority_;
+  out += path_;
+  if (has_query())
+    out += u"?" + query_;
+  if (has_fragment())
+    out += u"#" + fragment_;
+  return out;
+}
+
+std::u16string Url::GetSecondLevelDomain() const {
+  if (!has_authority())
+    return {};
+  std::vector<std::u16string> labels;
+  if (SplitAtChar(authority_, u'.', labels) < 2)
+    return {};
+  labels.pop_back();
+  static constexpr const char16_t* kGenericLabels[] = {u"co",  u"ac",  u"com",
+                                                       u"net", u"org", u"edu"};
+  for (const char16_t* generic : kGenericLabels) {
+    if (labels.back() == generic) {
+      labels.pop_back();
+      break;
+    }
+  }
+  return labels.empty() ? std::u16string() : labels.back();
+}
+
+std::u16string Url::GetSchemeAndAuthority() const {
+  if (!has_scheme())
+    return {};
+  std::u16string out = scheme_;
+  if (has_authority())
+    out += u"://" + authority_;
+  return out;
+}
+
+std::u16string Url::GetBase() const {
+  std::u16string out = GetSchemeAndAuthority();
+  if (has_scheme() && has_authority() && has_path())
+    out += path_;
+  return out;
+}
+
+std::u16string Url::GetWithoutFragment() const {
+  std::u16string out = GetBase();
+  if (has_scheme() && has_authority() && has_path() && has_query())
+    out += u"?" + query_;
+  return out;
+}
+
+bool Url::GetQueryParameters(
+    std::map<std::u16string, std::u16string>& out) const {
+  std::vector<std::u16string> items;
+  SplitAtChar(query_, u'&', items);
+  for (const std::u16string& item : items) {
+    const size_t eq = item.find(u'=');
+    if (eq == std::u16string::npos)
+      return false;
+    std::u16string key = item.substr(0, eq);
+    ToLowerWide(key);
+    out[key] = item.substr(eq + 1);
+  }
+  return true;
+}
+
+bool Url::HasQueryParameters(std::map<std::u16string, std::u16string>& out,
+                             const char16_t* const* names) const {
+  if (!GetQueryParameters(out))
+    return false;
+  for (; names && *names; ++names) {
+    if (out.find(*names) == out.end())
+      return false;
+  }
+  return true;
+}
+
+void Url::SetQueryParameters(
+    const std::map<std::u16string, std::u16string>& parameters) {
+  if (parameters.empty()) {
+    clear_query();
+    return;
+  }
+  presence_ |= kHasQuery;
+  for (const auto& [key, value] : parameters) {
+    if (!query_.empty())
+      query_ += u"&";
+    query_ += UrlEncode(key) + u"=" + UrlEncode(value);
+  }
+}
+
+bool Url::SplitAuthority(std::u16string* host) const {
+  if (!has_authority())
+    return false;
+  RegexMatchResult match;
+  if (!RegexMatchWithGroups(AuthoritySplitter(), match, authority_))
+    return false;
+  if (host)
+    match.GetGroup(2, *host);
+  return true;
+}
+
+bool Url::IsSchemeKind(const std::u16string& text, int kind) {
+  static constexpr struct {
+    const char16_t* name;
+    int kind;
+  } kSchemes[] = {{u"http", kHttp},
+                  {u"ftp", kFtp},
+                  {u"javascript", kJavascript},
+                  {u"about", kAbout}};
+  const Url url(text);
+  for (const auto& entry : kSchemes) {
+    if (entry.kind == kind && EqualsNoCase(entry.name, url.scheme()))
+      return true;
+  }
+  return false;
+}
+
+void SetResourcePathResolver(ResourcePathResolver resolver) {
+  g_resource_resolver.store(resolver);
+}
+
+namespace {
+
+constexpr std::u16string_view kResource = u"resource:";
+
+// "resource:/name": the file URL of the installation resource `name`.
+std::u16string ResourceUrl(ResourcePathResolver resolver,
+                           const std::u16string& name) {
+  std::vector<std::u16string> components;
+  SplitPath(name, components);
+  for (const std::u16string& component : components) {
+    if (component == u"..")
+      return {};
+  }
+  const std::u16string path = resolver(name);
+  return path.empty() ? std::u16string() : PathToFileUrl(path);
+}
+
+bool IsAbsoluteReference(const std::u16string& r) {
+  static constexpr const char16_t* kAbsolutePrefixes[] = {
+      u"http://", u"https://", u"file://", u"chrome://", u"javascript:",
+      u"mailto:"};
+  for (const char16_t* prefix : kAbsolutePrefixes) {
+    if (StartsWithNoCase(r, prefix))
+      return true;
+  }
+  return false;
+}
+
+// Scheme, the empty segment of "//", and the host.
+constexpr size_t kHostSegments = 3;
+
+}  // namespace
+
+std::u16string ResolveUrl(const std::u16string& base,
+                          const std::u16string& reference) {
+  std::u16string r = reference;
+  std::u16string p;
+  bool prefixed = false;
+  for (const char16_t* prefix : {u"layout:", u"feed:", u"jsfeed:"}) {
+    if (StartsWith(r, prefix)) {
+      p = prefix;
+      r.erase(0, p.size());
+      prefixed = true;
+      break;
+    }
+  }
+  if (!prefixed) {
+    if (StartsWith(r, u"orvella:") || StartsWith(r, u"thumbnail:"))
+      return r;
+    if (StartsWith(r, kResource)) {
+      const ResourcePathResolver resolver = g_resource_resolver.load();
+      if (resolver && r.size() > kResource.size()) {
+        if (r[kResource.size()] == u'/')
+          return ResourceUrl(resolver, r.substr(kResource.size() + 1));
+        r.erase(0, kResource.size());
+      }
+    } else if (StartsWith(r, u"urn:")) {
+      return r;
+    }
+  }
+
+  if (base.empty() || IsAbsoluteReference(r))
+    return p + r;
+  if (r.empty())
+    return p;
+  if (r[0] == u'#')
+    return p + Url(base).GetWithoutFragment() + r;
+  if (r[0] == u'?')
+    return p + Url(base).GetBase() + r;
+
+  std::vector<std::u16string> segments;
+  SplitPathSegments(base, segments);
+  if (segments.size() < kHostSegments + 1)
+    return p + base + (r[0] == u'/' ? r : u"/" + r);
+
+  std::vector<std::u16string> ref_segments;
+  SplitPathSegments(r, ref_segments);
+  segments.pop_back();  // the document name, or the empty one after "/"
+  auto ref = ref_segments.begin();
+  if (ref != ref_segments.end() && ref->empty()) {
+    segments.resize(kHostSegments);
+    ++ref;
+  }
+  for (; ref != ref_segments.end(); ++ref) {
+    if (*ref == u"..") {
+      // Climbing stops at the host, as in RFC 3986's dot-segment removal.
+      if (segments.size() > kHostSegments)
+        segments.pop_back();
+    } else if (*ref != u".") {
+      segments.push_back(*ref);
+    }
+  }
+  if (segments.empty())
+    return {};
+  std::u16string out = p;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0)
+      out += u"/";
+    out += segments[i];
+  }
+  return out;
+}
+
+std::u16string ExpandUrlTemplate(
+    const std::map<std::u16string, std::u16string>& values,
+    const std::u16string& url_template) {
+  std::u16string out = url_template;
+  for (const auto& [pattern, value] : values) {
+    const RegexPtr regex = TryCompileRegex(pattern);
+    if (regex)
+      out = RegexReplace(regex, out, UrlEncode(value));
+  }
+  return out;
+}
+
+std::u16string EnsurePrefix(const std::u16string& text,
+                            const std::u16string& prefix) {
+  return StartsWithNoCase(text, prefix) ? text : prefix + text;
+}
+
+std::u16string StripNamespacePrefix(const std::u16string& name) {
+  const size_t colon = name.find(u':');
+  return colon == std::u16string::npos ? name : name.substr(colon + 1);
+}
+
+}  // namespace lumetra
