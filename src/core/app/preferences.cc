@@ -1,0 +1,140 @@
+#include "src/core/app/preferences.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include <boost/lexical_cast.hpp>
+
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/app/stored_property_group.h"
+
+namespace lumetra {
+
+Preferences& Preferences::Instance() {
+  static Preferences* preferences = new Preferences;
+  preferences->Follow(SharedServiceMgr::Instance().localConfig.get());
+  return *preferences;
+}
+
+void Preferences::Follow(PropertyGroup* group) {
+  // Start-up may replace the group; a destroyed group has already dropped
+  // its connection to us.
+  if (group == followed)
+    return;
+  if (followed)
+    followed->propertyChanged.disconnect(this);
+  followed = group;
+  if (group)
+    group->propertyChanged.connect(this, &Preferences::NotifyListeners);
+}
+
+void Preferences::AddListener(Listener* listener) {
+  listeners.push_back(listener);
+}
+
+void Preferences::RemoveListener(Listener* listener) {
+  auto it = std::find(listeners.begin(), listeners.end(), listener);
+  if (it != listeners.end())
+    listeners.erase(it);
+}
+
+void Preferences::NotifyListeners(PropertyGroup*, const std::u16string& key, const std::u16string*,
+                                  PropertyGroup::ChangeMode) {
+  const std::u16string changed = key;
+  std::vector<Listener*> snapshot = listeners;
+  for (Listener* listener : snapshot) {
+    // A listener removed by an earlier one in this round is not told.
+    if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
+      listener->preferenceChanged(changed);
+  }
+}
+
+namespace {
+
+template <typename T>
+bool ParseWhole(const std::u16string& text, T& value) {
+  std::string utf8;
+  if (text.empty() || !WideToUtf8(text, utf8))
+    return false;
+  try {
+    value = boost::lexical_cast<T>(utf8);
+    return true;
+  } catch (const boost::bad_lexical_cast&) {
+    return false;
+  }
+}
+
+bool ParseText(const std::u16string& text, float& value) {
+  return ParseWhole(text, value);
+}
+bool ParseText(const std::u16string& text, int32_t& value) {
+  return ParseWhole(text, value);
+}
+bool ParseText(const std::u16string& text, bool& value) {
+  if (text == u"0" || text == u"1") {
+    value = text == u"1";
+    return true;
+  }
+  return false;
+}
+
+// Keys whose unparsable value is being reset. A listener that reads the key
+// again while it is told of the reset gets the plain answer; without this an
+// unparsable default would reset, notify and re-read for ever.
+std::set<std::pair<PropertyGroup*, std::u16string>>& KeysBeingReset() {
+  static std::set<std::pair<PropertyGroup*, std::u16string>> keys;
+  return keys;
+}
+
+template <typename T>
+bool TypedRead(PropertyGroup& group, const std::u16string& key, T& value) {
+  std::u16string text;
+  if (!group.Get(key, text))
+    return false;
+  T parsed;
+  if (ParseText(text, parsed)) {
+    value = parsed;
+    return true;
+  }
+  auto entry = std::make_pair(&group, key);
+  if (!KeysBeingReset().insert(entry).second)
+    return false;
+  group.Remove(key, PropertyGroup::kChangeProgram);
+  bool ok = group.Get(key, text) && ParseText(text, parsed);
+  KeysBeingReset().erase(entry);
+  if (ok)
+    value = parsed;
+  return ok;
+}
+
+template <typename T>
+bool TypedPreference(const std::u16string& key, T& value) {
+  StoredPropertyGroup* group = SharedServiceMgr::Instance().localConfig.get();
+  return group && TypedRead(*group, key, value);
+}
+
+}  // namespace
+
+bool GetFloatProperty(PropertyGroup& group, const std::u16string& key, float& value) {
+  return TypedRead(group, key, value);
+}
+bool GetIntProperty(PropertyGroup& group, const std::u16string& key, int32_t& value) {
+  return TypedRead(group, key, value);
+}
+bool GetBoolProperty(PropertyGroup& group, const std::u16string& key, bool& value) {
+  return TypedRead(group, key, value);
+}
+
+bool GetFloatPreference(const std::u16string& key, float& value) {
+  return TypedPreference(key, value);
+}
+bool GetIntPreference(const std::u16string& key, int32_t& value) {
+  return TypedPreference(key, value);
+}
+bool GetBoolPreference(const std::u16string& key, bool& value) {
+  return TypedPreference(key, value);
+}
+
+}  // namespace lumetra

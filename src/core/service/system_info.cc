@@ -1,0 +1,58 @@
+#include "src/core/service/system_info.h"
+
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/win32/registry.h"
+#include "src/core/app/startup_trace.h"
+
+namespace lumetra {
+
+SystemInfo& SystemInfo::Instance() {
+  static SystemInfo* info = new SystemInfo;
+  return *info;
+}
+
+void FillSystemArchInfo(SystemInfo& info) {
+  NoteStartupCall("FillSystemArchInfo");
+  utsname name;
+  if (uname(&name) == 0)
+    info.arch.architecture = name.machine;
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  info.arch.cores = cores > 0 ? static_cast<int32_t>(cores) : 1;
+  struct sysinfo facts;
+  if (sysinfo(&facts) == 0)
+    info.arch.physicalMemory = static_cast<uint64_t>(facts.totalram) * facts.mem_unit;
+}
+
+std::string GetOsDisplayName() {
+  static const std::string name = [] {
+    std::ifstream release("/etc/os-release");
+    std::string line;
+    const std::string key = "PRETTY_NAME=";
+    while (std::getline(release, line)) {
+      if (line.compare(0, key.size(), key) != 0)
+        continue;
+      std::string value = line.substr(key.size());
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+      if (!value.empty())
+        return value;
+    }
+    utsname uts;
+    if (uname(&uts) == 0)
+      return std::string(uts.sysname) + " " + uts.release;
+    return std::string("Linux");
+  }();
+  return name;
+}
+
+bool IsProtectedModeProcess() {
+  BOOL on = 0;
+  return SUCCEEDED(IEIsProtectedModeProcess(&on)) && on;
+}
+
+}  // namespace lumetra
