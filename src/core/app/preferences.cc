@@ -19,15 +19,18 @@ Preferences& Preferences::Instance() {
 }
 
 void Preferences::Follow(PropertyGroup* group) {
-  // Start-up may replace the group; a destroyed group has already dropped
-  // its connection to us.
-  if (group == followed)
+  // Start-up may replace the group. A destroyed group has dropped its
+  // connection to us, which is how a dead group is told from a live one
+  // (even one made at the same address).
+  if (group && is_connected_to(&group->propertyChanged))
     return;
-  if (followed)
-    followed->propertyChanged.disconnect(this);
-  followed = group;
-  if (group)
+  if (followed && is_connected_to(followed))
+    followed->disconnect(this);
+  followed = nullptr;
+  if (group) {
     group->propertyChanged.connect(this, &Preferences::NotifyListeners);
+    followed = &group->propertyChanged;
+  }
 }
 
 void Preferences::AddListener(Listener* listener) {

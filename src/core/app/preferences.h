@@ -41,7 +41,7 @@ class Preferences : public has_slots {
   void Follow(PropertyGroup* group);
 
   std::vector<Listener*> listeners;
-  PropertyGroup* followed = nullptr;
+  decltype(PropertyGroup::propertyChanged)* followed = nullptr;
 };
 
 // Typed reads of a preference. The text must be a number of the type as a

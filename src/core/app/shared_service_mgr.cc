@@ -5,6 +5,7 @@
 
 #include "src/core/app/app_data.h"
 #include "src/core/app/preference_keys.h"
+#include "src/core/app/preferences.h"
 
 namespace lumetra {
 
@@ -36,6 +37,8 @@ bool SharedServiceMgr::CreatePropertyGroups() {
     result = SetDefaultPreferences();
   if (result)
     systemProperties = std::make_unique<InMemoryPropertyGroup>();
+  // The front end follows the new group, so listeners keep hearing changes.
+  Preferences::Instance();
   if (!systemProperties)
     return false;
   return result;

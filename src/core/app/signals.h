@@ -40,6 +40,11 @@ class has_slots {
   has_slots& operator=(const has_slots&) { return *this; }
   virtual ~has_slots() { disconnect_all(); }
 
+  // True while |signal| exists and holds a connection to this receiver.
+  bool is_connected_to(const signal_detail::SignalBase* signal) const {
+    return std::find(senders_.begin(), senders_.end(), signal) != senders_.end();
+  }
+
   // Drops every connection of this receiver.
   void disconnect_all() {
     std::vector<signal_detail::SignalBase*> senders;

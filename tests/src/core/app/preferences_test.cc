@@ -1,0 +1,213 @@
+#include "src/core/app/preferences.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/core/app/preference_keys.h"
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/storage.h"
+#include "src/core/app/string_utils.h"
+#include "tests/support/fresh_profile.h"
+
+namespace lumetra {
+namespace {
+
+class KeyLog : public Preferences::Listener {
+ public:
+  void preferenceChanged(const std::u16string& key) override {
+    keys.push_back(key);
+    if (action)
+      action();
+  }
+  std::vector<std::u16string> keys;
+  std::function<void()> action;
+};
+
+class PreferencesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { profile.OpenSettings(); }
+  StoredPropertyGroup& config() { return *SharedServiceMgr::Instance().localConfig; }
+  void Store(const std::u16string& key, const std::u16string& value) {
+    ASSERT_TRUE(Storage::Instance().Set(Storage::kPrefs, u"LocalConfig", key, value));
+  }
+  bool HasRow(const std::u16string& key) {
+    std::u16string value;
+    return Storage::Instance().Get(Storage::kPrefs, u"LocalConfig", key, value);
+  }
+
+  ovtest::FreshProfile profile;
+};
+
+TEST_F(PreferencesTest, AFreshProfileReadsEveryDefault) {
+  struct Case {
+    const char16_t* key;
+    std::u16string value;
+  } cases[] = {
+      {kPrefSlideshowSpeed, u"2.618"},
+      {kPrefWallTilt, u"45.0"},
+      {kPrefWallViscosity, u"1.0"},
+      {kPrefWallRows, u"0"},
+      {kPrefWallZoom, u"1"},
+      {kPrefGfxEffects, u"auto"},
+      {kPrefGfxBackground, u""},
+      {kPrefGfxDitheredGradients, u"1"},
+      {kPrefGfxMaxThumbnailSize, u"auto"},
+      {kPrefGfxMultisampling, u"auto"},
+      {kPrefDebugPerformanceOverlay, u"0"},
+      {kPrefControlsInvertScroll, u"0"},
+      {kPrefLauncherCreateDesktopShortcut, u"no"},
+      {kPrefLauncherCreateStartMenuShortcut, u"no"},
+      {kPrefFolderDownload, Utf8ToWideString((profile.home() / "Desktop").string())},
+      {kPrefLaunchingNewTab, u"yes"},
+      {kPrefLaunchingStartFullscreen, u"no"},
+      {kPrefLinkoutNewTab, u"no"},
+      {kPrefDebugFpsLimit, u"1"},
+      {kPrefEnvSite, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8String(c.key));
+    std::u16string value;
+    ASSERT_TRUE(config().Get(c.key, value));
+    EXPECT_EQ(value, c.value);
+    EXPECT_FALSE(HasRow(c.key));
+  }
+  float tilt = 0;
+  EXPECT_TRUE(GetFloatPreference(kPrefWallTilt, tilt));
+  EXPECT_FLOAT_EQ(tilt, 45.0f);
+}
+
+TEST_F(PreferencesTest, TheDownloadFolderFollowsTheDesktopAtEachStart) {
+  std::filesystem::create_directories(profile.config_home());
+  std::ofstream(profile.config_home() / "user-dirs.dirs")
+      << "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+  profile.Restart();
+  profile.OpenSettings();
+  std::u16string value;
+  ASSERT_TRUE(config().Get(kPrefFolderDownload, value));
+  EXPECT_EQ(value, Utf8ToWideString((profile.home() / "Schreibtisch").string()));
+}
+
+TEST_F(PreferencesTest, TypedReadsResetUnparsableText) {
+  struct FloatCase {
+    const char* name;
+    std::u16string stored;
+    bool kept;
+  } floats[] = {
+      {"number", u"2.618", true},     {"other number", u"3.5", true},
+      {"trailing", u"2.6x", false},   {"empty", u"", false},
+      {"leading space", u" 2.618", false}, {"trailing space", u"2.618 ", false},
+  };
+  for (const FloatCase& c : floats) {
+    SCOPED_TRACE(c.name);
+    profile.Restart();
+    profile.OpenSettings();
+    Store(kPrefSlideshowSpeed, c.stored);
+    float speed = 0;
+    ASSERT_TRUE(GetFloatPreference(kPrefSlideshowSpeed, speed));
+    EXPECT_FLOAT_EQ(speed, c.kept ? std::stof(WideToUtf8String(c.stored)) : 2.618f);
+    EXPECT_EQ(HasRow(kPrefSlideshowSpeed), c.kept);
+  }
+
+  Store(kPrefWallRows, u"three");
+  int32_t rows = -1;
+  ASSERT_TRUE(GetIntPreference(kPrefWallRows, rows));
+  EXPECT_EQ(rows, 0);
+  EXPECT_FALSE(HasRow(kPrefWallRows));
+  Store(kPrefWallRows, u"1.0");
+  profile.Restart();
+  profile.OpenSettings();
+  ASSERT_TRUE(GetIntPreference(kPrefWallRows, rows));
+  EXPECT_EQ(rows, 0);
+
+  struct BoolCase {
+    const char16_t* stored;
+    bool expected;  // the default of wall.zoom is "1"
+  } bools[] = {{u"0", false}, {u"1", true}, {u"true", true}, {u"false", true}, {u"01", true}};
+  for (const BoolCase& c : bools) {
+    SCOPED_TRACE(WideToUtf8String(c.stored));
+    config().Set(kPrefWallZoom, c.stored, PropertyGroup::kChangeUser);
+    bool zoom = !c.expected;
+    ASSERT_TRUE(GetBoolPreference(kPrefWallZoom, zoom));
+    EXPECT_EQ(zoom, c.expected);
+  }
+
+  int32_t none = 7;
+  EXPECT_FALSE(GetIntPreference(u"com.orvella.no.such.key", none));
+  EXPECT_EQ(none, 7);
+}
+
+TEST_F(PreferencesTest, AnUnparsableDefaultDoesNotLoopThroughNotices) {
+  config().SetDefault(u"com.orvella.test.broken", u"not a number");
+  KeyLog listener;
+  // A listener that reads the preference whenever it changes, as the wall
+  // and the render window do.
+  int nested_reads = 0;
+  listener.action = [&] {
+    ++nested_reads;
+    float value = 0;
+    EXPECT_FALSE(GetFloatPreference(u"com.orvella.test.broken", value));
+  };
+  Preferences::Instance().AddListener(&listener);
+  float value = 0;
+  EXPECT_FALSE(GetFloatPreference(u"com.orvella.test.broken", value));
+  EXPECT_EQ(nested_reads, 1);
+  EXPECT_EQ(listener.keys.size(), 1u);
+
+  // The same with a stored row on top of the broken default.
+  Store(u"com.orvella.test.broken", u"also broken");
+  profile.Restart();
+  profile.OpenSettings();
+  config().SetDefault(u"com.orvella.test.broken", u"still not a number");
+  listener.keys.clear();
+  nested_reads = 0;
+  EXPECT_FALSE(GetFloatPreference(u"com.orvella.test.broken", value));
+  EXPECT_EQ(nested_reads, 1);
+  EXPECT_FALSE(HasRow(u"com.orvella.test.broken"));
+  Preferences::Instance().RemoveListener(&listener);
+}
+
+TEST_F(PreferencesTest, ListenersHearEveryChangeOverACopyOfTheList) {
+  KeyLog first, second, added;
+  Preferences& preferences = Preferences::Instance();
+  preferences.AddListener(&first);
+  preferences.AddListener(&second);
+  preferences.AddListener(&first);  // duplicates are told twice
+  // While being told, "second" removes itself and adds another listener.
+  second.action = [&] {
+    preferences.RemoveListener(&second);
+    preferences.AddListener(&added);
+  };
+  config().Set(kPrefWallRows, u"3", PropertyGroup::kChangeUser);
+  EXPECT_EQ(first.keys, (std::vector<std::u16string>{kPrefWallRows, kPrefWallRows}));
+  EXPECT_EQ(second.keys, std::vector<std::u16string>{kPrefWallRows});
+  EXPECT_TRUE(added.keys.empty());
+
+  second.action = nullptr;
+  config().Remove(kPrefWallRows, PropertyGroup::kChangeProgram);
+  EXPECT_EQ(first.keys.size(), 4u);
+  EXPECT_EQ(second.keys.size(), 1u);
+  EXPECT_EQ(added.keys, std::vector<std::u16string>{kPrefWallRows});
+
+  preferences.RemoveListener(&first);
+  preferences.RemoveListener(&first);
+  preferences.RemoveListener(&first);  // absent: nothing
+  preferences.RemoveListener(&added);
+  config().Set(kPrefWallRows, u"4", PropertyGroup::kChangeUser);
+  EXPECT_EQ(first.keys.size(), 4u);
+}
+
+TEST_F(PreferencesTest, FollowsANewLocalConfigGroup) {
+  KeyLog listener;
+  Preferences::Instance().AddListener(&listener);
+  SharedServiceMgr::Instance().CreatePropertyGroups();  // replaces the group
+  config().Set(kPrefWallRows, u"2", PropertyGroup::kChangeUser);
+  EXPECT_EQ(listener.keys, std::vector<std::u16string>{kPrefWallRows});
+  Preferences::Instance().RemoveListener(&listener);
+}
+
+}  // namespace
+}  // namespace lumetra
