@@ -1,0 +1,14 @@
+#pragma once
+
+// Namespace URIs that more than one part of the program names.
+
+namespace lumetra {
+
+// The layout documents' namespace; layout style sheets take their parameters
+// in it. Only its path is fixed; the host is ours and is never fetched.
+inline constexpr char16_t kLayoutNamespaceUri[] = u"http://schemas.orvella.net/layout/2008";
+inline constexpr char16_t kXsltNamespaceUri[] = u"http://www.w3.org/1999/XSL/Transform";
+inline constexpr char16_t kXmlnsNamespaceUri[] = u"http://www.w3.org/2000/xmlns/";
+inline constexpr char16_t kXmlNamespaceUri[] = u"http://www.w3.org/XML/1998/namespace";
+
+}  // namespace lumetra

@@ -1,0 +1,583 @@
+#include "src/win/dom_node_msxml.h"
+
+#include <utility>
+
+#include <libxml/valid.h>
+
+#include "src/core/app/xml_namespaces.h"
+#include "src/win/dom_document_msxml.h"
+#include "src/win/xml_document.h"
+#include "src/win/xml_arena.h"
+#include "src/win/xml_library.h"
+#include "src/win/xml_tree.h"
+
+namespace lumetra {
+namespace {
+
+const char* Chars(const xmlChar* text) {
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+std::u16string TrimXmlSpace(std::u16string text) {
+  size_t end = text.size();
+  while (end > 0 && IsXmlSpace(text[end - 1])) --end;
+  size_t start = 0;
+  while (start < end && IsXmlSpace(text[start])) ++start;
+  return text.substr(start, end - start);
+}
+
+bool KeepsWhiteSpace(const XmlArena& arena, const xmlNode* node) {
+  return node->doc && (arena.FlagsOf(node->doc) & kXmlKeepWhiteSpace);
+}
+
+// "xmlns" and "xmlns:p" name namespace declarations, which libxml2 keeps
+// apart from the attributes.
+bool IsDeclarationName(const std::string& name, std::string& prefix) {
+  if (name == "xmlns") {
+    prefix.clear();
+    return true;
+  }
+  if (name.compare(0, 6, "xmlns:") == 0) {
+    prefix = name.substr(6);
+    return true;
+  }
+  return false;
+}
+
+xmlNsPtr FindDeclaration(xmlNodePtr element, const std::string& prefix) {
+  for (xmlNsPtr ns = element->nsDef; ns; ns = ns->next) {
+    if (prefix.empty() ? ns->prefix == nullptr : prefix == Chars(ns->prefix)) return ns;
+  }
+  return nullptr;
+}
+
+xmlAttrPtr FindAttribute(xmlNodePtr element, const std::string& qualified_name) {
+  for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
+    if (XmlQualifiedName(reinterpret_cast<xmlNodePtr>(attr)) == qualified_name) return attr;
+  }
+  return nullptr;
+}
+
+void Declare(XmlArena& arena, xmlNodePtr element, const std::string& prefix,
+             const std::string& href) {
+  if (!prefix.empty() && !IsXmlName(prefix)) return;
+  if (prefix == "xml" || prefix == "xmlns") return;
+  if (xmlNsPtr existing = FindDeclaration(element, prefix)) {
+    if (href == Chars(existing->href)) return;
+    // Nodes may still point at the old declaration: it stays alive, detached.
+    xmlNsPtr* link = &element->nsDef;
+    while (*link != existing) link = &(*link)->next;
+    *link = existing->next;
+    arena.KeepNamespace(existing);
+  }
+  xmlNewNs(element, BAD_CAST href.c_str(), prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
+}
+
+void Undeclare(XmlArena& arena, xmlNodePtr element, const std::string& prefix) {
+  xmlNsPtr existing = FindDeclaration(element, prefix);
+  if (!existing) return;
+  xmlNsPtr* link = &element->nsDef;
+  while (*link != existing) link = &(*link)->next;
+  *link = existing->next;
+  arena.KeepNamespace(existing);
+}
+
+// A URI bound only as the default namespace has no prefix to give.
+std::string LookupPrefixAt(xmlNodePtr element, const std::string& href) {
+  for (const auto& [prefix, uri] : InScopeNamespaces(element)) {
+    if (uri == href && !prefix.empty()) return prefix;
+  }
+  return {};
+}
+
+DomNodeMsxml* AsXml(const DomNodePtr& node) { return dynamic_cast<DomNodeMsxml*>(node.get()); }
+
+int32_t DomTypeOf(xmlElementType type) {
+  switch (type) {
+    case XML_HTML_DOCUMENT_NODE:
+      return kDomNodeDocument;
+    case XML_DTD_NODE:
+    case XML_DOCUMENT_TYPE_NODE:
+      return kDomNodeDocumentType;
+    case XML_ENTITY_DECL:
+      return kDomNodeEntity;
+    default:
+      return type >= 1 && type <= 12 ? static_cast<int32_t>(type) : kDomNodeUnknown;
+  }
+}
+
+xmlNodePtr ElementWalk(xmlNodePtr node, bool forward) {
+  while (node && node->type != XML_ELEMENT_NODE) node = forward ? node->next : node->prev;
+  return node;
+}
+
+}  // namespace
+
+DomNodePtr DomNodeMsxml::Wrap(const std::shared_ptr<XmlArena>& arena, xmlNodePtr node) {
+  if (!node) return nullptr;
+  return std::make_shared<DomNodeMsxml>(arena, node);
+}
+
+DomNodePtr DomNodeMsxml::WrapNamespace(const std::shared_ptr<XmlArena>& arena,
+                                       xmlNodePtr element, const xmlChar* prefix,
+                                       const xmlChar* href) {
+  auto node = std::make_shared<DomNodeMsxml>(arena, element);
+  node->is_namespace_ = true;
+  node->ns_prefix_ = Chars(prefix);
+  node->ns_href_ = Chars(href);
+  return node;
+}
+
+DomNodeMsxml::DomNodeMsxml(std::shared_ptr<XmlArena> arena, xmlNodePtr node)
+    : arena_(std::move(arena)), node_(node) {}
+
+DomNodeMsxml::~DomNodeMsxml() = default;
+
+xmlNodePtr DomNodeMsxml::element() const {
+  return !is_namespace_ && node_ && node_->type == XML_ELEMENT_NODE ? node_ : nullptr;
+}
+
+DomNodePtr DomNodeMsxml::WrapHere(xmlNodePtr node) const { return Wrap(arena_, node); }
+
+// Attributes and namespace nodes have neither children nor siblings here:
+// an attribute's text children are replaced whenever its value is set, and
+// a held wrapper must never point at a freed node.
+#define LUMETRA_TREE_NODE_OR_RETURN(value)                                \
+  XmlArenaLock lock(arena_);                                              \
+  if (is_namespace_ || !node_ || node_->type == XML_ATTRIBUTE_NODE) return value
+
+void DomNodeMsxml::GetChildNodes(DomNodeList& list) {
+  LUMETRA_TREE_NODE_OR_RETURN();
+  xmlNodePtr first = node_->children;
+  // An entity reference's child is its declaration; show the declared content.
+  if (node_->type == XML_ENTITY_REF_NODE) first = first ? first->children : nullptr;
+  for (xmlNodePtr child = first; child; child = child->next) list.push_back(WrapHere(child));
+}
+
+DomNodePtr DomNodeMsxml::GetFirstChild() {
+  LUMETRA_TREE_NODE_OR_RETURN(nullptr);
+  if (node_->type == XML_ENTITY_REF_NODE) return nullptr;
+  return WrapHere(node_->children);
+}
+
+DomNodePtr DomNodeMsxml::GetFirstChildElement() {
+  LUMETRA_TREE_NODE_OR_RETURN(nullptr);
+  if (node_->type == XML_ENTITY_REF_NODE) return nullptr;
+  return WrapHere(ElementWalk(node_->children, true));
+}
+
+DomNodePtr DomNodeMsxml::GetLastChild() {
+  LUMETRA_TREE_NODE_OR_RETURN(nullptr);
+  if (node_->type == XML_ENTITY_REF_NODE) return nullptr;
+  return WrapHere(node_->last);
+}
+
+DomNodePtr DomNodeMsxml::GetLastChildElement() {
+  LUMETRA_TREE_NODE_OR_RETURN(nullptr);
+  if (node_->type == XML_ENTITY_REF_NODE) return nullptr;
+  return WrapHere(ElementWalk(node_->last, false));
+}
+
+DomNodePtr DomNodeMsxml::GetNextSibling() {
+  LUMETRA_TREE_NODE_OR_RETURN(nullptr);
+  if (node_->type == XML_DOCUMENT_NODE) return nullptr;
+  return WrapHere(node_->next);
+}
+
+DomNodePtr DomNodeMsxml::GetNextSiblingElement() {
+  LUMETRA_TREE_NODE_OR_RETURN(nullptr);
+  if (node_->type == XML_DOCUMENT_NODE) return nullptr;
+  return WrapHere(ElementWalk(node_->next, true));
+}
+
+DomNodePtr DomNodeMsxml::GetPreviousSibling() {
+  LUMETRA_TREE_NODE_OR_RETURN(nullptr);
+  if (node_->type == XML_DOCUMENT_NODE) return nullptr;
+  return WrapHere(node_->prev);
+}
+
+DomNodePtr DomNodeMsxml::GetPreviousSiblingElement() {
+  LUMETRA_TREE_NODE_OR_RETURN(nullptr);
+  if (node_->type == XML_DOCUMENT_NODE) return nullptr;
+  return WrapHere(ElementWalk(node_->prev, false));
+}
+
+DomNodePtr DomNodeMsxml::GetParentNode() {
+  LUMETRA_TREE_NODE_OR_RETURN(nullptr);
+  if (node_->type == XML_DOCUMENT_NODE) return nullptr;
+  xmlNodePtr parent = node_->parent;
+  if (parent && parent->type == XML_ENTITY_DECL) return nullptr;
+  return WrapHere(parent);
+}
+
+#undef LUMETRA_TREE_NODE_OR_RETURN
+
+std::u16string DomNodeMsxml::GetLocalName() {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_) return XmlToWide(BAD_CAST ns_prefix_.c_str());
+  if (!node_) return {};
+  switch (node_->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_PI_NODE:
+    case XML_ENTITY_REF_NODE:
+      return XmlToWide(node_->name);
+    default:
+      return {};
+  }
+}
+
+std::u16string DomNodeMsxml::GetNamespaceURI() {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_) return kXmlnsNamespaceUri;
+  if (!node_) return {};
+  if (node_->type != XML_ELEMENT_NODE && node_->type != XML_ATTRIBUTE_NODE) return {};
+  return node_->ns ? XmlToWide(node_->ns->href) : std::u16string();
+}
+
+std::u16string DomNodeMsxml::GetPrefix() {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_) return ns_prefix_.empty() ? u"" : u"xmlns";
+  if (!node_) return {};
+  if (node_->type != XML_ELEMENT_NODE && node_->type != XML_ATTRIBUTE_NODE) return {};
+  return node_->ns ? XmlToWide(node_->ns->prefix) : std::u16string();
+}
+
+int32_t DomNodeMsxml::GetNodeType() {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_) return kDomNodeAttribute;
+  return node_ ? DomTypeOf(node_->type) : kDomNodeUnknown;
+}
+
+std::u16string DomNodeMsxml::GetNodeValue() {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_) return XmlToWide(BAD_CAST ns_href_.c_str());
+  if (!node_) return {};
+  switch (node_->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+      return XmlToWide(node_->content);
+    case XML_ATTRIBUTE_NODE:
+      return TakeXmlText(xmlNodeGetContent(node_));
+    default:
+      return {};
+  }
+}
+
+std::u16string DomNodeMsxml::GetNodeName() {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_) {
+    return ns_prefix_.empty() ? u"xmlns" : XmlToWide(BAD_CAST("xmlns:" + ns_prefix_).c_str());
+  }
+  if (!node_) return {};
+  switch (node_->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+      return XmlToWide(BAD_CAST XmlQualifiedName(node_).c_str());
+    case XML_TEXT_NODE:
+      return u"#text";
+    case XML_CDATA_SECTION_NODE:
+      return u"#cdata-section";
+    case XML_COMMENT_NODE:
+      return u"#comment";
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE:
+      return u"#document";
+    case XML_DOCUMENT_FRAG_NODE:
+      return u"#document-fragment";
+    default:
+      return XmlToWide(node_->name);
+  }
+}
+
+std::u16string DomNodeMsxml::GetText() {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_) return XmlToWide(BAD_CAST ns_href_.c_str());
+  if (!node_ || node_->type == XML_DTD_NODE) return {};
+  std::u16string text = TakeXmlText(xmlNodeGetContent(node_));
+  if (KeepsWhiteSpace(lock.arena(), node_)) return text;
+  return TrimXmlSpace(std::move(text));
+}
+
+std::u16string DomNodeMsxml::GetAttribute(const std::u16string& name) {
+  XmlArenaLock lock(arena_);
+  xmlNodePtr e = element();
+  if (!e) return {};
+  const std::string qualified = WideToXml(name);
+  std::string prefix;
+  if (IsDeclarationName(qualified, prefix)) {
+    xmlNsPtr ns = FindDeclaration(e, prefix);
+    return ns ? XmlToWide(ns->href) : std::u16string();
+  }
+  xmlAttrPtr attr = FindAttribute(e, qualified);
+  return attr ? TakeXmlText(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr)))
+              : std::u16string();
+}
+
+bool DomNodeMsxml::HasAttribute(const std::u16string& name) {
+  XmlArenaLock lock(arena_);
+  xmlNodePtr e = element();
+  if (!e) return false;
+  const std::string qualified = WideToXml(name);
+  std::string prefix;
+  if (IsDeclarationName(qualified, prefix)) return FindDeclaration(e, prefix) != nullptr;
+  return FindAttribute(e, qualified) != nullptr;
+}
+
+void DomNodeMsxml::RemoveAttribute(const std::u16string& name) {
+  XmlArenaLock lock(arena_);
+  xmlNodePtr e = element();
+  if (!e) return;
+  const std::string qualified = WideToXml(name);
+  std::string prefix;
+  if (IsDeclarationName(qualified, prefix)) {
+    Undeclare(lock.arena(), e, prefix);
+    return;
+  }
+  if (xmlAttrPtr attr = FindAttribute(e, qualified)) {
+    UnlinkXmlChild(lock.arena(), reinterpret_cast<xmlNodePtr>(attr));
+  }
+}
+
+void DomNodeMsxml::SetAttribute(const std::u16string& name, const std::u16string& value) {
+  XmlArenaLock lock(arena_);
+  xmlNodePtr e = element();
+  if (!e) return;
+  const std::string qualified = WideToXml(name);
+  const std::string text = WideToXml(value);
+  std::string prefix;
+  if (IsDeclarationName(qualified, prefix)) {
+    Declare(lock.arena(), e, prefix, text);
+    return;
+  }
+  if (xmlAttrPtr attr = FindAttribute(e, qualified)) {
+    // Same attribute node, new value.
+    xmlSetNsProp(e, attr->ns, attr->name, BAD_CAST text.c_str());
+    return;
+  }
+  if (!IsXmlName(qualified)) return;
+  const size_t colon = qualified.find(':');
+  if (colon != std::string::npos) {
+    const std::string local = qualified.substr(colon + 1);
+    prefix = qualified.substr(0, colon);
+    if (xmlNsPtr ns = xmlSearchNs(e->doc, e, BAD_CAST prefix.c_str())) {
+      xmlNewNsProp(e, ns, BAD_CAST local.c_str(), BAD_CAST text.c_str());
+      return;
+    }
+  }
+  xmlNewProp(e, BAD_CAST qualified.c_str(), BAD_CAST text.c_str());
+}
+
+bool DomNodeMsxml::QualifiedNameFor(const std::u16string& namespace_uri,
+                                    const std::u16string& name, std::string& qualified_name) {
+  if (name.find(u':') != std::u16string::npos) {
+    qualified_name = WideToXml(name);
+    return true;
+  }
+  const std::u16string prefix = LookupPrefix(namespace_uri);
+  if (prefix.empty()) return false;
+  qualified_name = WideToXml(prefix) + ":" + WideToXml(name);
+  return true;
+}
+
+std::u16string DomNodeMsxml::GetAttributeNS(const std::u16string& namespace_uri,
+                                            const std::u16string& local_name) {
+  std::string qualified;
+  if (!QualifiedNameFor(namespace_uri, local_name, qualified)) return {};
+  return GetAttribute(XmlToWide(BAD_CAST qualified.c_str()));
+}
+
+bool DomNodeMsxml::HasAttributeNS(const std::u16string& namespace_uri,
+                                  const std::u16string& local_name) {
+  std::string qualified;
+  if (!QualifiedNameFor(namespace_uri, local_name, qualified)) return false;
+  return HasAttribute(XmlToWide(BAD_CAST qualified.c_str()));
+}
+
+void DomNodeMsxml::RemoveAttributeNS(const std::u16string& namespace_uri,
+                                     const std::u16string& local_name) {
+  std::string qualified;
+  if (!QualifiedNameFor(namespace_uri, local_name, qualified)) return;
+  RemoveAttribute(XmlToWide(BAD_CAST qualified.c_str()));
+}
+
+void DomNodeMsxml::SetAttributeNS(const std::u16string& namespace_uri,
+                                  const std::u16string& name, const std::u16string& value) {
+  XmlArenaLock lock(arena_);
+  xmlNodePtr e = element();
+  if (!e) return;
+  std::string qualified;
+  if (!QualifiedNameFor(namespace_uri, name, qualified)) return;
+  const std::string href = WideToXml(namespace_uri);
+  const std::string text = WideToXml(value);
+  const size_t colon = qualified.rfind(':');
+  const std::string prefix = colon == std::string::npos ? "" : qualified.substr(0, colon);
+  const std::string local = colon == std::string::npos ? qualified : qualified.substr(colon + 1);
+  if (qualified == "xmlns" || prefix == "xmlns") {
+    if (prefix == "xmlns") Declare(lock.arena(), e, local, text);
+    return;
+  }
+  if (prefix.empty() || !IsXmlName(qualified)) return;
+  // The new attribute node replaces one of the same name.
+  if (xmlAttrPtr old = FindAttribute(e, qualified)) {
+    UnlinkXmlChild(lock.arena(), reinterpret_cast<xmlNodePtr>(old));
+  }
+  xmlNsPtr ns = xmlSearchNs(e->doc, e, BAD_CAST prefix.c_str());
+  if (!ns || href != Chars(ns->href)) {
+    ns = xmlNewNs(e, BAD_CAST href.c_str(), BAD_CAST prefix.c_str());
+    if (!ns) return;  // The prefix is bound to another URI on this element.
+  }
+  xmlNewNsProp(e, ns, BAD_CAST local.c_str(), BAD_CAST text.c_str());
+}
+
+void DomNodeMsxml::DeclareNamespace(const std::u16string& prefix,
+                                    const std::u16string& namespace_uri) {
+  if (prefix.empty()) return;
+  SetAttributeNS(kXmlnsNamespaceUri, u"xmlns:" + prefix, namespace_uri);
+}
+
+std::u16string DomNodeMsxml::LookupPrefix(const std::u16string& namespace_uri) {
+  XmlArenaLock lock(arena_);
+  xmlNodePtr e = element();
+  if (!e) return {};
+  return XmlToWide(BAD_CAST LookupPrefixAt(e, WideToXml(namespace_uri)).c_str());
+}
+
+std::u16string DomNodeMsxml::LookupNamespaceURI(const std::u16string& prefix) {
+  XmlArenaLock lock(arena_);
+  xmlNodePtr e = element();
+  if (!e) return {};
+  const std::string wanted = WideToXml(prefix);
+  for (const auto& [bound, uri] : InScopeNamespaces(e)) {
+    if (bound == wanted) return XmlToWide(BAD_CAST uri.c_str());
+  }
+  return {};
+}
+
+void DomNodeMsxml::AppendChild(const DomNodePtr& child) {
+  DomNodeMsxml* other = AsXml(child);
+  if (!other || is_namespace_ || other->is_namespace_) return;
+  XmlArenaLock lock(arena_, other->arena_);
+  if (!CanHoldChild(node_, other->node_, nullptr)) return;
+  LinkXmlChild(lock.arena(), node_, other->node_, nullptr);
+}
+
+void DomNodeMsxml::InsertBefore(const DomNodePtr& new_child, const DomNodePtr& reference_child) {
+  DomNodeMsxml* other = AsXml(new_child);
+  if (!other || is_namespace_ || other->is_namespace_) return;
+  DomNodeMsxml* reference = AsXml(reference_child);
+  if (!reference) {
+    // No reference child: the new child goes last, as the DOM does.
+    AppendChild(new_child);
+    return;
+  }
+  XmlArenaLock lock(arena_, other->arena_);
+  xmlNodePtr before = reference->is_namespace_ ? nullptr : reference->node_;
+  if (!before || before->parent != node_ || before == other->node_) return;
+  if (!CanHoldChild(node_, other->node_, nullptr)) return;
+  LinkXmlChild(lock.arena(), node_, other->node_, before);
+}
+
+void DomNodeMsxml::ReplaceChild(const DomNodePtr& new_child, const DomNodePtr& old_child) {
+  DomNodeMsxml* other = AsXml(new_child);
+  DomNodeMsxml* old = AsXml(old_child);
+  if (!other || !old || is_namespace_ || other->is_namespace_ || old->is_namespace_) return;
+  XmlArenaLock lock(arena_, other->arena_);
+  xmlNodePtr replaced = old->node_;
+  if (!replaced || replaced->parent != node_ || replaced == other->node_) return;
+  if (!CanHoldChild(node_, other->node_, replaced)) return;
+  LinkXmlChild(lock.arena(), node_, other->node_, replaced);
+  UnlinkXmlChild(lock.arena(), replaced);
+}
+
+void DomNodeMsxml::RemoveChild(const DomNodePtr& child) {
+  DomNodeMsxml* other = AsXml(child);
+  if (!other || is_namespace_ || other->is_namespace_) return;
+  XmlArenaLock lock(arena_);
+  if (!other->node_ || other->node_->parent != node_ || other->node_->type == XML_ATTRIBUTE_NODE) {
+    return;
+  }
+  UnlinkXmlChild(lock.arena(), other->node_);
+}
+
+DomNodePtr DomNodeMsxml::CloneNode(bool deep) {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_ || !node_) return nullptr;
+  if (node_->type == XML_DOCUMENT_NODE || node_->type == XML_HTML_DOCUMENT_NODE ||
+      InsideDeclarations(node_)) {
+    return nullptr;
+  }
+  if (!deep) {
+    xmlNodePtr copy = xmlDocCopyNode(node_, node_->doc, 2);
+    if (!copy) return nullptr;
+    lock.arena().AddOrphan(copy);
+    return WrapHere(copy);
+  }
+  // A deep copy lives in a document of its own, so it outlives the original.
+  auto document = std::static_pointer_cast<DomDocumentMsxml>(CreateEmptyXmlDocument());
+  if (!document) return nullptr;
+  XmlArenaLock copy_lock(document->arena());
+  xmlNodePtr copy = xmlDocCopyNode(node_, document->native(), 1);
+  if (!copy) return nullptr;
+  if (copy->type == XML_ELEMENT_NODE) {
+    LinkXmlChild(copy_lock.arena(), reinterpret_cast<xmlNodePtr>(document->native()), copy,
+                 nullptr);
+  } else {
+    copy_lock.arena().AddOrphan(copy);
+  }
+  return Wrap(document->arena(), copy);
+}
+
+void DomNodeMsxml::GetElementsByTagName(const std::u16string& name, DomNodeList& list) {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_ || !node_) return;
+  const std::string wanted = WideToXml(name);
+  CollectElements(arena_, node_, false, [&](xmlNodePtr e) {
+    return wanted == "*" || XmlQualifiedName(e) == wanted;
+  }, list);
+}
+
+void DomNodeMsxml::GetElementsByTagNameNS(const std::u16string& namespace_uri,
+                                          const std::u16string& local_name, DomNodeList& list) {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_ || !node_) return;
+  const std::string href = WideToXml(namespace_uri);
+  const std::string local = WideToXml(local_name);
+  CollectElements(arena_, node_, false, [&](xmlNodePtr e) {
+    return local == Chars(e->name) && href == (e->ns ? Chars(e->ns->href) : "");
+  }, list);
+}
+
+void DomNodeMsxml::SelectNodes(const std::u16string& xpath, DomNodeList& list) {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_ || !node_) return;
+  SelectXmlNodes(arena_, node_, xpath, list);
+}
+
+std::u16string DomNodeMsxml::GetXml() {
+  XmlArenaLock lock(arena_);
+  if (is_namespace_) {
+    return GetNodeName() + u"=\"" + XmlToWide(BAD_CAST ns_href_.c_str()) + u"\"";
+  }
+  return SerializeXmlNode(node_);
+}
+
+void DomNodeMsxml::CopyNamespaceDeclarations(const DomNodePtr& other) {
+  DomNodeMsxml* source = AsXml(other);
+  if (!source) return;
+  std::vector<std::pair<std::string, std::string>> bindings;
+  {
+    XmlArenaLock lock(source->arena_);
+    if (xmlNodePtr e = source->element()) bindings = InScopeNamespaces(e);
+  }
+  for (const auto& [prefix, uri] : bindings) {
+    if (prefix.empty() || prefix == "xml" || prefix == "xmlns") continue;
+    DeclareNamespace(XmlToWide(BAD_CAST prefix.c_str()), XmlToWide(BAD_CAST uri.c_str()));
+  }
+}
+
+}  // namespace lumetra

@@ -1,0 +1,96 @@
+#include "src/win/xml_arena.h"
+
+#include <utility>
+
+namespace lumetra {
+std::shared_ptr<XmlArena> XmlArena::Create() {
+  return std::shared_ptr<XmlArena>(new XmlArena());
+}
+
+XmlArena::~XmlArena() {
+  // Detached nodes first: freeing an attribute reads its document's ID table.
+  for (xmlNodePtr node : orphans_) {
+    if (node->parent == nullptr) xmlFreeNode(node);
+  }
+  for (xmlNsPtr ns : namespaces_) xmlFreeNs(ns);
+  for (auto& [doc, flags] : documents_) xmlFreeDoc(const_cast<xmlDocPtr>(doc));
+}
+
+void XmlArena::AddDocument(xmlDocPtr doc, uint32_t flags) { documents_[doc] = flags; }
+
+uint32_t XmlArena::FlagsOf(const xmlDoc* doc) const {
+  auto it = documents_.find(doc);
+  return it == documents_.end() ? 0 : it->second;
+}
+
+void XmlArena::AddOrphan(xmlNodePtr node) { orphans_.insert(node); }
+
+void XmlArena::RemoveOrphan(xmlNodePtr node) { orphans_.erase(node); }
+
+void XmlArena::KeepNamespace(xmlNsPtr ns) {
+  ns->next = nullptr;
+  namespaces_.push_back(ns);
+}
+
+void XmlArena::Merge(XmlArena& from, XmlArena& into) {
+  into.documents_.merge(from.documents_);
+  into.orphans_.merge(from.orphans_);
+  into.namespaces_.insert(into.namespaces_.end(), from.namespaces_.begin(),
+                          from.namespaces_.end());
+  from.documents_.clear();
+  from.orphans_.clear();
+  from.namespaces_.clear();
+  from.forward_ = into.shared_from_this();
+}
+
+// Each arena owns the next one of its chain, so the chain stays alive while
+// its start does.
+XmlArena* XmlArenaLock::Resolve(XmlArena* arena) {
+  for (;;) {
+    std::lock_guard<std::recursive_mutex> lock(arena->mutex_);
+    XmlArena* next = arena->forward_.get();
+    if (!next) return arena;
+    arena = next;
+  }
+}
+
+XmlArenaLock::XmlArenaLock(const std::shared_ptr<XmlArena>& arena) {
+  XmlArena* current = arena.get();
+  for (;;) {
+    current = Resolve(current);
+    current->mutex_.lock();
+    if (!current->forward_) break;
+    // Merged away between the look and the lock: follow on.
+    current->mutex_.unlock();
+  }
+  arena_ = current;
+}
+
+XmlArenaLock::XmlArenaLock(const std::shared_ptr<XmlArena>& into,
+                           const std::shared_ptr<XmlArena>& from) {
+  XmlArena* a = into.get();
+  XmlArena* b = from.get();
+  for (;;) {
+    a = Resolve(a);
+    b = Resolve(b);
+    if (a == b) {
+      a->mutex_.lock();
+      if (!a->forward_) break;
+      a->mutex_.unlock();
+      continue;
+    }
+    std::lock(a->mutex_, b->mutex_);
+    if (!a->forward_ && !b->forward_) {
+      XmlArena::Merge(*b, *a);
+      b->mutex_.unlock();
+      break;
+    }
+    a->mutex_.unlock();
+    b->mutex_.unlock();
+  }
+  arena_ = a;
+}
+
+XmlArenaLock::~XmlArenaLock() { arena_->mutex_.unlock(); }
+
+}  // namespace lumetra

@@ -1,0 +1,452 @@
+#include "src/win/xml_document.h"
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/core/app/dom_utils.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/app/xml_namespaces.h"
+#include "tests/support/temp_home.h"
+
+namespace lumetra {
+namespace {
+
+DomNodePtr Root(const DomDocumentPtr& doc) { return doc ? doc->GetDocumentElement() : nullptr; }
+
+DomNodePtr Child(const DomNodePtr& node, const std::u16string& name) {
+  return DomFindChildNamed(node, name);
+}
+
+TEST(XmlDocument, LoadRejectsWhatDoesNotParse) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"not well-formed", "<a><b></a>"},
+      {"no root element", "<?xml version=\"1.0\"?>"},
+      {"text only", "hello"},
+      {"declared UTF-8, written Latin-1", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>caf\xE9</a>"},
+      {"two roots", "<a/><b/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LoadXmlDocumentFromBytes(0, c.bytes), nullptr);
+  }
+}
+
+TEST(XmlDocument, LoadDecodesByTheDeclarationAndMark) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8", "<a>caf\xC3\xA9</a>"},
+      {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>"},
+      {"windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>caf\xE9</a>"},
+      {"UTF-16LE with mark", std::string("\xFF\xFE<\0a\0>\0c\0a\0f\0\xE9\0<\0/\0a\0>\0", 24)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DomDocumentPtr doc = LoadXmlDocumentFromBytes(0, c.bytes);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Root(doc)->GetText(), u"caf\u00E9");
+  }
+}
+
+TEST(XmlDocument, NeverReadsExternalEntitiesOrDtds) {
+  ovtest::TempDir dir;
+  const std::string secret = (dir.path() / "secret.txt").string();
+  std::ofstream(secret) << "TOP-SECRET";
+  const std::string dtd = (dir.path() / "evil.dtd").string();
+  std::ofstream(dtd) << "<!ENTITY leak SYSTEM \"file://" + secret + "\">";
+  const std::string fixtures[] = {
+      "<!DOCTYPE a [<!ENTITY x SYSTEM \"file://" + secret + "\">]><a>&x;</a>",
+      "<!DOCTYPE a [<!ENTITY % p SYSTEM \"file://" + dtd + "\">%p;]><a>&leak;</a>",
+      "<!DOCTYPE a SYSTEM \"file://" + dtd + "\"><a>&leak;</a>",
+      "<!DOCTYPE a [<!ENTITY x SYSTEM \"http://127.0.0.1:1/x\">]><a>&x;</a>",
+  };
+  for (const std::string& xml : fixtures) {
+    SCOPED_TRACE(xml);
+    DomDocumentPtr doc = LoadXmlDocumentFromBytes(kXmlKeepWhiteSpace, xml);
+    if (!doc) continue;  // refusing the document is as good as not expanding it
+    EXPECT_EQ(doc->GetXml().find(u"TOP-SECRET"), std::u16string::npos);
+    EXPECT_EQ(Root(doc)->GetText().find(u"TOP-SECRET"), std::u16string::npos);
+  }
+}
+
+TEST(XmlDocument, EntityExpansionBombIsRefused) {
+  std::string xml = "<!DOCTYPE a [<!ENTITY e0 \"ha\">";
+  for (int i = 1; i <= 10; ++i) {
+    std::string ref = "&e" + std::to_string(i - 1) + ";";
+    std::string value;
+    for (int k = 0; k < 10; ++k) value += ref;
+    xml += "<!ENTITY e" + std::to_string(i) + " \"" + value + "\">";
+  }
+  xml += "]><a>&e10;</a>";
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(0, xml);
+  if (doc) {
+    EXPECT_LT(Root(doc)->GetText().size(), 1000000u);
+  }
+}
+
+TEST(XmlDocument, WhiteSpaceIsKeptOnlyWhenAsked) {
+  const std::string xml = "<a>\n  <b> x </b>\n  <c xml:space=\"preserve\"> </c>\n</a>";
+  DomDocumentPtr dropped = LoadXmlDocumentFromBytes(0, xml);
+  ASSERT_NE(dropped, nullptr);
+  DomNodeList children;
+  Root(dropped)->GetChildNodes(children);
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[0]->GetNodeName(), u"b");
+  EXPECT_EQ(children[0]->GetText(), u"x");
+  DomNodeList preserved;
+  children[1]->GetChildNodes(preserved);
+  EXPECT_EQ(preserved.size(), 1u);
+
+  DomDocumentPtr kept = LoadXmlDocumentFromBytes(kXmlKeepWhiteSpace, xml);
+  ASSERT_NE(kept, nullptr);
+  DomNodeList all;
+  Root(kept)->GetChildNodes(all);
+  EXPECT_EQ(all.size(), 5u);
+  EXPECT_EQ(Child(Root(kept), u"b")->GetText(), u" x ");
+  // Flags other than 1 and 4 change nothing: 3 keeps white space like 1.
+  DomDocumentPtr three = LoadXmlDocumentFromBytes(3, xml);
+  DomNodeList all3;
+  Root(three)->GetChildNodes(all3);
+  EXPECT_EQ(all3.size(), 5u);
+}
+
+TEST(XmlDocument, NodeNamesTypesAndValues) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+      0, "<r xmlns:p=\"urn:p\"><p:e a=\"1\" p:b=\"2\">t<![CDATA[c<]]><!--m--><?pi data?></p:e></r>");
+  ASSERT_NE(doc, nullptr);
+  DomNodePtr e = Root(doc)->GetFirstChild();
+  DomNodeList kids;
+  e->GetChildNodes(kids);
+  ASSERT_EQ(kids.size(), 4u);
+  struct Case {
+    const char* what;
+    DomNodePtr node;
+    std::u16string name, local, prefix, value;
+    int32_t type;
+  } cases[] = {
+      {"element", e, u"p:e", u"e", u"p", u"", 1},
+      {"text", kids[0], u"#text", u"", u"", u"t", 3},
+      {"cdata", kids[1], u"#cdata-section", u"", u"", u"c<", 4},
+      {"comment", kids[2], u"#comment", u"", u"", u"m", 8},
+      {"instruction", kids[3], u"pi", u"pi", u"", u"data", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.node->GetNodeName(), c.name);
+    EXPECT_EQ(c.node->GetLocalName(), c.local);
+    EXPECT_EQ(c.node->GetPrefix(), c.prefix);
+    EXPECT_EQ(c.node->GetNodeValue(), c.value);
+    EXPECT_EQ(c.node->GetNodeType(), c.type);
+  }
+  EXPECT_EQ(e->GetNamespaceURI(), u"urn:p");
+  DomNodeList docs;
+  doc->SelectNodes(u"/", docs);
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0]->GetNodeType(), 9);
+  EXPECT_EQ(docs[0]->GetNodeName(), u"#document");
+  DomNodeList attrs;
+  e->SelectNodes(u"@p:b | @a", attrs);
+  EXPECT_TRUE(attrs.empty());  // prefixes in expressions are not declared to the engine
+  e->SelectNodes(u"@*", attrs);
+  ASSERT_EQ(attrs.size(), 2u);
+  EXPECT_EQ(attrs[1]->GetNodeName(), u"p:b");
+  EXPECT_EQ(attrs[1]->GetNodeType(), 2);
+  EXPECT_EQ(attrs[1]->GetNodeValue(), u"2");
+  EXPECT_EQ(attrs[1]->GetParentNode(), nullptr);
+  EXPECT_EQ(attrs[1]->GetXml(), u"p:b=\"2\"");
+}
+
+TEST(XmlDocument, ElementWalksSkipOtherNodes) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+      kXmlKeepWhiteSpace, "<r>text<!--c--><first/>mid<second/>tail</r>");
+  ASSERT_NE(doc, nullptr);
+  DomNodePtr root = Root(doc);
+  DomNodePtr first = root->GetFirstChildElement();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetNodeName(), u"first");
+  EXPECT_EQ(first->GetNextSiblingElement()->GetNodeName(), u"second");
+  EXPECT_EQ(root->GetLastChildElement()->GetNodeName(), u"second");
+  EXPECT_EQ(root->GetLastChildElement()->GetPreviousSiblingElement()->GetNodeName(), u"first");
+  EXPECT_EQ(first->GetPreviousSiblingElement(), nullptr);
+  EXPECT_EQ(first->GetFirstChildElement(), nullptr);
+  EXPECT_EQ(root->GetFirstChild()->GetNodeValue(), u"text");
+  EXPECT_EQ(root->GetLastChild()->GetNodeValue(), u"tail");
+  EXPECT_EQ(first->GetParentNode()->GetNodeName(), u"r");
+  EXPECT_EQ(root->GetParentNode()->GetNodeType(), 9);
+}
+
+TEST(XmlDocument, AttributesReadWriteAndRemove) {
+  DomDocumentPtr doc =
+      LoadXmlDocumentFromBytes(0, "<r xmlns:p=\"urn:p\" xmlns=\"urn:d\" a=\"1\" p:b=\"&lt;2\"/>");
+  ASSERT_NE(doc, nullptr);
+  DomNodePtr r = Root(doc);
+  EXPECT_EQ(r->GetAttribute(u"a"), u"1");
+  EXPECT_EQ(r->GetAttribute(u"p:b"), u"<2");
+  EXPECT_EQ(r->GetAttribute(u"b"), u"");
+  EXPECT_EQ(r->GetAttribute(u"xmlns:p"), u"urn:p");
+  EXPECT_EQ(r->GetAttribute(u"xmlns"), u"urn:d");
+  EXPECT_TRUE(r->HasAttribute(u"p:b"));
+  EXPECT_FALSE(r->HasAttribute(u"missing"));
+
+  r->SetAttribute(u"a", u"one & \"two\"");
+  r->SetAttribute(u"p:c", u"3");
+  r->SetAttribute(u"new", u"4");
+  EXPECT_EQ(r->GetAttribute(u"a"), u"one & \"two\"");
+  EXPECT_EQ(r->GetAttributeNS(u"urn:p", u"c"), u"3");
+  EXPECT_EQ(r->GetAttribute(u"new"), u"4");
+  r->RemoveAttribute(u"a");
+  r->RemoveAttribute(u"nothing");
+  EXPECT_FALSE(r->HasAttribute(u"a"));
+  EXPECT_EQ(doc->GetXml(),
+            u"<r xmlns:p=\"urn:p\" xmlns=\"urn:d\" p:b=\"&lt;2\" p:c=\"3\" new=\"4\"/>\r\n");
+}
+
+TEST(XmlDocument, NamespacedAttributesFollowPrefixesInScope) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+      0, "<r xmlns:p=\"urn:p\" xmlns=\"urn:d\"><e p:x=\"px\" x=\"plain\"/></r>");
+  ASSERT_NE(doc, nullptr);
+  DomNodePtr e = Root(doc)->GetFirstChildElement();
+  EXPECT_EQ(e->GetAttributeNS(u"urn:p", u"x"), u"px");
+  EXPECT_TRUE(e->HasAttributeNS(u"urn:p", u"x"));
+  // Bound only as the default namespace: no prefix, so no answer.
+  EXPECT_EQ(e->GetAttributeNS(u"urn:d", u"x"), u"");
+  EXPECT_EQ(e->GetAttributeNS(u"urn:none", u"x"), u"");
+  EXPECT_FALSE(e->HasAttributeNS(u"urn:none", u"x"));
+
+  e->SetAttributeNS(u"urn:p", u"y", u"py");
+  EXPECT_EQ(e->GetAttribute(u"p:y"), u"py");
+  e->SetAttributeNS(u"urn:q", u"q:z", u"qz");
+  EXPECT_EQ(e->GetAttributeNS(u"urn:q", u"z"), u"qz");
+  e->SetAttributeNS(u"urn:unbound", u"w", u"lost");
+  EXPECT_FALSE(e->HasAttribute(u"w"));
+  e->RemoveAttributeNS(u"urn:p", u"x");
+  EXPECT_FALSE(e->HasAttribute(u"p:x"));
+  EXPECT_EQ(e->GetAttribute(u"x"), u"plain");
+  // The output declares what the new attributes use.
+  DomDocumentPtr again = LoadXmlDocumentFromBytes(0, WideToUtf8String(doc->GetXml()));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Root(again)->GetFirstChildElement()->GetAttributeNS(u"urn:q", u"z"), u"qz");
+}
+
+TEST(XmlDocument, DeclaredNamespacesAreFoundAgain) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(0, "<r xmlns:a=\"urn:a\"><e/></r>");
+  ASSERT_NE(doc, nullptr);
+  DomNodePtr e = Root(doc)->GetFirstChildElement();
+  e->DeclareNamespace(u"m", u"urn:m");
+  EXPECT_EQ(e->LookupPrefix(u"urn:m"), u"m");
+  EXPECT_EQ(e->LookupNamespaceURI(u"m"), u"urn:m");
+  EXPECT_EQ(e->LookupPrefix(u"urn:a"), u"a");
+  EXPECT_EQ(e->LookupNamespaceURI(u"a"), u"urn:a");
+  EXPECT_EQ(Root(doc)->LookupPrefix(u"urn:m"), u"");
+  EXPECT_EQ(e->LookupNamespaceURI(u"xml"), kXmlNamespaceUri);
+  EXPECT_EQ(e->GetAttribute(u"xmlns:m"), u"urn:m");
+  e->RemoveAttribute(u"xmlns:m");
+  EXPECT_EQ(e->LookupPrefix(u"urn:m"), u"");
+
+  DomNodeList namespaces;
+  e->SelectNodes(u"namespace::*", namespaces);
+  ASSERT_EQ(namespaces.size(), 2u);  // a and xml
+
+  DomDocumentPtr target = LoadXmlDocumentFromBytes(0, "<t/>");
+  Root(target)->CopyNamespaceDeclarations(e);
+  EXPECT_EQ(Root(target)->LookupNamespaceURI(u"a"), u"urn:a");
+  EXPECT_FALSE(Root(target)->HasAttribute(u"xmlns:xml"));
+  EXPECT_EQ(Root(target)->GetXml(), u"<t xmlns:a=\"urn:a\"/>");
+}
+
+TEST(XmlDocument, CreateElementNSNeedsADeclaredPrefix) {
+  DomDocumentPtr empty = CreateEmptyXmlDocument();
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->CreateElementNS(kLayoutNamespaceUri, u"feedData"), nullptr);
+  DomNodePtr made = empty->CreateElementNS(kLayoutNamespaceUri, u"ov:feedData");
+  ASSERT_NE(made, nullptr);
+  empty->SetDocumentElement(made);
+  EXPECT_EQ(Root(empty)->GetNamespaceURI(), kLayoutNamespaceUri);
+  EXPECT_EQ(Root(empty)->GetLocalName(), u"feedData");
+
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+      0, "<r xmlns=\"urn:default\"><x xmlns:k=\"urn:k\"/></r>");
+  EXPECT_EQ(doc->CreateElementNS(u"urn:default", u"e"), nullptr);
+  DomNodePtr k = doc->CreateElementNS(u"urn:k", u"e");
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->GetNodeName(), u"k:e");
+  EXPECT_EQ(doc->CreateElement(u"not a name"), nullptr);
+}
+
+TEST(XmlDocument, TreeChangesKeepHeldNodesValid) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(0, "<r><a/><b/></r>");
+  ASSERT_NE(doc, nullptr);
+  DomNodePtr r = Root(doc);
+  DomNodePtr a = Child(r, u"a");
+  DomNodePtr b = Child(r, u"b");
+  DomNodePtr c = doc->CreateElement(u"c");
+  r->InsertBefore(c, b);
+  r->AppendChild(a);  // moves a to the end
+  EXPECT_EQ(doc->GetXml(), u"<r><c/><b/><a/></r>\r\n");
+  DomNodePtr d = doc->CreateElement(u"d");
+  r->ReplaceChild(d, b);
+  r->RemoveChild(c);
+  EXPECT_EQ(doc->GetXml(), u"<r><d/><a/></r>\r\n");
+  // Detached nodes live on and can come back.
+  EXPECT_EQ(b->GetNodeName(), u"b");
+  EXPECT_EQ(b->GetParentNode(), nullptr);
+  a->AppendChild(b);
+  EXPECT_EQ(doc->GetXml(), u"<r><d/><a><b/></a></r>\r\n");
+
+  // Refused: cycles, a second root, text on the document, foreign nodes.
+  b->AppendChild(a);
+  b->AppendChild(r);
+  DomNodeList docs;
+  doc->SelectNodes(u"/", docs);
+  docs[0]->AppendChild(doc->CreateElement(u"second"));
+  r->AppendChild(nullptr);
+  r->RemoveChild(Child(a, u"b")->GetFirstChild());
+  EXPECT_EQ(doc->GetXml(), u"<r><d/><a><b/></a></r>\r\n");
+}
+
+TEST(XmlDocument, AppendedTextNodesAreNeverMergedAway) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(kXmlKeepWhiteSpace, "<r>one</r>");
+  ASSERT_NE(doc, nullptr);
+  DomNodePtr r = Root(doc);
+  DomNodeList texts;
+  doc->SelectNodes(u"//text()", texts);
+  ASSERT_EQ(texts.size(), 1u);
+  DomNodePtr clone = texts[0]->CloneNode(false);
+  r->AppendChild(clone);
+  EXPECT_EQ(clone->GetNodeValue(), u"one");
+  EXPECT_EQ(clone->GetParentNode()->GetNodeName(), u"r");
+  EXPECT_EQ(r->GetText(), u"oneone");
+}
+
+TEST(XmlDocument, NodesMoveBetweenDocumentsAndOutliveThem) {
+  DomNodePtr moved;
+  DomDocumentPtr target = LoadXmlDocumentFromBytes(0, "<item xmlns:ov=\"urn:ov\"/>");
+  ASSERT_NE(target, nullptr);
+  {
+    DomDocumentPtr source =
+        LoadXmlDocumentFromBytes(0, "<feed xmlns:m=\"urn:m\"><m:data m:k=\"v\">x</m:data></feed>");
+    ASSERT_NE(source, nullptr);
+    moved = Root(source)->GetFirstChildElement();
+    Root(target)->AppendChild(moved);
+  }
+  EXPECT_EQ(moved->GetNodeName(), u"m:data");
+  EXPECT_EQ(moved->GetParentNode()->GetNodeName(), u"item");
+  DomDocumentPtr reparsed = LoadXmlDocumentFromBytes(0, WideToUtf8String(target->GetXml()));
+  ASSERT_NE(reparsed, nullptr);
+  DomNodePtr data = Root(reparsed)->GetFirstChildElement();
+  EXPECT_EQ(data->GetNamespaceURI(), u"urn:m");
+  EXPECT_EQ(data->GetAttributeNS(u"urn:m", u"k"), u"v");
+
+  // A held node keeps the tree it sits in alive.
+  DomNodePtr root = Root(target);
+  target.reset();
+  EXPECT_EQ(root->GetFirstChildElement()->GetText(), u"x");
+}
+
+TEST(XmlDocument, DeepCloneIsIndependentOfItsSource) {
+  DomNodePtr copy;
+  DomNodePtr shallow;
+  {
+    DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+        0, "<r xmlns:p=\"urn:p\"><p:e a=\"1\"><c>t</c></p:e></r>");
+    ASSERT_NE(doc, nullptr);
+    DomNodePtr e = Root(doc)->GetFirstChildElement();
+    copy = e->CloneNode(true);
+    shallow = e->CloneNode(false);
+    e->SetAttribute(u"a", u"changed");
+  }
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetAttribute(u"a"), u"1");
+  EXPECT_EQ(copy->GetText(), u"t");
+  EXPECT_EQ(copy->GetNamespaceURI(), u"urn:p");
+  EXPECT_EQ(copy->GetParentNode()->GetNodeType(), 9);
+  EXPECT_EQ(shallow->GetFirstChild(), nullptr);
+  EXPECT_EQ(shallow->GetAttribute(u"a"), u"1");
+}
+
+TEST(XmlDocument, SearchesAppendInDocumentOrder) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+      0, "<r xmlns:n=\"urn:n\"><x i=\"1\"><x i=\"2\"/></x><n:x i=\"3\"/><y><x i=\"4\"/></y></r>");
+  ASSERT_NE(doc, nullptr);
+  DomNodeList list;
+  doc->GetElementsByTagName(u"x", list);
+  doc->GetElementsByTagName(u"x", list);
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_EQ(list[0]->GetAttribute(u"i"), u"1");
+  EXPECT_EQ(list[2]->GetAttribute(u"i"), u"4");
+  EXPECT_EQ(list[3]->GetAttribute(u"i"), u"1");
+
+  DomNodeList below;
+  Root(doc)->GetFirstChildElement()->GetElementsByTagName(u"x", below);
+  ASSERT_EQ(below.size(), 1u);
+  EXPECT_EQ(below[0]->GetAttribute(u"i"), u"2");
+
+  DomNodeList ns;
+  doc->GetElementsByTagNameNS(u"urn:n", u"x", ns);
+  ASSERT_EQ(ns.size(), 1u);
+  EXPECT_EQ(ns[0]->GetAttribute(u"i"), u"3");
+
+  DomNodeList selected;
+  doc->SelectNodes(u"//x[@i > 1]", selected);
+  EXPECT_EQ(selected.size(), 2u);
+  Root(doc)->SelectNodes(u"y/x", selected);
+  EXPECT_EQ(selected.size(), 3u);
+  doc->SelectNodes(u"this is ( not xpath", selected);
+  doc->SelectNodes(u"count(//x)", selected);
+  EXPECT_EQ(selected.size(), 3u);
+}
+
+TEST(XmlDocument, ElementByIdNeedsADeclaredId) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+      0, "<!DOCTYPE r [<!ATTLIST e key ID #IMPLIED>]><r><e key=\"k1\"/><e id=\"k2\"/></r>");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(doc->GetElementById(u"k1"), nullptr);
+  EXPECT_EQ(doc->GetElementById(u"k1")->GetNodeName(), u"e");
+  EXPECT_EQ(doc->GetElementById(u"k2"), nullptr);
+}
+
+TEST(XmlDocument, MarkupOfNodesAndDocuments) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+      0, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!--c--><r a=\"&amp;\">caf\xE9 &lt;</r>");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(Root(doc)->GetXml(), u"<r a=\"&amp;\">caf\u00E9 &lt;</r>");
+  EXPECT_EQ(doc->GetXml(), u"<!--c-->\r\n<r a=\"&amp;\">caf\u00E9 &lt;</r>\r\n");
+  EXPECT_EQ(doc->GetUrl(), u"");
+}
+
+TEST(XmlDocument, FreeThreadedDocumentsServeSeveralThreads) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 200; ++i) xml += "<e n=\"" + std::to_string(i) + "\">v</e>";
+  xml += "</r>";
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(kXmlFreeThreaded, xml);
+  ASSERT_NE(doc, nullptr);
+  DomNodePtr root = Root(doc);
+  auto work = [&](int id, size_t* found) {
+    for (int round = 0; round < 20; ++round) {
+      DomNodeList list;
+      root->GetElementsByTagName(u"e", list);
+      *found += list.size();
+      DomNodePtr mine = doc->CreateElement(u"t" + std::u16string(1, u'0' + id));
+      root->AppendChild(mine);
+      root->RemoveChild(mine);
+    }
+  };
+  size_t a = 0, b = 0;
+  std::thread t1(work, 1, &a), t2(work, 2, &b);
+  t1.join();
+  t2.join();
+  EXPECT_EQ(a, 4000u);
+  EXPECT_EQ(b, 4000u);
+}
+
+}  // namespace
+}  // namespace lumetra
