@@ -1,5 +1,7 @@
 #include "src/core/app/string_utils.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -808,14 +810,68 @@ std::u16string HmacSha256Hex(const std::u16string& key,
 
 class CompiledRegex {
  public:
-  explicit CompiledRegex(boost::xpressive::sregex regex)
-      : regex(std::move(regex)) {}
+  CompiledRegex(boost::xpressive::sregex regex, bool from_outside)
+      : regex(std::move(regex)), from_outside(from_outside) {}
   const boost::xpressive::sregex regex;
+  // Compiled by TryCompileRegex: its subjects are bounded.
+  const bool from_outside;
 };
+
+namespace {
+
+// The matcher recurses once or more per subject byte for a repeated group
+// ("(a|b)*" takes about 200 bytes of stack per byte, five times that in a
+// sanitizer build), so a long subject would overflow an ordinary thread
+// stack. Longer subjects are matched on a thread of their own with a large
+// stack (reserved, committed only as used), and a pattern from outside gets
+// no subject past a fixed size at all.
+constexpr size_t kInlineSubjectBytes = 1024;
+constexpr size_t kLargeStackBytes = size_t{256} << 20;
+constexpr size_t kMaxOutsideSubjectBytes = size_t{64} << 10;
+
+// Runs `match` within the bounds above; false when it is not run or the
+// library gives up with an error.
+template <typename Match>
+bool BoundedMatch(const CompiledRegex& regex, size_t subject_bytes,
+                  Match&& match) {
+  if (regex.from_outside && subject_bytes > kMaxOutsideSubjectBytes)
+    return false;
+  bool result = false;
+  auto run = [&] {
+    try {
+      result = match();
+    } catch (const std::exception&) {
+      result = false;
+    }
+  };
+  if (subject_bytes <= kInlineSubjectBytes) {
+    run();
+    return result;
+  }
+  using Run = decltype(run);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kLargeStackBytes);
+  pthread_t thread;
+  const int started = pthread_create(
+      &thread, &attr,
+      [](void* p) -> void* {
+        (*static_cast<Run*>(p))();
+        return nullptr;
+      },
+      &run);
+  pthread_attr_destroy(&attr);
+  if (started != 0)
+    return false;
+  pthread_join(thread, nullptr);
+  return result;
+}
+
+}  // namespace
 
 RegexPtr CompileRegex(const std::u16string& pattern) {
   return std::make_shared<const CompiledRegex>(
-      boost::xpressive::sregex::compile(WideToUtf8String(pattern)));
+      boost::xpressive::sregex::compile(WideToUtf8String(pattern)), false);
 }
 
 RegexPtr TryCompileRegex(const std::u16string& pattern, std::string* error) {
@@ -827,7 +883,7 @@ RegexPtr TryCompileRegex(const std::u16string& pattern, std::string* error) {
   }
   try {
     return std::make_shared<const CompiledRegex>(
-        boost::xpressive::sregex::compile(utf8));
+        boost::xpressive::sregex::compile(utf8), true);
   } catch (const std::exception& e) {
     if (error)
       *error = e.what();
@@ -838,11 +894,10 @@ RegexPtr TryCompileRegex(const std::u16string& pattern, std::string* error) {
 bool RegexMatches(const RegexPtr& regex, const std::u16string& text) {
   if (!regex)
     return false;
-  try {
-    return boost::xpressive::regex_match(WideToUtf8String(text), regex->regex);
-  } catch (const std::exception&) {
-    return false;
-  }
+  const std::string subject = WideToUtf8String(text);
+  return BoundedMatch(*regex, subject.size(), [&] {
+    return boost::xpressive::regex_match(subject, regex->regex);
+  });
 }
 
 bool RegexMatchWithGroups(const RegexPtr& regex, RegexMatchResult& result,
@@ -852,10 +907,10 @@ bool RegexMatchWithGroups(const RegexPtr& regex, RegexMatchResult& result,
   if (!regex)
     return false;
   boost::xpressive::smatch match;
-  try {
-    if (!boost::xpressive::regex_match(result.subject_, match, regex->regex))
-      return false;
-  } catch (const std::exception&) {
+  if (!BoundedMatch(*regex, result.subject_.size(), [&] {
+        return boost::xpressive::regex_match(result.subject_, match,
+                                             regex->regex);
+      })) {
     return false;
   }
   result.groups_.resize(match.size());
@@ -882,12 +937,16 @@ std::u16string RegexReplace(const RegexPtr& regex, const std::u16string& text,
                             const std::u16string& format) {
   if (!regex)
     return text;
-  try {
-    return Utf8ToWideString(boost::xpressive::regex_replace(
-        WideToUtf8String(text), regex->regex, WideToUtf8String(format)));
-  } catch (const std::exception&) {
+  const std::string subject = WideToUtf8String(text);
+  std::string replaced;
+  if (!BoundedMatch(*regex, subject.size(), [&] {
+        replaced = boost::xpressive::regex_replace(subject, regex->regex,
+                                                   WideToUtf8String(format));
+        return true;
+      })) {
     return text;
   }
+  return Utf8ToWideString(replaced);
 }
 
 }  // namespace lumetra

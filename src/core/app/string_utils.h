@@ -146,10 +146,14 @@ class RegexMatchResult {
 // compile. For patterns from outside use TryCompileRegex.
 RegexPtr CompileRegex(const std::u16string& pattern);
 // Null when the pattern does not compile; `error`, when given, says why.
+// Subjects of a pattern compiled here are bounded: a text of more than
+// 64 KiB in UTF-8 matches nothing.
 RegexPtr TryCompileRegex(const std::u16string& pattern,
                          std::string* error = nullptr);
 // True when the whole text matches. A null holder matches nothing, and so does
-// a match the library gives up on (it reports a failure, never a crash).
+// a match the library gives up on (it reports a failure, never a crash). Long
+// subjects are matched on a helper thread with a large stack, since the
+// matcher recurses per byte for repeated groups.
 bool RegexMatches(const RegexPtr& regex, const std::u16string& text);
 bool RegexMatchWithGroups(const RegexPtr& regex, RegexMatchResult& result,
                           const std::u16string& text);

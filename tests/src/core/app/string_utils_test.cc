@@ -409,5 +409,27 @@ TEST(StringUtils, RegexReplaceAndBadPatterns) {
   EXPECT_EQ(RegexReplace(nullptr, u"keep", u"x"), u"keep");
 }
 
+TEST(StringUtils, LongSubjectsDoNotOverflowTheStack) {
+  // A repeated group recurses per byte: far too deep for a thread's stack.
+  const std::u16string long_text(100000, u'a');
+  const RegexPtr own = CompileRegex(u"(a|b)*");
+  EXPECT_TRUE(RegexMatches(own, long_text));
+  RegexMatchResult result;
+  EXPECT_TRUE(RegexMatchWithGroups(own, result, long_text + u"b"));
+  std::u16string group;
+  EXPECT_TRUE(result.GetGroup(1, group));
+  EXPECT_EQ(group, u"b");
+  EXPECT_EQ(RegexReplace(CompileRegex(u"(a)+"), long_text, u"x"), u"x");
+
+  // A pattern from outside gets no subject past its bound.
+  const RegexPtr outside = TryCompileRegex(u"(a|b)*");
+  ASSERT_TRUE(outside);
+  EXPECT_TRUE(RegexMatches(outside, std::u16string(60000, u'a')));
+  EXPECT_FALSE(RegexMatches(outside, long_text));
+  EXPECT_FALSE(RegexMatchWithGroups(outside, result, long_text));
+  EXPECT_EQ(RegexReplace(outside, long_text, u"x"), long_text);
+  EXPECT_EQ(RegexReplace(outside, u"ab", u"x"), u"xx");
+}
+
 }  // namespace
 }  // namespace lumetra
