@@ -1,0 +1,612 @@
+#include "src/core/render/window.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "src/core/app/string_utils.h"
+#include "src/core/app/system_time.h"
+#include "src/core/render/frame_clock.h"
+#include "src/core/render/nine_part_image.h"
+#include "src/core/render/three_part_image.h"
+#include "src/core/render/window_controller.h"
+#include "src/core/ui/focus_chain.h"
+#include "src/core/ui/layer.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr int kReservedMatrices = 8;
+constexpr int kReservedClips = 8;
+// After a stall, animations jump at most this far.
+constexpr float kMaxFrameDelta = 1;
+// A window is never treated as smaller than one pixel, so the aspect and the
+// projection stay finite while a window is being minimised or created.
+constexpr float kMinWindowExtent = 1;
+
+constexpr char16_t kEffectsKey[] = u"com.orvella.gfx.effects";
+constexpr char16_t kInvertScrollKey[] = u"com.orvella.controls.invertscroll";
+constexpr char16_t kDitheredGradientsKey[] = u"com.orvella.gfx.ditheredgradients";
+constexpr char16_t kPerformanceOverlayKey[] = u"com.orvella.debug.performanceoverlay";
+
+bool EqualsAsciiNoCase(const std::u16string& a, const char16_t* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'A' && x <= u'Z')
+      x += 32;
+    if (y >= u'A' && y <= u'Z')
+      y += 32;
+    if (x != y)
+      return false;
+  }
+  return i == a.size() && !b[i];
+}
+
+// The text must be a decimal number whose value is 0 or 1, and nothing else.
+bool ParseBoolPreference(const std::u16string& text, bool* value) {
+  if (text.empty())
+    return false;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9')
+      return false;
+  }
+  size_t first = text.find_first_not_of(u'0');
+  if (first == std::u16string::npos) {
+    *value = false;
+    return true;
+  }
+  if (first == text.size() - 1 && text[first] == u'1') {
+    *value = true;
+    return true;
+  }
+  return false;
+}
+
+// The quad over the corners (x0, y0) and (x1, y1), y downward.
+Quad QuadOfEdges(float x0, float y0, float x1, float y1) {
+  return Quad{{x0, y1, 0, x1, y1, 0, x1, y0, 0, x0, y0, 0}};
+}
+
+}  // namespace
+
+std::u16string GetEffectsPreference() {
+  std::u16string value;
+  app_core_seam::GetPreference(kEffectsKey, &value);
+  return value;
+}
+
+bool GetBoolPreference(const std::u16string& key, bool* value) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::u16string text;
+    if (!app_core_seam::GetPreference(key, &text))
+      return false;
+    if (ParseBoolPreference(text, value))
+      return true;
+    if (attempt == 0)
+      app_core_seam::RemovePreference(key);
+  }
+  return false;
+}
+
+Window::Window(WindowController* controller) : controller(controller) {
+  std::u16string effects = GetEffectsPreference();
+  if (EqualsAsciiNoCase(effects, u"all"))
+    effects_level = 3;
+  else
+    effects_level = 1;
+  GetBoolPreference(kInvertScrollKey, &invert_scroll);
+  GetBoolPreference(kDitheredGradientsKey, &dithered_gradients);
+  GetBoolPreference(kPerformanceOverlayKey, &performance_overlay);
+  app_core_seam::AddPreferenceListener(this);
+  matrix_stack.reserve(kReservedMatrices);
+  matrix_stack.push_back(kIdentityMatrix);
+  clip_stack.reserve(kReservedClips);
+  PublishThumbnailSize();
+  app_core_seam::ResetPerformanceTickBase();
+  if (GetFrameClock() == 0)
+    SetFrameClock(GetSystemTimeSeconds());
+}
+
+Window::~Window() {
+  if (root_layer) {
+    root_layer->SetWindow(nullptr);
+    root_layer = nullptr;
+    key_layer = nullptr;
+    redraw_needed = true;
+  }
+  app_core_seam::RemovePreferenceListener(this);
+}
+
+void Window::preferenceChanged(const std::u16string& key) {
+  if (key == kInvertScrollKey)
+    GetBoolPreference(key, &invert_scroll);
+  else if (key == kDitheredGradientsKey)
+    GetBoolPreference(key, &dithered_gradients);
+  else if (key == kPerformanceOverlayKey)
+    GetBoolPreference(key, &performance_overlay);
+}
+
+void Window::SetColor(const Color& c) {
+  SetColor(c.red, c.green, c.blue, c.alpha);
+}
+
+void Window::MakeFocusInEvent(NativeEvent* out) {
+  *out = NativeEvent{7, 0, 0};
+}
+
+void Window::MakeFocusOutEvent(NativeEvent* out) {
+  *out = NativeEvent{8, 0, 0};
+}
+
+void Window::MakeMouseLeaveEvent(NativeEvent* out) {
+  *out = NativeEvent{0x200, 0, 0xFFFFFFFFu};
+}
+
+void Window::PublishThumbnailSize() {
+  float w = 0, h = 0;
+  app_core_seam::GetMaxThumbnailSize(&w, &h);
+  app_core_seam::SetSystemProperty(u"sys.max-thumb-pixel-height",
+                                   Utf8ToWideString(std::to_string(static_cast<int>(h))));
+  app_core_seam::SetSystemProperty(u"sys.max-thumb-pixel-width",
+                                   Utf8ToWideString(std::to_string(static_cast<int>(w))));
+}
+
+// Tree.
+
+void Window::SetRootLayer(Layer* layer) {
+  if (layer == root_layer)
+    return;
+  if (root_layer)
+    root_layer->SetWindow(nullptr);
+  root_layer = layer;
+  if (layer)
+    layer->SetWindow(this);
+  key_layer = layer;
+  redraw_needed = true;
+}
+
+void Window::SetFocusedLayer(Layer* layer) {
+  if (layer == focused_layer)
+    return;
+  if (layer) {
+    FocusBehavior* fb = layer->focusBehavior();
+    if (!fb || !fb->CanFocus(0))
+      return;
+  }
+  if (focused_layer && !focused_layer->resignFocus())
+    return;
+  focused_layer = nullptr;
+  if (layer && layer->becomeFocus())
+    focused_layer = layer;
+}
+
+void Window::AddEventListener(WindowEventListener* listener, Layer* layer) {
+  for (const ListenerEntry& e : event_listeners) {
+    if (e.listener == listener)
+      return;
+  }
+  event_listeners.push_back({listener, layer});
+}
+
+void Window::RemoveEventListener(WindowEventListener* listener) {
+  for (size_t i = 0; i < event_listeners.size(); ++i) {
+    if (event_listeners[i].listener != listener)
+      continue;
+    if (listener_dispatch_depth_ > 0) {
+      // Erasing now would shift the entries a running dispatch has yet to
+      // reach; blank it and drop it when the dispatch ends.
+      event_listeners[i] = {nullptr, nullptr};
+      listeners_blanked_ = true;
+    } else {
+      event_listeners.erase(event_listeners.begin() + i);
+    }
+    return;
+  }
+}
+
+void Window::CompactListeners() {
+  std::erase_if(event_listeners, [](const ListenerEntry& e) { return !e.listener; });
+  listeners_blanked_ = false;
+}
+
+void Window::NotifyEventListeners(Layer* target, const InputEvent& event) {
+  if (!target)
+    return;
+  ++listener_dispatch_depth_;
+  // The length is read again on every step: entries added meanwhile are
+  // reached in this same dispatch.
+  for (size_t i = 0; i < event_listeners.size(); ++i) {
+    ListenerEntry e = event_listeners[i];
+    if (!e.listener)
+      continue;
+    if (e.layer == target || target->IsDescendantOf(e.layer))
+      e.listener->handleEvent(event);
+  }
+  if (--listener_dispatch_depth_ == 0 && listeners_blanked_)
+    CompactListeners();
+}
+
+// Transform and clip.
+
+void Window::PushMatrix(const Matrix4& m) {
+  matrix_stack.push_back(m);
+  world_matrix_current = false;
+}
+
+void Window::PopMatrix() {
+  // The identity at the bottom stays.
+  if (matrix_stack.size() > 1)
+    matrix_stack.pop_back();
+  world_matrix_current = false;
+}
+
+void Window::ApplyTransform() {
+  if (world_matrix_current)
+    return;
+  world_matrix = Matrix4::Multiply(TopMatrix(), projection);
+  SetWorldMatrix();
+  world_matrix_current = true;
+}
+
+void Window::PushClipRect(const LmRect& rect) {
+  LmRect r = rect;
+  if (!clip_stack.empty())
+    r = LmRect::Intersect(rect, clip_stack.back());
+  clip_stack.push_back(r);
+  SetScissorRect(r);
+}
+
+void Window::PopClipRect() {
+  if (!clip_stack.empty())
+    clip_stack.pop_back();
+  if (clip_stack.empty())
+    DisableScissor();
+  else
+    SetScissorRect(clip_stack.back());
+}
+
+// Composites.
+
+void Window::DrawThreePartImage(const ThreePartImage& image, float x, float y, float w, float h) {
+  const float c = image.cap_size;
+  if (image.vertical) {
+    DrawImageQuad(QuadOfEdges(x, y, x + w, y + c), image.bitmap, image.quads[0]);
+    DrawImageQuad(QuadOfEdges(x, y + c, x + w, y + h - c), image.bitmap, image.quads[1]);
+    DrawImageQuad(QuadOfEdges(x, y + h - c, x + w, y + h), image.bitmap, image.quads[2]);
+  } else {
+    DrawImageQuad(QuadOfEdges(x, y, x + c, y + h), image.bitmap, image.quads[0]);
+    DrawImageQuad(QuadOfEdges(x + c, y, x + w - c, y + h), image.bitmap, image.quads[1]);
+    DrawImageQuad(QuadOfEdges(x + w - c, y, x + w, y + h), image.bitmap, image.quads[2]);
+  }
+}
+
+void Window::DrawNinePartImage(const NinePartImage& image, float x, float y, float w, float h) {
+  const float c0 = x, c1 = x + image.left, c2 = x + w - image.right, c3 = x + w;
+  const float r0 = y, r1 = y + image.top, r2 = y + h - image.bottom, r3 = y + h;
+  struct Region {
+    int quad;
+    float x0, y0, x1, y1;
+  };
+  const Region regions[9] = {
+      {NinePartImage::kTopLeft, c0, r0, c1, r1},    {NinePartImage::kTopRight, c2, r0, c3, r1},
+      {NinePartImage::kBottomRight, c2, r2, c3, r3}, {NinePartImage::kBottomLeft, c0, r2, c1, r3},
+      {NinePartImage::kTopEdge, c1, r0, c2, r1},    {NinePartImage::kBottomEdge, c1, r2, c2, r3},
+      {NinePartImage::kLeftEdge, c0, r1, c1, r2},   {NinePartImage::kRightEdge, c2, r1, c3, r2},
+      {NinePartImage::kCentre, c1, r1, c2, r2},
+  };
+  for (const Region& r : regions)
+    DrawImageQuad(QuadOfEdges(r.x0, r.y0, r.x1, r.y1), image.bitmap, image.quads[r.quad]);
+}
+
+void Window::DrawFrameRect(float x, float y, float w, float h) {
+  DrawSolidQuad(QuadOfEdges(x, y, x + 1, y + h));
+  DrawSolidQuad(QuadOfEdges(x + w - 1, y, x + w, y + h));
+  DrawSolidQuad(QuadOfEdges(x + 1, y, x + w - 1, y + 1));
+  DrawSolidQuad(QuadOfEdges(x + 1, y + h - 1, x + w - 1, y + h));
+}
+
+void Window::DrawVerticalGradient(const LmRect& rect, const Color& bottom, const Color& top) {
+  const Color colors[4] = {bottom, bottom, top, top};
+  DrawGradientQuad(Quad::FromRect(rect), colors);
+}
+
+void Window::ProjectedQuadSize(const Quad& quad, float* width, float* height) const {
+  auto project = [this](const float* v, float* out) {
+    for (int j = 0; j < 4; ++j) {
+      out[j] = v[0] * world_matrix.at(0, j) + v[1] * world_matrix.at(1, j) +
+               v[2] * world_matrix.at(2, j) + world_matrix.at(3, j);
+    }
+  };
+  float p0[4], p1[4];
+  project(&quad.v[3], p0);
+  project(&quad.v[9], p1);
+  if (p0[3] == 0 || p1[3] == 0) {
+    *width = 0;
+    *height = 0;
+    return;
+  }
+  *width = (p0[0] / p0[3] - p1[0] / p1[3]) * bounds.width * 0.5f;
+  *height = (p1[1] / p1[3] - p0[1] / p0[3]) * bounds.height * 0.5f;
+}
+
+void Window::Resize(float width, float height) {
+  const float w = std::isfinite(width) ? std::max(width, kMinWindowExtent) : kMinWindowExtent;
+  const float h = std::isfinite(height) ? std::max(height, kMinWindowExtent) : kMinWindowExtent;
+  const float a = w / h;
+  const float n = 1e-4f;
+  const float l = -a * n, r = a * n;
+  projection = Matrix4{};
+  std::fill(std::begin(projection.m), std::end(projection.m), 0.0f);
+  projection.at(0, 0) = 1 / a;
+  projection.at(1, 1) = -1;
+  projection.at(2, 0) = (l + r) / (r - l);
+  projection.at(2, 1) = -0.0f;
+  projection.at(2, 2) = std::bit_cast<float>(0xBF800022u);
+  projection.at(2, 3) = -1;
+  projection.at(3, 2) = std::bit_cast<float>(0xB951B732u);
+  view_rect = LmRect{-a, -1, 2 * a, 2};
+  aspect = a;
+  pixels_per_unit = w / (2 * a);
+  pointer_projection = projection;
+  if (a != 1) {
+    for (int j = 0; j < 4; ++j)
+      pointer_projection.at(0, j) *= a;
+  }
+  for (int j = 0; j < 4; ++j)
+    pointer_projection.at(1, j) *= -1;
+  world_matrix_current = false;
+  if (controller)
+    controller->StoreWindowSize(w, h);
+  PublishThumbnailSize();
+  if (controller)
+    controller->MainLayersNeedLayout();
+}
+
+// Frame loop.
+
+void Window::Tick() {
+  if (!root_layer)
+    return;
+  const double now = GetSystemTimeSeconds();
+  SetFrameClock(now);
+  const double elapsed = now - last_tick_time;
+  frame_delta = elapsed < kMaxFrameDelta ? static_cast<float>(elapsed) : kMaxFrameDelta;
+  ++frame_number;
+  last_tick_time = now;
+  textures_created_this_tick = 0;
+  texture_uploads_this_tick = 0;
+  bytes_uploaded_this_tick = 0;
+  UpdateLayer(root_layer);
+  if (root_layer)
+    root_layer->LayoutIfNeeded();
+  SetHoveredLayer(root_layer ? root_layer->hitTest(pointer_x, pointer_y, pointer_projection)
+                             : nullptr);
+  pointer_motion_x = pointer_motion_y = 0;
+  wheel_motion_x = wheel_motion_y = 0;
+  std::copy(std::begin(buttons_down), std::end(buttons_down), buttons_down_at_last_tick);
+  last_tick_duration = app_core_seam::GetPerformanceTickDelta();
+  if (redraw_needed) {
+    item_is_flash = controller && controller->IsSelectedItemFlash();
+    const float ms = static_cast<float>(static_cast<double>(last_tick_duration) *
+                                        app_core_seam::SecondsPerPerformanceTick() * 1000.0);
+    (item_is_flash ? flash_frame_stats : frame_stats).AddSample(ms);
+  }
+}
+
+void Window::UpdateLayer(Layer* layer) {
+  if (layer->hidden && !layer->needs_layout)
+    return;
+  layer->update(this);
+  if (!layer->tooltip.empty() && controller)
+    controller->CheckTooltipHoverDelay(layer, this);
+  if (layer->needs_layout) {
+    layer->layout();
+    layer->needs_layout = false;
+  }
+  for (size_t i = 0; i < layer->children.size(); ++i)
+    UpdateLayer(layer->children[i]);
+}
+
+void Window::Paint() {
+  redraw_needed = false;
+  if (!BeginFrame())
+    return;
+  if (root_layer)
+    DrawLayer(root_layer);
+  Present();
+}
+
+void Window::DrawLayer(Layer* layer) {
+  if (layer->hidden)
+    return;
+  const float saved = opacity;
+  opacity = layer->opacity * saved;
+  if (opacity >= Layer::kMinVisibleOpacity) {
+    SetAlpha(1);
+    Matrix4 m = TopMatrix();
+    layer->applyTransform(m);
+    PushMatrix(m);
+    layer->draw(this);
+    for (size_t i = 0; i < layer->children.size(); ++i)
+      DrawLayer(layer->children[i]);
+    layer->postDraw(this);
+    PopMatrix();
+  }
+  opacity = saved;
+}
+
+void Window::SetHoveredLayer(Layer* layer) {
+  if (layer == hovered_layer)
+    return;
+  Layer* old = hovered_layer;
+  if (old)
+    old->mouseExited();
+  if (layer)
+    layer->mouseEntered();
+  if (controller)
+    controller->TooltipHoverChanged(last_tick_time, old, layer);
+  hovered_layer = layer;
+}
+
+// Input.
+
+void Window::HandleMouseButton(const NativeEvent& native, bool pressed, int button,
+                               int click_count, int modifiers, float x, float y) {
+  if (button < 0 || button > 2)
+    return;
+  buttons_down[button] = pressed;
+  pointer_motion_x += x - pointer_x;
+  pointer_motion_y += y - pointer_y;
+  pointer_x = x;
+  pointer_y = y;
+  if (!root_layer)
+    return;
+  InputEvent event;
+  event.type = kEventMouseButton;
+  event.modifiers = modifiers;
+  event.button = button;
+  event.down = pressed;
+  event.click_count = click_count;
+  event.x = x;
+  event.y = y;
+  event.native = native;
+  if (pressed) {
+    if (captured_layer)
+      return;
+    press_x = x;
+    press_y = y;
+    Layer* hit = root_layer->hitTest(pointer_x, pointer_y, pointer_projection);
+    SetHoveredLayer(hit);
+    for (Layer* l = hit; l; l = l->parent) {
+      if (l->mouseDown(event)) {
+        captured_layer = l;
+        captured_button = button;
+        if (!l->tooltip.empty()) {
+          l->hover_start_time = 0;
+          if (controller && controller->IsShowingTooltipOf(l))
+            controller->HideTooltip();
+        }
+        break;
+      }
+    }
+  } else if (captured_layer && button == captured_button) {
+    event.drag_dx = pointer_x - press_x;
+    event.drag_dy = pointer_y - press_y;
+    Layer* captured = captured_layer;
+    captured->mouseUp(event);
+    if (captured_layer == captured)
+      captured_layer = nullptr;
+  }
+  last_event = event;
+  NotifyEventListeners(captured_layer, event);
+}
+
+void Window::HandleMouseMove(const NativeEvent& native, int modifiers, float x, float y) {
+  pointer_motion_x += x - pointer_x;
+  pointer_motion_y += y - pointer_y;
+  pointer_x = x;
+  pointer_y = y;
+  if (!root_layer)
+    return;
+  SetHoveredLayer(root_layer->hitTest(pointer_x, pointer_y, pointer_projection));
+  InputEvent event;
+  event.type = kEventMouseMove;
+  event.modifiers = modifiers;
+  event.x = x;
+  event.y = y;
+  event.native = native;
+  if (captured_layer) {
+    event.drag_dx = pointer_x - press_x;
+    event.drag_dy = pointer_y - press_y;
+    captured_layer->mouseDragged(event);
+    last_event = event;
+    NotifyEventListeners(captured_layer, event);
+  } else if (hovered_layer) {
+    hovered_layer->mouseMoved(event);
+  }
+}
+
+void Window::HandleScrollWheel(const NativeEvent& native, int modifiers, float dx, float dy) {
+  if (invert_scroll) {
+    dx = -dx;
+    dy = -dy;
+  }
+  wheel_motion_x += dx;
+  wheel_motion_y += dy;
+  if (!root_layer)
+    return;
+  InputEvent event;
+  event.type = kEventScrollWheel;
+  event.modifiers = modifiers;
+  event.wheel_dx = dx;
+  event.wheel_dy = dy;
+  event.native = native;
+  Layer* target = nullptr;
+  for (Layer* l = root_layer->hitTest(pointer_x, pointer_y, pointer_projection); l; l = l->parent) {
+    if (l->scrollWheel(event)) {
+      target = l;
+      break;
+    }
+  }
+  last_event = event;
+  NotifyEventListeners(target, event);
+}
+
+void Window::HandleKey(const NativeEvent& native, uint16_t key, bool down, int modifiers) {
+  if (!root_layer)
+    return;
+  InputEvent event;
+  event.type = kEventKey;
+  event.modifiers = modifiers;
+  event.down = down;
+  event.key = key;
+  event.native = native;
+  Layer* target = nullptr;
+  for (Layer* l = focused_layer ? focused_layer : key_layer; l; l = l->parent) {
+    if (down ? l->keyDown(event) : l->keyUp(event)) {
+      target = l;
+      break;
+    }
+  }
+  last_event = event;
+  NotifyEventListeners(target, event);
+}
+
+void Window::HandleChar(const NativeEvent& native, char16_t character) {
+  if (!root_layer)
+    return;
+  Layer* target = focused_layer ? focused_layer : key_layer;
+  InputEvent event;
+  event.type = kEventChar;
+  event.key = character;
+  event.native = native;
+  if (target)
+    target->keyChar(event);
+  last_event = event;
+  NotifyEventListeners(target, event);
+}
+
+void Window::ResetInputState() {
+  captured_layer = nullptr;
+  FocusChain* chain = controller ? controller->GetFocusChain() : nullptr;
+  if (chain && chain->window) {
+    chain->LoseCurrentGroup();
+    SetFocusedLayer(nullptr);
+  }
+  std::fill(std::begin(buttons_down), std::end(buttons_down), false);
+  std::fill(std::begin(buttons_down_at_last_tick), std::end(buttons_down_at_last_tick), false);
+  pointer_x = pointer_y = 0;
+  press_x = press_y = 0;
+  pointer_motion_x = pointer_motion_y = 0;
+  wheel_motion_x = wheel_motion_y = 0;
+  if (hovered_layer) {
+    hovered_layer->mouseExited();
+    if (hovered_layer && controller)
+      controller->HideTooltip();
+    hovered_layer = nullptr;
+  }
+}
+
+}  // namespace lumetra

@@ -1,0 +1,205 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "src/core/render/aligned.h"
+#include "src/core/render/app_core_seam.h"
+#include "src/core/render/color.h"
+#include "src/core/render/frame_time_stats.h"
+#include "src/core/render/input_event.h"
+#include "src/core/render/lm_rect.h"
+#include "src/core/render/matrix4.h"
+#include "src/core/render/render_types.h"
+
+namespace lumetra {
+
+class Bitmap;
+class BitmapTextureInstance;
+class GpuProgram;
+class Layer;
+struct NinePartImage;
+class RenderBuffer;
+class VertexBuffer;
+class VertexBufferInstance;
+class WindowController;
+struct ThreePartImage;
+
+// The drawing window: every layer draws through it and every input event
+// enters the layer tree through it. This class is the renderer-independent
+// half (matrix and clip stacks, projection, composite drawing, the frame
+// tick, paint and input dispatch); the native window and the renderer back
+// ends implement the rest. Application thread only: the timer, paint and
+// input messages arrive on the thread that owns the window.
+class Window : public PreferenceSeamListener, public Aligned<16> {
+ public:
+  struct ListenerEntry {
+    WindowEventListener* listener;
+    Layer* layer;
+  };
+
+  explicit Window(WindowController* controller);
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Virtual operations, in slot order.
+  void preferenceChanged(const std::u16string& key) override;
+  ~Window() override;
+  virtual void Close() = 0;
+  virtual void* GetNativeHandle() = 0;
+  virtual void ShowCursor(bool visible) = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual void ToggleFullScreen() = 0;
+  virtual bool MoveBy(int dx, int dy) = 0;
+  virtual void SetBounds(const LmRect& rect) = 0;
+  virtual bool IsShown() = 0;
+  virtual bool IsVisible() = 0;
+  virtual void SetBlendMode(BlendMode mode) = 0;
+  // Current colour := premultiplied white at alpha times the tree opacity.
+  virtual void SetAlpha(float alpha) = 0;
+  // Current colour := (r, g, b) premultiplied by alpha times the tree opacity.
+  virtual void SetColor(float red, float green, float blue, float alpha) = 0;
+  virtual void SetColor(const Color& color);
+  virtual void Clear(float red, float green, float blue, float alpha) = 0;
+  virtual void DrawMesh(VertexBufferInstance* instance, Bitmap* image) = 0;
+  // Only the OpenGL back end draws arrays, makes GPU programs and render
+  // buffers and draws texture rectangles; it fixes their arguments.
+  virtual void DrawTexturedArray(const void* /*data*/, int /*count*/) {}
+  virtual void DrawImageQuadColored(const Quad& quad, Bitmap* image, const TextureQuad& tex,
+                                    const Color (&colors)[4]) = 0;
+  virtual void DrawImageQuad(const Quad& quad, Bitmap* image, const TextureQuad& tex) = 0;
+  virtual void DrawImage(const Quad& quad, Bitmap* bitmap) = 0;
+  virtual void DrawGradientQuad(const Quad& quad, const Color (&colors)[4]) = 0;
+  virtual void DrawSolidQuad(const Quad& quad) = 0;
+  virtual GpuProgram* CreateGpuProgram(const void* /*description*/) { return nullptr; }
+  virtual RenderBuffer* CreateRenderBuffer(int /*width*/, int /*height*/, int /*flags*/) {
+    return nullptr;
+  }
+  virtual void DrawTextureRect(const void* /*texture*/, const LmRect& /*rect*/,
+                               const TextureQuad& /*tex*/, int /*flags*/) {}
+  virtual void SetCursor(CursorKind kind) = 0;
+  virtual RendererKind GetRendererKind() = 0;
+  virtual bool IsStereoActive() { return false; }
+  virtual void MakeFocusInEvent(NativeEvent* out);
+  virtual void MakeFocusOutEvent(NativeEvent* out);
+  virtual void MakeMouseLeaveEvent(NativeEvent* out);
+  virtual bool BeginFrame() = 0;
+  virtual void Present() = 0;
+  virtual void SetWorldMatrix() = 0;
+  virtual BitmapTextureInstance* CreateTexture(uint32_t serial, Bitmap* bitmap, int index) = 0;
+  virtual VertexBufferInstance* CreateVertexBuffer(const VertexBuffer& data,
+                                                   uint32_t resource_id) = 0;
+  virtual void SetScissorRect(const LmRect& rect) = 0;
+  virtual void DisableScissor() = 0;
+  virtual void ShowOutOfMemory(bool silent) = 0;
+
+  // Tree.
+  void SetRootLayer(Layer* layer);
+  void SetFocusedLayer(Layer* layer);
+  void AddEventListener(WindowEventListener* listener, Layer* layer);
+  void RemoveEventListener(WindowEventListener* listener);
+
+  // Transform and clip. The caller pushes the full product; the stack does
+  // not multiply.
+  void PushMatrix(const Matrix4& m);
+  void PopMatrix();
+  const Matrix4& TopMatrix() const { return matrix_stack.back(); }
+  void ApplyTransform();
+  // Window pixels, y downward; each push is cut to the current clip.
+  void PushClipRect(const LmRect& rect);
+  void PopClipRect();
+
+  // Composites over the back end's primitives, in the layer's coordinates.
+  void DrawThreePartImage(const ThreePartImage& image, float x, float y, float w, float h);
+  void DrawNinePartImage(const NinePartImage& image, float x, float y, float w, float h);
+  void DrawFrameRect(float x, float y, float w, float h);
+  void DrawVerticalGradient(const LmRect& rect, const Color& bottom, const Color& top);
+  // On-screen width and height in pixels of a rectangle's quad under the
+  // current world matrix.
+  void ProjectedQuadSize(const Quad& quad, float* width, float* height) const;
+
+  void Resize(float width, float height);
+
+  // Frame loop and input, called by the native window.
+  void Tick();
+  void Paint();
+  void HandleMouseButton(const NativeEvent& native, bool pressed, int button, int click_count,
+                         int modifiers, float x, float y);
+  void HandleMouseMove(const NativeEvent& native, int modifiers, float x, float y);
+  void HandleScrollWheel(const NativeEvent& native, int modifiers, float dx, float dy);
+  void HandleKey(const NativeEvent& native, uint16_t key, bool down, int modifiers);
+  void HandleChar(const NativeEvent& native, char16_t character);
+  void ResetInputState();
+
+  void UpdateLayer(Layer* layer);
+  void DrawLayer(Layer* layer);
+  void SetHoveredLayer(Layer* layer);
+  void NotifyEventListeners(Layer* target, const InputEvent& event);
+
+  // Fields, in the order the renderer and the layers know them.
+  WindowController* controller;
+  int32_t frame_number = 0;
+  int32_t textures_created_this_tick = 0;
+  int32_t texture_uploads_this_tick = 0;
+  int32_t bytes_uploaded_this_tick = 0;
+  std::vector<LmRect> clip_stack;
+  LmRect bounds;
+  bool dithered_gradients = false;
+  bool performance_overlay = false;
+  Layer* root_layer = nullptr;
+  Layer* key_layer = nullptr;
+  int32_t placement_mode = 0;
+  // 16-byte-aligned storage (aligned new of Matrix4); the identity stays at
+  // the bottom.
+  std::vector<Matrix4> matrix_stack;
+  Matrix4 projection;
+  Matrix4 pointer_projection;
+  Matrix4 world_matrix;
+  LmRect view_rect;
+  float aspect = 0;
+  float pixels_per_unit = 0;
+  double last_tick_time = 0;
+  float frame_delta = 0;
+  Layer* hovered_layer = nullptr;
+  Layer* captured_layer = nullptr;
+  Layer* focused_layer = nullptr;
+  bool buttons_down[3] = {};
+  bool buttons_down_at_last_tick[3] = {};
+  float pointer_x = 0, pointer_y = 0;
+  float press_x = 0, press_y = 0;
+  float pointer_motion_x = 0, pointer_motion_y = 0;
+  float wheel_motion_x = 0, wheel_motion_y = 0;
+  int32_t captured_button = 0;
+  InputEvent last_event;
+  float opacity = 1;
+  bool world_matrix_current = false;
+  bool redraw_needed = false;
+  bool invert_scroll = false;
+  bool item_is_flash = false;
+  int32_t effects_level = 1;
+  std::vector<ListenerEntry> event_listeners;
+  int64_t last_tick_duration = 0;
+  FrameTimeStats frame_stats;
+  FrameTimeStats flash_frame_stats;
+
+ private:
+  void PublishThumbnailSize();
+  void CompactListeners();
+
+  // Listener dispatch may nest; entries removed meanwhile are blanked and
+  // dropped once the outermost dispatch ends.
+  int listener_dispatch_depth_ = 0;
+  bool listeners_blanked_ = false;
+};
+
+// The text of "com.orvella.gfx.effects".
+std::u16string GetEffectsPreference();
+
+// Reads a "0"/"1" preference. A stored text that does not parse is removed,
+// so the registered default applies, and read once more. False (and |value|
+// untouched) when neither gives a value.
+bool GetBoolPreference(const std::u16string& key, bool* value);
+
+}  // namespace lumetra

@@ -1,0 +1,48 @@
+#include "src/core/ui/animated_float.h"
+
+#include <bit>
+#include <numbers>
+
+#include "src/core/render/frame_clock.h"
+
+namespace lumetra {
+
+namespace {
+
+// Binding bit patterns of the cosine polynomial's coefficients.
+const float kC2 = std::bit_cast<float>(0xBEFD9E41u);  // -0.495348006
+const float kC4 = std::bit_cast<float>(0x3D1EDA81u);  // 0.0387826003
+const float kC6 = std::bit_cast<float>(0xBA72600Cu);  // -0.000924587948
+
+}  // namespace
+
+float EaseProgress(double start_time, float& duration) {
+  if (duration == 0)
+    return 1;
+  const double elapsed = GetFrameClock() - start_time;
+  if (elapsed >= duration) {
+    duration = 0;
+    return 1;
+  }
+  const float x = static_cast<float>(elapsed * (1.0 / duration) * std::numbers::pi);
+  const float x2 = x * x;
+  const float c = 1.0f + kC2 * x2 + kC4 * x2 * x2 + kC6 * x2 * x2 * x2;
+  return 0.5f - 0.5f * c;
+}
+
+void AnimatedFloat::SetTarget(float target, bool animate, float new_duration) {
+  if (!animate) {
+    to = target;
+    duration = 0;
+    return;
+  }
+  if (to == target)
+    return;
+  const float v = Value();
+  from = v;
+  to = target;
+  duration = new_duration;
+  startTime = GetFrameClock();
+}
+
+}  // namespace lumetra

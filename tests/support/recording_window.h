@@ -1,0 +1,121 @@
+#pragma once
+
+// A Window that draws nothing and records every primitive it is asked for,
+// with the state it would draw with: current colour, blend mode, scissor,
+// world matrix and the top of the matrix stack. Layers and the frame loop
+// are tested against its call list instead of pixels.
+
+#include <string>
+#include <vector>
+
+#include "src/core/render/window.h"
+
+namespace ovtest {
+
+class RecordingWindow : public lumetra::Window {
+ public:
+  enum class Op {
+    kSetBlendMode,
+    kSetAlpha,
+    kSetColor,
+    kClear,
+    kDrawMesh,
+    kDrawImageQuadColored,
+    kDrawImageQuad,
+    kDrawImage,
+    kDrawGradientQuad,
+    kDrawSolidQuad,
+    kSetWorldMatrix,
+    kSetScissorRect,
+    kDisableScissor,
+    kBeginFrame,
+    kPresent,
+    kSetCursor,
+  };
+
+  struct Call {
+    Op op;
+    lumetra::Quad quad;
+    lumetra::TextureQuad tex;
+    lumetra::Bitmap* image = nullptr;
+    lumetra::Color colors[4];
+    // State at the time of the call.
+    lumetra::Color color;
+    lumetra::BlendMode blend = lumetra::kBlendPremultiplied;
+    bool scissor_enabled = false;
+    lumetra::LmRect scissor;
+    lumetra::Matrix4 world;
+    lumetra::Matrix4 model;
+    float value = 0;  // the alpha of SetAlpha, the cursor kind
+  };
+
+  explicit RecordingWindow(lumetra::WindowController* controller = nullptr);
+  ~RecordingWindow() override;
+
+  using lumetra::Window::SetColor;
+
+  void Close() override { closed = true; }
+  void* GetNativeHandle() override { return nullptr; }
+  void ShowCursor(bool visible) override { cursor_visible = visible; }
+  void Show() override { shown = true; }
+  void Hide() override { shown = false; }
+  void ToggleFullScreen() override { placement_mode = placement_mode == 1 ? 3 : 1; }
+  bool MoveBy(int dx, int dy) override;
+  void SetBounds(const lumetra::LmRect& rect) override { bounds = rect; }
+  bool IsShown() override { return shown; }
+  bool IsVisible() override { return shown; }
+  void SetBlendMode(lumetra::BlendMode mode) override;
+  void SetAlpha(float alpha) override;
+  void SetColor(float red, float green, float blue, float alpha) override;
+  void Clear(float red, float green, float blue, float alpha) override;
+  void DrawMesh(lumetra::VertexBufferInstance* instance, lumetra::Bitmap* image) override;
+  void DrawImageQuadColored(const lumetra::Quad& quad, lumetra::Bitmap* image,
+                            const lumetra::TextureQuad& tex,
+                            const lumetra::Color (&colors)[4]) override;
+  void DrawImageQuad(const lumetra::Quad& quad, lumetra::Bitmap* image,
+                     const lumetra::TextureQuad& tex) override;
+  void DrawImage(const lumetra::Quad& quad, lumetra::Bitmap* bitmap) override;
+  void DrawGradientQuad(const lumetra::Quad& quad, const lumetra::Color (&colors)[4]) override;
+  void DrawSolidQuad(const lumetra::Quad& quad) override;
+  void SetCursor(lumetra::CursorKind kind) override;
+  lumetra::RendererKind GetRendererKind() override { return lumetra::kRendererPixomatic; }
+  bool BeginFrame() override;
+  void Present() override;
+  void SetWorldMatrix() override;
+  lumetra::BitmapTextureInstance* CreateTexture(uint32_t, lumetra::Bitmap*, int) override {
+    return nullptr;
+  }
+  lumetra::VertexBufferInstance* CreateVertexBuffer(const lumetra::VertexBuffer&,
+                                                    uint32_t) override {
+    return nullptr;
+  }
+  void SetScissorRect(const lumetra::LmRect& rect) override;
+  void DisableScissor() override;
+  void ShowOutOfMemory(bool silent) override { out_of_memory_shown = silent ? 1 : 2; }
+
+  // The recorded calls of one kind, or only the drawing primitives.
+  std::vector<Call> CallsOf(Op op) const;
+  std::vector<Call> Draws() const;
+  void ClearCalls() { calls.clear(); }
+  // The frame's calls as short lines ("solid 0 0 1 4"), for traces.
+  static std::string Describe(const Call& call);
+
+  std::vector<Call> calls;
+  lumetra::Color current_color{1, 1, 1, 1};
+  lumetra::BlendMode blend_mode = lumetra::kBlendPremultiplied;
+  bool scissor_enabled = false;
+  lumetra::LmRect scissor;
+  bool begin_frame_result = true;
+  bool shown = false;
+  bool closed = false;
+  bool cursor_visible = true;
+  int out_of_memory_shown = 0;
+  int frames_presented = 0;
+  // Stands in for the native window's invalidation after a tick.
+  int invalidations = 0;
+
+ private:
+  Call& Record(Op op);
+};
+
+}  // namespace ovtest
