@@ -1,12 +1,11 @@
 #include "tests/support/layer_scene.h"
 
-#include "src/core/render/app_core_seam.h"
 #include "src/core/render/frame_clock.h"
 
 namespace ovtest {
 
 LayerScene::LayerScene() {
-  lumetra::app_core_seam::ResetForTesting();
+  profile.OpenSettings();
   lumetra::SetFrameClock(0);
   window = std::make_unique<RecordingWindow>(&controller);
   controller.focus_chain.window = window.get();
@@ -26,7 +25,6 @@ LayerScene::~LayerScene() {
   while (!layers.empty())
     layers.pop_back();
   window.reset();
-  lumetra::app_core_seam::ResetForTesting();
 }
 
 TraceLayer* LayerScene::Add(const std::string& name, float x, float y, float size,

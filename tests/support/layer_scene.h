@@ -3,12 +3,13 @@
 // A recording window of 200 x 100 pixels (plane x from -2 to 2, y from -1 to
 // 1) with a root TraceLayer that covers the plane one unit in front of the
 // eye, so child layers placed in plane units are hit where they are drawn.
-// Time runs on a manual clock.
+// Time runs on a manual clock; preferences live in a fresh profile.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/fresh_profile.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/test_window_controller.h"
@@ -25,6 +26,7 @@ class LayerScene {
   TraceLayer* Add(const std::string& name, float x, float y, float size,
                   lumetra::Layer* parent = nullptr);
 
+  FreshProfile profile;
   ManualClock clock{2000.0};
   std::vector<std::string> trace;
   TestWindowController controller;

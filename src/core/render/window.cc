@@ -4,8 +4,11 @@
 #include <bit>
 #include <cmath>
 
+#include "src/core/app/preference_keys.h"
+#include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/system_time.h"
+#include "src/core/render/app_core_seam.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/nine_part_image.h"
 #include "src/core/render/three_part_image.h"
@@ -25,45 +28,6 @@ constexpr float kMaxFrameDelta = 1;
 // projection stay finite while a window is being minimised or created.
 constexpr float kMinWindowExtent = 1;
 
-constexpr char16_t kEffectsKey[] = u"com.orvella.gfx.effects";
-constexpr char16_t kInvertScrollKey[] = u"com.orvella.controls.invertscroll";
-constexpr char16_t kDitheredGradientsKey[] = u"com.orvella.gfx.ditheredgradients";
-constexpr char16_t kPerformanceOverlayKey[] = u"com.orvella.debug.performanceoverlay";
-
-bool EqualsAsciiNoCase(const std::u16string& a, const char16_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z')
-      x += 32;
-    if (y >= u'A' && y <= u'Z')
-      y += 32;
-    if (x != y)
-      return false;
-  }
-  return i == a.size() && !b[i];
-}
-
-// The text must be a decimal number whose value is 0 or 1, and nothing else.
-bool ParseBoolPreference(const std::u16string& text, bool* value) {
-  if (text.empty())
-    return false;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9')
-      return false;
-  }
-  size_t first = text.find_first_not_of(u'0');
-  if (first == std::u16string::npos) {
-    *value = false;
-    return true;
-  }
-  if (first == text.size() - 1 && text[first] == u'1') {
-    *value = true;
-    return true;
-  }
-  return false;
-}
-
 // The quad over the corners (x0, y0) and (x1, y1), y downward.
 Quad QuadOfEdges(float x0, float y0, float x1, float y1) {
   return Quad{{x0, y1, 0, x1, y1, 0, x1, y0, 0, x0, y0, 0}};
@@ -73,33 +37,21 @@ Quad QuadOfEdges(float x0, float y0, float x1, float y1) {
 
 std::u16string GetEffectsPreference() {
   std::u16string value;
-  app_core_seam::GetPreference(kEffectsKey, &value);
+  if (StoredPropertyGroup* group = SharedServiceMgr::Instance().localConfig.get())
+    group->Get(kPrefGfxEffects, value);
   return value;
-}
-
-bool GetBoolPreference(const std::u16string& key, bool* value) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::u16string text;
-    if (!app_core_seam::GetPreference(key, &text))
-      return false;
-    if (ParseBoolPreference(text, value))
-      return true;
-    if (attempt == 0)
-      app_core_seam::RemovePreference(key);
-  }
-  return false;
 }
 
 Window::Window(WindowController* controller) : controller(controller) {
   std::u16string effects = GetEffectsPreference();
-  if (EqualsAsciiNoCase(effects, u"all"))
+  if (EqualsNoCase(effects, u"all"))
     effects_level = 3;
   else
     effects_level = 1;
-  GetBoolPreference(kInvertScrollKey, &invert_scroll);
-  GetBoolPreference(kDitheredGradientsKey, &dithered_gradients);
-  GetBoolPreference(kPerformanceOverlayKey, &performance_overlay);
-  app_core_seam::AddPreferenceListener(this);
+  GetBoolPreference(kPrefControlsInvertScroll, invert_scroll);
+  GetBoolPreference(kPrefGfxDitheredGradients, dithered_gradients);
+  GetBoolPreference(kPrefDebugPerformanceOverlay, performance_overlay);
+  Preferences::Instance().AddListener(this);
   matrix_stack.reserve(kReservedMatrices);
   matrix_stack.push_back(kIdentityMatrix);
   clip_stack.reserve(kReservedClips);
@@ -116,16 +68,16 @@ Window::~Window() {
     key_layer = nullptr;
     redraw_needed = true;
   }
-  app_core_seam::RemovePreferenceListener(this);
+  Preferences::Instance().RemoveListener(this);
 }
 
 void Window::preferenceChanged(const std::u16string& key) {
-  if (key == kInvertScrollKey)
-    GetBoolPreference(key, &invert_scroll);
-  else if (key == kDitheredGradientsKey)
-    GetBoolPreference(key, &dithered_gradients);
-  else if (key == kPerformanceOverlayKey)
-    GetBoolPreference(key, &performance_overlay);
+  if (key == kPrefControlsInvertScroll)
+    GetBoolPreference(key, invert_scroll);
+  else if (key == kPrefGfxDitheredGradients)
+    GetBoolPreference(key, dithered_gradients);
+  else if (key == kPrefDebugPerformanceOverlay)
+    GetBoolPreference(key, performance_overlay);
 }
 
 void Window::SetColor(const Color& c) {
@@ -147,10 +99,13 @@ void Window::MakeMouseLeaveEvent(NativeEvent* out) {
 void Window::PublishThumbnailSize() {
   float w = 0, h = 0;
   app_core_seam::GetMaxThumbnailSize(&w, &h);
-  app_core_seam::SetSystemProperty(u"sys.max-thumb-pixel-height",
-                                   Utf8ToWideString(std::to_string(static_cast<int>(h))));
-  app_core_seam::SetSystemProperty(u"sys.max-thumb-pixel-width",
-                                   Utf8ToWideString(std::to_string(static_cast<int>(w))));
+  InMemoryPropertyGroup* sys = SharedServiceMgr::Instance().systemProperties.get();
+  if (!sys)
+    return;
+  sys->Set(u"sys.max-thumb-pixel-height", Utf8ToWideString(std::to_string(static_cast<int>(h))),
+           PropertyGroup::kChangeCopied);
+  sys->Set(u"sys.max-thumb-pixel-width", Utf8ToWideString(std::to_string(static_cast<int>(w))),
+           PropertyGroup::kChangeCopied);
 }
 
 // Tree.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "src/core/render/aligned.h"
-#include "src/core/render/app_core_seam.h"
+#include "src/core/app/preferences.h"
 #include "src/core/render/color.h"
 #include "src/core/render/frame_time_stats.h"
 #include "src/core/render/input_event.h"
@@ -32,7 +32,7 @@ struct ThreePartImage;
 // tick, paint and input dispatch); the native window and the renderer back
 // ends implement the rest. Application thread only: the timer, paint and
 // input messages arrive on the thread that owns the window.
-class Window : public PreferenceSeamListener, public Aligned<16> {
+class Window : public Preferences::Listener, public Aligned<16> {
  public:
   struct ListenerEntry {
     WindowEventListener* listener;
@@ -194,12 +194,7 @@ class Window : public PreferenceSeamListener, public Aligned<16> {
   bool listeners_blanked_ = false;
 };
 
-// The text of "com.orvella.gfx.effects".
+// The text of "com.orvella.gfx.effects"; empty without a preference group.
 std::u16string GetEffectsPreference();
-
-// Reads a "0"/"1" preference. A stored text that does not parse is removed,
-// so the registered default applies, and read once more. False (and |value|
-// untouched) when neither gives a value.
-bool GetBoolPreference(const std::u16string& key, bool* value);
 
 }  // namespace lumetra

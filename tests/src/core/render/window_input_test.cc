@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "src/core/render/app_core_seam.h"
+#include "src/core/app/shared_service_mgr.h"
 #include "src/core/render/window.h"
 #include "tests/support/layer_scene.h"
 
@@ -109,7 +109,8 @@ TEST_F(WindowInputTest, WheelBubblesAndHonoursInvertScroll) {
   w().HandleMouseMove({}, 0, 0, 0);
   s.trace.clear();
   w().HandleScrollWheel({}, 0, 0, 5);
-  app_core_seam::SetPreference(u"com.orvella.controls.invertscroll", u"1");
+  SharedServiceMgr::Instance().localConfig->Set(u"com.orvella.controls.invertscroll", u"1",
+                                                PropertyGroup::kChangeUser);
   w().HandleScrollWheel({}, 0, 0, 5);
   EXPECT_EQ(s.trace, (Trace{"child.scrollWheel 0 5", "parent.scrollWheel 0 5",
                             "parent-listener.event 2", "child.scrollWheel -0 -5",

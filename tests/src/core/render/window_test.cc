@@ -6,10 +6,14 @@
 #include <cmath>
 #include <memory>
 
-#include "src/core/render/app_core_seam.h"
+#include "src/core/app/preference_keys.h"
+#include "src/core/app/preferences.h"
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/storage.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/nine_part_image.h"
 #include "src/core/render/three_part_image.h"
+#include "tests/support/fresh_profile.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/test_window_controller.h"
@@ -24,15 +28,23 @@ using Op = RecordingWindow::Op;
 class WindowTest : public testing::Test {
  protected:
   WindowTest() {
-    app_core_seam::ResetForTesting();
+    profile.OpenSettings();
     SetFrameClock(0);
   }
-  ~WindowTest() override { app_core_seam::ResetForTesting(); }
+
+  void SetPreference(const std::u16string& key, const std::u16string& value) {
+    SharedServiceMgr::Instance().localConfig->Set(key, value, PropertyGroup::kChangeUser);
+  }
+  bool IsStored(const std::u16string& key) {
+    std::u16string value;
+    return Storage::Instance().Get(Storage::kPrefs, u"LocalConfig", key, value);
+  }
 
   std::unique_ptr<RecordingWindow> MakeWindow() {
     return std::make_unique<RecordingWindow>(&controller);
   }
 
+  ovtest::FreshProfile profile;
   ovtest::ManualClock clock{1000.0};
   ovtest::TestWindowController controller;
 };
@@ -85,8 +97,13 @@ TEST_F(WindowTest, ResizeTo1600By1000) {
   EXPECT_EQ(controller.stored_height, 1000);
   EXPECT_EQ(controller.main_layout_requests, 1);
   std::u16string v;
-  ASSERT_TRUE(app_core_seam::GetSystemProperty(u"sys.max-thumb-pixel-width", &v));
+  auto& sys = *SharedServiceMgr::Instance().systemProperties;
+  ASSERT_TRUE(sys.Get(u"sys.max-thumb-pixel-width", v));
   EXPECT_EQ(v, u"256");
+  SetPreference(kPrefGfxMaxThumbnailSize, u"180");
+  w->Resize(800, 600);
+  ASSERT_TRUE(sys.Get(u"sys.max-thumb-pixel-height", v));
+  EXPECT_EQ(v, u"180");
 }
 
 TEST_F(WindowTest, ResizeToNothingKeepsTheProjectionFinite) {
@@ -286,12 +303,12 @@ TEST_F(WindowTest, EffectsLevel) {
   } cases[] = {{u"ALL", 3}, {u"all", 3}, {u"auto", 1}, {u"none", 1}, {u"opengl", 1}, {u"al", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.level);
-    app_core_seam::SetPreference(u"com.orvella.gfx.effects", c.value);
+    SetPreference(u"com.orvella.gfx.effects", c.value);
     EXPECT_EQ(MakeWindow()->effects_level, c.level);
   }
   // Not re-read after construction.
   auto w = MakeWindow();
-  app_core_seam::SetPreference(u"com.orvella.gfx.effects", u"all");
+  SetPreference(u"com.orvella.gfx.effects", u"all");
   EXPECT_EQ(w->effects_level, 1);
 }
 
@@ -301,35 +318,31 @@ TEST_F(WindowTest, BoolPreferencesFallBackToTheirDefaults) {
     bool value;
     bool removed;
   } cases[] = {
-      {u"1", true, false},  {u"0", false, false}, {u"01", true, false},
-      {u"true", false, true}, {u" 1", false, true}, {u"2", false, true}, {u"", false, true},
+      {u"1", true, false},  {u"0", false, false},  {u"true", false, true},
+      {u" 1", false, true}, {u"2", false, true},   {u"", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << c.removed);
-    app_core_seam::SetPreference(u"com.orvella.controls.invertscroll", c.stored);
+    SetPreference(u"com.orvella.controls.invertscroll", c.stored);
     auto w = MakeWindow();
     EXPECT_EQ(w->invert_scroll, c.value);
-    EXPECT_EQ(app_core_seam::HasStoredPreference(u"com.orvella.controls.invertscroll"),
-              !c.removed);
+    EXPECT_EQ(IsStored(u"com.orvella.controls.invertscroll"), !c.removed);
   }
   auto w = MakeWindow();
   EXPECT_TRUE(w->dithered_gradients);  // default "1"
   EXPECT_FALSE(w->performance_overlay);
-  bool untouched = true;
-  EXPECT_FALSE(GetBoolPreference(u"com.orvella.no.such.key", &untouched));
-  EXPECT_TRUE(untouched);
 }
 
 TEST_F(WindowTest, PreferenceChangesReachAnOpenWindow) {
   auto w = MakeWindow();
-  app_core_seam::SetPreference(u"com.orvella.controls.invertscroll", u"1");
-  app_core_seam::SetPreference(u"com.orvella.debug.performanceoverlay", u"1");
-  app_core_seam::SetPreference(u"com.orvella.gfx.ditheredgradients", u"0");
+  SetPreference(u"com.orvella.controls.invertscroll", u"1");
+  SetPreference(u"com.orvella.debug.performanceoverlay", u"1");
+  SetPreference(u"com.orvella.gfx.ditheredgradients", u"0");
   EXPECT_TRUE(w->invert_scroll);
   EXPECT_TRUE(w->performance_overlay);
   EXPECT_FALSE(w->dithered_gradients);
   w.reset();  // a closed window hears nothing more
-  app_core_seam::SetPreference(u"com.orvella.controls.invertscroll", u"0");
+  SetPreference(u"com.orvella.controls.invertscroll", u"0");
 }
 
 TEST_F(WindowTest, RootLayerAttachesAndDestructionDetaches) {
