@@ -5,7 +5,7 @@ find_package(Threads REQUIRED)
 find_package(Boost REQUIRED COMPONENTS iostreams)
 
 set(OV_PKG_MODULES
-  libxml-2.0 libxslt libexslt gumbo duktape libcurl libpsl sqlite3 freetype2
+  libxml-2.0 libxslt libexslt gumbo libcurl libpsl sqlite3 freetype2
   fontconfig icu-uc icu-i18n glew gl x11 libjpeg libpng libwebp libexif
   libmspack libcrypto++ protobuf zlib)
 pkg_check_modules(OVDEPS REQUIRED IMPORTED_TARGET ${OV_PKG_MODULES})
@@ -19,6 +19,26 @@ get_target_property(_ov_dep_includes PkgConfig::OVDEPS INTERFACE_INCLUDE_DIRECTO
 if(_ov_dep_includes)
   target_include_directories(ov_deps SYSTEM INTERFACE ${_ov_dep_includes})
 endif()
+
+# Duktape is built here from the amalgamated source that duktape-dev ships:
+# page script needs the execution time-out check, which the packaged shared
+# library is built without. Only platform/browser includes its header.
+set(OV_DUKTAPE_DIR ${CMAKE_BINARY_DIR}/duktape)
+foreach(f duktape.c duktape.h)
+  configure_file(/usr/share/duktape/${f} ${OV_DUKTAPE_DIR}/${f} COPYONLY)
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/platform/browser/duk_overrides.h.in
+  ${OV_DUKTAPE_DIR}/duk_overrides.h COPYONLY)
+file(READ /usr/share/duktape/duk_config.h OV_DUK_CONFIG)
+string(REPLACE "/* __OVERRIDE_DEFINES__ */" "#include \"duk_overrides.h\""
+  OV_DUK_CONFIG "${OV_DUK_CONFIG}")
+file(CONFIGURE OUTPUT ${OV_DUKTAPE_DIR}/duk_config.h CONTENT "${OV_DUK_CONFIG}" @ONLY)
+set_source_files_properties(${OV_DUKTAPE_DIR}/duktape.c PROPERTIES LANGUAGE CXX)
+add_library(ov_duktape STATIC ${OV_DUKTAPE_DIR}/duktape.c)
+target_include_directories(ov_duktape SYSTEM PUBLIC ${OV_DUKTAPE_DIR})
+# Third-party code: no warnings, and no sanitizers inside the interpreter.
+target_compile_options(ov_duktape PRIVATE -w -fno-sanitize=all)
+target_link_libraries(ov_duktape PUBLIC m)
 
 find_program(PROTOC protoc REQUIRED)
 

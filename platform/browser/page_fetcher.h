@@ -1,0 +1,37 @@
+#pragma once
+
+// Fetches what a page needs: the page itself and the scripts it names, over
+// http(s) with libcurl or from file URLs. Blocking; called on the page's own
+// thread. Pages from the web never reach local files.
+
+#include <string>
+
+namespace ovp {
+
+struct FetchResult {
+  bool ok = false;
+  int status = 0;           // HTTP status; 200 for a file read
+  std::string body;
+  std::string final_url;    // after redirects
+  std::string content_type;
+  std::string error;        // why it failed, for people
+};
+
+class PageFetcher {
+ public:
+  // Bodies past this size fail the fetch.
+  static constexpr size_t kMaxBodyBytes = 32u << 20;
+  static constexpr long kTimeoutSeconds = 30;
+
+  // |url| resolved already. |requester| is the address of the page asking
+  // (empty for a top-level load): a page that is not itself a file may not
+  // fetch file URLs.
+  static FetchResult Fetch(const std::string& url, const std::string& requester = "");
+
+  // The reference resolved against the base, as a browser does it for the
+  // forms pages use (absolute, scheme-relative, root-relative, relative).
+  static std::string Resolve(const std::string& base, const std::string& reference);
+  static std::string SchemeOf(const std::string& url);
+};
+
+}  // namespace ovp

@@ -1,0 +1,120 @@
+#pragma once
+
+// The page's script engine: one Duktape (ES5) heap per document, whose
+// global object is the page's window, with the DOM bindings pages and site
+// scripts use. Every entry into script runs under a time limit; a script
+// that runs past it is stopped with an error and the heap stays usable.
+// Used only on the page's own thread. Duktape's types stay inside
+// platform/browser: the header names the heap only as an opaque type.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/browser/html_document.h"
+
+struct duk_hthread;
+
+namespace ovp {
+
+struct ScriptError {
+  std::string message;
+  std::string source;  // script address or name
+  int line = 0;
+  bool timed_out = false;
+};
+
+// What the script engine needs of the page that holds it.
+class ScriptHost {
+ public:
+  virtual ~ScriptHost() = default;
+  // Calls |fire| after |delay_micros| (and every |delay_micros| when
+  // |repeat|) from the page's task loop; answers the timer's id (> 0).
+  virtual int SetTimer(int64_t delay_micros, bool repeat, std::function<void()> fire) = 0;
+  virtual void ClearTimer(int id) = 0;
+  virtual void ReportScriptError(const ScriptError& error) = 0;
+};
+
+class ScriptContext {
+ public:
+  static constexpr int64_t kDefaultTimeLimitMicros = 5'000'000;
+
+  ScriptContext(std::shared_ptr<HtmlDocument> document, ScriptHost* host);
+  ~ScriptContext();
+  ScriptContext(const ScriptContext&) = delete;
+  ScriptContext& operator=(const ScriptContext&) = delete;
+
+  const std::shared_ptr<HtmlDocument>& document() const { return document_; }
+
+  void set_time_limit_micros(int64_t limit) { time_limit_micros_ = limit; }
+  int64_t time_limit_micros() const { return time_limit_micros_; }
+
+  // Runs |source| as a program; false when it threw or was stopped (the
+  // error goes to the host). |result| (optional) gets the completion value
+  // as text.
+  bool Run(const std::string& source, const std::string& name, std::string* result = nullptr);
+
+  // Calls the listeners of |type| on |target| (null: the window) in the
+  // order they were added, then its "on" + |type| handler.
+  void DispatchEvent(const std::shared_ptr<HtmlNode>& target, const std::string& type);
+
+  // Calls a plain function of the page with no arguments, for tests and for
+  // native hooks; false when it is missing or throws.
+  bool CallGlobalFunction(const std::string& name);
+
+  // Adds window[name] as a function that calls |function|; its arguments
+  // reach it as text.
+  void DefineNativeFunction(const std::string& name,
+                            std::function<void(const std::vector<std::string>&)> function);
+
+  // The raw heap, for the COM bridge of this folder only.
+  duk_hthread* heap() const { return ctx_; }
+
+  // Bookkeeping of entries into script, kept by the bridge too: the outer
+  // entry arms the time limit.
+  class Entry {
+   public:
+    explicit Entry(ScriptContext* context);
+    ~Entry();
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+   private:
+    ScriptContext* context_;
+  };
+
+  // Reports the error on the heap's top to the host (and pops it).
+  void ReportErrorOnStack(const std::string& source);
+  // Pushes the script object of |node| (one per node, kept while the heap
+  // lives), or null.
+  void PushNode(const std::shared_ptr<HtmlNode>& node);
+  // The node behind the script object at |index|, or null.
+  std::shared_ptr<HtmlNode> NodeAt(int index);
+
+  // The exec time-out check, called from inside Duktape.
+  bool ShouldInterrupt();
+
+ private:
+  void InstallWindow();
+  void FireTimer(int id, bool repeat);
+  static int NativeFunctionTrampoline(duk_hthread* ctx);
+  friend struct ScriptBindings;
+
+  std::shared_ptr<HtmlDocument> document_;
+  ScriptHost* host_;
+  duk_hthread* ctx_ = nullptr;
+  int64_t time_limit_micros_ = kDefaultTimeLimitMicros;
+  int entry_depth_ = 0;
+  int64_t deadline_micros_ = 0;
+  bool timed_out_ = false;
+  std::unordered_map<HtmlNode*, std::shared_ptr<HtmlNode>> node_objects_;
+  std::unordered_map<int, int> timer_ids_;  // script id -> host id
+  int next_timer_ = 1;
+  std::vector<std::function<void(const std::vector<std::string>&)>> natives_;
+};
+
+}  // namespace ovp

@@ -1,0 +1,235 @@
+#include "platform/browser/page.h"
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/manual_clock.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/test_http_server.h"
+
+namespace ovp {
+namespace {
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/data/browser/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Eval(Page& page, const std::string& source) {
+  std::string result;
+  EXPECT_TRUE(page.RunScript(source, &result)) << source;
+  return result;
+}
+
+class PageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Route("/page.html", ovtest::TestHttpServer::Response::Text(
+                                    ReadFixture("scripted_page.html"), "text/html"));
+    server_.Route("/scripts/second.js",
+                  ovtest::TestHttpServer::Response::Text(ReadFixture("scripts/second.js"),
+                                                         "text/javascript"));
+  }
+  ovtest::TestHttpServer server_;
+};
+
+TEST_F(PageTest, LoadsOverHttpAndRunsScriptsInOrderBeforeLoad) {
+  std::string error;
+  auto page = Page::Load(server_.Url("/page.html"), &error);
+  ASSERT_TRUE(page) << error;
+  EXPECT_EQ("inline-head,external:Fixture page,inline-body,load", Eval(*page, "order.join()"));
+  EXPECT_TRUE(page->script_errors().empty());
+  EXPECT_EQ(1u, server_.RequestsFor("/scripts/second.js").size());
+}
+
+TEST_F(PageTest, ScriptSeesTheDomMembersPagesUse) {
+  auto page = Page::Load(server_.Url("/page.html"));
+  ASSERT_TRUE(page);
+  struct Case {
+    const char* script;
+    const char* result;
+  } cases[] = {
+      {"window.window === window && window.document === document", "true"},
+      {"typeof eval + typeof setTimeout", "functionfunction"},
+      {"location.href == document.URL && location.pathname", "/page.html"},
+      {"String(location)", nullptr},
+      {"document.getElementById('first').tagName", "IMG"},
+      {"document.getElementById('first') === document.getElementsByTagName('img')[0]", "true"},
+      {"document.getElementsByTagName('IMG').length", "2"},
+      {"document.getElementById('gallery').getElementsByTagName('a').item(1).getAttribute('href')",
+       "/photo/2"},
+      {"document.getElementById('gallery').className", "photos wide"},
+      {"document.getElementById('first').parentNode.tagName", "A"},
+      {"document.getElementById('gallery').children.length", "3"},
+      {"document.getElementById('caption').innerText", "Two photos here"},
+      {"document.getElementById('missing')", "null"},
+      {"document.getElementById('first').getAttribute('nope')", "null"},
+      {"document.head.tagName + document.body.tagName", "HEADBODY"},
+      {"var d = document.createElement('div'); d.setAttribute('data-x', '5');"
+       "document.body.appendChild(d); d.id = 'made'; document.getElementById('made') === d",
+       "true"},
+      {"var r = document.getElementById('first').getBoundingClientRect();"
+       "[r.left, r.top, r.right, r.bottom].join()",
+       "10,20,110,100"},
+      {"var e = document.getElementById('caption'); e.innerText = 'new'; e.innerHTML",
+       "new"},
+      {"document.getElementById('gallery').expando = 7;"
+       "document.getElementById('gallery').expando",
+       "7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string result = Eval(*page, c.script);
+    if (c.result)
+      EXPECT_EQ(c.result, result);
+    else
+      EXPECT_EQ(server_.Url("/page.html"), result);
+  }
+  EXPECT_TRUE(page->script_errors().empty());
+}
+
+TEST_F(PageTest, ScriptsAppendedLaterRunAfterTheCurrentTask) {
+  server_.Route("/late.js", ovtest::TestHttpServer::Response::Text("log.push('late');"));
+  auto page = Page::FromMarkup("<head></head><body></body>", server_.Url("/"));
+  Eval(*page,
+       "var log = ['a'];"
+       "var s = document.createElement('script');"
+       "s.src = '/late.js'; s.type = 'text/javascript';"
+       "s.onload = function () { log.push('onload'); };"
+       "document.getElementsByTagName('head')[0].appendChild(s);"
+       "log.push('b');");
+  EXPECT_EQ("a,b", Eval(*page, "log.join()"));
+  EXPECT_EQ(1, page->RunPendingTasks());
+  EXPECT_EQ("a,b,late,onload", Eval(*page, "log.join()"));
+  // Inserted again, a script that already ran does not run twice.
+  Eval(*page, "document.body.appendChild(s)");
+  page->RunPendingTasks();
+  EXPECT_EQ("a,b,late,onload", Eval(*page, "log.join()"));
+}
+
+TEST_F(PageTest, ScriptErrorsAreReportedAndLaterScriptsStillRun) {
+  auto page = Page::FromMarkup(
+      "<script>var ok = 1;</script><script>undefinedFunction();</script>"
+      "<script>this is not script</script><script>ok = 2;</script>",
+      server_.Url("/"));
+  ASSERT_EQ(2u, page->script_errors().size());
+  EXPECT_NE(std::string::npos, page->script_errors()[0].message.find("undefinedFunction"));
+  EXPECT_NE(std::string::npos, page->script_errors()[1].message.find("SyntaxError"));
+  EXPECT_FALSE(page->script_errors()[0].timed_out);
+  EXPECT_EQ("2", Eval(*page, "ok"));
+}
+
+TEST_F(PageTest, MissingScriptIsAnErrorNotAFailure) {
+  auto page = Page::FromMarkup("<script src='/none.js'></script><script>var after = 1;</script>",
+                               server_.Url("/"));
+  ASSERT_EQ(1u, page->script_errors().size());
+  EXPECT_NE(std::string::npos, page->script_errors()[0].message.find("404"));
+  EXPECT_EQ("1", Eval(*page, "after"));
+}
+
+TEST(PageFile, LoadsFileUrlsAndKeepsWebPagesOffLocalFiles) {
+  ovtest::TempDir dir;
+  {
+    std::ofstream(dir.path() / "lib.js") << "var fromFile = 'yes';";
+    std::ofstream(dir.path() / "page.html")
+        << "<script src='lib.js'></script><p id=p>local</p>";
+  }
+  const std::string folder = "file://" + dir.path().string();
+  std::string error;
+  auto page = Page::Load(folder + "/page.html", &error);
+  ASSERT_TRUE(page) << error;
+  EXPECT_EQ("yes", Eval(*page, "fromFile"));
+  EXPECT_EQ("local", page->document()->GetElementById("p")->InnerText());
+
+  ovtest::TestHttpServer server;
+  auto web = Page::FromMarkup("<script src='" + folder + "/lib.js'></script>", server.Url("/"));
+  EXPECT_EQ("undefined", Eval(*web, "typeof fromFile"));
+  ASSERT_EQ(1u, web->script_errors().size());
+  EXPECT_NE(std::string::npos, web->script_errors()[0].message.find("local files"));
+
+  EXPECT_FALSE(Page::Load(folder + "/missing.html", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(Page::Load("ftp://127.0.0.1/x", &error));
+}
+
+TEST(PageTimers, SetTimeoutRunsWhenTheClockSaysSo) {
+  ovtest::ManualClock clock;
+  auto page = Page::FromMarkup("", "http://127.0.0.1/");
+  Eval(*page,
+       "var fired = [];"
+       "setTimeout(function (a, b) { fired.push('t' + a + b); }, 100, 1, 2);"
+       "var cancelled = setTimeout(function () { fired.push('no'); }, 50);"
+       "clearTimeout(cancelled);"
+       "var n = 0; var iv = setInterval(function () { if (++n == 2) clearInterval(iv); }, 40);"
+       "setTimeout('fired.push(\"string\")', 0);");
+  EXPECT_EQ(1, page->RunPendingTasks());
+  EXPECT_EQ("string", Eval(*page, "fired.join()"));
+  clock.AdvanceMillis(99);
+  page->RunPendingTasks();
+  EXPECT_EQ("string", Eval(*page, "fired.join()"));
+  EXPECT_EQ("1", Eval(*page, "n"));
+  clock.AdvanceMillis(1);
+  page->RunPendingTasks();
+  EXPECT_EQ("string,t12", Eval(*page, "fired.join()"));
+  clock.AdvanceMillis(1000);
+  page->RunPendingTasks();
+  EXPECT_EQ("2", Eval(*page, "n"));
+  EXPECT_FALSE(page->NextTimerDue());
+}
+
+TEST(PageEvents, ListenersRunInOrderAndThenTheHandler) {
+  auto page = Page::FromMarkup("<img id=i>", "http://127.0.0.1/");
+  Eval(*page,
+       "var got = []; var img = document.getElementById('i');"
+       "function one(e) { got.push('1' + e.type + (e.target === img)); }"
+       "img.addEventListener('mouseover', one, false);"
+       "img.attachEvent('onmouseover', function () { got.push('2' + window.event.type); });"
+       "img.addEventListener('mouseover', function () { throw new Error('boom'); });"
+       "img.onmouseover = function () { got.push('h'); };");
+  page->script().DispatchEvent(page->document()->GetElementById("i"), "mouseover");
+  EXPECT_EQ("1mouseovertrue,2mouseover,h", Eval(*page, "got.join()"));
+  EXPECT_EQ(1u, page->script_errors().size()) << "a throwing listener is reported, not fatal";
+  Eval(*page, "got = []; img.removeEventListener('mouseover', one);");
+  page->script().DispatchEvent(page->document()->GetElementById("i"), "mouseover");
+  EXPECT_EQ("2mouseover,h", Eval(*page, "got.join()"));
+}
+
+// A script that never ends is stopped by the time limit, and the page goes on
+// answering. The clock moves from another thread once the loop has begun, so
+// the test does not depend on how fast the machine is.
+TEST(PageTimeLimit, EndlessScriptIsStoppedAndThePageStaysUsable) {
+  ovtest::ManualClock clock;
+  auto page = Page::FromMarkup("<p id=p>still here</p>", "http://127.0.0.1/");
+  page->script().set_time_limit_micros(2'000'000);
+  std::mutex mutex;
+  std::condition_variable started_cv;
+  bool started = false;
+  page->script().DefineNativeFunction("started", [&](const std::vector<std::string>&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    started = true;
+    started_cv.notify_all();
+  });
+  std::thread mover([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    started_cv.wait(lock, [&] { return started; });
+    lock.unlock();
+    clock.AdvanceSeconds(3);
+  });
+  // Catching the stop does not help the script: it keeps being stopped.
+  EXPECT_FALSE(page->RunScript("started(); for (;;) { try { for (;;) {} } catch (e) {} }"));
+  mover.join();
+  ASSERT_EQ(1u, page->script_errors().size());
+  EXPECT_TRUE(page->script_errors()[0].timed_out);
+  EXPECT_EQ("still here", Eval(*page, "document.getElementById('p').innerText"));
+  EXPECT_EQ("3", Eval(*page, "1 + 2"));
+}
+
+}  // namespace
+}  // namespace ovp
