@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/browser/page_fetcher.h"
+#include "platform/browser/script_bridge.h"
 #include "platform/win32/time_source.h"
 
 namespace ovp {
@@ -23,6 +24,15 @@ std::string Lower(std::string text) {
 
 Page::Page(std::shared_ptr<HtmlDocument> document) : document_(std::move(document)) {
   script_ = std::make_unique<ScriptContext>(document_, this);
+  document_object_ = MakeComObject<HtmlDocumentCom>(document_, script_.get());
+  // The factory lives in script_, which goes before document_object_.
+  HtmlDocumentCom* object = document_object_.Get();
+  script_->set_node_com_factory(
+      [object](const std::shared_ptr<HtmlNode>& node) { return object->ObjectFor(node); });
+}
+
+void Page::DefineGlobalObject(const std::string& name, IDispatch* object) {
+  ovp::DefineGlobalObject(script_.get(), name, object);
 }
 
 Page::~Page() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/html_com.h"
 #include "platform/browser/html_document.h"
 #include "platform/browser/script_context.h"
 
@@ -35,6 +36,11 @@ class Page : public ScriptHost {
   const std::string& url() const { return document_->url(); }
   const std::shared_ptr<HtmlDocument>& document() const { return document_; }
   ScriptContext& script() { return *script_; }
+  // The document as COM sees it (IHTMLDocument2/3 ...); it outlives the page
+  // as long as someone holds it.
+  HtmlDocumentCom* document_object() const { return document_object_.Get(); }
+  // window[name] = |object|, reached through GetIDsOfNames/Invoke.
+  void DefineGlobalObject(const std::string& name, IDispatch* object);
 
   // Runs |source| in the page under the time limit; false when it threw or
   // was stopped. |result| gets the completion value as text.
@@ -76,6 +82,7 @@ class Page : public ScriptHost {
 
   std::shared_ptr<HtmlDocument> document_;
   std::unique_ptr<ScriptContext> script_;
+  ComPtr<HtmlDocumentCom> document_object_;
   std::deque<std::function<void()>> tasks_;
   std::map<int, Timer> timers_;
   int next_timer_ = 1;

@@ -5,6 +5,7 @@
 
 #include <duktape.h>
 
+#include "platform/browser/script_bridge.h"
 #include "platform/win32/time_source.h"
 
 extern "C" duk_bool_t ovp_duk_exec_timeout_check(void* udata) {
@@ -600,18 +601,24 @@ constexpr const char kLocationSource[] =
 }  // namespace
 
 ScriptContext::ScriptContext(std::shared_ptr<HtmlDocument> document, ScriptHost* host)
-    : document_(std::move(document)), host_(host) {
+    : document_(std::move(document)),
+      host_(host),
+      bridge_(std::make_unique<ScriptBridgeState>()),
+      life_(std::make_shared<int>(0)) {
   ctx_ = duk_create_heap(nullptr, nullptr, nullptr, this, &FatalHandler);
   InstallWindow();
 }
 
 ScriptContext::~ScriptContext() {
+  // Wrappers that outlive the heap see this and stop touching it.
+  life_.reset();
   for (const auto& [id, host_id] : timer_ids_)
     host_->ClearTimer(host_id);
   if (ctx_)
     duk_destroy_heap(ctx_);
-  // The heap held raw node pointers only; the nodes go now.
+  // The heap held raw node pointers and COM objects only; they go now.
   node_objects_.clear();
+  bridge_.reset();
 }
 
 void ScriptContext::InstallWindow() {

@@ -16,10 +16,14 @@
 #include <vector>
 
 #include "platform/browser/html_document.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/dispatch.h"
 
 struct duk_hthread;
 
 namespace ovp {
+
+struct ScriptBridgeState;
 
 struct ScriptError {
   std::string message;
@@ -71,8 +75,19 @@ class ScriptContext {
   void DefineNativeFunction(const std::string& name,
                             std::function<void(const std::vector<std::string>&)> function);
 
-  // The raw heap, for the COM bridge of this folder only.
+  // The raw heap and the bridge's bookkeeping, for the COM bridge of this
+  // folder only.
   duk_hthread* heap() const { return ctx_; }
+  ScriptBridgeState& bridge() { return *bridge_; }
+  // Expires when this context is destroyed.
+  std::weak_ptr<void> life() const { return life_; }
+
+  // Makes the element objects that DOM nodes become when handed to COM.
+  using NodeComFactory = std::function<ComPtr<IDispatch>(const std::shared_ptr<HtmlNode>&)>;
+  void set_node_com_factory(NodeComFactory factory) { node_com_factory_ = std::move(factory); }
+  ComPtr<IDispatch> NodeCom(const std::shared_ptr<HtmlNode>& node) const {
+    return node_com_factory_ && node ? node_com_factory_(node) : nullptr;
+  }
 
   // Bookkeeping of entries into script, kept by the bridge too: the outer
   // entry arms the time limit.
@@ -115,6 +130,9 @@ class ScriptContext {
   std::unordered_map<int, int> timer_ids_;  // script id -> host id
   int next_timer_ = 1;
   std::vector<std::function<void(const std::vector<std::string>&)>> natives_;
+  std::unique_ptr<ScriptBridgeState> bridge_;
+  std::shared_ptr<void> life_;
+  NodeComFactory node_com_factory_;
 };
 
 }  // namespace ovp
