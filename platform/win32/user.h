@@ -1,0 +1,162 @@
+#pragma once
+
+// Windows, window classes, message queues and window timers with Win32
+// semantics.
+//
+// Threading: every thread has its own message queue, made on its first call
+// here. A window belongs to the thread that created it; its procedure only
+// ever runs on that thread. PostMessageW and PostThreadMessageW may be called
+// from any thread. SendMessageW to a window of another thread blocks the
+// sender until the owner has handled it, and serves the sender's own incoming
+// sent messages while it waits, so two threads sending to each other never
+// deadlock. When a thread ends its windows are destroyed and sends still
+// waiting for it answer 0.
+
+#include <functional>
+
+#include "platform/win32/win_types.h"
+
+struct WNDCLASSEXW {
+  UINT cbSize;
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCWSTR lpszMenuName;
+  LPCWSTR lpszClassName;
+  HICON hIconSm;
+};
+
+struct CREATESTRUCTW {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCWSTR lpszName;
+  LPCWSTR lpszClass;
+  DWORD dwExStyle;
+};
+
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+};
+
+// Classes.
+ATOM RegisterClassExW(const WNDCLASSEXW* wc);
+BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE instance);
+BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR class_name, WNDCLASSEXW* out);
+
+// Windows.
+HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID param);
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
+HWND GetParent(HWND hwnd);
+BOOL IsChild(HWND parent, HWND hwnd);
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
+int GetClassNameW(HWND hwnd, LPWSTR buffer, int size);
+int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size);
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
+HWND GetDlgItem(HWND dialog, int id);
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+BOOL ShowWindow(HWND hwnd, int command);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL GetWindowRect(HWND hwnd, RECT* rect);
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+HWND GetForegroundWindow();
+BOOL SetForegroundWindow(HWND hwnd);
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+
+// Painting: an invalid window gets WM_PAINT once no posted message waits.
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+BOOL UpdateWindow(HWND hwnd);
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+
+// Messages.
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL PostThreadMessageW(DWORD thread_id, UINT msg, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exit_code);
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeout_ms, DWORD_PTR* result);
+BOOL GetMessageW(MSG* msg, HWND hwnd, UINT min, UINT max);
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove);
+BOOL WaitMessage();
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageW(const MSG* msg);
+DWORD GetQueueStatus(UINT flags);
+BOOL InSendMessage();
+
+// Window timers: WM_TIMER on the thread that set the timer, generated when no
+// posted message waits; at most one is pending per timer.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
+BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+// Milliseconds of the platform clock, wrapping at 2^32.
+DWORD GetTickCount();
+
+// Hooks: WH_CBT for the current thread only.
+constexpr int WH_CBT = 5;
+constexpr int HCBT_DESTROYWND = 4;
+constexpr int HCBT_CREATEWND = 3;
+struct CBT_CREATEWNDW {
+  CREATESTRUCTW* lpcs;
+  HWND hwndInsertAfter;
+};
+HHOOK SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE instance, DWORD thread_id);
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+
+// Cursors: the shared system cursors by their resource ids.
+inline LPCWSTR MAKEINTRESOURCEW(uintptr_t id) {
+  return reinterpret_cast<LPCWSTR>(id);
+}
+inline const LPCWSTR IDC_ARROW = MAKEINTRESOURCEW(32512);
+inline const LPCWSTR IDC_IBEAM = MAKEINTRESOURCEW(32513);
+inline const LPCWSTR IDC_WAIT = MAKEINTRESOURCEW(32514);
+inline const LPCWSTR IDC_HAND = MAKEINTRESOURCEW(32649);
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+
+constexpr int COLOR_BTNFACE = 15;
+
+namespace ovp {
+
+// The resource id of a shared system cursor, 0 for any other cursor.
+uintptr_t SystemCursorId(HCURSOR cursor);
+
+// Runs a modal loop on the calling thread until |done| answers true (checked
+// after each message): window messages are dispatched, thread messages stay
+// queued for the outer loop, as in the platform's modal loops. A pending quit
+// also ends it and stays pending. The loop waits for messages, never spins.
+void RunModalLoop(const std::function<bool()>& done);
+
+// Wakes the thread's message wait so that a modal loop looks at |done| again.
+void WakeThread(DWORD thread_id);
+
+}  // namespace ovp
