@@ -1,16 +1,13 @@
 #pragma once
 
 // The Win32 value types, handles and numbers that the program uses, with the
-// platform's names and values. Text is UTF-16 (WCHAR is char16_t), the
-// program's own text type.
+// platform's names and values, beside the scalar types of com_types.h.
+// Text is UTF-16 (WCHAR is char16_t), the program's own text type.
 
 #include <cstdint>
 
 #include "platform/com/com_types.h"
 
-typedef unsigned int UINT;
-typedef uint16_t WORD;
-typedef uint8_t BYTE;
 typedef uint16_t ATOM;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
@@ -19,16 +16,12 @@ typedef ULONG_PTR DWORD_PTR;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
-typedef char16_t WCHAR;
-typedef const WCHAR* LPCWSTR;
-typedef WCHAR* LPWSTR;
 typedef void* HANDLE;
 
 #define OV_DECLARE_HANDLE(name) \
   struct name##__;              \
   typedef name##__* name
 OV_DECLARE_HANDLE(HWND);
-OV_DECLARE_HANDLE(HINSTANCE);
 OV_DECLARE_HANDLE(HMENU);
 OV_DECLARE_HANDLE(HICON);
 OV_DECLARE_HANDLE(HBRUSH);
@@ -38,12 +31,8 @@ OV_DECLARE_HANDLE(HMONITOR);
 OV_DECLARE_HANDLE(HHOOK);
 #undef OV_DECLARE_HANDLE
 typedef HICON HCURSOR;
-typedef HINSTANCE HMODULE;
 typedef void* HGDIOBJ;
 typedef HANDLE HGLOBAL;
-
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
 
 struct POINT {
   LONG x;

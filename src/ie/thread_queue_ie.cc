@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "platform/com/apartment.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
-#include "src/core/app/com_apartment.h"
 #include "src/core/app/system_time.h"
 
 namespace lumetra {
@@ -41,7 +41,7 @@ ThreadQueueIE::~ThreadQueueIE() {
 }
 
 void ThreadQueueIE::ThreadMain(HANDLE started) {
-  InitializeThreadApartment();
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   WorkerWindow::RegisterWindowClass();
   WorkerWindow::Create(this, nullptr, &window);
   app_thread_id = GetCurrentThreadId();
@@ -66,7 +66,7 @@ void ThreadQueueIE::ThreadMain(HANDLE started) {
     DestroyWindow(window.hwnd);
     window.hwnd = nullptr;
   }
-  UninitializeThreadApartment();
+  CoUninitialize();
 }
 
 void ThreadQueueIE::Post(Task task) {

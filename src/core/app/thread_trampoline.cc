@@ -3,15 +3,15 @@
 #include <system_error>
 #include <thread>
 
-#include "src/core/app/com_apartment.h"
+#include "platform/com/apartment.h"
 
 namespace lumetra {
 
 unsigned ThreadTrampoline(ThreadStartRecord* record) {
-  InitializeThreadApartment();
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   record->function(record->argument);
   delete record;
-  UninitializeThreadApartment();
+  CoUninitialize();
   return 0;
 }
 

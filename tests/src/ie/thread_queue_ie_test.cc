@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/com/apartment.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
 #include "tests/support/manual_clock.h"
@@ -62,11 +63,14 @@ TEST(ThreadQueueIE, TasksRunOnTheApplicationThreadOnly) {
   EXPECT_NE(queue.thread_id(), GetCurrentThreadId());
   DWORD ran_on = 0;
   bool owning = false;
+  ovp::ApartmentKind apartment = ovp::ApartmentKind::kNone;
   queue.Post([&] {
     ran_on = GetCurrentThreadId();
     owning = queue.IsOwningThread();
+    apartment = ovp::CurrentApartmentKind();
   });
   ovtest::FlushQueue(&queue);
+  EXPECT_EQ(apartment, ovp::ApartmentKind::kSingleThreaded);
   EXPECT_EQ(ran_on, queue.thread_id());
   EXPECT_TRUE(owning);
 }

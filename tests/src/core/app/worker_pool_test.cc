@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/com/apartment.h"
 #include "platform/win32/sync.h"
 #include "src/core/app/thread_trampoline.h"
 #include "tests/support/run_until_idle.h"
@@ -70,8 +71,13 @@ TEST(WorkerPool, ProcessPoolsAreMadeOnceAndRunOffTheCaller) {
   EXPECT_EQ(GetLayoutWorkerPool(), GetLayoutWorkerPool());
   EXPECT_NE(GetFeedWorkerPool(), GetStoreWorkerPool());
   DWORD ran_on = 0;
-  GetStoreWorkerPool()->Post([&] { ran_on = GetCurrentThreadId(); });
+  ovp::ApartmentKind apartment = ovp::ApartmentKind::kNone;
+  GetStoreWorkerPool()->Post([&] {
+    ran_on = GetCurrentThreadId();
+    apartment = ovp::CurrentApartmentKind();
+  });
   ovtest::FlushPool(GetStoreWorkerPool());
+  EXPECT_EQ(apartment, ovp::ApartmentKind::kSingleThreaded);
   EXPECT_NE(ran_on, 0u);
   EXPECT_NE(ran_on, GetCurrentThreadId());
 }
@@ -81,17 +87,20 @@ TEST(StartDetachedThread, RunsTheFunctionWithItsArgumentOnANewThread) {
     HANDLE done;
     DWORD thread = 0;
     int value = 0;
+    ovp::ApartmentKind apartment = ovp::ApartmentKind::kNone;
   } call{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   StartDetachedThread(
       [](void* arg) {
         auto* c = static_cast<Call*>(arg);
         c->thread = GetCurrentThreadId();
         c->value = 42;
+        c->apartment = ovp::CurrentApartmentKind();
         SetEvent(c->done);
       },
       &call);
   ASSERT_EQ(WaitForSingleObject(call.done, INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(call.value, 42);
+  EXPECT_EQ(call.apartment, ovp::ApartmentKind::kSingleThreaded);
   EXPECT_NE(call.thread, GetCurrentThreadId());
   CloseHandle(call.done);
 }
