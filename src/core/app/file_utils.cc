@@ -17,36 +17,6 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;  // + byte value 0x80..0xFF
 
-// Length of the well-formed UTF-8 sequence at s[i], 0 when there is none.
-size_t WellFormedSequenceAt(const std::string& s, size_t i, uint32_t& cp) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const uint32_t lead = byte(i);
-  size_t len;
-  uint32_t min;
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    len = 2, min = 0x80, cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    len = 3, min = 0x800, cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    len = 4, min = 0x10000, cp = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size())
-    return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80)
-      return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return len;
-}
-
 bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
 }  // namespace
@@ -56,7 +26,7 @@ std::u16string NativeToPath(const std::string& native) {
   out.reserve(native.size());
   for (size_t i = 0; i < native.size();) {
     uint32_t cp = 0;
-    const size_t len = WellFormedSequenceAt(native, i, cp);
+    const size_t len = DecodeUtf8Sequence(native, i, cp);
     if (len == 0) {
       // Only bytes 0x80..0xFF can be outside a well-formed sequence.
       out.push_back(static_cast<char16_t>(
@@ -64,13 +34,7 @@ std::u16string NativeToPath(const std::string& native) {
       ++i;
       continue;
     }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
+    AppendUtf16(out, cp);
     i += len;
   }
   return out;

@@ -27,6 +27,13 @@ bool WideToUtf8(const std::u16string& wide, std::string& out);
 std::u16string Utf8ToWideString(const std::string& utf8);
 std::string WideToUtf8String(const std::u16string& wide);
 
+// The pieces of the conversions. DecodeUtf8Sequence gives the length of the
+// well-formed sequence at `i` and its code point, 0 when there is none;
+// the Append functions write one code point (at most U+10FFFF).
+size_t DecodeUtf8Sequence(std::string_view utf8, size_t i, uint32_t& cp);
+void AppendUtf16(std::u16string& out, uint32_t cp);
+void AppendUtf8(std::string& out, uint32_t cp);
+
 // Writes the UTF-8 form of `text` (nothing when it is ill-formed).
 std::ostream& WriteUtf8(std::ostream& out, const std::u16string& text);
 
