@@ -8,17 +8,13 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/com/com_types.h"
+#include "platform/com/unknown.h"
 #include "src/ie/class_ids.h"
 
 namespace {
 
 typedef HRESULT (*DllGetClassObjectFn)(REFCLSID, REFIID, LPVOID*);
 typedef HRESULT (*DllCanUnloadNowFn)();
-
-// {00000001-0000-0000-C000-000000000046}
-constexpr IID IID_IClassFactory = {
-    0x00000001, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 std::string PluginPath() {
   if (const char* env = getenv("ORVELLA_PLUGIN"); env && *env)
@@ -68,6 +64,7 @@ int main(int argc, char** argv) {
                  path.c_str(), HresultText(hr).c_str(), target);
     return 2;
   }
+  static_cast<IClassFactory*>(factory)->Release();
   std::printf("orvella-browser: browser helper object available\n");
   return 0;
 }

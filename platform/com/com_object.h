@@ -17,11 +17,22 @@
 
 namespace ovp {
 
-// Objects of ComObject alive in this process.
+// COM objects alive in this process: every ComObject, and every object of
+// ours that holds a LiveComObject member.
 long LiveComObjectCount();
 
 namespace internal {
 void AddLiveComObject(long delta);
+}  // namespace internal
+
+struct LiveComObject {
+  LiveComObject() { internal::AddLiveComObject(1); }
+  LiveComObject(const LiveComObject&) : LiveComObject() {}
+  LiveComObject& operator=(const LiveComObject&) { return *this; }
+  ~LiveComObject() { internal::AddLiveComObject(-1); }
+};
+
+namespace internal {
 
 template <typename I, typename = void>
 struct HasBase : std::false_type {};
@@ -50,7 +61,7 @@ bool MatchInterface(Self* self, REFIID iid, void** out) {
 template <typename First, typename... Rest>
 class ComObject : public First, public Rest... {
  public:
-  ComObject() { internal::AddLiveComObject(1); }
+  ComObject() = default;
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
 
@@ -76,10 +87,11 @@ class ComObject : public First, public Rest... {
   }
 
  protected:
-  virtual ~ComObject() { internal::AddLiveComObject(-1); }
+  virtual ~ComObject() = default;
 
  private:
   std::atomic<ULONG> refs_{0};
+  LiveComObject live_;
 };
 
 // Creates T and hands it out with one reference.

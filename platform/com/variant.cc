@@ -350,6 +350,12 @@ HRESULT Convert(VARIANT* out, const VARIANT& s, LCID lcid, USHORT flags, VARTYPE
   }
   if (s.vt == VT_DISPATCH || s.vt == VT_UNKNOWN)
     return ConvertObject(out, s, lcid, flags, type);
+  // Nothing becomes a null object.
+  if (s.vt == VT_EMPTY && (type == VT_DISPATCH || type == VT_UNKNOWN)) {
+    VariantInit(out);
+    out->vt = type;
+    return S_OK;
+  }
   if (type == VT_DISPATCH || type == VT_UNKNOWN || s.vt == VT_NULL)
     return DISP_E_TYPEMISMATCH;
   if (type == VT_NULL) {

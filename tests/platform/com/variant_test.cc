@@ -150,6 +150,7 @@ TEST(Variant, ChangeTypeFollowsThePlatformsRules) {
       {"null to i4", Make(VT_NULL), VT_I4, 0, DISP_E_TYPEMISMATCH, ""},
       {"null to text", Make(VT_NULL), VT_BSTR, 0, DISP_E_TYPEMISMATCH, ""},
       {"i4 to dispatch", I4(1), VT_DISPATCH, 0, DISP_E_TYPEMISMATCH, ""},
+      {"empty to dispatch", Make(VT_EMPTY), VT_DISPATCH, 0, S_OK, "vt:9"},
       // Same type copies.
       {"i2 to i2", I2(7), VT_I2, 0, S_OK, "i2:7"},
       {"ui1 to i4", UI1(200), VT_I4, 0, S_OK, "i4:200"},

@@ -28,8 +28,8 @@ TEST(DllModule, ExportsTheComEntriesToALoader) {
 
 TEST(OrvellaBrowser, LoadsThePluginAndReportsWhatItServes) {
   ovtest::ProgramResult r = ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser")});
-  EXPECT_NE(r.err.find("CLASS_E_CLASSNOTAVAILABLE"), std::string::npos) << r.err;
-  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.out.find("browser helper object available"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+// The browser object a page's site offers (service SID_SWebBrowserApp):
+// only the members our objects call are declared.
+
+#include "platform/com/dispatch.h"
+
+// {D30C1661-CDAF-11D0-8A3E-00C04FC9E26E}
+inline constexpr IID IID_IWebBrowser2 = {
+    0xd30c1661, 0xcdaf, 0x11d0, {0x8a, 0x3e, 0x00, 0xc0, 0x4f, 0xc9, 0xe2, 0x6e}};
+// {0002DF05-0000-0000-C000-000000000046}
+inline constexpr IID IID_IWebBrowserApp = {
+    0x0002df05, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr GUID SID_SWebBrowserApp = IID_IWebBrowserApp;
+
+struct IWebBrowser2 : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IWebBrowser2;
+  virtual HRESULT get_LocationURL(BSTR* url) = 0;
+
+ protected:
+  ~IWebBrowser2() = default;
+};

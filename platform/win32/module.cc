@@ -1,0 +1,144 @@
+#include "platform/win32/module.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Paths are UTF-8 on Linux; the platform's text is UTF-16.
+std::u16string PathToUtf16(const std::string& utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    char32_t cp;
+    size_t n;
+    if (c < 0x80) { cp = c; n = 1; }
+    else if ((c >> 5) == 6) { cp = c & 0x1f; n = 2; }
+    else if ((c >> 4) == 14) { cp = c & 0x0f; n = 3; }
+    else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
+    else { cp = 0xfffd; n = 1; }
+    if (i + n > utf8.size()) { cp = 0xfffd; n = 1; }
+    for (size_t k = 1; k < n; ++k)
+      cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xd800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xdc00 + (cp & 0x3ff)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string Narrow(LPCWSTR name) {
+  std::string out;
+  for (; *name; ++name)
+    out.push_back(*name < 0x80 ? static_cast<char>(*name) : '?');
+  return out;
+}
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c + 32);
+  return s;
+}
+
+bool NameMatches(const std::string& path, const std::string& wanted) {
+  std::string file = LowerAscii(std::filesystem::path(path).filename().string());
+  std::string want = LowerAscii(wanted);
+  if (file == want)
+    return true;
+  const std::string dll = ".dll";
+  if (want.size() > dll.size() && want.compare(want.size() - dll.size(), dll.size(), dll) == 0)
+    return file == "lib" + want.substr(0, want.size() - dll.size()) + ".so";
+  return false;
+}
+
+HMODULE FirstLoadAddress(dl_phdr_info* info) {
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    if (info->dlpi_phdr[i].p_type == PT_LOAD)
+      return ovp::ModuleFromAddress(
+          reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr));
+  }
+  return nullptr;
+}
+
+struct Search {
+  std::string wanted;
+  HMODULE found = nullptr;
+};
+
+int VisitModule(dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<Search*>(data);
+  if (!info->dlpi_name || !*info->dlpi_name || !NameMatches(info->dlpi_name, search->wanted))
+    return 0;
+  search->found = FirstLoadAddress(info);
+  return search->found ? 1 : 0;
+}
+
+// The program is the first object the loader lists.
+HMODULE ProgramModule() {
+  static HMODULE program = [] {
+    HMODULE found = nullptr;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+          *static_cast<HMODULE*>(data) = FirstLoadAddress(info);
+          return 1;
+        },
+        &found);
+    return found;
+  }();
+  return program;
+}
+
+}  // namespace
+
+namespace ovp {
+
+HMODULE ModuleFromAddress(const void* address) {
+  Dl_info info;
+  if (!address || !dladdr(address, &info))
+    return nullptr;
+  return static_cast<HMODULE>(info.dli_fbase);
+}
+
+}  // namespace ovp
+
+HMODULE GetModuleHandleW(LPCWSTR name) {
+  if (!name)
+    return ProgramModule();
+  Search search{Narrow(name)};
+  dl_iterate_phdr(VisitModule, &search);
+  return search.found;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size) {
+  std::string file;
+  Dl_info info;
+  if (!module || module == ProgramModule()) {
+    std::error_code ec;
+    file = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  } else if (dladdr(module, &info) && info.dli_fbase == module && info.dli_fname) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(info.dli_fname, ec);
+    file = ec ? info.dli_fname : p.lexically_normal().string();
+  }
+  if (file.empty() || !path || size == 0)
+    return 0;
+  std::u16string wide = PathToUtf16(file);
+  if (wide.size() >= size) {
+    wide.resize(size - 1);
+    std::copy(wide.begin(), wide.end(), path);
+    path[size - 1] = 0;
+    return size;
+  }
+  std::copy(wide.begin(), wide.end(), path);
+  path[wide.size()] = 0;
+  return static_cast<DWORD>(wide.size());
+}
