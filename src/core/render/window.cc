@@ -33,6 +33,17 @@ Quad QuadOfEdges(float x0, float y0, float x1, float y1) {
   return Quad{{x0, y1, 0, x1, y1, 0, x1, y0, 0, x0, y0, 0}};
 }
 
+InputEvent MakePointerEvent(int32_t type, const NativeEvent& native, int modifiers, float x,
+                            float y) {
+  InputEvent event;
+  event.type = type;
+  event.modifiers = modifiers;
+  event.x = x;
+  event.y = y;
+  event.native = native;
+  return event;
+}
+
 }  // namespace
 
 std::u16string GetEffectsPreference() {
@@ -407,26 +418,34 @@ void Window::SetHoveredLayer(Layer* layer) {
 
 // Input.
 
+void Window::MovePointer(float x, float y) {
+  pointer_motion_x += x - pointer_x;
+  pointer_motion_y += y - pointer_y;
+  pointer_x = x;
+  pointer_y = y;
+}
+
+void Window::ForgetInputTarget(Layer* layer) {
+  if (hovered_layer == layer)
+    hovered_layer = nullptr;
+  if (captured_layer == layer)
+    captured_layer = nullptr;
+  if (focused_layer == layer)
+    focused_layer = nullptr;
+}
+
 void Window::HandleMouseButton(const NativeEvent& native, bool pressed, int button,
                                int click_count, int modifiers, float x, float y) {
   if (button < 0 || button > 2)
     return;
   buttons_down[button] = pressed;
-  pointer_motion_x += x - pointer_x;
-  pointer_motion_y += y - pointer_y;
-  pointer_x = x;
-  pointer_y = y;
+  MovePointer(x, y);
   if (!root_layer)
     return;
-  InputEvent event;
-  event.type = kEventMouseButton;
-  event.modifiers = modifiers;
+  InputEvent event = MakePointerEvent(kEventMouseButton, native, modifiers, x, y);
   event.button = button;
   event.down = pressed;
   event.click_count = click_count;
-  event.x = x;
-  event.y = y;
-  event.native = native;
   if (pressed) {
     if (captured_layer)
       return;
@@ -459,19 +478,11 @@ void Window::HandleMouseButton(const NativeEvent& native, bool pressed, int butt
 }
 
 void Window::HandleMouseMove(const NativeEvent& native, int modifiers, float x, float y) {
-  pointer_motion_x += x - pointer_x;
-  pointer_motion_y += y - pointer_y;
-  pointer_x = x;
-  pointer_y = y;
+  MovePointer(x, y);
   if (!root_layer)
     return;
   SetHoveredLayer(root_layer->hitTest(pointer_x, pointer_y, pointer_projection));
-  InputEvent event;
-  event.type = kEventMouseMove;
-  event.modifiers = modifiers;
-  event.x = x;
-  event.y = y;
-  event.native = native;
+  InputEvent event = MakePointerEvent(kEventMouseMove, native, modifiers, x, y);
   if (captured_layer) {
     event.drag_dx = pointer_x - press_x;
     event.drag_dy = pointer_y - press_y;

@@ -137,6 +137,9 @@ class Window : public Preferences::Listener, public Aligned<16> {
   void DrawLayer(Layer* layer);
   void SetHoveredLayer(Layer* layer);
   void NotifyEventListeners(Layer* target, const InputEvent& event);
+  // Clears the hovered, captured and focused pointers that refer to a layer
+  // leaving the window.
+  void ForgetInputTarget(Layer* layer);
 
   // Fields, in the order the renderer and the layers know them.
   WindowController* controller;
@@ -186,6 +189,7 @@ class Window : public Preferences::Listener, public Aligned<16> {
 
  private:
   void PublishThumbnailSize();
+  void MovePointer(float x, float y);
   void CompactListeners();
 
   // Listener dispatch may nest; entries removed meanwhile are blanked and

@@ -25,12 +25,7 @@ Layer::~Layer() {
   // A root (or unlinked) layer that dies while its window still points at it
   // must not leave the window sending events to freed memory.
   if (window) {
-    if (window->hovered_layer == this)
-      window->hovered_layer = nullptr;
-    if (window->captured_layer == this)
-      window->captured_layer = nullptr;
-    if (window->focused_layer == this)
-      window->focused_layer = nullptr;
+    window->ForgetInputTarget(this);
     if (window->key_layer == this)
       window->key_layer = nullptr;
     if (window->root_layer == this)
@@ -134,12 +129,7 @@ void Layer::SetWindow(Window* new_window) {
       control->container = nullptr;
     }
     detachedFromWindow(new_window);
-    if (window->hovered_layer == this)
-      window->hovered_layer = nullptr;
-    if (window->captured_layer == this)
-      window->captured_layer = nullptr;
-    if (window->focused_layer == this)
-      window->focused_layer = nullptr;
+    window->ForgetInputTarget(this);
   }
   window = new_window;
   SetNeedsLayout();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "src/core/render/window.h"
 #include "src/core/ui/layer_2d.h"
@@ -191,6 +192,24 @@ TEST(Layer, LayoutRunsAgainWhenALayoutReflagsItsLayer) {
   l.SetNeedsLayout();
   l.LayoutIfNeeded();
   EXPECT_EQ(l.layouts, 3);
+}
+
+TEST(Layer, AccumulatedTransformOfADeepChain) {
+  // Deeper than the inline path buffer, so the heap path is taken too.
+  constexpr int kDepth = 100;
+  std::vector<std::unique_ptr<Layer2D>> chain;
+  for (int i = 0; i < kDepth; ++i) {
+    chain.push_back(std::make_unique<Layer2D>());
+    chain.back()->position_x = 1;
+    chain.back()->position_y = 0.5f;
+    if (i > 0)
+      chain[i - 1]->AddChild(chain.back().get());
+  }
+  Matrix4 m = chain.back()->GetAccumulatedTransform(kIdentityMatrix);
+  EXPECT_FLOAT_EQ(m.at(3, 0), kDepth);
+  EXPECT_FLOAT_EQ(m.at(3, 1), kDepth * 0.5f);
+  while (!chain.empty())
+    chain.pop_back();
 }
 
 class LayerHitTest : public testing::Test {
