@@ -1,15 +1,16 @@
 #include "src/core/app/instance_id.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <optional>
 
 #include "src/core/app/app_data.h"
+#include "src/core/app/create_guid.h"
 #include "src/core/app/string_utils.h"
 #include "src/ie/browser_storage.h"
 
@@ -31,18 +32,12 @@ std::optional<InstanceIdBytes>& ProcessId() {
   return id;
 }
 
-// A random (version 4) GUID in memory order.
-InstanceIdBytes CreateGuid() {
-  InstanceIdBytes bytes{};
-  size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
-    if (n <= 0)
-      break;
-    got += static_cast<size_t>(n);
-  }
-  bytes[7] = static_cast<uint8_t>((bytes[7] & 0x0F) | 0x40);  // Data3's high byte
-  bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
+// A new GUID's 16 bytes in memory order.
+InstanceIdBytes NewIdBytes() {
+  GUID guid = CreateGuid();
+  InstanceIdBytes bytes;
+  static_assert(sizeof(guid) == bytes.size());
+  std::memcpy(bytes.data(), &guid, bytes.size());
   return bytes;
 }
 
@@ -110,7 +105,7 @@ InstanceIdBytes LoadOrCreateInstanceId(BrowserStorage& storage) {
   std::optional<InstanceIdBytes>& kept = ProcessId();
   if (!kept) {
     std::optional<InstanceIdBytes> earlier = ReadFallback();
-    kept = earlier ? *earlier : CreateGuid();
+    kept = earlier ? *earlier : NewIdBytes();
   }
   if (!storage.Set(kInstanceIdName, Base64EncodeId(*kept)))
     WriteFallback(*kept);

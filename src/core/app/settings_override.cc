@@ -1,5 +1,7 @@
 #include "src/core/app/settings_override.h"
 
+#include "src/core/app/string_utils.h"
+
 namespace lumetra {
 
 namespace {
@@ -11,20 +13,6 @@ const std::u16string* Find(const SettingsOverrideMap& table, const std::u16strin
     return nullptr;
   auto k = g->second.find(key);
   return k == g->second.end() ? nullptr : &k->second;
-}
-
-bool IsTrueText(const std::u16string& value) {
-  static const char16_t kTrue[] = u"true";
-  if (value.size() != 4)
-    return false;
-  for (size_t i = 0; i < 4; ++i) {
-    char16_t c = value[i];
-    if (c >= u'A' && c <= u'Z')
-      c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != kTrue[i])
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -45,7 +33,7 @@ bool GetSettingBool(const std::u16string& group, const std::u16string& key,
   const std::u16string* value = Find(table, group, key);
   if (!value || value->empty())
     return fallback;
-  return IsTrueText(*value);
+  return EqualsNoCase(*value, u"true");
 }
 
 }  // namespace lumetra

@@ -117,7 +117,7 @@ TEST(InstanceId, StableWhenTheBrowserStorageIsUnusable) {
   EXPECT_EQ(value.size(), 24u);
 }
 
-TEST(InstanceId, NewIdsAreRandomVersionFourGuids) {
+TEST(InstanceId, EveryNewProfileGetsANewId) {
   std::set<std::u16string> seen;
   for (int i = 0; i < 20; ++i) {
     ovtest::FreshProfile profile;
