@@ -1,11 +1,42 @@
 #include "src/core/app/shared_service_mgr.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "src/core/app/app_data.h"
+#include "src/core/app/client_version.h"
+#include "src/core/app/file_utils.h"
+#include "src/core/app/installed_version.h"
+#include "src/core/app/locale.h"
+#include "src/core/app/localization_manager.h"
+#include "src/core/app/performance_counter.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/preferences.h"
+#include "src/core/app/storage.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/app/system_time.h"
+#include "src/core/feeds/search_providers.h"
+#include "src/core/layout/default_font_family.h"
+#include "src/core/render/bitmap_loader.h"
+#include "src/core/render/effect_definition.h"
+#include "src/core/render/render_startup.h"
+#include "src/core/service/orphaned_log_updater.h"
+#include "src/core/service/pyrrax_config.h"
+#include "src/core/service/pyrrax_config_updater.h"
+#include "src/core/service/pyrrax_uninstall_updater.h"
+#include "src/core/service/pyrrax_welcome_updater.h"
+#include "src/core/service/shared_stats_log_updater.h"
+#include "src/core/service/system_info.h"
+#include "src/core/service/uninstall_reports.h"
+#include "src/core/ui/uiparts/ui_parts.h"
+#include "src/ie/flash_version.h"
+#include "src/ie/launcher_manager.h"
+#include "src/ie/thread_queue_ie.h"
+#include "src/win/platform_services.h"
 
 namespace lumetra {
 
@@ -16,6 +47,23 @@ std::mutex& InstanceMutex() {
   return m;
 }
 std::atomic<SharedServiceMgr*> g_instance{nullptr};
+
+// The start-up state beside the instance; read and written under the
+// start-up mutex.
+struct StartupState {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool started = false;
+  bool initialised = false;
+};
+StartupState& Startup() {
+  static StartupState* state = new StartupState;
+  return *state;
+}
+
+// A tab thread never waits for ever: past this it goes on with the answer
+// it has (false), as a caller that arrived during start-up would.
+constexpr std::chrono::seconds kStartupWaitLimit{120};
 
 }  // namespace
 
@@ -30,18 +78,104 @@ SharedServiceMgr& SharedServiceMgr::Instance() {
   return *g_instance.load(std::memory_order_relaxed);
 }
 
-bool SharedServiceMgr::CreatePropertyGroups() {
+bool SharedServiceMgr::EnsureInitialized() {
+  StartupState& state = Startup();
+  std::unique_lock<std::mutex> lock(state.mutex);
+  if (!state.started) {
+    state.started = true;
+    ThreadQueueIE* queue = ThreadQueueIE::Instance();
+    if (queue->IsOwningThread()) {
+      lock.unlock();
+      Init();
+      lock.lock();
+    } else {
+      queue->Post([this] { Init(); });
+      state.done.wait_for(lock, kStartupWaitLimit, [&state] { return state.initialised; });
+    }
+  }
+  return ok;
+}
+
+void SharedServiceMgr::Init() {
+  bool result = false;
+  try {
+    result = RunStartupSteps();
+  } catch (...) {
+    // A step that throws ends start-up with false; the waiters still wake.
+    result = false;
+  }
+  StartupState& state = Startup();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  ok = result;
+  state.initialised = true;
+  state.done.notify_all();
+}
+
+bool SharedServiceMgr::RunStartupSteps() {
+  // The locale is fixed before anything else reads it.
+  GetLocale();
+  orvella_layout::DefaultFontFamily = GetDefaultFontFamily();
+  FillSystemArchInfo(SystemInfo::Instance());
+  LocalizationManager::Instance().Init();
+  UIParts::Instance().Load();
+  BitmapLoader::Start();
+  EffectDefinition::RegisterBuiltins();
+  Storage::Instance().Open();
+
+  InstalledVersionCheck check;
+  CheckInstalledVersion(check);
+  const bool versionChanged = check.status != 0;
+  const bool result = CreatePropertyGroups(versionChanged);
+
+  StartPlatform();
+  InitFontLibrary();
+  RegisterFallbackFonts();
+  StartPerformanceCounter();
+
+  if (versionChanged) {
+    PyrraxWelcomeUpdater& welcome = PyrraxWelcomeUpdater::Instance();
+    welcome.installStatus = check.status;
+    welcome.Run();
+    PyrraxUninstallUpdater::Instance();
+    WriteUninstallReports();
+    // The new version fetches a fresh configuration.
+    DeleteFileAt(PyrraxConfigUpdater::Instance().cachedConfigPath);
+    RemoveObsoleteMediaFiles();
+    MigrateSettingsOnUpgrade(check);
+  }
+
+  PyrraxConfigUpdater::Instance().Run();
+  SharedStatsLogUpdater::Instance();
+  OrphanedLogUpdater::Instance();
+  SearchProviders::Instance();
+  LauncherManager::Instance().UpdateShortcuts();
+
+  srand(static_cast<unsigned>(static_cast<int64_t>(GetSystemTimeSeconds()) & 0xFFFFFFFF));
+  return result;
+}
+
+void SharedServiceMgr::Shutdown() {
+  PyrraxConfigUpdater::Instance().StopTimer();
+  SharedStatsLogUpdater::Instance().StopTimer();
+  OrphanedLogUpdater::Instance().StopTimer();
+  FreeDitherNoise();
+  ReleaseCachedDirect3D();
+}
+
+bool SharedServiceMgr::CreatePropertyGroups(bool versionChanged) {
   localConfig = std::make_unique<StoredPropertyGroup>(u"LocalConfig");
   bool result = false;
-  if (localConfig)
+  if (localConfig) {
     result = SetDefaultPreferences();
-  if (result)
-    systemProperties = std::make_unique<InMemoryPropertyGroup>();
+    if (result) {
+      systemProperties = std::make_unique<InMemoryPropertyGroup>();
+      if (systemProperties)
+        result = SetSystemProperties(versionChanged);
+    }
+  }
   // The front end follows the new group, so listeners keep hearing changes.
   Preferences::Instance();
-  if (!systemProperties)
-    return false;
-  return result;
+  return result && localConfig && systemProperties;
 }
 
 bool SharedServiceMgr::SetDefaultPreferences() {
@@ -68,6 +202,34 @@ bool SharedServiceMgr::SetDefaultPreferences() {
   group.SetDefault(kPrefLinkoutNewTab, u"no");
   group.SetDefault(kPrefDebugFpsLimit, u"1");
   group.SetDefault(kPrefEnvSite, u"");
+  return true;
+}
+
+bool SharedServiceMgr::SetSystemProperties(bool versionChanged) {
+  InMemoryPropertyGroup& group = *systemProperties;
+  const PropertyGroup::ChangeMode mode = PropertyGroup::kChangeCopied;
+  group.Set(kSysClientVersion, IntToWString(kClientVersionNumber), mode);
+  group.Set(kSysClientRevision, IntToWString(kClientRevision), mode);
+  group.Set(kSysClientBrowser, u"ie", mode);
+  group.Set(kSysBuildLocale, u"en-US", mode);
+  group.Set(kSysLocale, GetLocale(), mode);
+  group.Set(kSysClientOs, u"win", mode);
+  group.Set(kSysClientOsVersion, Utf8ToWideString(GetOsDisplayName()), mode);
+  group.Set(kSysSolidColorBackground, u"true", mode);
+  group.Set(kSysConfigCookie, PyrraxConfig::Instance().GetCookie(), mode);
+  std::string flash_version;
+  if (GetFlashVersion(flash_version))
+    group.Set(kSysFlashVersion, Utf8ToWideString(flash_version), mode);
+  if (IsFlashInstalled())
+    group.Set(kSysFlashEnabled, u"true", mode);
+
+  std::u16string welcome;
+  const char16_t* profile = u"repeat";
+  if (!Storage::Instance().Get(Storage::kPrefs, u"Misc", u"ShowWelcomeOnUpdate", welcome))
+    profile = u"new";
+  else if (welcome == u"true" && versionChanged)
+    profile = u"upgrade";
+  group.Set(kSysUsageProfile, profile, mode);
   return true;
 }
 

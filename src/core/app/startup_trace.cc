@@ -6,12 +6,17 @@ namespace lumetra {
 
 namespace {
 
+struct Call {
+  std::string name;
+  std::thread::id thread;
+};
+
 std::mutex& TraceMutex() {
   static std::mutex m;
   return m;
 }
-std::vector<std::string>& Trace() {
-  static std::vector<std::string> trace;
+std::vector<Call>& Trace() {
+  static std::vector<Call> trace;
   return trace;
 }
 
@@ -19,14 +24,24 @@ std::vector<std::string>& Trace() {
 
 void NoteStartupCall(const char* name) {
   std::lock_guard<std::mutex> lock(TraceMutex());
-  Trace().push_back(name);
+  Trace().push_back({name, std::this_thread::get_id()});
 }
 
-std::vector<std::string> TakeStartupCalls() {
-  std::lock_guard<std::mutex> lock(TraceMutex());
-  std::vector<std::string> calls;
-  calls.swap(Trace());
-  return calls;
+std::vector<std::string> TakeStartupCalls(std::vector<std::thread::id>* threads) {
+  std::vector<Call> calls;
+  {
+    std::lock_guard<std::mutex> lock(TraceMutex());
+    calls.swap(Trace());
+  }
+  std::vector<std::string> names;
+  if (threads)
+    threads->clear();
+  for (Call& call : calls) {
+    names.push_back(std::move(call.name));
+    if (threads)
+      threads->push_back(call.thread);
+  }
+  return names;
 }
 
 }  // namespace lumetra

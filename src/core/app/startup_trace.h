@@ -7,12 +7,14 @@
 // Threading: any thread; guarded by a lock.
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumetra {
 
 void NoteStartupCall(const char* name);
-// The calls noted since the last take, oldest first; clears the record.
-std::vector<std::string> TakeStartupCalls();
+// The calls noted since the last take, oldest first, and the threads they
+// were made on; clears the record.
+std::vector<std::string> TakeStartupCalls(std::vector<std::thread::id>* threads = nullptr);
 
 }  // namespace lumetra

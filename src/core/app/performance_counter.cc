@@ -1,0 +1,34 @@
+#include "src/core/app/performance_counter.h"
+
+#include "platform/win32/time_source.h"
+
+namespace lumetra {
+
+namespace {
+
+// The platform's monotonic clock counts microseconds.
+constexpr int64_t kTicksPerSecond = 1000000;
+
+double g_seconds_per_tick = 1.0 / kTicksPerSecond;
+int64_t g_last_tick_count = 0;
+
+}  // namespace
+
+void StartPerformanceCounter() {
+  g_last_tick_count = 0;
+  g_seconds_per_tick = 1.0 / static_cast<double>(kTicksPerSecond);
+  g_last_tick_count = ovp::MonotonicMicros();
+}
+
+int64_t GetPerformanceTickDelta() {
+  int64_t now = ovp::MonotonicMicros();
+  int64_t delta = now - g_last_tick_count;
+  g_last_tick_count = now;
+  return delta;
+}
+
+double GetSecondsPerTick() {
+  return g_seconds_per_tick;
+}
+
+}  // namespace lumetra

@@ -1,0 +1,91 @@
+#include "src/core/render/render_startup.h"
+
+#include <memory>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "src/core/app/startup_trace.h"
+
+namespace lumetra {
+
+namespace {
+
+std::unique_ptr<uint8_t[]>& DitherTable() {
+  static std::unique_ptr<uint8_t[]> table;
+  return table;
+}
+
+bool g_direct3d_probe_done = false;
+
+}  // namespace
+
+std::string GetDefaultFontFamily() {
+  return "Lucida Sans Unicode";
+}
+
+FT_Library& FontLibraryHandle() {
+  static FT_Library library = nullptr;
+  return library;
+}
+
+bool InitFontLibrary() {
+  NoteStartupCall("InitFontLibrary");
+  FT_Library& library = FontLibraryHandle();
+  if (!library && FT_Init_FreeType(&library) != 0)
+    library = nullptr;
+  return library != nullptr;
+}
+
+std::vector<std::string>& FallbackFamilies() {
+  static std::vector<std::string> families;
+  return families;
+}
+
+const std::vector<std::string>& GetFallbackFontFamilies() {
+  return FallbackFamilies();
+}
+
+void RegisterFallbackFonts() {
+  NoteStartupCall("RegisterFallbackFonts");
+  std::vector<std::string>& families = FallbackFamilies();
+  if (!families.empty())
+    return;
+  // Families that cover most scripts on a freedesktop system.
+  families = {"DejaVu Sans", "Noto Sans", "Noto Sans CJK SC", "FreeSans"};
+}
+
+const uint8_t* GetDitherNoise() {
+  std::unique_ptr<uint8_t[]>& table = DitherTable();
+  if (!table) {
+    const size_t size = size_t{kDitherNoiseSize} * kDitherNoiseSize;
+    table = std::make_unique<uint8_t[]>(size);
+    // A fixed linear congruential sequence: the same noise every time.
+    uint32_t state = 0x12345678u;
+    for (size_t i = 0; i < size; ++i) {
+      state = state * 1664525u + 1013904223u;
+      table[i] = static_cast<uint8_t>(state >> 24);
+    }
+  }
+  return table.get();
+}
+
+void FreeDitherNoise() {
+  NoteStartupCall("FreeDitherNoise");
+  DitherTable().reset();
+}
+
+bool HasDitherNoise() {
+  return DitherTable() != nullptr;
+}
+
+bool IsDirect3DProbeDone() {
+  return g_direct3d_probe_done;
+}
+
+void ReleaseCachedDirect3D() {
+  NoteStartupCall("ReleaseCachedDirect3D");
+  g_direct3d_probe_done = false;
+}
+
+}  // namespace lumetra

@@ -1,0 +1,24 @@
+#include "src/core/service/orphaned_log_updater.h"
+
+#include "src/core/app/startup_trace.h"
+
+namespace lumetra {
+
+OrphanedLogUpdater& OrphanedLogUpdater::Instance() {
+  static OrphanedLogUpdater* updater = new OrphanedLogUpdater;
+  return *updater;
+}
+
+OrphanedLogUpdater::OrphanedLogUpdater() {
+  NoteStartupCall("OrphanedLogUpdater::Instance");
+}
+
+void OrphanedLogUpdater::Run() {
+  NoteStartupCall("OrphanedLogUpdater::Run");
+}
+
+void OrphanedLogUpdater::StopTimer() {
+  NoteStartupCall("OrphanedLogUpdater::StopTimer");
+}
+
+}  // namespace lumetra

@@ -1,0 +1,29 @@
+#pragma once
+
+// The process-wide service configuration. A first form: it holds no
+// configuration yet, so its cookie is empty; the cached and built-in
+// configurations come with the service-client issue.
+
+#include <string>
+
+#include "src/core/app/signals.h"
+
+namespace lumetra {
+
+class PyrraxConfig {
+ public:
+  // Created on first use.
+  static PyrraxConfig& Instance();
+
+  // The current configuration's cookie; empty when there is none.
+  std::u16string GetCookie() const { return cookie; }
+
+  // Emitted on the application thread after each configuration is applied.
+  signal0 changed;
+
+ private:
+  PyrraxConfig();
+  std::u16string cookie;
+};
+
+}  // namespace lumetra

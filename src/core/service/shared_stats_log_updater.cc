@@ -1,0 +1,24 @@
+#include "src/core/service/shared_stats_log_updater.h"
+
+#include "src/core/app/startup_trace.h"
+
+namespace lumetra {
+
+SharedStatsLogUpdater& SharedStatsLogUpdater::Instance() {
+  static SharedStatsLogUpdater* updater = new SharedStatsLogUpdater;
+  return *updater;
+}
+
+SharedStatsLogUpdater::SharedStatsLogUpdater() {
+  NoteStartupCall("SharedStatsLogUpdater::Instance");
+}
+
+void SharedStatsLogUpdater::Run() {
+  NoteStartupCall("SharedStatsLogUpdater::Run");
+}
+
+void SharedStatsLogUpdater::StopTimer() {
+  NoteStartupCall("SharedStatsLogUpdater::StopTimer");
+}
+
+}  // namespace lumetra

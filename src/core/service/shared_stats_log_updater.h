@@ -1,0 +1,23 @@
+#pragma once
+
+// Uploads the shared usage log; its constructor starts a 60-second repeating timer.
+// A first form: it records what start-up asks of it; the exchange with the
+// service comes with the service-client issue.
+
+#include "src/core/service/base_updater.h"
+
+namespace lumetra {
+
+class SharedStatsLogUpdater : public BaseUpdater {
+ public:
+  // Created on first use.
+  static SharedStatsLogUpdater& Instance();
+
+  void Run() override;
+  void StopTimer() override;
+
+ private:
+  SharedStatsLogUpdater();
+};
+
+}  // namespace lumetra

@@ -1,0 +1,13 @@
+#include "src/ie/flash_version.h"
+
+namespace lumetra {
+
+bool GetFlashVersion(std::string&) {
+  return false;
+}
+
+bool IsFlashInstalled() {
+  return false;
+}
+
+}  // namespace lumetra
