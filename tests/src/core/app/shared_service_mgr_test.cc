@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -208,19 +209,24 @@ std::vector<std::string> StandInCalls(const std::vector<std::string>& calls,
   return known;
 }
 
-std::thread::id ApplicationThreadId() {
+// Runs |task| on the application thread and waits until it has run.
+void RunOnApplicationThread(const std::function<void()>& task) {
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
-  std::thread::id id;
   ThreadQueueIE::Instance()->Post([&] {
+    task();
     std::lock_guard<std::mutex> lock(m);
-    id = std::this_thread::get_id();
     done = true;
     cv.notify_all();
   });
   std::unique_lock<std::mutex> lock(m);
   cv.wait(lock, [&] { return done; });
+}
+
+std::thread::id ApplicationThreadId() {
+  std::thread::id id;
+  RunOnApplicationThread([&] { id = std::this_thread::get_id(); });
   return id;
 }
 
@@ -301,22 +307,15 @@ void OnTheApplicationThread() {
   ASSERT_TRUE(GetBrowserStorage().Set("Version", "1.11.5.29501"));
   ThreadQueueIE* queue = ThreadQueueIE::Instance();
   TakeStartupCalls();
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false, result = false;
+  bool result = false;
   size_t pending_after = 99;
   std::vector<std::string> calls_inside;
-  queue->Post([&] {
+  RunOnApplicationThread([&] {
     result = SharedServiceMgr::Instance().EnsureInitialized();
     // Ran inline: the steps are done before the call returns, nothing posted.
     calls_inside = StandInCalls(TakeStartupCalls());
     pending_after = queue->PendingCount();
-    std::lock_guard<std::mutex> lock(m);
-    done = true;
-    cv.notify_all();
   });
-  std::unique_lock<std::mutex> lock(m);
-  cv.wait(lock, [&] { return done; });
   checks.ExpectEq(result, true, "inline start-up succeeds");
   checks.ExpectEq(calls_inside, kSameVersionCalls, "steps of an unchanged version");
   checks.ExpectEq(static_cast<int>(pending_after), 0, "nothing was posted");
