@@ -12,26 +12,19 @@
 
 #include <cstdint>
 
-#include "platform/com/com_types.h"
+#include "platform/win32/win_types.h"
 
-typedef char16_t WCHAR;
-typedef const WCHAR* LPCWSTR;
-typedef uint8_t BYTE;
 typedef uint32_t REGSAM;
 typedef LONG LSTATUS;
 typedef struct HKEY__* HKEY;
 
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001u)))
 
-constexpr LSTATUS ERROR_SUCCESS = 0;
-constexpr LSTATUS ERROR_FILE_NOT_FOUND = 2;
-constexpr LSTATUS ERROR_ACCESS_DENIED = 5;
-constexpr LSTATUS ERROR_INVALID_HANDLE = 6;
-constexpr LSTATUS ERROR_INVALID_PARAMETER = 87;
-constexpr LSTATUS ERROR_MORE_DATA = 234;
-constexpr LSTATUS ERROR_CANTOPEN = 1011;
-constexpr LSTATUS ERROR_CANTREAD = 1012;
-constexpr LSTATUS ERROR_CANTWRITE = 1013;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_MORE_DATA = 234;
+constexpr DWORD ERROR_CANTOPEN = 1011;
+constexpr DWORD ERROR_CANTREAD = 1012;
+constexpr DWORD ERROR_CANTWRITE = 1013;
 
 constexpr DWORD REG_NONE = 0;
 constexpr DWORD REG_SZ = 1;

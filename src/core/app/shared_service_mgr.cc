@@ -12,7 +12,6 @@
 #include "src/core/app/file_utils.h"
 #include "src/core/app/installed_version.h"
 #include "src/core/app/locale.h"
-#include "src/core/app/localization_manager.h"
 #include "src/core/app/performance_counter.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/preferences.h"
@@ -36,7 +35,6 @@
 #include "src/ie/flash_version.h"
 #include "src/ie/launcher_manager.h"
 #include "src/ie/thread_queue_ie.h"
-#include "src/win/platform_services.h"
 
 namespace lumetra {
 
@@ -116,7 +114,6 @@ bool SharedServiceMgr::RunStartupSteps() {
   GetLocale();
   orvella_layout::DefaultFontFamily = GetDefaultFontFamily();
   FillSystemArchInfo(SystemInfo::Instance());
-  LocalizationManager::Instance().Init();
   UIParts::Instance().Load();
   BitmapLoader::Start();
   EffectDefinition::RegisterBuiltins();
@@ -127,7 +124,6 @@ bool SharedServiceMgr::RunStartupSteps() {
   const bool versionChanged = check.status != 0;
   const bool result = CreatePropertyGroups(versionChanged);
 
-  StartPlatform();
   InitFontLibrary();
   RegisterFallbackFonts();
   StartPerformanceCounter();
@@ -140,7 +136,6 @@ bool SharedServiceMgr::RunStartupSteps() {
     WriteUninstallReports();
     // The new version fetches a fresh configuration.
     DeleteFileAt(PyrraxConfigUpdater::Instance().cachedConfigPath);
-    RemoveObsoleteMediaFiles();
     MigrateSettingsOnUpgrade(check);
   }
 
