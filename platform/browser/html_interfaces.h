@@ -7,6 +7,7 @@
 // uses are declared; nothing depends on their binary layout.
 
 #include "platform/com/dispatch.h"
+#include "platform/com/object_site.h"
 #include "platform/com/unknown.h"
 
 struct IHTMLDocument2;
@@ -16,9 +17,6 @@ struct IHTMLRect;
 struct IHTMLWindow2;
 struct IHTMLDOMNode;
 
-// {6D5140C1-7436-11CE-8034-00AA006009FA}
-inline constexpr IID IID_IServiceProvider = {
-    0x6d5140c1, 0x7436, 0x11ce, {0x80, 0x34, 0x00, 0xaa, 0x00, 0x60, 0x09, 0xfa}};
 // {00020404-0000-0000-C000-000000000046}
 inline constexpr IID IID_IEnumVARIANT = {
     0x00020404, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -61,15 +59,6 @@ constexpr DWORD fdexEnumDefault = 0x1;
 constexpr DWORD fdexEnumAll = 0x2;
 constexpr DISPID DISPID_STARTENUM = DISPID_UNKNOWN;
 constexpr WORD DISPATCH_CONSTRUCT = 0x4000;
-
-struct IServiceProvider : IUnknown {
-  using Base = IUnknown;
-  static constexpr const IID& kIid = IID_IServiceProvider;
-  virtual HRESULT QueryService(REFGUID service, REFIID iid, void** out) = 0;
-
- protected:
-  ~IServiceProvider() = default;
-};
 
 struct IEnumVARIANT : IUnknown {
   using Base = IUnknown;
