@@ -864,6 +864,12 @@ bool BoundedMatch(const CompiledRegex& regex, size_t subject_bytes,
   return result;
 }
 
+// Match results allocate on construction; one per thread is reused.
+boost::xpressive::smatch& ReusableMatch() {
+  thread_local boost::xpressive::smatch match;
+  return match;
+}
+
 }  // namespace
 
 RegexPtr CompileRegex(const std::u16string& pattern) {
@@ -893,7 +899,7 @@ bool RegexMatches(const RegexPtr& regex, const std::u16string& text) {
     return false;
   const std::string subject = WideToUtf8String(text);
   return BoundedMatch(*regex, subject.size(), [&] {
-    return boost::xpressive::regex_match(subject, regex->regex);
+    return boost::xpressive::regex_match(subject, ReusableMatch(), regex->regex);
   });
 }
 
@@ -903,23 +909,23 @@ bool RegexMatchWithGroups(const RegexPtr& regex, RegexMatchResult& result,
   result.subject_ = WideToUtf8String(text);
   if (!regex)
     return false;
-  boost::xpressive::smatch match;
-  if (!BoundedMatch(*regex, result.subject_.size(), [&] {
-        return boost::xpressive::regex_match(result.subject_, match,
-                                             regex->regex);
-      })) {
-    return false;
-  }
-  result.groups_.resize(match.size());
-  for (size_t i = 0; i < match.size(); ++i) {
-    RegexMatchResult::Group& group = result.groups_[i];
-    group.matched = match[i].matched;
-    if (group.matched) {
-      group.begin = static_cast<size_t>(match.position(i));
-      group.end = group.begin + static_cast<size_t>(match.length(i));
+  // The groups are copied out inside the call: a long subject is matched on
+  // a helper thread whose match results end with it.
+  return BoundedMatch(*regex, result.subject_.size(), [&] {
+    boost::xpressive::smatch& match = ReusableMatch();
+    if (!boost::xpressive::regex_match(result.subject_, match, regex->regex))
+      return false;
+    result.groups_.resize(match.size());
+    for (size_t i = 0; i < match.size(); ++i) {
+      RegexMatchResult::Group& group = result.groups_[i];
+      group.matched = match[i].matched;
+      if (group.matched) {
+        group.begin = static_cast<size_t>(match.position(i));
+        group.end = group.begin + static_cast<size_t>(match.length(i));
+      }
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 bool RegexMatchResult::GetGroup(size_t number, std::u16string& out) const {
