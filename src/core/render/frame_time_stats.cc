@@ -21,7 +21,8 @@ void FrameTimeStats::AddSample(float x) {
 }
 
 int FrameTimeStats::BucketOf(float x) const {
-  if (x < lower_bound)
+  // A NaN falls here too, so the cast below never sees one.
+  if (!(x >= lower_bound))
     return 0;
   if (x > upper_bound)
     return 6;
