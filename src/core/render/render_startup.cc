@@ -79,6 +79,10 @@ bool HasDitherNoise() {
   return DitherTable() != nullptr;
 }
 
+void SelectRenderer() {
+  NoteStartupCall("SelectRenderer");
+}
+
 bool IsDirect3DProbeDone() {
   return g_direct3d_probe_done;
 }

@@ -36,6 +36,10 @@ const uint8_t* GetDitherNoise();
 void FreeDitherNoise();
 bool HasDitherNoise();
 
+// Decides the drawing back end for an automatic or software effects
+// preference; called once by the platform start-up after COM is running.
+void SelectRenderer();
+
 // The renderer probe's cached objects and its done flag; released by
 // shutdown so a later probe runs again.
 bool IsDirect3DProbeDone();
