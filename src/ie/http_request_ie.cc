@@ -23,19 +23,8 @@ void PostToApplicationThread(std::function<void()> task) {
   ThreadQueueIE::Instance()->Post(std::move(task));
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  size_t n = std::char_traits<char>::length(prefix);
-  if (text.size() < n)
-    return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-      return false;
-  }
-  return true;
-}
-
-bool IsHttpUrl(const std::string& url) {
-  return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+bool IsHttpUrl(const std::u16string& url) {
+  return StartsWithNoCase(url, u"http://") || StartsWithNoCase(url, u"https://");
 }
 
 // Scheme, host and port: headers the caller set go only to the origin they
@@ -168,8 +157,8 @@ HttpRequestIE* HttpRequestIE::Create(const std::u16string& url, const std::u16st
   std::string text;
   if (!WideToUtf8(url, text))
     return nullptr;
-  bool file = StartsWithNoCase(text, "file://");
-  if (!file && !IsHttpUrl(text))
+  bool file = StartsWithNoCase(url, u"file://");
+  if (!file && !IsHttpUrl(url))
     return nullptr;
   std::string wire = HttpTransferThread::NormalizeUrl(text);
   if (wire.empty())
@@ -410,12 +399,12 @@ void HttpRequestIE::OnDone(int result, int status, const std::string& redirect_t
     Complete(result);
     return;
   }
+  std::u16string target = Utf8ToWideString(redirect_target);
   // Only the web is reachable from a redirect, never a local file.
-  if (!IsHttpUrl(redirect_target) || redirects_ >= kMaxRedirects) {
+  if (!IsHttpUrl(target) || redirects_ >= kMaxRedirects) {
     Complete(static_cast<int>(Result::kFailed));
     return;
   }
-  std::u16string target = Utf8ToWideString(redirect_target);
   redirected_ = true;
   redirect_target_ = target;
   if (IsPhotoUnavailableImage(target)) {

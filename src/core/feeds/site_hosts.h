@@ -21,10 +21,6 @@ inline constexpr char16_t kTrustHttpKey[] = u"TrustHttp";
 // photo services whose placeholder image ends a download; none by default.
 inline constexpr char16_t kPlaceholderHostLabelsKey[] = u"PlaceholderHostLabels";
 
-// The host of a full URL ("scheme://[user@]host[:port]/..."), lower-cased;
-// empty when the text has no authority.
-std::string GetUrlHostText(const std::string& url);
-
 // True when |url| is https (or http when allowed by the setting) and its host
 // is one of the maker's hosts or a sub-host of one. A host that merely shares
 // a label with them under another domain is never trusted.

@@ -393,6 +393,22 @@ TEST_F(HttpRequestIETest, RedirectToAnotherHostDropsTheCallersHeaders) {
   }
 }
 
+TEST_F(HttpRequestIETest, RedirectToAPlaceholderImageEndsAsNotFound) {
+  std::string port = std::to_string(server_.port());
+  SetSetting(HttpRequestIE::kSettingsGroup, HttpRequestIE::kConnectToKey,
+             Utf8ToWideString("img.photos.test:80:127.0.0.1:" + port));
+  SetSetting(kSiteHostsSettingsGroup, kPlaceholderHostLabelsKey, u"photos");
+  server_.Route("/image.jpg", Response::Redirect("http://img.photos.test/images/photo_unavailable.gif"));
+  server_.Route("/images/photo_unavailable.gif", Response::Text("GIF89a", "image/gif"));
+
+  Outcome got = RunExchange({server_.Url("/image.jpg")});
+  ExpectStateWalk(got.states);
+  EXPECT_EQ(got.status, 404);
+  EXPECT_TRUE(got.redirected);
+  EXPECT_EQ(got.body, "");
+  EXPECT_TRUE(server_.RequestsFor("/images/photo_unavailable.gif").empty());
+}
+
 TEST_F(HttpRequestIETest, RedirectedPostBecomesGetExceptFor307And308) {
   std::string body = "payload";
   server_.Route("/end", Response::Text("ok"));
