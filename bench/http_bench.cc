@@ -1,0 +1,93 @@
+// Loads small feeds from the loopback server through HttpRequest, a fixed
+// number at a time, as the feed and image loaders do; reports requests/s.
+
+#include <future>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "src/core/app/http_request.h"
+#include "src/core/app/string_utils.h"
+#include "src/ie/thread_queue_ie.h"
+#include "tests/support/test_http_server.h"
+
+namespace lumetra {
+namespace {
+
+constexpr int kFeeds = 200;
+constexpr int kAtATime = 6;
+
+std::string SmallFeed(int n) {
+  std::string feed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Feed " +
+                     std::to_string(n) + "</title>";
+  for (int i = 0; i < 10; ++i)
+    feed += "<item><title>Item " + std::to_string(i) + "</title><link>http://127.0.0.1/" +
+            std::to_string(i) + "</link></item>";
+  return feed + "</channel></rss>";
+}
+
+// Keeps |kAtATime| requests running until |kFeeds| have ended; application
+// thread only.
+class Loader : public HttpRequest::Listener {
+ public:
+  explicit Loader(const ovtest::TestHttpServer& server) : server_(server) {}
+
+  void Start() {
+    for (int i = 0; i < kAtATime; ++i)
+      StartNext();
+  }
+
+  std::promise<void> done;
+  int failures = 0;
+
+ private:
+  void StartNext() {
+    if (started_ == kFeeds)
+      return;
+    std::string url = server_.Url("/feed/" + std::to_string(started_++ % 50));
+    HttpRequest* request = HttpRequest::Create(Utf8ToWideString(url), u"GET");
+    request->SetListener(this);
+    request->Send();
+  }
+
+  void readyStateChanged(HttpRequest* request) override {
+    if (request->GetReadyState() != HttpRequest::kReadyStateDone)
+      return;
+    int32_t status = 0;
+    request->GetStatus(&status);
+    if (status != 200)
+      ++failures;
+    request->Release();
+    if (++ended_ == kFeeds)
+      done.set_value();
+    else
+      StartNext();
+  }
+
+  const ovtest::TestHttpServer& server_;
+  int started_ = 0;
+  int ended_ = 0;
+};
+
+void BM_LoadSmallFeeds(benchmark::State& state) {
+  ovtest::TestHttpServer server;
+  for (int i = 0; i < 50; ++i)
+    server.Route("/feed/" + std::to_string(i),
+                 ovtest::TestHttpServer::Response::Text(SmallFeed(i), "application/rss+xml"));
+  for (auto _ : state) {
+    Loader loader(server);
+    std::future<void> finished = loader.done.get_future();
+    ThreadQueueIE::Instance()->Post([&loader] { loader.Start(); });
+    finished.wait();
+    if (loader.failures)
+      state.SkipWithError("a feed failed to load");
+  }
+  state.SetItemsProcessed(state.iterations() * kFeeds);
+  state.counters["requests_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kFeeds),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LoadSmallFeeds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace lumetra
