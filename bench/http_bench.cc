@@ -83,9 +83,8 @@ void BM_LoadSmallFeeds(benchmark::State& state) {
       state.SkipWithError("a feed failed to load");
   }
   state.SetItemsProcessed(state.iterations() * kFeeds);
-  state.counters["requests_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kFeeds),
-                         benchmark::Counter::kIsRate);
+  state.counters["requests_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kFeeds), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadSmallFeeds)->Unit(benchmark::kMillisecond)->UseRealTime();
 

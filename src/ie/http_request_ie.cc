@@ -67,8 +67,9 @@ std::string VersionHeaderLine() {
 }
 
 int64_t MaxBodyBytes() {
-  std::u16string text = GetSettingValue(HttpRequestIE::kSettingsGroup,
-                                        HttpRequestIE::kMaxBodyBytesKey, u"");
+  std::u16string text =
+      GetSettingValue(HttpRequestIE::kSettingsGroup, HttpRequestIE::kMaxBodyBytesKey,
+                      GetSettingsOverrideMap(), u"");
   int64_t value = text.empty() ? 0 : std::atoll(WideToUtf8String(text).c_str());
   if (value <= 0)
     value = HttpRequestIE::kDefaultMaxBodyBytes;
@@ -78,8 +79,8 @@ int64_t MaxBodyBytes() {
 
 std::vector<std::string> ConnectTo() {
   std::vector<std::string> out;
-  std::string text = WideToUtf8String(
-      GetSettingValue(HttpRequestIE::kSettingsGroup, HttpRequestIE::kConnectToKey, u""));
+  std::string text = WideToUtf8String(GetSettingValue(
+      HttpRequestIE::kSettingsGroup, HttpRequestIE::kConnectToKey, GetSettingsOverrideMap(), u""));
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find(' ', pos);
@@ -323,7 +324,8 @@ bool HttpRequestIE::GetFinalUrl(std::u16string* text) const {
   return GetUrl(text);
 }
 
-bool HttpRequestIE::FindHeader(const std::string& block, const std::string& name,
+bool HttpRequestIE::FindHeader(const std::string& block,
+                               const std::string& name,
                                std::string* value) {
   if (name.empty())
     return false;

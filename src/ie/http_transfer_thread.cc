@@ -154,7 +154,8 @@ class HttpTransferThread::Impl {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
     if (t->spec.max_body_bytes > 0)
-      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->spec.max_body_bytes));
+      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                       static_cast<curl_off_t>(t->spec.max_body_bytes));
 
     // A body of a megabyte or more would otherwise wait for "100 Continue".
     t->headers = curl_slist_append(t->headers, "Expect:");
@@ -209,8 +210,8 @@ class HttpTransferThread::Impl {
     curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200)
       return n;
-    bool redirect = status == 301 || status == 302 || status == 303 || status == 307 ||
-                    status == 308;
+    bool redirect =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
     if (redirect && !t->location.empty()) {
       char* url = nullptr;
       curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url);

@@ -21,21 +21,21 @@ namespace lumetra {
 
 struct HttpTransferSpec {
   std::string url;
-  std::string method;                 // "GET", "POST" or "PUT"
-  std::vector<std::string> headers;   // "Name: value" lines, in sending order
+  std::string method;                                // "GET", "POST" or "PUT"
+  std::vector<std::string> headers;                  // "Name: value" lines, in sending order
   std::shared_ptr<const std::vector<uint8_t>> body;  // sent for POST and PUT
-  std::vector<std::string> connect_to;  // "host:port:connect-host:connect-port"
-  int64_t max_body_bytes = 0;         // 0: no cap
+  std::vector<std::string> connect_to;               // "host:port:connect-host:connect-port"
+  int64_t max_body_bytes = 0;                        // 0: no cap
 };
 
 class HttpTransferSink {
  public:
   enum class Result {
-    kOk,          // the whole answer arrived
-    kFailed,      // transport or file error; the body holds what arrived
-    kNotOk,       // an answer other than 200, ended after its headers
-    kRedirect,    // a redirect answer; the target is given
-    kTooLarge,    // the body would pass the cap
+    kOk,        // the whole answer arrived
+    kFailed,    // transport or file error; the body holds what arrived
+    kNotOk,     // an answer other than 200, ended after its headers
+    kRedirect,  // a redirect answer; the target is given
+    kTooLarge,  // the body would pass the cap
   };
 
   virtual ~HttpTransferSink() = default;

@@ -72,7 +72,6 @@ class HttpRequest {
   // Only the deferred deletion that Release posts deletes a request.
   virtual ~HttpRequest();
 
-
  private:
   int32_t tag_ = 0;
   Listener* listener_ = nullptr;

@@ -12,7 +12,8 @@ namespace {
 
 // A list setting: entries between blanks or commas, lower-cased.
 std::vector<std::u16string> ListSetting(const char16_t* key, const char16_t* fallback) {
-  std::u16string text = GetSettingValue(kSiteHostsSettingsGroup, key, fallback);
+  std::u16string text =
+      GetSettingValue(kSiteHostsSettingsGroup, key, GetSettingsOverrideMap(), fallback);
   ToLowerWide(text);
   for (char16_t& c : text) {
     if (c == u',' || c == u'\t')
@@ -34,7 +35,8 @@ bool IsTrustedHost(const std::u16string& url) {
   Url parsed(url);
   bool secure = EqualsNoCase(parsed.scheme(), u"https");
   bool plain = EqualsNoCase(parsed.scheme(), u"http");
-  if (!secure && !(plain && GetSettingBool(kSiteHostsSettingsGroup, kTrustHttpKey, false)))
+  if (!secure && !(plain && GetSettingBool(kSiteHostsSettingsGroup, kTrustHttpKey,
+                                           GetSettingsOverrideMap(), false)))
     return false;
   std::u16string host;
   if (!parsed.SplitAuthority(&host) || host.empty())

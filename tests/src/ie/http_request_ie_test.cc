@@ -102,7 +102,9 @@ class Recorder : public HttpRequest::Listener {
 using Headers = std::vector<std::pair<std::u16string, std::u16string>>;
 
 struct Exchange {
-  Exchange(std::string url, std::u16string method = u"GET", Headers headers = {},
+  Exchange(std::string url,
+           std::u16string method = u"GET",
+           Headers headers = {},
            const std::string* body = nullptr)
       : url(std::move(url)), method(std::move(method)), headers(std::move(headers)), body(body) {}
   std::string url;
@@ -334,8 +336,9 @@ TEST_F(HttpRequestIETest, SendsTheVersionHeaderToTheMakersHostsOnly) {
   std::string port = std::to_string(server_.port());
   // The maker's names all lead to the loopback server.
   SetSetting(HttpRequestIE::kSettingsGroup, HttpRequestIE::kConnectToKey,
-             Utf8ToWideString("orvella.com:80:127.0.0.1:" + port + " api.orvella.com:80:127.0.0.1:" +
-                              port + " orvella.com.example.net:80:127.0.0.1:" + port));
+             Utf8ToWideString("orvella.com:80:127.0.0.1:" + port +
+                              " api.orvella.com:80:127.0.0.1:" + port +
+                              " orvella.com.example.net:80:127.0.0.1:" + port));
   SetSetting(kSiteHostsSettingsGroup, kTrustHttpKey, u"true");
 
   struct Case {
@@ -398,7 +401,8 @@ TEST_F(HttpRequestIETest, RedirectToAPlaceholderImageEndsAsNotFound) {
   SetSetting(HttpRequestIE::kSettingsGroup, HttpRequestIE::kConnectToKey,
              Utf8ToWideString("img.photos.test:80:127.0.0.1:" + port));
   SetSetting(kSiteHostsSettingsGroup, kPlaceholderHostLabelsKey, u"photos");
-  server_.Route("/image.jpg", Response::Redirect("http://img.photos.test/images/photo_unavailable.gif"));
+  server_.Route("/image.jpg",
+                Response::Redirect("http://img.photos.test/images/photo_unavailable.gif"));
   server_.Route("/images/photo_unavailable.gif", Response::Text("GIF89a", "image/gif"));
 
   Outcome got = RunExchange({server_.Url("/image.jpg")});
