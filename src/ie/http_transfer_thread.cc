@@ -10,17 +10,24 @@
 
 #include <curl/curl.h>
 
+#include "src/core/app/http_request.h"
+
 namespace lumetra {
 
 namespace {
 
-constexpr char kUserAgent[] = "Mozilla/5.0 (X11; Linux x86_64) Orvella/1.11.5.29501";
 constexpr long kConnectTimeoutSeconds = 30;
 // A transfer that moves less than a byte a second for this long has hung.
 constexpr long kStallSeconds = 60;
 // How long the thread sleeps in one poll when nothing happens; a wake-up or
 // socket activity ends the poll earlier.
 constexpr int kPollMillis = 1000;
+
+const std::string& UserAgent() {
+  static const std::string agent =
+      std::string("Mozilla/5.0 (X11; Linux x86_64) Orvella/") + kClientVersionText;
+  return agent;
+}
 
 }  // namespace
 
@@ -145,7 +152,7 @@ class HttpTransferThread::Impl {
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     // No Accept-Encoding: a decoded body would not match its Content-Length,
     // which callers read as the size to expect.
-    curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, UserAgent().c_str());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
