@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "src/core/app/settings_override.h"
+#include "src/core/app/client_version.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/site_hosts.h"
 #include "src/ie/http_transfer_thread.h"
@@ -63,7 +64,7 @@ std::string HeaderLine(const std::string& name, const std::string& value) {
 }
 
 std::string VersionHeaderLine() {
-  return HeaderLine(WideToUtf8String(kClientVersionHeader), kClientVersionText);
+  return HeaderLine(WideToUtf8String(kClientVersionHeader), kClientVersion);
 }
 
 int64_t MaxBodyBytes() {

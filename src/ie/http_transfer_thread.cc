@@ -10,7 +10,7 @@
 
 #include <curl/curl.h>
 
-#include "src/core/app/http_request.h"
+#include "src/core/app/client_version.h"
 
 namespace lumetra {
 
@@ -25,7 +25,7 @@ constexpr int kPollMillis = 1000;
 
 const std::string& UserAgent() {
   static const std::string agent =
-      std::string("Mozilla/5.0 (X11; Linux x86_64) Orvella/") + kClientVersionText;
+      std::string("Mozilla/5.0 (X11; Linux x86_64) Orvella/") + kClientVersion;
   return agent;
 }
 

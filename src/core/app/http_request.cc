@@ -1,5 +1,7 @@
 #include "src/core/app/http_request.h"
 
+#include "src/core/app/client_version.h"
+#include "src/core/app/string_utils.h"
 #include "src/core/feeds/site_hosts.h"
 
 namespace lumetra {
@@ -32,8 +34,7 @@ void HttpRequest::FireReadyStateChanged(HttpRequest* request) {
 void AddClientVersionHeader(HttpRequest* request, const std::u16string& url) {
   if (!request || !IsTrustedHost(url))
     return;
-  std::u16string version(kClientVersionText, kClientVersionText + sizeof(kClientVersionText) - 1);
-  request->SetRequestHeader(kClientVersionHeader, version);
+  request->SetRequestHeader(kClientVersionHeader, Utf8ToWideString(kClientVersion));
 }
 
 }  // namespace lumetra

@@ -77,8 +77,6 @@ class HttpRequest {
   Listener* listener_ = nullptr;
 };
 
-// The client version this build sends to the maker's own sites.
-inline constexpr char kClientVersionText[] = "1.11.5.29501";
 inline constexpr char16_t kClientVersionHeader[] = u"X-Orvella-Version";
 
 // Sets "X-Orvella-Version" on |request| when |url| is one of the maker's own

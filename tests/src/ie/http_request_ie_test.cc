@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "src/core/app/settings_override.h"
+#include "src/core/app/client_version.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/site_hosts.h"
 #include "src/ie/thread_queue_ie.h"
@@ -359,7 +360,7 @@ TEST_F(HttpRequestIETest, SendsTheVersionHeaderToTheMakersHostsOnly) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].headers.count("X-Orvella-Version"), c.versioned ? 1u : 0u);
     if (c.versioned) {
-      EXPECT_EQ(requests[0].Header("X-Orvella-Version"), kClientVersionText);
+      EXPECT_EQ(requests[0].Header("X-Orvella-Version"), kClientVersion);
     }
     EXPECT_EQ(requests[0].Header("X-Caller"), "mine");
   }
