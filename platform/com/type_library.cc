@@ -29,17 +29,6 @@ std::vector<Registration>& Registrations() {
   return *registrations;
 }
 
-bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; };
-    if (fold(a[i]) != fold(b[i]))
-      return false;
-  }
-  return true;
-}
-
 HRESULT SetOptionalBstr(BSTR* out, const std::u16string& text) {
   if (!out)
     return S_OK;
@@ -259,7 +248,7 @@ HRESULT TypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) {
     ids[i] = DISPID_UNKNOWN;
   const MemberDescription* member = nullptr;
   for (const MemberDescription& m : Type().members) {
-    if (names[0] && SameNameIgnoringCase(m.name, names[0])) {
+    if (names[0] && EqualsIgnoringAsciiCase(m.name, names[0])) {
       member = &m;
       break;
     }
@@ -271,7 +260,7 @@ HRESULT TypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) {
   for (UINT i = 1; i < count; ++i) {
     for (size_t p = 0; p < member->params.size(); ++p) {
       if (names[i] && !member->params[p].name.empty() &&
-          SameNameIgnoringCase(member->params[p].name, names[i]))
+          EqualsIgnoringAsciiCase(member->params[p].name, names[i]))
         ids[i] = static_cast<MEMBERID>(p);
     }
     if (ids[i] == DISPID_UNKNOWN)

@@ -263,18 +263,6 @@ std::optional<Number> ParseNumber(std::u16string_view text) {
   return n;
 }
 
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i];
-    char16_t y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i];
-    if (x != y)
-      return false;
-  }
-  return true;
-}
-
 std::u16string_view Trim(std::u16string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
     s.remove_prefix(1);
@@ -404,9 +392,9 @@ HRESULT Convert(VARIANT* out, const VARIANT& s, LCID lcid, USHORT flags, VARTYPE
   if (s.vt == VT_BSTR) {
     std::u16string_view text = Trim(ovp::BstrView(s.bstrVal));
     if (type == VT_BOOL) {
-      if (EqualsIgnoringAsciiCase(text, u"true"))
+      if (ovp::EqualsIgnoringAsciiCase(text, u"true"))
         boolean = true;
-      else if (EqualsIgnoringAsciiCase(text, u"false"))
+      else if (ovp::EqualsIgnoringAsciiCase(text, u"false"))
         boolean = false;
     }
     if (!boolean) {

@@ -21,17 +21,6 @@ constexpr LCID kLanguageMask = 0x3ff;
 constexpr LCID kLanguageNeutral = 0;
 constexpr LCID kLanguageEnglish = 9;
 
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; };
-    if (fold(a[i]) != fold(b[i]))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<std::u16string> CDispatchObj::AllowedDomains = {u"orvella.com", u"lumetra.com"};
@@ -237,8 +226,8 @@ bool CDispatchObj::IsSiteAllowed() {
   if (FAILED(UrlGetPartW(page_url_.data(), scheme, &scheme_size, URL_PART_SCHEME, 0)))
     return false;
   std::u16string_view scheme_text(scheme, scheme_size);
-  if (!EqualsIgnoringCase(scheme_text, u"https") &&
-      !(AllowPlainHttp && EqualsIgnoringCase(scheme_text, u"http")))
+  if (!ovp::EqualsIgnoringAsciiCase(scheme_text, u"https") &&
+      !(AllowPlainHttp && ovp::EqualsIgnoringAsciiCase(scheme_text, u"http")))
     return false;
   OLECHAR host[kHostRoom];
   DWORD host_size = kHostRoom;
@@ -248,10 +237,10 @@ bool CDispatchObj::IsSiteAllowed() {
   for (const std::u16string& domain : AllowedDomains) {
     if (domain.empty())
       continue;
-    if (EqualsIgnoringCase(h, domain))
+    if (ovp::EqualsIgnoringAsciiCase(h, domain))
       return true;
     if (h.size() > domain.size() && h[h.size() - domain.size() - 1] == u'.' &&
-        EqualsIgnoringCase(h.substr(h.size() - domain.size()), domain))
+        ovp::EqualsIgnoringAsciiCase(h.substr(h.size() - domain.size()), domain))
       return true;
   }
   return false;

@@ -94,4 +94,41 @@ class CDispatchObj : public IObjectSafety, public IObjectWithSite {
 // The type library of the library's own module, as LoadTypeLib gives it.
 HRESULT LoadModuleTypeLib(ITypeLib** out);
 
+// Joins a CDispatchObj base (CDispatchObj or CDispatchEventObj) with the dual
+// interface it dispatches: the dual interface's IUnknown and IDispatch
+// operations go to the base, and QueryInterface answers IDispatch and the
+// dual interface before the base's rules.
+template <typename Base, typename Dual>
+class DualDispatchObj : public Base, public Dual {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    if (iid == IID_IDispatch || iid == Dual::kIid) {
+      *out = static_cast<Dual*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return Base::QueryInterface(iid, out);
+  }
+  ULONG AddRef() override { return CDispatchObj::AddRef(); }
+  ULONG Release() override { return CDispatchObj::Release(); }
+
+  HRESULT GetTypeInfoCount(UINT* count) override { return CDispatchObj::GetTypeInfoCount(count); }
+  HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** out) override {
+    return CDispatchObj::GetTypeInfo(index, lcid, out);
+  }
+  HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
+                        DISPID* ids) override {
+    return CDispatchObj::GetIDsOfNames(iid, names, count, lcid, ids);
+  }
+  HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
+                 VARIANT* result, EXCEPINFO* exception, UINT* arg_error) override {
+    return CDispatchObj::Invoke(id, iid, lcid, flags, params, result, exception, arg_error);
+  }
+
+ protected:
+  using Base::Base;
+};
+
 }  // namespace lumetra

@@ -5,24 +5,15 @@
 // launching from Exec comes with the plug-in object and the main-thread
 // dispatcher, so until then Exec answers E_NOTIMPL.
 
-#include <atomic>
-
 #include "platform/com/com_object.h"
 #include "platform/com/object_site.h"
 #include "platform/com/ole_command_target.h"
 
 namespace lumetra {
 
-class CLaunchButtonHandler : public IOleCommandTarget, public IObjectWithSite {
+// IUnknown is answered by the IObjectWithSite face.
+class CLaunchButtonHandler final : public ovp::ComObject<IObjectWithSite, IOleCommandTarget> {
  public:
-  CLaunchButtonHandler() = default;
-  CLaunchButtonHandler(const CLaunchButtonHandler&) = delete;
-  CLaunchButtonHandler& operator=(const CLaunchButtonHandler&) = delete;
-
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
-
   HRESULT QueryStatus(const GUID* group, ULONG count, OLECMD* commands,
                       OLECMDTEXT* text) override;
   HRESULT Exec(const GUID* group, DWORD command, DWORD options, VARIANT* in,
@@ -32,11 +23,7 @@ class CLaunchButtonHandler : public IOleCommandTarget, public IObjectWithSite {
   HRESULT GetSite(REFIID iid, void** out) override;
 
  private:
-  virtual ~CLaunchButtonHandler();
-
-  std::atomic<LONG> refs_{0};
-  ovp::LiveComObject live_;
-  IUnknown* site_ = nullptr;
+  ovp::ComPtr<IUnknown> site_;
 };
 
 }  // namespace lumetra

@@ -10,20 +10,9 @@
 
 namespace lumetra {
 
-class OrvellaActiveX : public CDispatchEventObj, public IOrvellaObject {
+class OrvellaActiveX : public DualDispatchObj<CDispatchEventObj, IOrvellaObject> {
  public:
   OrvellaActiveX();
-
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override { return CDispatchObj::AddRef(); }
-  ULONG Release() override { return CDispatchObj::Release(); }
-
-  HRESULT GetTypeInfoCount(UINT* count) override;
-  HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** out) override;
-  HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
-                        DISPID* ids) override;
-  HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
-                 VARIANT* result, EXCEPINFO* exception, UINT* arg_error) override;
 
   HRESULT get_feed(BSTR* feed) override;
   HRESULT put_feed(BSTR feed) override;

@@ -5,36 +5,7 @@
 
 namespace lumetra {
 
-OrvellaContext::OrvellaContext() : CDispatchObj(IID_IOrvellaContext) {}
-
-HRESULT OrvellaContext::QueryInterface(REFIID iid, void** out) {
-  if (!out)
-    return E_POINTER;
-  if (iid == IID_IDispatch || iid == IID_IOrvellaContext) {
-    *out = static_cast<IOrvellaContext*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return CDispatchObj::QueryInterface(iid, out);
-}
-
-HRESULT OrvellaContext::GetTypeInfoCount(UINT* count) {
-  return CDispatchObj::GetTypeInfoCount(count);
-}
-
-HRESULT OrvellaContext::GetTypeInfo(UINT index, LCID lcid, ITypeInfo** out) {
-  return CDispatchObj::GetTypeInfo(index, lcid, out);
-}
-
-HRESULT OrvellaContext::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
-                                      DISPID* ids) {
-  return CDispatchObj::GetIDsOfNames(iid, names, count, lcid, ids);
-}
-
-HRESULT OrvellaContext::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
-                               VARIANT* result, EXCEPINFO* exception, UINT* arg_error) {
-  return CDispatchObj::Invoke(id, iid, lcid, flags, params, result, exception, arg_error);
-}
+OrvellaContext::OrvellaContext() : DualDispatchObj(IID_IOrvellaContext) {}
 
 bool OrvellaContext::IsSiteAllowed() {
   return true;

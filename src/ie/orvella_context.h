@@ -11,20 +11,9 @@
 
 namespace lumetra {
 
-class OrvellaContext : public CDispatchObj, public IOrvellaContext {
+class OrvellaContext : public DualDispatchObj<CDispatchObj, IOrvellaContext> {
  public:
   OrvellaContext();
-
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override { return CDispatchObj::AddRef(); }
-  ULONG Release() override { return CDispatchObj::Release(); }
-
-  HRESULT GetTypeInfoCount(UINT* count) override;
-  HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** out) override;
-  HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
-                        DISPID* ids) override;
-  HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
-                 VARIANT* result, EXCEPINFO* exception, UINT* arg_error) override;
 
   HRESULT get_version(BSTR* version) override;
   HRESULT launch(BSTR feedUrl, BSTR itemKey, BSTR itemValue) override;

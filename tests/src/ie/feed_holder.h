@@ -11,34 +11,12 @@
 
 namespace ovtest {
 
-class FeedHolder : public lumetra::CDispatchEventObj, public lumetra::IOrvellaObject {
+class FeedHolder
+    : public lumetra::DualDispatchObj<lumetra::CDispatchEventObj, lumetra::IOrvellaObject> {
  public:
   FeedHolder()
-      : CDispatchEventObj(lumetra::IID_IOrvellaObject, lumetra::CLSID_OrvellaControl,
-                          lumetra::DIID_DOrvellaEvents) {}
-
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IDispatch || iid == lumetra::IID_IOrvellaObject) {
-      *out = static_cast<lumetra::IOrvellaObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return CDispatchEventObj::QueryInterface(iid, out);
-  }
-  ULONG AddRef() override { return CDispatchObj::AddRef(); }
-  ULONG Release() override { return CDispatchObj::Release(); }
-  HRESULT GetTypeInfoCount(UINT* count) override { return CDispatchObj::GetTypeInfoCount(count); }
-  HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** out) override {
-    return CDispatchObj::GetTypeInfo(index, lcid, out);
-  }
-  HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
-                        DISPID* ids) override {
-    return CDispatchObj::GetIDsOfNames(iid, names, count, lcid, ids);
-  }
-  HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
-                 VARIANT* result, EXCEPINFO* exception, UINT* arg_error) override {
-    return CDispatchObj::Invoke(id, iid, lcid, flags, params, result, exception, arg_error);
-  }
+      : DualDispatchObj(lumetra::IID_IOrvellaObject, lumetra::CLSID_OrvellaControl,
+                        lumetra::DIID_DOrvellaEvents) {}
 
   HRESULT get_feed(BSTR* feed) override {
     *feed = ovp::AllocBstr(feed_);
