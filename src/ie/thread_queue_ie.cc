@@ -6,6 +6,7 @@
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
 #include "src/core/app/system_time.h"
+#include "src/ie/dll_module.h"
 
 namespace lumetra {
 namespace {
@@ -72,7 +73,7 @@ void ThreadQueueIE::ThreadMain(HANDLE started) {
 void ThreadQueueIE::Post(Task task) {
   bool first;
   {
-    std::lock_guard<std::mutex> guard(tasks_lock);
+    std::lock_guard<std::recursive_mutex> guard(ModuleLock());
     tasks.push_back(Entry{std::move(task), false});
     first = tasks.size() == 1;
   }
@@ -83,7 +84,7 @@ void ThreadQueueIE::Post(Task task) {
 void ThreadQueueIE::PostAndSignal(Task task) {
   bool first;
   {
-    std::lock_guard<std::mutex> guard(tasks_lock);
+    std::lock_guard<std::recursive_mutex> guard(ModuleLock());
     tasks.push_back(Entry{std::move(task), true});
     first = tasks.size() == 1;
   }
@@ -109,14 +110,14 @@ bool ThreadQueueIE::handleMessage(UINT message, WPARAM, LPARAM, LRESULT* result)
 }
 
 size_t ThreadQueueIE::PendingCount() {
-  std::lock_guard<std::mutex> guard(tasks_lock);
+  std::lock_guard<std::recursive_mutex> guard(ModuleLock());
   return tasks.size();
 }
 
 bool ThreadQueueIE::TakeTask(bool urgent_only, Task* task) {
   bool remain;
   {
-    std::lock_guard<std::mutex> guard(tasks_lock);
+    std::lock_guard<std::recursive_mutex> guard(ModuleLock());
     auto it = tasks.begin();
     if (urgent_only) {
       while (it != tasks.end() && !it->urgent)

@@ -57,7 +57,7 @@ class ThreadQueueIE : public ThreadQueue, public WorkerWindow::Listener {
   bool TakeTask(bool urgent_only, Task* task);
   void Drain(bool urgent_only);
 
-  std::mutex tasks_lock;
+  // Guarded by ModuleLock.
   std::deque<Entry> tasks;
   DWORD app_thread_id = 0;
   WorkerWindow window;

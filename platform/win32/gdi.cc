@@ -1,0 +1,215 @@
+#include "platform/win32/gdi.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/win32/monitor.h"
+
+namespace ovp {
+namespace {
+
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+  HDC selected_in = nullptr;
+};
+
+struct DeviceContext {
+  bool screen = false;
+  int map_mode = MM_TEXT;
+  HGDIOBJ selected = nullptr;  // the bitmap now selected
+};
+
+// The stock 1 x 1 bitmap every new memory context starts with.
+Bitmap* StockBitmap() {
+  static auto* stock = new Bitmap{1, 1, std::vector<uint8_t>(4), nullptr};
+  return stock;
+}
+
+struct Gdi {
+  std::mutex mutex;
+  std::map<HDC, DeviceContext> dcs;
+  std::map<HGDIOBJ, std::unique_ptr<Bitmap>> bitmaps;
+  uintptr_t next = 0x50000;
+};
+
+Gdi& State() {
+  static auto* gdi = new Gdi();
+  return *gdi;
+}
+
+// A 32-bit bitmap above this many pixels is refused (as a failed
+// allocation would be): 16384 x 16384.
+constexpr int64_t kMaxPixels = int64_t{16384} * 16384;
+
+}  // namespace
+
+int LiveGdiObjects() {
+  Gdi& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  int screens = 0;
+  for (auto& [dc, info] : g.dcs)
+    screens += info.screen ? 1 : 0;
+  return static_cast<int>(g.dcs.size() - screens + g.bitmaps.size());
+}
+
+}  // namespace ovp
+
+using ovp::State;
+
+HDC GetDC(HWND hwnd) {
+  (void)hwnd;
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  HDC dc = reinterpret_cast<HDC>(g.next += 4);
+  g.dcs[dc].screen = true;
+  return dc;
+}
+
+int ReleaseDC(HWND hwnd, HDC dc) {
+  (void)hwnd;
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto it = g.dcs.find(dc);
+  if (it == g.dcs.end() || !it->second.screen)
+    return 0;
+  g.dcs.erase(it);
+  return 1;
+}
+
+HDC CreateCompatibleDC(HDC dc) {
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  if (dc && !g.dcs.count(dc))
+    return nullptr;
+  HDC made = reinterpret_cast<HDC>(g.next += 4);
+  g.dcs[made].selected = ovp::StockBitmap();
+  return made;
+}
+
+BOOL DeleteDC(HDC dc) {
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto it = g.dcs.find(dc);
+  if (it == g.dcs.end() || it->second.screen)
+    return FALSE;
+  auto bm = g.bitmaps.find(it->second.selected);
+  if (bm != g.bitmaps.end())
+    bm->second->selected_in = nullptr;
+  g.dcs.erase(it);
+  return TRUE;
+}
+
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset) {
+  (void)dc;
+  (void)offset;
+  if (bits)
+    *bits = nullptr;
+  if (!info || usage != DIB_RGB_COLORS || section)
+    return nullptr;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biBitCount != 32 || h.biCompression != BI_RGB ||
+      h.biPlanes != 1 || h.biWidth <= 0 || h.biHeight == 0)
+    return nullptr;
+  int64_t width = h.biWidth;
+  int64_t height = h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight;
+  if (width * height > ovp::kMaxPixels)
+    return nullptr;
+  auto bitmap = std::make_unique<ovp::Bitmap>();
+  bitmap->width = static_cast<int>(width);
+  bitmap->height = static_cast<int>(height);
+  bitmap->pixels.assign(static_cast<size_t>(width * height * 4), 0);
+  if (bits)
+    *bits = bitmap->pixels.data();
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  HGDIOBJ handle = reinterpret_cast<HGDIOBJ>(g.next += 4);
+  g.bitmaps[handle] = std::move(bitmap);
+  return reinterpret_cast<HBITMAP>(handle);
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto it = g.dcs.find(dc);
+  if (it == g.dcs.end() || it->second.screen)
+    return nullptr;
+  ovp::Bitmap* incoming = nullptr;
+  if (object == ovp::StockBitmap()) {
+    incoming = ovp::StockBitmap();
+  } else {
+    auto bm = g.bitmaps.find(object);
+    if (bm == g.bitmaps.end())
+      return nullptr;
+    // A bitmap can be selected into one context at a time.
+    if (bm->second->selected_in && bm->second->selected_in != dc)
+      return nullptr;
+    incoming = bm->second.get();
+  }
+  HGDIOBJ previous = it->second.selected;
+  auto old = g.bitmaps.find(previous);
+  if (old != g.bitmaps.end())
+    old->second->selected_in = nullptr;
+  if (incoming != ovp::StockBitmap())
+    incoming->selected_in = dc;
+  it->second.selected = object;
+  return previous;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto bm = g.bitmaps.find(object);
+  // A bitmap still selected into a context cannot be deleted.
+  if (bm == g.bitmaps.end() || bm->second->selected_in)
+    return FALSE;
+  g.bitmaps.erase(bm);
+  return TRUE;
+}
+
+int SetMapMode(HDC dc, int mode) {
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto it = g.dcs.find(dc);
+  if (it == g.dcs.end())
+    return 0;
+  int old = it->second.map_mode;
+  it->second.map_mode = mode;
+  return old;
+}
+
+int GetMapMode(HDC dc) {
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto it = g.dcs.find(dc);
+  return it == g.dcs.end() ? 0 : it->second.map_mode;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+  {
+    auto& g = State();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (!g.dcs.count(dc))
+      return 0;
+  }
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+  switch (index) {
+    case HORZRES:
+      return info.rcMonitor.right - info.rcMonitor.left;
+    case VERTRES:
+      return info.rcMonitor.bottom - info.rcMonitor.top;
+    case BITSPIXEL:
+      return ovp::PrimaryBitsPerPixel();
+    case PLANES:
+      return 1;
+  }
+  return 0;
+}

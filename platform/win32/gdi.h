@@ -1,0 +1,62 @@
+#pragma once
+
+// The little of GDI the program uses: device contexts, 32-bit DIB sections
+// selected into memory contexts, and the screen's capabilities. Memory only;
+// nothing here draws.
+
+#include "platform/win32/win_types.h"
+
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;  // negative: rows run top-down
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+
+constexpr DWORD BI_RGB = 0;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr int MM_TEXT = 1;
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int PLANES = 14;
+
+// A null window gives the screen's context.
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+// Only 32-bit uncompressed bitmaps; the pixels are zeroed.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+BOOL DeleteObject(HGDIOBJ object);
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+int GetDeviceCaps(HDC dc, int index);
+
+namespace ovp {
+
+// Live device contexts and bitmaps, for tests that check nothing leaks.
+int LiveGdiObjects();
+
+}  // namespace ovp

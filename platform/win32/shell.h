@@ -1,0 +1,29 @@
+#pragma once
+
+// Desktop services of the platform on Linux: the user's locale and the
+// fonts folders, and opening a folder in the file manager (xdg-open started
+// with an argument array, never a shell line).
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ovp {
+
+// The RFC 1766 name of the user's default locale ("de-de"), from LC_ALL,
+// LC_MESSAGES or LANG; "en-us" for the C locale; empty when unreadable.
+std::u16string UserDefaultLocaleRfc1766();
+
+// Where font files live, most specific first.
+std::vector<std::filesystem::path> FontFolders();
+
+// Opens |folder| in the file manager. False when it is not a folder or the
+// opener could not be started.
+bool OpenFolderInFileManager(const std::filesystem::path& folder);
+
+// Replaces the program that would be started (argument vector) with
+// |opener|; null restores it. For tests, which must not start programs.
+void SetFileManagerOpenerForTesting(std::function<bool(const std::vector<std::string>&)> opener);
+
+}  // namespace ovp
