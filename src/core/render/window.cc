@@ -27,6 +27,9 @@ constexpr float kMaxFrameDelta = 1;
 // A window is never treated as smaller than one pixel, so the aspect and the
 // projection stay finite while a window is being minimised or created.
 constexpr float kMinWindowExtent = 1;
+// The near plane of the projection; the far plane (50) is folded into the
+// two depth constants below.
+constexpr float kNearPlane = 1e-4f;
 
 // The quad over the corners (x0, y0) and (x1, y1), y downward.
 Quad QuadOfEdges(float x0, float y0, float x1, float y1) {
@@ -301,7 +304,7 @@ void Window::Resize(float width, float height) {
   const float w = std::isfinite(width) ? std::max(width, kMinWindowExtent) : kMinWindowExtent;
   const float h = std::isfinite(height) ? std::max(height, kMinWindowExtent) : kMinWindowExtent;
   const float a = w / h;
-  const float n = 1e-4f;
+  const float n = kNearPlane;
   const float l = -a * n, r = a * n;
   projection = Matrix4{};
   std::fill(std::begin(projection.m), std::end(projection.m), 0.0f);
