@@ -12,11 +12,16 @@ inline constexpr IID IID_IWebBrowser2 = {
 inline constexpr IID IID_IWebBrowserApp = {
     0x0002df05, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr GUID SID_SWebBrowserApp = IID_IWebBrowserApp;
+// {4C96BE40-915C-11CF-99D3-00AA004AE837}: the top-level browser's services.
+inline constexpr GUID SID_STopLevelBrowser = {
+    0x4c96be40, 0x915c, 0x11cf, {0x99, 0xd3, 0x00, 0xaa, 0x00, 0x4a, 0xe8, 0x37}};
 
 struct IWebBrowser2 : IDispatch {
   using Base = IDispatch;
   static constexpr const IID& kIid = IID_IWebBrowser2;
   virtual HRESULT get_LocationURL(BSTR* url) = 0;
+  // The page document shown (an object answering IHTMLDocument2), or null.
+  virtual HRESULT get_Document(IDispatch** document) = 0;
 
  protected:
   ~IWebBrowser2() = default;

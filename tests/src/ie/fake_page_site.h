@@ -27,6 +27,10 @@ class FakeBrowser : public ovp::ComObject<IWebBrowser2> {
     *url = ovp::AllocBstr(url_);
     return S_OK;
   }
+  HRESULT get_Document(IDispatch** document) override {
+    *document = nullptr;
+    return E_NOTIMPL;
+  }
   int reads = 0;
 
  private:
