@@ -1,5 +1,7 @@
 #include "src/core/app/dom_utils.h"
 
+#include "src/core/app/string_utils.h"
+
 namespace lumetra {
 namespace {
 
@@ -21,6 +23,14 @@ bool MatchesNS(const DomNodePtr& element, const std::u16string& namespace_uri,
 }
 
 }  // namespace
+
+std::u16string DomGetTextUnescaped(const DomNodePtr& node) {
+  return HtmlUnescape(DomGetText(node));
+}
+
+std::u16string DomGetTextDecoded(const DomNodePtr& node) {
+  return DecodeHtmlEntities(DomGetText(node));
+}
 
 DomNodePtr DomFindChildNamed(const DomNodePtr& node, const std::u16string& name) {
   DomNodePtr found;

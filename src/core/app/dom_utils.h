@@ -11,6 +11,11 @@
 
 namespace lumetra {
 
+// The node's text with the five basic entities decoded (HtmlUnescape), or
+// with every named and numeric reference decoded (DecodeHtmlEntities).
+std::u16string DomGetTextUnescaped(const DomNodePtr& node);
+std::u16string DomGetTextDecoded(const DomNodePtr& node);
+
 // The first child element whose node name equals `name` exactly.
 DomNodePtr DomFindChildNamed(const DomNodePtr& node, const std::u16string& name);
 DomNodePtr DomChildNamed(const DomNodePtr& node, const std::u16string& name);
