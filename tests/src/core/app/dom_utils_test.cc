@@ -66,6 +66,17 @@ TEST(DomUtils, ShortcutsAnswerLikeTheOperations) {
   EXPECT_EQ(DomGetText(nullptr), u"");
 }
 
+TEST(DomUtils, TextQueriesDecodeEntities) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+      0, "<r><a>AT&amp;amp;T &amp;lt;b&amp;gt;</a><b>raw &lt; here</b>"
+         "<c>&amp;eacute;&amp;#233;&amp;bogus;</c></r>");
+  ASSERT_NE(doc, nullptr);
+  DomNodePtr root = doc->GetDocumentElement();
+  EXPECT_EQ(DomGetTextUnescaped(DomFindChildNamed(root, u"a")), u"AT&T <b>");
+  EXPECT_EQ(DomGetTextUnescaped(DomFindChildNamed(root, u"b")), u"raw < here");
+  EXPECT_EQ(DomGetTextDecoded(DomFindChildNamed(root, u"c")), u"\u00E9\u00E9&bogus;");
+}
+
 TEST(DomUtils, BaseClassAnswersNeutrally) {
   struct BareNode : DomNode {} node;
   struct BareDocument : DomDocument {} document;
