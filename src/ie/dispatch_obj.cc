@@ -6,6 +6,7 @@
 #include "platform/com/error_info.h"
 #include "platform/win32/module.h"
 #include "platform/win32/url_parts.h"
+#include "src/core/app/client_version.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/type_library.h"
 
@@ -35,6 +36,14 @@ HRESULT LoadModuleTypeLib(ITypeLib** out) {
   if (n == 0 || n >= kModulePathRoom)
     return E_FAIL;
   return LoadTypeLib(path, out);
+}
+
+HRESULT GetClientVersionBstr(BSTR* out) {
+  if (!out)
+    return E_POINTER;
+  std::string_view version(kClientVersion);
+  *out = ovp::AllocBstr(std::u16string(version.begin(), version.end()));
+  return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 CDispatchObj::CDispatchObj(REFIID dual_iid) : dual_iid_(dual_iid), lib_id_(LIBID_lumetra) {}

@@ -94,6 +94,10 @@ class CDispatchObj : public IObjectSafety, public IObjectWithSite {
 // The type library of the library's own module, as LoadTypeLib gives it.
 HRESULT LoadModuleTypeLib(ITypeLib** out);
 
+// The client version as a new BSTR, for the objects' `version` members;
+// E_OUTOFMEMORY when none could be made.
+HRESULT GetClientVersionBstr(BSTR* out);
+
 // Joins a CDispatchObj base (CDispatchObj or CDispatchEventObj) with the dual
 // interface it dispatches: the dual interface's IUnknown and IDispatch
 // operations go to the base, and QueryInterface answers IDispatch and the

@@ -1,8 +1,5 @@
 #include "src/ie/orvella_active_x.h"
 
-#include "platform/com/bstr.h"
-#include "src/ie/client_version.h"
-
 namespace lumetra {
 
 OrvellaActiveX::OrvellaActiveX()
@@ -21,10 +18,7 @@ HRESULT OrvellaActiveX::get_feedTitle(BSTR*) {
 }
 
 HRESULT OrvellaActiveX::get_version(BSTR* version) {
-  if (!version)
-    return E_POINTER;
-  *version = SysAllocString(kClientVersionText);
-  return *version ? S_OK : E_OUTOFMEMORY;
+  return GetClientVersionBstr(version);
 }
 
 HRESULT OrvellaActiveX::registerServices() {

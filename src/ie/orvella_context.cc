@@ -1,8 +1,5 @@
 #include "src/ie/orvella_context.h"
 
-#include "platform/com/bstr.h"
-#include "src/ie/client_version.h"
-
 namespace lumetra {
 
 OrvellaContext::OrvellaContext() : DualDispatchObj(IID_IOrvellaContext) {}
@@ -12,10 +9,7 @@ bool OrvellaContext::IsSiteAllowed() {
 }
 
 HRESULT OrvellaContext::get_version(BSTR* version) {
-  if (!version)
-    return E_POINTER;
-  *version = SysAllocString(kClientVersionText);
-  return *version ? S_OK : E_OUTOFMEMORY;
+  return GetClientVersionBstr(version);
 }
 
 HRESULT OrvellaContext::launch(BSTR, BSTR, BSTR) {
