@@ -187,6 +187,21 @@ TEST_F(StorageTest, AClosedStoreFailsEverything) {
   EXPECT_FALSE(storage.Remove(Storage::kPrefs, u"g", u"k"));
 }
 
+TEST_F(StorageTest, ADamagedFileFailsQuietlyAndIsLeftAsItIs) {
+  const std::string path = PrefsPath();
+  const std::string garbage(4096, '\x5a');
+  { std::ofstream(path, std::ios::binary) << garbage; }
+  Storage& storage = Storage::Instance();
+  storage.Open();
+  std::u16string value;
+  EXPECT_FALSE(storage.Get(Storage::kPrefs, u"g", u"k", value));
+  EXPECT_FALSE(storage.Set(Storage::kPrefs, u"g", u"k", u"v"));
+  EXPECT_EQ(storage.last_result(), SQLITE_NOTADB);
+  std::ifstream in(path, std::ios::binary);
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, garbage);
+}
+
 TEST_F(StorageTest, IllFormedTextIsRefusedNotWrittenEmpty) {
   Storage& storage = Storage::Instance();
   storage.Open();
