@@ -15,6 +15,7 @@
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/render/render_startup.h"
 
 namespace lumetra {
 namespace {
@@ -145,6 +146,8 @@ void RemoveObsoleteMediaFilesIn(const fs::path& folder) {
 
 void StartPlatform() {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // The renderer choice probes the back ends, which needs COM running.
+  SelectRenderer();
 }
 
 std::u16string GetFontFilePath(int kind, int style) {

@@ -1,27 +1,15 @@
 #include "src/core/app/locale.h"
 
-#include <stdlib.h>
-
 #include <mutex>
 
 #include "src/core/app/string_utils.h"
+#include "src/win/platform_services.h"
 
 namespace lumetra {
 
 namespace {
 
 constexpr char16_t kDefaultLocale[] = u"en-US";
-
-// The user's interface locale as the POSIX locale variables name it
-// ("de_DE.UTF-8"), in the order the C library consults them.
-std::u16string UserUiLocaleText() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = getenv(name);
-    if (value && *value)
-      return Utf8ToWideString(value);
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -46,7 +34,7 @@ std::u16string DetectLocale(const std::u16string& uiLocale) {
 std::u16string GetLocale() {
   static std::once_flag once;
   static std::u16string locale;
-  std::call_once(once, [] { locale = DetectLocale(UserUiLocaleText()); });
+  std::call_once(once, [] { locale = DetectLocale(GetUserUiLocale()); });
   return locale;
 }
 

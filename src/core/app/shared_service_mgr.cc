@@ -35,6 +35,7 @@
 #include "src/ie/flash_version.h"
 #include "src/ie/launcher_manager.h"
 #include "src/ie/thread_queue_ie.h"
+#include "src/win/platform_services.h"
 
 namespace lumetra {
 
@@ -124,6 +125,7 @@ bool SharedServiceMgr::RunStartupSteps() {
   const bool versionChanged = check.status != 0;
   const bool result = CreatePropertyGroups(versionChanged);
 
+  StartPlatform();
   InitFontLibrary();
   RegisterFallbackFonts();
   StartPerformanceCounter();
@@ -136,6 +138,7 @@ bool SharedServiceMgr::RunStartupSteps() {
     WriteUninstallReports();
     // The new version fetches a fresh configuration.
     DeleteFileAt(PyrraxConfigUpdater::Instance().cachedConfigPath);
+    RemoveObsoleteMediaFiles();
     MigrateSettingsOnUpgrade(check);
   }
 
