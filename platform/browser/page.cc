@@ -49,7 +49,8 @@ std::unique_ptr<Page> Page::Load(const std::string& url, std::string* error) {
       *error = fetched.error;
     return nullptr;
   }
-  return FromMarkup(fetched.body, fetched.final_url.empty() ? url : fetched.final_url);
+  return FromMarkup(PageFetcher::DecodeText(fetched.body, fetched.content_type),
+                    fetched.final_url.empty() ? url : fetched.final_url);
 }
 
 std::unique_ptr<Page> Page::FromMarkup(const std::string& markup, const std::string& url) {
@@ -89,7 +90,7 @@ void Page::RunScriptElement(const std::shared_ptr<HtmlNode>& script) {
       script_->DispatchEvent(script, "error");
       return;
     }
-    script_->Run(fetched.body, address);
+    script_->Run(PageFetcher::DecodeText(fetched.body, fetched.content_type), address);
     script_->DispatchEvent(script, "load");
     return;
   }

@@ -32,6 +32,11 @@ class PageFetcher {
   // forms pages use (absolute, scheme-relative, root-relative, relative).
   static std::string Resolve(const std::string& base, const std::string& reference);
   static std::string SchemeOf(const std::string& url);
+
+  // |body| as UTF-8, decoded by the charset that the Content-Type names, a
+  // byte-order mark, or a <meta> charset near the start; undeclared text
+  // that is not UTF-8 is read as windows-1252, as browsers do.
+  static std::string DecodeText(const std::string& body, const std::string& content_type);
 };
 
 }  // namespace ovp

@@ -1,6 +1,7 @@
 #include "platform/browser/script_context.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 #include <duktape.h>
@@ -29,6 +30,55 @@ ScriptContext* Self(duk_context* ctx) {
   duk_memory_functions functions;
   duk_get_memory_functions(ctx, &functions);
   return static_cast<ScriptContext*>(functions.udata);
+}
+
+// Every block carries its size in front, so the heap can be capped: past
+// the cap an allocation fails and the engine throws an error in script.
+constexpr size_t kHeaderBytes = 16;
+
+void* CappedAlloc(void* udata, duk_size_t size) {
+  auto* self = static_cast<ScriptContext*>(udata);
+  if (size == 0 || !self->ReserveHeapBytes(size))
+    return nullptr;
+  auto* block = static_cast<char*>(std::malloc(size + kHeaderBytes));
+  if (!block) {
+    self->ReleaseHeapBytes(size);
+    return nullptr;
+  }
+  *reinterpret_cast<size_t*>(block) = size;
+  return block + kHeaderBytes;
+}
+
+void CappedFree(void* udata, void* pointer) {
+  if (!pointer)
+    return;
+  char* block = static_cast<char*>(pointer) - kHeaderBytes;
+  static_cast<ScriptContext*>(udata)->ReleaseHeapBytes(*reinterpret_cast<size_t*>(block));
+  std::free(block);
+}
+
+void* CappedRealloc(void* udata, void* pointer, duk_size_t size) {
+  if (!pointer)
+    return CappedAlloc(udata, size);
+  if (size == 0) {
+    CappedFree(udata, pointer);
+    return nullptr;
+  }
+  auto* self = static_cast<ScriptContext*>(udata);
+  char* block = static_cast<char*>(pointer) - kHeaderBytes;
+  const size_t old_size = *reinterpret_cast<size_t*>(block);
+  if (size > old_size && !self->ReserveHeapBytes(size - old_size))
+    return nullptr;
+  auto* grown = static_cast<char*>(std::realloc(block, size + kHeaderBytes));
+  if (!grown) {
+    if (size > old_size)
+      self->ReleaseHeapBytes(size - old_size);
+    return nullptr;
+  }
+  if (size < old_size)
+    self->ReleaseHeapBytes(old_size - size);
+  *reinterpret_cast<size_t*>(grown) = size;
+  return grown + kHeaderBytes;
 }
 
 void FatalHandler(void*, const char* message) {
@@ -605,7 +655,7 @@ ScriptContext::ScriptContext(std::shared_ptr<HtmlDocument> document, ScriptHost*
       host_(host),
       bridge_(std::make_unique<ScriptBridgeState>()),
       life_(std::make_shared<int>(0)) {
-  ctx_ = duk_create_heap(nullptr, nullptr, nullptr, this, &FatalHandler);
+  ctx_ = duk_create_heap(&CappedAlloc, &CappedRealloc, &CappedFree, this, &FatalHandler);
   InstallWindow();
 }
 
@@ -733,6 +783,17 @@ ScriptContext::Entry::Entry(ScriptContext* context) : context_(context) {
 ScriptContext::Entry::~Entry() {
   if (--context_->entry_depth_ == 0)
     context_->deadline_micros_ = 0;
+}
+
+bool ScriptContext::ReserveHeapBytes(size_t bytes) {
+  if (bytes > heap_limit_bytes_ || heap_bytes_ > heap_limit_bytes_ - bytes)
+    return false;
+  heap_bytes_ += bytes;
+  return true;
+}
+
+void ScriptContext::ReleaseHeapBytes(size_t bytes) {
+  heap_bytes_ -= std::min(bytes, heap_bytes_);
 }
 
 bool ScriptContext::ShouldInterrupt() {

@@ -46,6 +46,9 @@ class ScriptHost {
 class ScriptContext {
  public:
   static constexpr int64_t kDefaultTimeLimitMicros = 5'000'000;
+  // A page's heap may not grow past this; allocations beyond fail as an
+  // error in script.
+  static constexpr size_t kDefaultHeapLimitBytes = 256u << 20;
 
   ScriptContext(std::shared_ptr<HtmlDocument> document, ScriptHost* host);
   ~ScriptContext();
@@ -56,6 +59,10 @@ class ScriptContext {
 
   void set_time_limit_micros(int64_t limit) { time_limit_micros_ = limit; }
   int64_t time_limit_micros() const { return time_limit_micros_; }
+  // Takes effect for later allocations; a limit below what is in use only
+  // stops growth.
+  void set_heap_limit_bytes(size_t limit) { heap_limit_bytes_ = limit; }
+  size_t heap_bytes() const { return heap_bytes_; }
 
   // Runs |source| as a program; false when it threw or was stopped (the
   // error goes to the host). |result| (optional) gets the completion value
@@ -110,8 +117,11 @@ class ScriptContext {
   // The node behind the script object at |index|, or null.
   std::shared_ptr<HtmlNode> NodeAt(int index);
 
-  // The exec time-out check, called from inside Duktape.
+  // The exec time-out check and the heap's accounting, called from inside
+  // Duktape.
   bool ShouldInterrupt();
+  bool ReserveHeapBytes(size_t bytes);
+  void ReleaseHeapBytes(size_t bytes);
 
  private:
   void InstallWindow();
@@ -123,6 +133,8 @@ class ScriptContext {
   ScriptHost* host_;
   duk_hthread* ctx_ = nullptr;
   int64_t time_limit_micros_ = kDefaultTimeLimitMicros;
+  size_t heap_limit_bytes_ = kDefaultHeapLimitBytes;
+  size_t heap_bytes_ = 0;
   int entry_depth_ = 0;
   int64_t deadline_micros_ = 0;
   bool timed_out_ = false;

@@ -86,8 +86,9 @@ TEST(HtmlCom, ElementsAnswerThePartsMembers) {
     ScopedBstr name(c.name);
     ASSERT_EQ(S_OK, ById(*page, c.element)->getAttribute(name.Get(), 0, &value.v));
     EXPECT_EQ(c.type, value.v.vt);
-    if (c.text)
+    if (c.text) {
       EXPECT_EQ(c.text, BstrToU16String(value.v.bstrVal));
+    }
   }
 
   ComPtr<IHTMLElement> caption = ById(*page, u"caption");

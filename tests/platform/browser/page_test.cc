@@ -233,3 +233,24 @@ TEST(PageTimeLimit, EndlessScriptIsStoppedAndThePageStaysUsable) {
 
 }  // namespace
 }  // namespace ovp
+
+namespace ovp {
+namespace {
+
+TEST(PageHeapLimit, ScriptThatEatsMemoryFailsAndThePageGoesOn) {
+  auto page = Page::FromMarkup("<p id=p>still here</p>", "http://127.0.0.1/");
+  const size_t limit = page->script().heap_bytes() + (8u << 20);
+  page->script().set_heap_limit_bytes(limit);
+  EXPECT_FALSE(page->RunScript(
+      "var chunk = 'x'; for (var i = 0; i < 17; ++i) chunk += chunk;"
+      "var hoard = []; for (;;) hoard.push(chunk + hoard.length);"));
+  ASSERT_EQ(1u, page->script_errors().size());
+  EXPECT_FALSE(page->script_errors()[0].timed_out);
+  EXPECT_LE(page->script().heap_bytes(), limit);
+  std::string result;
+  ASSERT_TRUE(page->RunScript("hoard = null; document.getElementById('p').innerText", &result));
+  EXPECT_EQ("still here", result);
+}
+
+}  // namespace
+}  // namespace ovp

@@ -1,0 +1,52 @@
+#include "platform/browser/page_fetcher.h"
+
+#include <gtest/gtest.h>
+
+namespace ovp {
+namespace {
+
+TEST(PageFetcher, DecodesPagesByTheirDeclaredCharset) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string content_type;
+    std::string text;
+  } cases[] = {
+      {"utf-8 as is", "caf\xC3\xA9", "text/html; charset=utf-8", "caf\xC3\xA9"},
+      {"header names latin-1", "caf\xE9", "text/html; charset=ISO-8859-1", "caf\xC3\xA9"},
+      {"meta names windows-1252",
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\x93q\x94",
+       "text/html", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+                    "\xE2\x80\x9Cq\xE2\x80\x9D"},
+      {"meta charset", "<meta charset='koi8-r'>\xF0", "", "<meta charset='koi8-r'>\xD0\x9F"},
+      {"utf-8 byte-order mark dropped", "\xEF\xBB\xBFok", "", "ok"},
+      {"undeclared utf-8", "\xE2\x82\xAC", "", "\xE2\x82\xAC"},
+      {"undeclared and not utf-8", "\x80", "", "\xE2\x82\xAC"},
+      {"unknown charset falls back", "plain", "text/html; charset=no-such-set", "plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.text, PageFetcher::DecodeText(c.body, c.content_type));
+  }
+}
+
+TEST(PageFetcher, ResolvesReferencesAsBrowsersDo) {
+  struct Case {
+    const char* base;
+    const char* reference;
+    const char* url;
+  } cases[] = {
+      {"http://127.0.0.1:8/a/b.html", "c.js", "http://127.0.0.1:8/a/c.js"},
+      {"http://127.0.0.1:8/a/b.html", "/c.js", "http://127.0.0.1:8/c.js"},
+      {"http://127.0.0.1:8/a/b.html", "../c.js?x=1", "http://127.0.0.1:8/c.js?x=1"},
+      {"https://127.0.0.1/a/", "//example.test/x.js", "https://example.test/x.js"},
+      {"http://127.0.0.1/a/", "http://127.0.0.2/y.js", "http://127.0.0.2/y.js"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reference);
+    EXPECT_EQ(c.url, PageFetcher::Resolve(c.base, c.reference));
+  }
+}
+
+}  // namespace
+}  // namespace ovp
