@@ -1,0 +1,148 @@
+#include "src/win/dom_loader_win.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+#include "src/core/app/string_utils.h"
+#include "src/core/app/thread_trampoline.h"
+#include "src/ie/thread_queue_ie.h"
+#include "src/win/dom_document_win.h"
+#include "src/win/xml_document.h"
+
+namespace lumetra {
+
+namespace {
+
+// The platform's background processing mode lowers a thread's processor
+// priority; the nicest normal priority is the closest Linux form.
+constexpr int kBackgroundNice = 19;
+
+void EnterBackgroundMode() {
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kBackgroundNice);
+}
+
+// The charset parameter of a Content-Type value ("text/html; charset=x").
+std::string CharsetOf(const std::u16string& content_type) {
+  std::string type = WideToUtf8String(content_type);
+  for (char& c : type)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t pos = type.find("charset=");
+  if (pos == std::string::npos)
+    return std::string();
+  std::string value = type.substr(pos + 8);
+  size_t end = value.find_first_of("; \t");
+  if (end != std::string::npos)
+    value.erase(end);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+    value = value.substr(1, value.size() - 2);
+  return value;
+}
+
+}  // namespace
+
+DomLoader* DomLoader::Create(const std::u16string& url,
+                             bool html,
+                             Callback callback,
+                             uintptr_t user_data,
+                             std::shared_ptr<ContentFeed> owner) {
+  return new DomLoaderWin(url, html, std::move(callback), user_data, std::move(owner));
+}
+
+DomDocumentPtr ParseDocumentBytes(const std::vector<uint8_t>& bytes,
+                                  bool html,
+                                  const std::string& charset) {
+  if (html) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return ParseHtmlDocument(text, charset);
+  }
+  return LoadXmlDocumentFromBytes(kXmlKeepWhiteSpace, bytes);
+}
+
+DomLoaderWin::DomLoaderWin(const std::u16string& url,
+                           bool html,
+                           Callback callback,
+                           uintptr_t user_data,
+                           std::shared_ptr<ContentFeed> owner)
+    : DomLoader(url, html, std::move(callback), user_data, std::move(owner)) {}
+
+void DomLoaderWin::readyStateChanged(HttpRequest* request) {
+  if (request->GetReadyState() != HttpRequest::kReadyStateDone)
+    return;
+  // A cancelled loader waits only for its deletion; a parse thread now would
+  // outlive it.
+  if (cancelled()) {
+    ReleaseRequest();
+    return;
+  }
+  int32_t status = 0;
+  if (request->GetStatus(&status) && status < 400) {
+    auto* job = new DomLoaderData_();
+    job->loader = this;
+    request->GetResponseText(&job->text);
+    request->GetUrl(&job->url);
+    request->CopyResponseData(&job->bytes);
+    job->html = html_;
+    std::u16string content_type;
+    if (request->GetResponseHeader(u"Content-Type", &content_type))
+      job->charset = CharsetOf(content_type);
+    parsing_ = true;
+    StartDetachedThread(&DomLoaderWin::ParseThread, job);
+  } else {
+    Finish(DomLoaderResults::kFailed, std::u16string(), std::u16string(), nullptr);
+  }
+  ReleaseRequest();
+}
+
+void DomLoaderWin::ParseThread(void* argument) {
+  auto* job = static_cast<DomLoaderData_*>(argument);
+  auto* loader = static_cast<DomLoaderWin*>(job->loader);
+  EnterBackgroundMode();
+  job->document = ParseDocumentBytes(job->bytes, job->html, job->charset);
+  ThreadQueue* app = ThreadQueueIE::Instance();
+  bool parsed = job->document != nullptr;
+  if (parsed)
+    loader->Finish(DomLoaderResults::kParsed, job->text, job->url, job->document);
+  // The job belongs to the application thread from here on. One task for
+  // both steps: nothing else of this load may run between them.
+  app->Post([loader, job, parsed] {
+    loader->DeliverJob(job, parsed);
+    loader->ParseEnded();
+  });
+}
+
+void DomLoaderWin::DeliverJob(DomLoaderData_* job, bool success) {
+  if (success)
+    Finish(DomLoaderResults::kCompleted, job->text, job->url, job->document);
+  else
+    Finish(DomLoaderResults::kFailed, std::u16string(), std::u16string(), nullptr);
+  delete job;
+}
+
+void DomLoaderWin::ParseEnded() {
+  parsing_ = false;
+  if (cancelled())
+    PostDeletion();
+}
+
+void DomLoaderWin::Cancel() {
+  // Cancelled is never cleared, so a second call must not post a second
+  // deletion.
+  if (cancelled())
+    return;
+  cancelled_ = true;
+  // Nothing more is wanted from the network either.
+  ReleaseRequest();
+  if (!parsing_)
+    PostDeletion();
+}
+
+void DomLoaderWin::PostDeletion() {
+  ThreadQueueIE::Instance()->Post([this] { delete this; });
+}
+
+}  // namespace lumetra
