@@ -1,11 +1,13 @@
-// Loads small feeds from the loopback server through HttpRequest, a fixed
-// number at a time, as the feed and image loaders do; reports requests/s.
+// Loads small feeds from the loopback server, a fixed number at a time, as
+// the feed and image loaders do: through HttpRequest alone, and through the
+// document loader (fetch, parse on its thread, complete); reports requests/s.
 
 #include <future>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "src/core/app/dom_loader.h"
 #include "src/core/app/http_request.h"
 #include "src/core/app/string_utils.h"
 #include "src/ie/thread_queue_ie.h"
@@ -87,6 +89,67 @@ void BM_LoadSmallFeeds(benchmark::State& state) {
       static_cast<double>(state.iterations() * kFeeds), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadSmallFeeds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps |kAtATime| document loads running until |kFeeds| have ended;
+// application thread only, but for the parsed reports.
+class DocumentLoads {
+ public:
+  explicit DocumentLoads(const ovtest::TestHttpServer& server) : server_(server) {}
+
+  void Start() {
+    for (int i = 0; i < kAtATime; ++i)
+      StartNext();
+  }
+
+  std::promise<void> done;
+  int failures = 0;
+
+ private:
+  void StartNext() {
+    if (started_ == kFeeds)
+      return;
+    std::string url = server_.Url("/feed/" + std::to_string(started_++ % 50));
+    DomLoader* loader = DomLoader::Create(
+        Utf8ToWideString(url), false, [this](DomLoaderResults& result) { Report(result); }, 0,
+        nullptr);
+    loader->Start();
+  }
+
+  void Report(DomLoaderResults& result) {
+    if (result.status == DomLoaderResults::kParsed)
+      return;
+    if (result.status != DomLoaderResults::kCompleted)
+      ++failures;
+    result.loader->Cancel();
+    if (++ended_ == kFeeds)
+      done.set_value();
+    else
+      StartNext();
+  }
+
+  const ovtest::TestHttpServer& server_;
+  int started_ = 0;
+  int ended_ = 0;
+};
+
+void BM_LoadAndParseSmallFeeds(benchmark::State& state) {
+  ovtest::TestHttpServer server;
+  for (int i = 0; i < 50; ++i)
+    server.Route("/feed/" + std::to_string(i),
+                 ovtest::TestHttpServer::Response::Text(SmallFeed(i), "application/rss+xml"));
+  for (auto _ : state) {
+    DocumentLoads loads(server);
+    std::future<void> finished = loads.done.get_future();
+    ThreadQueueIE::Instance()->Post([&loads] { loads.Start(); });
+    finished.wait();
+    if (loads.failures)
+      state.SkipWithError("a feed failed to load");
+  }
+  state.SetItemsProcessed(state.iterations() * kFeeds);
+  state.counters["requests_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kFeeds), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LoadAndParseSmallFeeds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace lumetra
