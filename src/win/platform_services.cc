@@ -146,6 +146,8 @@ void RemoveObsoleteMediaFilesIn(const fs::path& folder) {
 
 void StartPlatform() {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // GDI+ has no counterpart here: images are decoded by the image libraries,
+  // which need no process-wide start.
   // The renderer choice probes the back ends, which needs COM running.
   SelectRenderer();
 }

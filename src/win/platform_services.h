@@ -25,7 +25,8 @@ void RemoveObsoleteMediaFiles();
 // The same, in |folder|.
 void RemoveObsoleteMediaFilesIn(const std::filesystem::path& folder);
 
-// Enters the application thread's COM apartment. Once, at start-up.
+// Enters the application thread's COM apartment and runs the renderer
+// selection. Once, at start-up.
 void StartPlatform();
 
 // A font file for |kind| (0 or 1) and |style| (0 regular, 1 italic, 2 bold,

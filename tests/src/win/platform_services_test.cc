@@ -5,15 +5,18 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/com/apartment.h"
 #include "platform/com/com_object.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/module.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/user.h"
+#include "src/core/app/startup_trace.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_window.h"
 
@@ -54,6 +57,18 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+TEST(PlatformServices, StartPlatformEntersAnApartmentThenSelectsTheRenderer) {
+  ovp::ApartmentKind apartment = ovp::ApartmentKind::kNone;
+  TakeStartupCalls();
+  std::thread([&] {
+    StartPlatform();
+    apartment = ovp::CurrentApartmentKind();
+    CoUninitialize();
+  }).join();
+  EXPECT_EQ(apartment, ovp::ApartmentKind::kSingleThreaded);
+  EXPECT_EQ(TakeStartupCalls(), (std::vector<std::string>{"SelectRenderer"}));
+}
 
 TEST(PlatformServices, UiLocaleFromRfc1766Names) {
   struct Case {
