@@ -2,6 +2,7 @@
 
 #include "platform/com/type_description.h"
 #include "platform/win32/module.h"
+#include "src/ie/activation_context_scope.h"
 #include "src/ie/class_factory.h"
 #include "src/ie/class_ids.h"
 #include "src/ie/type_library.h"
@@ -36,8 +37,10 @@ BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_module = module;
     g_module_lock = new std::recursive_mutex;
-    // The type library travels with the module, as its resource would.
+    // The type library and the manifest travel with the module, as its
+    // resources would.
     ovp::RegisterTypeLibrary(module, &lumetra::LumetraTypeLibrary());
+    lumetra::RegisterLibraryManifest(module);
   }
   return TRUE;
 }
