@@ -1,0 +1,76 @@
+#pragma once
+
+// The usage statistics log of one wall view, and the process-wide shared log
+// of feature use. This first form keeps the events in memory, in order, so
+// the content side can record them; uploading comes with the service
+// clients.
+//
+// Threading: the application thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+class ContentItem;
+
+// Where a shown feed came from, as the log files it.
+enum FeedOrigin : int32_t {
+  kOriginScraper = 0,
+  kOriginMediaRss = 1,
+  kOriginOrvellaQuick = 2,
+  kOriginLocal = 3,
+  kOriginSubscription = 4,
+};
+
+enum StatsButton : int32_t {
+  kButtonMetadataStartMessage = 12,
+  kButtonMetadataStar = 52,
+  kButtonMetadataShowRegistrationOrLoginPopup = 57,
+};
+
+enum StatsItemEvent : int32_t {
+  kItemStar = 15,
+  kItemUnstar = 16,
+};
+
+enum StatsFeature : int32_t {
+  kFeatureStar = 10,
+};
+
+class StatsLog {
+ public:
+  enum EventKind { kButtonClick, kItemEvent, kStartFeed };
+  struct Event {
+    EventKind kind;
+    int32_t id;  // button, item event type or feed origin
+    std::shared_ptr<ContentItem> item;
+    std::u16string feed_url;
+  };
+
+  void LogButtonClick(int32_t button);
+  void LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type);
+  void LogStartFeed(const std::u16string& feed_url, int32_t origin);
+
+  const std::vector<Event>& events() const { return events_; }
+
+ private:
+  std::vector<Event> events_;
+};
+
+class SharedStatsLog {
+ public:
+  static SharedStatsLog& Instance();
+
+  void RecordFeatureUse(int32_t feature);
+  // How often |feature| was used in this process.
+  int32_t GetFeatureUseCount(int32_t feature) const;
+
+ private:
+  SharedStatsLog() = default;
+  std::vector<int32_t> uses_;
+};
+
+}  // namespace lumetra

@@ -1,0 +1,48 @@
+#include "src/core/ui/sidebar/panel_container.h"
+
+#include "src/core/account/login_manager.h"
+#include "src/core/app/storage.h"
+
+namespace lumetra {
+
+namespace {
+
+bool IsLoggedOut() {
+  const std::u16string& state = LoginManager::Instance().GetStateName();
+  return state == kLoginStateNotLoggedIn || state == kLoginStateLoginFailed;
+}
+
+}  // namespace
+
+bool PanelContainer::HasLoggedInAtLeastOnce() {
+  std::u16string value;
+  return Storage::Instance().Get(Storage::kPrefs, u"Misc", u"LoggedInAtLeastOnce", value) &&
+         value == u"true";
+}
+
+void PanelContainer::ShowLoginPanel(PlanePoint point) {
+  if (!loginPanelOpen && IsLoggedOut()) {
+    loginPanelOpen = true;
+    loginPanelPoint = point;
+  }
+  registrationPanelOpen = false;
+}
+
+void PanelContainer::ShowRegistrationPanel(PlanePoint point) {
+  if (!registrationPanelOpen && IsLoggedOut()) {
+    registrationPanelOpen = true;
+    registrationPanelPoint = point;
+  }
+  loginPanelOpen = false;
+}
+
+SendPanel* PanelContainer::OpenSendPanel(PlanePoint point) {
+  if (sendPanels.size() >= kMaxSendPanels)
+    return nullptr;
+  auto panel = std::make_unique<SendPanel>();
+  panel->SetPosition(point.x, point.y + kSendPanelStep * static_cast<float>(sendPanels.size()));
+  sendPanels.push_back(std::move(panel));
+  return sendPanels.back().get();
+}
+
+}  // namespace lumetra
