@@ -43,6 +43,7 @@ void Drain() {
 // Tells the test when its load let go of it.
 class OwnerFeed : public ContentFeed {
  public:
+  OwnerFeed() : ContentFeed(ContentSources::kRss, u"http://127.0.0.1/feed") {}
   ~OwnerFeed() override {
     if (destroyed)
       destroyed->set_value();
