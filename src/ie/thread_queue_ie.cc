@@ -141,7 +141,8 @@ void ThreadQueueIE::Drain(bool urgent_only) {
     Task task;
     if (!TakeTask(urgent_only, &task))
       break;
-    task();
+    if (task)
+      task();
   }
 }
 

@@ -24,7 +24,8 @@ void ThreadQueue::RunPending() {
     taken.swap(pending);
   }
   for (Task& task : taken)
-    task();
+    if (task)
+      task();
 }
 
 }  // namespace lumetra

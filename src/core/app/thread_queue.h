@@ -18,6 +18,7 @@
 namespace lumetra {
 
 // A bound function object with no arguments; copied into a queue, run once.
+// An empty one is queued like any other and skipped when its turn comes.
 using Task = std::function<void()>;
 
 // Run queued tasks: the worker window message, and the application thread's

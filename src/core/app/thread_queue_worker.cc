@@ -42,7 +42,8 @@ void ThreadQueueWorker::RunPending() {
     more = !pending.empty();
   }
   std::shared_ptr<bool> still_alive = alive;
-  task();
+  if (task)
+    task();
   if (!*still_alive)
     return;
   if (more)

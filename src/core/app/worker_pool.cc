@@ -39,7 +39,8 @@ void WorkerPool::WorkerLoop(void* argument) {
     Task task = std::move(pool->pending.front());
     pool->pending.pop_front();
     guard.unlock();
-    task();
+    if (task)
+      task();
     task = nullptr;
     guard.lock();
   }

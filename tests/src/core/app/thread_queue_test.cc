@@ -51,6 +51,15 @@ TEST(ThreadQueue, TaskPostedByATaskRunsOnTheNextWake) {
   EXPECT_EQ(ran.back(), "posted by first");
 }
 
+TEST(ThreadQueue, EmptyTaskIsSkipped) {
+  CountingQueue queue;
+  bool ran = false;
+  queue.Post(Task());
+  queue.Post([&] { ran = true; });
+  queue.RunPending();
+  EXPECT_TRUE(ran);
+}
+
 TEST(ThreadQueue, PendingTasksAreFreedUnrunAtDestruction) {
   auto token = std::make_shared<int>(0);
   std::weak_ptr<int> watch = token;
