@@ -7,8 +7,8 @@
 #include <mutex>
 #include <utility>
 
-#include "src/core/app/settings_override.h"
 #include "src/core/app/client_version.h"
+#include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/site_hosts.h"
 #include "src/ie/http_transfer_thread.h"
@@ -354,6 +354,16 @@ bool HttpRequestIE::FindHeader(const std::string& block,
   return false;
 }
 
+int32_t HttpRequestIE::ParseContentLength(const std::string& value) {
+  int64_t length = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9')
+      break;
+    length = std::min<int64_t>(length * 10 + (c - '0'), INT32_MAX);
+  }
+  return static_cast<int32_t>(length);
+}
+
 void HttpRequestIE::SetReadyState(int state) {
   ready_state_ = state;
   FireReadyStateChanged(this);
@@ -365,9 +375,7 @@ void HttpRequestIE::OnResponse(int status, const std::string& header_block) {
   status_ = status;
   std::string length;
   if (FindHeader(header_block, "Content-Length", &length)) {
-    expected_ = static_cast<int32_t>(std::min<long long>(std::atoll(length.c_str()), INT32_MAX));
-    if (!std::isdigit(static_cast<unsigned char>(length[0])))
-      expected_ = 0;
+    expected_ = ParseContentLength(length);
     // Only a reservation, bounded by the cap the body must keep anyway.
     response_.reserve(static_cast<size_t>(std::min<int64_t>(expected_, MaxBodyBytes())));
   }

@@ -64,6 +64,9 @@ class HttpRequestIE : public HttpRequest {
   // start of a line, then optional blanks, a colon and optional blanks; the
   // rest of that line, at least one character. False when there is none.
   static bool FindHeader(const std::string& block, const std::string& name, std::string* value);
+  // The expected length a Content-Length value announces: its leading
+  // decimal digits (0 when it begins with none), at most INT32_MAX.
+  static int32_t ParseContentLength(const std::string& value);
 
  private:
   class Channel;

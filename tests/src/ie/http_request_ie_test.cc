@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/core/app/settings_override.h"
 #include "src/core/app/client_version.h"
+#include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/site_hosts.h"
 #include "src/ie/thread_queue_ie.h"
@@ -218,12 +218,18 @@ TEST_F(HttpRequestIETest, TracksContentLengthForSizedAndChunkedBodies) {
   ExpectStateWalk(got.states);
 }
 
-TEST_F(HttpRequestIETest, ContentLengthThatIsNoNumberCountsAsZeroUntilTheEnd) {
-  // The caller's view while data arrives; the body itself is read either way.
-  std::string block = "HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n";
-  std::string value;
-  ASSERT_TRUE(HttpRequestIE::FindHeader(block, "Content-Length", &value));
-  EXPECT_EQ(value, "abc");
+TEST(HttpRequestIEContentLength, TakesTheLeadingDigits) {
+  struct Case {
+    const char* value;
+    int32_t length;
+  } cases[] = {
+      {"1234", 1234}, {"0", 0}, {"abc", 0}, {"-5", 0}, {"12abc", 12}, {"99999999999", INT32_MAX},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(HttpRequestIE::ParseContentLength(c.value), c.length);
+  }
 }
 
 TEST_F(HttpRequestIETest, FollowsRedirectsAndReportsTheFinalUrl) {
