@@ -23,6 +23,8 @@ constexpr const char* kStashNodes = "nodes";
 constexpr const char* kStashListeners = "listeners";
 constexpr const char* kStashTimers = "timers";
 constexpr const char* kStashProtos = "protos";
+// What a node made by script costs the heap besides its text.
+constexpr size_t kNodeBytes = 256;
 // Intervals below this would keep the task loop busy forever.
 constexpr int64_t kMinIntervalMicros = 10'000;
 
@@ -455,17 +457,27 @@ struct ScriptBindings {
     return 1;
   }
 
+  // Nodes that script makes live as long as the heap (their script objects
+  // do), so they count against the heap's limit.
+  static bool ChargeNode(duk_context* ctx, size_t text_bytes) {
+    return Self(ctx)->ReserveHeapBytes(kNodeBytes + text_bytes);
+  }
+
   static duk_ret_t CreateElement(duk_context* ctx) {
     std::string tag = SafeString(ctx, 0);
     auto document = Self(ctx)->document();
     if (tag.empty())
       return duk_error(ctx, DUK_ERR_TYPE_ERROR, "createElement: no tag name");
+    if (!ChargeNode(ctx, tag.size()))
+      return duk_error(ctx, DUK_ERR_RANGE_ERROR, "createElement: out of memory");
     Self(ctx)->PushNode(document->CreateElement(tag));
     return 1;
   }
 
   static duk_ret_t CreateTextNode(duk_context* ctx) {
     std::string text = SafeString(ctx, 0);
+    if (!ChargeNode(ctx, text.size()))
+      return duk_error(ctx, DUK_ERR_RANGE_ERROR, "createTextNode: out of memory");
     Self(ctx)->PushNode(Self(ctx)->document()->CreateText(text));
     return 1;
   }

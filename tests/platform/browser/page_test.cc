@@ -250,6 +250,15 @@ TEST(PageHeapLimit, ScriptThatEatsMemoryFailsAndThePageGoesOn) {
   std::string result;
   ASSERT_TRUE(page->RunScript("hoard = null; document.getElementById('p').innerText", &result));
   EXPECT_EQ("still here", result);
+
+  // Nodes made by script count too.
+  page->ClearScriptErrors();
+  const size_t node_limit = page->script().heap_bytes() + (1u << 20);
+  page->script().set_heap_limit_bytes(node_limit);
+  EXPECT_FALSE(page->RunScript("for (;;) document.createElement('div');"));
+  EXPECT_LE(page->script().heap_bytes(), node_limit);
+  ASSERT_EQ(1u, page->script_errors().size());
+  EXPECT_FALSE(page->script_errors()[0].timed_out) << page->script_errors()[0].message;
 }
 
 }  // namespace
