@@ -259,6 +259,21 @@ sqlite3* DatabaseOf(HKEY key, HKEY* temporary) {
   return key->db;
 }
 
+// Runs |body| on the database and key path of |key| (a predefined root is
+// opened for the call and closed after it).
+template <typename Body>
+LSTATUS WithKeyDatabase(HKEY key, Body body) {
+  HKEY temporary;
+  sqlite3* db = DatabaseOf(key, &temporary);
+  if (!db)
+    return ERROR_INVALID_HANDLE;
+  const std::string path = IsPredefined(key) ? std::string() : key->path;
+  LSTATUS status = body(db, path);
+  if (temporary)
+    RegCloseKey(temporary);
+  return status;
+}
+
 }  // namespace
 
 void SetProtectedModeProcess(bool on) {
@@ -283,45 +298,32 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE*
   std::string name;
   if (!ovp::NameToUtf8(valueName, name))
     return ERROR_INVALID_PARAMETER;
-  HKEY temporary;
-  sqlite3* db = ovp::DatabaseOf(key, &temporary);
-  if (!db)
-    return ERROR_INVALID_HANDLE;
-  const std::string path = ovp::IsPredefined(key) ? std::string() : key->path;
-  LSTATUS status;
-  {
+  return ovp::WithKeyDatabase(key, [&](sqlite3* db, const std::string& path) -> LSTATUS {
     ovp::Statement s(db, "SELECT Type, Data FROM RegistryValues WHERE Path = ? AND Name = ?");
-    if (!s.stmt) {
-      status = ERROR_CANTREAD;
-    } else {
-      s.BindText(1, path);
-      s.BindText(2, name);
-      int rc = sqlite3_step(s.stmt);
-      if (rc == SQLITE_DONE) {
-        status = ERROR_FILE_NOT_FOUND;
-      } else if (rc != SQLITE_ROW) {
-        status = ERROR_CANTREAD;
-      } else {
-        DWORD stored_type = static_cast<DWORD>(sqlite3_column_int64(s.stmt, 0));
-        const void* blob = sqlite3_column_blob(s.stmt, 1);
-        DWORD size = static_cast<DWORD>(sqlite3_column_bytes(s.stmt, 1));
-        if (type)
-          *type = stored_type;
-        status = ERROR_SUCCESS;
-        if (data) {
-          if (*dataSize < size)
-            status = ERROR_MORE_DATA;
-          else if (size)
-            std::memcpy(data, blob, size);
-        }
-        if (dataSize)
-          *dataSize = size;
-      }
+    if (!s.stmt)
+      return ERROR_CANTREAD;
+    s.BindText(1, path);
+    s.BindText(2, name);
+    int rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_DONE)
+      return ERROR_FILE_NOT_FOUND;
+    if (rc != SQLITE_ROW)
+      return ERROR_CANTREAD;
+    const void* blob = sqlite3_column_blob(s.stmt, 1);
+    DWORD size = static_cast<DWORD>(sqlite3_column_bytes(s.stmt, 1));
+    if (type)
+      *type = static_cast<DWORD>(sqlite3_column_int64(s.stmt, 0));
+    LSTATUS status = ERROR_SUCCESS;
+    if (data) {
+      if (*dataSize < size)
+        status = ERROR_MORE_DATA;
+      else if (size)
+        std::memcpy(data, blob, size);
     }
-  }
-  if (temporary)
-    RegCloseKey(temporary);
-  return status;
+    if (dataSize)
+      *dataSize = size;
+    return status;
+  });
 }
 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
@@ -331,59 +333,36 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
   std::string name;
   if (!ovp::NameToUtf8(valueName, name))
     return ERROR_INVALID_PARAMETER;
-  HKEY temporary;
-  sqlite3* db = ovp::DatabaseOf(key, &temporary);
-  if (!db)
-    return ERROR_INVALID_HANDLE;
-  const std::string path = ovp::IsPredefined(key) ? std::string() : key->path;
-  LSTATUS status;
-  {
+  return ovp::WithKeyDatabase(key, [&](sqlite3* db, const std::string& path) -> LSTATUS {
     ovp::Statement s(db,
                      "INSERT OR REPLACE INTO RegistryValues (Path, Name, Type, Data) "
                      "VALUES (?, ?, ?, ?)");
-    if (!s.stmt) {
-      status = ERROR_CANTWRITE;
-    } else {
-      s.BindText(1, path);
-      s.BindText(2, name);
-      sqlite3_bind_int64(s.stmt, 3, type);
-      // A zero-length blob, not NULL, for an empty value.
-      sqlite3_bind_blob(s.stmt, 4, data ? static_cast<const void*>(data) : "", dataSize,
-                        SQLITE_TRANSIENT);
-      status = sqlite3_step(s.stmt) == SQLITE_DONE ? ERROR_SUCCESS : ERROR_CANTWRITE;
-    }
-  }
-  if (temporary)
-    RegCloseKey(temporary);
-  return status;
+    if (!s.stmt)
+      return ERROR_CANTWRITE;
+    s.BindText(1, path);
+    s.BindText(2, name);
+    sqlite3_bind_int64(s.stmt, 3, type);
+    // A zero-length blob, not NULL, for an empty value.
+    sqlite3_bind_blob(s.stmt, 4, data ? static_cast<const void*>(data) : "", dataSize,
+                      SQLITE_TRANSIENT);
+    return sqlite3_step(s.stmt) == SQLITE_DONE ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  });
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
   std::string name;
   if (!ovp::NameToUtf8(valueName, name))
     return ERROR_INVALID_PARAMETER;
-  HKEY temporary;
-  sqlite3* db = ovp::DatabaseOf(key, &temporary);
-  if (!db)
-    return ERROR_INVALID_HANDLE;
-  const std::string path = ovp::IsPredefined(key) ? std::string() : key->path;
-  LSTATUS status;
-  {
+  return ovp::WithKeyDatabase(key, [&](sqlite3* db, const std::string& path) -> LSTATUS {
     ovp::Statement s(db, "DELETE FROM RegistryValues WHERE Path = ? AND Name = ?");
-    if (!s.stmt) {
-      status = ERROR_CANTWRITE;
-    } else {
-      s.BindText(1, path);
-      s.BindText(2, name);
-      if (sqlite3_step(s.stmt) != SQLITE_DONE)
-        status = ERROR_CANTWRITE;
-      else
-        status = sqlite3_changes(db) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-    }
-  }
-  if (temporary)
-    RegCloseKey(temporary);
-  return status;
+    if (!s.stmt)
+      return ERROR_CANTWRITE;
+    s.BindText(1, path);
+    s.BindText(2, name);
+    if (sqlite3_step(s.stmt) != SQLITE_DONE)
+      return ERROR_CANTWRITE;
+    return sqlite3_changes(db) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
 }
 
 LSTATUS RegCloseKey(HKEY key) {

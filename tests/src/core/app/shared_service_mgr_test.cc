@@ -152,6 +152,13 @@ class Checks {
   std::ostringstream failures_;
 };
 
+// Runs |scenario| in a child process (the test program run again for this
+// test only); the scenario exits 0 when all its checks held.
+void RunInOwnProcess(void (*scenario)()) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+}
+
 // The calls of the stand-in services, in the order start-up makes them.
 const std::vector<std::string> kFirstRunCalls = {
     "FillSystemArchInfo",
@@ -298,8 +305,7 @@ void TwoTabThreadsAtOnce() {
 }
 
 TEST(SharedServiceMgrStartup, TwoTabThreadsAtOnceRunStartupOnceOnTheApplicationThread) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(TwoTabThreadsAtOnce(), testing::ExitedWithCode(0), "");
+  RunInOwnProcess(TwoTabThreadsAtOnce);
 }
 
 void OnTheApplicationThread() {
@@ -327,8 +333,7 @@ void OnTheApplicationThread() {
 }
 
 TEST(SharedServiceMgrStartup, OnTheApplicationThreadItRunsInline) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(OnTheApplicationThread(), testing::ExitedWithCode(0), "");
+  RunInOwnProcess(OnTheApplicationThread);
 }
 
 void UpgradeAndShutdown() {
@@ -371,8 +376,7 @@ void UpgradeAndShutdown() {
 }
 
 TEST(SharedServiceMgrStartup, AnUpgradeRunsTheUpgradeWorkAndShutdownKeepsTheServices) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(UpgradeAndShutdown(), testing::ExitedWithCode(0), "");
+  RunInOwnProcess(UpgradeAndShutdown);
 }
 
 }  // namespace
