@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -159,8 +160,9 @@ void RunInOwnProcess(void (*scenario)()) {
   EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
-// The calls of the stand-in services, in the order start-up makes them.
-const std::vector<std::string> kFirstRunCalls = {
+// The calls of the stand-in services, in the order start-up makes them:
+// the steps before the upgrade work, the upgrade work, and the rest.
+const std::vector<std::string> kEarlySteps = {
     "FillSystemArchInfo",
     "UIParts::Load",
     "BitmapLoader::Start",
@@ -169,35 +171,27 @@ const std::vector<std::string> kFirstRunCalls = {
     "SelectRenderer",
     "InitFontLibrary",
     "RegisterFallbackFonts",
-    "PyrraxWelcomeUpdater::Instance",
-    "PyrraxWelcomeUpdater::Run",
-    "PyrraxUninstallUpdater::Instance",
-    "WriteUninstallReports",
-    "PyrraxConfigUpdater::Instance",
-    "PyrraxConfigUpdater::Run",
-    "SharedStatsLogUpdater::Instance",
-    "OrphanedLogUpdater::Instance",
-    "SearchProviders::Instance",
-    "LauncherManager::Instance",
-    "LauncherManager::UpdateShortcuts",
 };
-const std::vector<std::string> kSameVersionCalls = {
-    "FillSystemArchInfo",
-    "UIParts::Load",
-    "BitmapLoader::Start",
-    "EffectDefinition::RegisterBuiltins",
-    "PyrraxConfig::Instance",
-    "SelectRenderer",
-    "InitFontLibrary",
-    "RegisterFallbackFonts",
-    "PyrraxConfigUpdater::Instance",
-    "PyrraxConfigUpdater::Run",
-    "SharedStatsLogUpdater::Instance",
-    "OrphanedLogUpdater::Instance",
-    "SearchProviders::Instance",
-    "LauncherManager::Instance",
-    "LauncherManager::UpdateShortcuts",
+const std::vector<std::string> kUpgradeSteps = {
+    "PyrraxWelcomeUpdater::Instance", "PyrraxWelcomeUpdater::Run",
+    "PyrraxUninstallUpdater::Instance", "WriteUninstallReports",
+    "PyrraxConfigUpdater::Instance",  // for the cached configuration's path
 };
+const std::vector<std::string> kLateSteps = {
+    "PyrraxConfigUpdater::Run",      "SharedStatsLogUpdater::Instance",
+    "OrphanedLogUpdater::Instance",  "SearchProviders::Instance",
+    "LauncherManager::Instance",     "LauncherManager::UpdateShortcuts",
+};
+
+std::vector<std::string> Steps(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+const std::vector<std::string> kFirstRunCalls = Steps({kEarlySteps, kUpgradeSteps, kLateSteps});
+const std::vector<std::string> kSameVersionCalls =
+    Steps({kEarlySteps, {"PyrraxConfigUpdater::Instance"}, kLateSteps});
 
 // Only the stand-ins' names: the real services do not note their calls.
 std::vector<std::string> StandInCalls(const std::vector<std::string>& calls,
