@@ -12,6 +12,7 @@
 #include "src/core/app/file_utils.h"
 #include "src/core/app/installed_version.h"
 #include "src/core/app/locale.h"
+#include "src/core/app/localization_manager.h"
 #include "src/core/app/performance_counter.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/preferences.h"
@@ -115,6 +116,8 @@ bool SharedServiceMgr::RunStartupSteps() {
   GetLocale();
   orvella_layout::DefaultFontFamily = GetDefaultFontFamily();
   FillSystemArchInfo(SystemInfo::Instance());
+  // A missing string table leaves lookups empty; start-up goes on.
+  LocalizationManager::Instance()->Init();
   UIParts::Instance().Load();
   BitmapLoader::Start();
   EffectDefinition::RegisterBuiltins();
