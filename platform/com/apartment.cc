@@ -1,5 +1,7 @@
 #include "platform/com/apartment.h"
 
+#include "platform/com/marshal.h"
+
 namespace {
 
 struct ThreadComState {
@@ -20,6 +22,7 @@ HRESULT CoInitializeEx(LPVOID reserved, DWORD coinit) {
   if (t_com.count == 0) {
     t_com.kind = kind;
     t_com.count = 1;
+    ovp::internal::ApartmentStarted(kind == ovp::ApartmentKind::kSingleThreaded);
     return S_OK;
   }
   if (t_com.kind != kind)
@@ -36,8 +39,10 @@ void CoUninitialize() {
   // An unbalanced call is ignored, as on Windows.
   if (t_com.count == 0)
     return;
-  if (--t_com.count == 0)
+  if (--t_com.count == 0) {
     t_com.kind = ovp::ApartmentKind::kNone;
+    ovp::internal::ApartmentEnding();
+  }
 }
 
 namespace ovp {

@@ -8,6 +8,7 @@
 
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/global_interface_table.h"
 
 namespace {
 
@@ -99,6 +100,10 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void*
   *out = nullptr;
   if (ovp::ComInitCount() == 0)
     return CO_E_NOTINITIALIZED;
+  // The system's own classes come before anything registered.
+  HRESULT system = ovp::internal::GetSystemClassObject(clsid, iid, out);
+  if (system != REGDB_E_CLASSNOTREG)
+    return system;
   Registry& r = GetRegistry();
   ovp::ComPtr<IUnknown> host;
   std::string path;
