@@ -52,10 +52,7 @@ constexpr int64_t kMaxPixels = int64_t{16384} * 16384;
 int LiveGdiObjects() {
   Gdi& g = State();
   std::lock_guard<std::mutex> lock(g.mutex);
-  int screens = 0;
-  for (auto& [dc, info] : g.dcs)
-    screens += info.screen ? 1 : 0;
-  return static_cast<int>(g.dcs.size() - screens + g.bitmaps.size());
+  return static_cast<int>(g.dcs.size() + g.bitmaps.size());
 }
 
 }  // namespace ovp

@@ -56,7 +56,8 @@ int GetDeviceCaps(HDC dc, int index);
 
 namespace ovp {
 
-// Live device contexts and bitmaps, for tests that check nothing leaks.
+// Device contexts not yet deleted or released, and bitmaps not yet deleted,
+// for tests that check nothing leaks.
 int LiveGdiObjects();
 
 }  // namespace ovp

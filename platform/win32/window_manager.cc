@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
 #include "platform/win32/user_state.h"
@@ -651,18 +652,21 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   if (!paint)
     return nullptr;
   *paint = PAINTSTRUCT{};
-  std::lock_guard<std::mutex> lock(Lock());
-  WindowRecord* w = FindWindow(hwnd);
-  if (!w)
-    return nullptr;
-  w->needs_paint = false;
-  paint->rcPaint = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    WindowRecord* w = FindWindow(hwnd);
+    if (!w)
+      return nullptr;
+    w->needs_paint = false;
+    paint->rcPaint = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  }
+  paint->hdc = GetDC(hwnd);
   return paint->hdc;
 }
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
-  (void)hwnd;
-  (void)paint;
+  if (paint && paint->hdc)
+    ReleaseDC(hwnd, paint->hdc);
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
 #include "tests/support/manual_clock.h"
@@ -378,8 +379,9 @@ TEST(Painting, InvalidWindowGetsPaintAfterPostedMessages) {
   TestWindow w([&](UINT msg, WPARAM, LPARAM, LRESULT*) {
     if (msg == WM_PAINT)
       ++paints;
-    return false;  // the default procedure validates
+    return false;  // the default procedure paints nothing and validates
   });
+  const int gdi_before = ovp::LiveGdiObjects();
   InvalidateRect(w.hwnd(), nullptr, FALSE);
   PostMessageW(w.hwnd(), WM_USER, 0, 0);
   MSG msg;
@@ -390,6 +392,13 @@ TEST(Painting, InvalidWindowGetsPaintAfterPostedMessages) {
   DispatchMessageW(&msg);
   EXPECT_EQ(paints, 1);
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(ovp::LiveGdiObjects(), gdi_before);
+
+  PAINTSTRUCT ps;
+  InvalidateRect(w.hwnd(), nullptr, FALSE);
+  EXPECT_NE(BeginPaint(w.hwnd(), &ps), nullptr);
+  EndPaint(w.hwnd(), &ps);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
 }  // namespace
