@@ -38,7 +38,8 @@ class DomDocumentWin : public DomDocument {
 
 // Parses a page. The bytes are decoded by `declared_charset` (the HTTP
 // response's, may be empty), a <meta> charset or the browsers' fallback.
-// Empty for an empty buffer.
+// Empty for an empty buffer and for markup nested thousands of elements
+// deep, which no real page is.
 DomDocumentPtr ParseHtmlDocument(std::string_view bytes, std::string_view declared_charset = {});
 
 }  // namespace lumetra

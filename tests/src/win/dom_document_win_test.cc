@@ -28,6 +28,29 @@ TEST(DomDocumentWin, EmptyBufferGivesNoDocument) {
   EXPECT_NE(ParseHtmlDocument("x"), nullptr);
 }
 
+TEST(DomDocumentWin, HostileNestingIsRefusedQuickly) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<div>";
+  EXPECT_EQ(ParseHtmlDocument(deep), nullptr);
+  std::string fonts;
+  for (int i = 0; i < 100000; ++i) fonts += "<FONT size=2><b>";
+  EXPECT_EQ(ParseHtmlDocument(fonts), nullptr);
+
+  // Long pages of elements that close themselves or are closed stay fine.
+  std::string list = "<ul>";
+  for (int i = 0; i < 20000; ++i) list += "<li><img src=x.png><p>item <br/>";
+  list += "</ul>";
+  for (int i = 0; i < 20000; ++i) list += "<div><span>x</span></div><!-- <div> -->";
+  list += "<script>";
+  for (int i = 0; i < 20000; ++i) list += "if (a<b && c<d) x();";
+  list += "</SCRIPT><style>a<b{}</style>";
+  DomDocumentPtr doc = ParseHtmlDocument(list);
+  ASSERT_NE(doc, nullptr);
+  DomNodeList items;
+  doc->GetElementsByTagName(u"li", items);
+  EXPECT_EQ(items.size(), 20000u);
+}
+
 TEST(DomDocumentWin, TagNamesComeOutInLowerCase) {
   DomDocumentPtr doc = ParseHtmlDocument("<BODY><IMG ID=i SRC=a.png>text<!--c--></BODY>");
   ASSERT_NE(doc, nullptr);
