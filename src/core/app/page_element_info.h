@@ -15,6 +15,9 @@ namespace lumetra {
 struct PageElementInfo {
   PageElementInfo(const DomNodePtr& element, const std::u16string& page_url);
 
+  // The page's URL as text.
+  std::u16string GetPageUrlText() const { return page_url.ToString(); }
+
   DomNodePtr node;
   std::u16string tag_name;
   // Empty when the element has no "src".
