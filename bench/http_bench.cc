@@ -28,11 +28,12 @@ std::string SmallFeed(int n) {
   return feed + "</channel></rss>";
 }
 
-// Keeps |kAtATime| requests running until |kFeeds| have ended; application
+// Keeps |kAtATime| loads running until |kFeeds| have ended; application
 // thread only.
-class Loader : public HttpRequest::Listener {
+class Pacer {
  public:
-  explicit Loader(const ovtest::TestHttpServer& server) : server_(server) {}
+  explicit Pacer(const ovtest::TestHttpServer& server) : server_(server) {}
+  virtual ~Pacer() = default;
 
   void Start() {
     for (int i = 0; i < kAtATime; ++i)
@@ -42,11 +43,36 @@ class Loader : public HttpRequest::Listener {
   std::promise<void> done;
   int failures = 0;
 
+ protected:
+  virtual void Launch(const std::string& url) = 0;
+
+  void Ended(bool ok) {
+    if (!ok)
+      ++failures;
+    if (++ended_ == kFeeds)
+      done.set_value();
+    else
+      StartNext();
+  }
+
  private:
   void StartNext() {
-    if (started_ == kFeeds)
-      return;
-    std::string url = server_.Url("/feed/" + std::to_string(started_++ % 50));
+    if (started_ < kFeeds)
+      Launch(server_.Url("/feed/" + std::to_string(started_++ % 50)));
+  }
+
+  const ovtest::TestHttpServer& server_;
+  int started_ = 0;
+  int ended_ = 0;
+};
+
+// Plain requests.
+class RequestLoads : public Pacer, public HttpRequest::Listener {
+ public:
+  using Pacer::Pacer;
+
+ private:
+  void Launch(const std::string& url) override {
     HttpRequest* request = HttpRequest::Create(Utf8ToWideString(url), u"GET");
     request->SetListener(this);
     request->Send();
@@ -57,58 +83,18 @@ class Loader : public HttpRequest::Listener {
       return;
     int32_t status = 0;
     request->GetStatus(&status);
-    if (status != 200)
-      ++failures;
     request->Release();
-    if (++ended_ == kFeeds)
-      done.set_value();
-    else
-      StartNext();
+    Ended(status == 200);
   }
-
-  const ovtest::TestHttpServer& server_;
-  int started_ = 0;
-  int ended_ = 0;
 };
 
-void BM_LoadSmallFeeds(benchmark::State& state) {
-  ovtest::TestHttpServer server;
-  for (int i = 0; i < 50; ++i)
-    server.Route("/feed/" + std::to_string(i),
-                 ovtest::TestHttpServer::Response::Text(SmallFeed(i), "application/rss+xml"));
-  for (auto _ : state) {
-    Loader loader(server);
-    std::future<void> finished = loader.done.get_future();
-    ThreadQueueIE::Instance()->Post([&loader] { loader.Start(); });
-    finished.wait();
-    if (loader.failures)
-      state.SkipWithError("a feed failed to load");
-  }
-  state.SetItemsProcessed(state.iterations() * kFeeds);
-  state.counters["requests_per_second"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * kFeeds), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_LoadSmallFeeds)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps |kAtATime| document loads running until |kFeeds| have ended;
-// application thread only, but for the parsed reports.
-class DocumentLoads {
+// Fetched, parsed on the loader's thread and completed.
+class DocumentLoads : public Pacer {
  public:
-  explicit DocumentLoads(const ovtest::TestHttpServer& server) : server_(server) {}
-
-  void Start() {
-    for (int i = 0; i < kAtATime; ++i)
-      StartNext();
-  }
-
-  std::promise<void> done;
-  int failures = 0;
+  using Pacer::Pacer;
 
  private:
-  void StartNext() {
-    if (started_ == kFeeds)
-      return;
-    std::string url = server_.Url("/feed/" + std::to_string(started_++ % 50));
+  void Launch(const std::string& url) override {
     DomLoader* loader = DomLoader::Create(
         Utf8ToWideString(url), false, [this](DomLoaderResults& result) { Report(result); }, 0,
         nullptr);
@@ -118,27 +104,20 @@ class DocumentLoads {
   void Report(DomLoaderResults& result) {
     if (result.status == DomLoaderResults::kParsed)
       return;
-    if (result.status != DomLoaderResults::kCompleted)
-      ++failures;
     result.loader->Cancel();
-    if (++ended_ == kFeeds)
-      done.set_value();
-    else
-      StartNext();
+    Ended(result.status == DomLoaderResults::kCompleted);
   }
-
-  const ovtest::TestHttpServer& server_;
-  int started_ = 0;
-  int ended_ = 0;
 };
 
-void BM_LoadAndParseSmallFeeds(benchmark::State& state) {
+// Runs |Loads| over 50 feeds, 200 loads per iteration.
+template <typename Loads>
+void RunLoads(benchmark::State& state) {
   ovtest::TestHttpServer server;
   for (int i = 0; i < 50; ++i)
     server.Route("/feed/" + std::to_string(i),
                  ovtest::TestHttpServer::Response::Text(SmallFeed(i), "application/rss+xml"));
   for (auto _ : state) {
-    DocumentLoads loads(server);
+    Loads loads(server);
     std::future<void> finished = loads.done.get_future();
     ThreadQueueIE::Instance()->Post([&loads] { loads.Start(); });
     finished.wait();
@@ -148,6 +127,15 @@ void BM_LoadAndParseSmallFeeds(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFeeds);
   state.counters["requests_per_second"] = benchmark::Counter(
       static_cast<double>(state.iterations() * kFeeds), benchmark::Counter::kIsRate);
+}
+
+void BM_LoadSmallFeeds(benchmark::State& state) {
+  RunLoads<RequestLoads>(state);
+}
+BENCHMARK(BM_LoadSmallFeeds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadAndParseSmallFeeds(benchmark::State& state) {
+  RunLoads<DocumentLoads>(state);
 }
 BENCHMARK(BM_LoadAndParseSmallFeeds)->Unit(benchmark::kMillisecond)->UseRealTime();
 

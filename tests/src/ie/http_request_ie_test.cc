@@ -16,6 +16,8 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/site_hosts.h"
 #include "src/ie/thread_queue_ie.h"
+#include "tests/support/app_thread.h"
+#include "tests/support/run_until_idle.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
 
@@ -27,22 +29,12 @@ using Response = TestHttpServer::Response;
 
 constexpr auto kWait = std::chrono::seconds(60);
 
-// Runs |fn| on the application thread and waits for it.
-void OnAppThread(std::function<void()> fn) {
-  std::promise<void> done;
-  ThreadQueueIE::Instance()->Post([&] {
-    fn();
-    done.set_value();
-  });
-  ASSERT_EQ(done.get_future().wait_for(kWait), std::future_status::ready);
-}
-
 void SetSetting(const std::u16string& group, const std::u16string& key, const std::u16string& v) {
-  OnAppThread([&] { GetSettingsOverrideMap()[group][key] = v; });
+  ovtest::RunOnAppThread([&] { GetSettingsOverrideMap()[group][key] = v; });
 }
 
 void ClearSettings() {
-  OnAppThread([] { GetSettingsOverrideMap().clear(); });
+  ovtest::RunOnAppThread([] { GetSettingsOverrideMap().clear(); });
 }
 
 // What a listener saw of one exchange, all on the application thread.
@@ -119,7 +111,7 @@ Outcome RunExchange(const Exchange& exchange, Recorder* recorder = nullptr) {
   Recorder local;
   Recorder* rec = recorder ? recorder : &local;
   bool created = false;
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     HttpRequest* request = HttpRequest::Create(Utf8ToWideString(exchange.url), exchange.method);
     if (!request)
       return;
@@ -136,8 +128,7 @@ Outcome RunExchange(const Exchange& exchange, Recorder* recorder = nullptr) {
     return rec->outcome;
   EXPECT_EQ(rec->done.get_future().wait_for(kWait), std::future_status::ready) << exchange.url;
   // Let the deferred deletion and any stray event run before the recorder goes.
-  OnAppThread([] {});
-  OnAppThread([] {});
+  ovtest::FlushQueue(ThreadQueueIE::Instance());
   return rec->outcome;
 }
 
@@ -300,7 +291,7 @@ TEST_F(HttpRequestIETest, SendTextSendsTheWholeUtf8Body) {
   server_.Route("/text", Response::Text("ok"));
   std::u16string text = u"caf\u00e9 \u65e5\u672c \U0001F600";
   Recorder rec;
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     HttpRequest* request = HttpRequest::Create(Utf8ToWideString(server_.Url("/text")), u"POST");
     ASSERT_NE(request, nullptr);
     request->SetListener(&rec);
@@ -327,7 +318,7 @@ TEST_F(HttpRequestIETest, SendsCallerHeaders) {
 }
 
 TEST_F(HttpRequestIETest, RefusesHeaderTextThatWouldStartAnotherHeader) {
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     HttpRequest* request = HttpRequest::Create(Utf8ToWideString(server_.Url("/h")), u"GET");
     ASSERT_NE(request, nullptr);
     EXPECT_FALSE(request->SetRequestHeader(u"X-A", u"v\r\nX-Injected: yes"));
@@ -531,7 +522,7 @@ TEST_F(HttpRequestIETest, ReadsFileUrls) {
 }
 
 TEST_F(HttpRequestIETest, CreateRefusesWhatCannotBeCarried) {
-  OnAppThread([] {
+  ovtest::RunOnAppThread([] {
     for (const char16_t* url : {u"ftp://127.0.0.1/x", u"javascript:alert(1)", u"no url", u""}) {
       SCOPED_TRACE(WideToUtf8String(url));
       EXPECT_EQ(HttpRequest::Create(url, u"GET"), nullptr);
@@ -565,15 +556,14 @@ TEST_F(HttpRequestIETest, ReleaseInsideANotificationStopsAllFurtherCalls) {
     at_data.at_data = nullptr;
     released.set_value();
   };
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     HttpRequest* request = HttpRequest::Create(Utf8ToWideString(server_.Url("/body")), u"GET");
     request->SetListener(&at_data);
     request->Send();
   });
   ASSERT_EQ(released.get_future().wait_for(kWait), std::future_status::ready);
   // Whatever was still under way drains without reaching the listener.
-  OnAppThread([] {});
-  OnAppThread([] {});
+  ovtest::FlushQueue(ThreadQueueIE::Instance());
   EXPECT_EQ(at_data.outcome.data_calls, 1);
   EXPECT_EQ(at_data.outcome.states.back(), 2);
 }
@@ -581,7 +571,7 @@ TEST_F(HttpRequestIETest, ReleaseInsideANotificationStopsAllFurtherCalls) {
 TEST_F(HttpRequestIETest, WithoutAListenerTheExchangeEndsSilently) {
   server_.Route("/quiet", Response::Text("ok"));
   std::promise<void> finished;
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     HttpRequest* request = HttpRequest::Create(Utf8ToWideString(server_.Url("/quiet")), u"GET");
     request->SetListener(nullptr);
     request->Send();
@@ -611,7 +601,7 @@ TEST_F(HttpRequestIETest, AbortEndsTheExchangeWithoutTellingTheListener) {
   Recorder rec;
   int state = -1;
   int32_t status = -1;
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     HttpRequest* request = HttpRequest::Create(Utf8ToWideString(server_.Url("/slow")), u"GET");
     request->SetListener(&rec);
     request->Send();
@@ -621,14 +611,14 @@ TEST_F(HttpRequestIETest, AbortEndsTheExchangeWithoutTellingTheListener) {
     EXPECT_FALSE(request->Send());
     request->Release();
   });
-  OnAppThread([] {});
+  ovtest::FlushQueue(ThreadQueueIE::Instance());
   EXPECT_EQ(state, 3);
   EXPECT_EQ(status, 404);
   EXPECT_TRUE(rec.outcome.states.empty());
 }
 
 TEST_F(HttpRequestIETest, KeepsTheTagForTheCaller) {
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     HttpRequest* request = HttpRequest::Create(Utf8ToWideString(server_.Url("/t")), u"GET");
     EXPECT_EQ(request->GetTag(), 0);
     request->SetTag(-42);

@@ -15,6 +15,8 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/ie/thread_queue_ie.h"
+#include "tests/support/app_thread.h"
+#include "tests/support/run_until_idle.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -24,21 +26,6 @@ using ovtest::TestHttpServer;
 using Response = TestHttpServer::Response;
 
 constexpr auto kWait = std::chrono::seconds(60);
-
-void OnAppThread(std::function<void()> fn) {
-  std::promise<void> done;
-  ThreadQueueIE::Instance()->Post([&] {
-    fn();
-    done.set_value();
-  });
-  ASSERT_EQ(done.get_future().wait_for(kWait), std::future_status::ready);
-}
-
-// Runs a few turns of the application queue, so that what was posted runs.
-void Drain() {
-  for (int i = 0; i < 3; ++i)
-    OnAppThread([] {});
-}
 
 // Tells the test when its load let go of it.
 class OwnerFeed : public ContentFeed {
@@ -106,7 +93,7 @@ class DomLoaderWinTest : public ::testing::Test {
                        uintptr_t user_data = 0,
                        std::shared_ptr<ContentFeed> owner = nullptr) {
     DomLoader* loader = nullptr;
-    OnAppThread([&] {
+    ovtest::RunOnAppThread([&] {
       loader = DomLoader::Create(Utf8ToWideString(server_.Url(path)), html, collector->Callback(),
                                  user_data, owner);
       EXPECT_TRUE(loader->Start());
@@ -115,7 +102,7 @@ class DomLoaderWinTest : public ::testing::Test {
   }
 
   void CancelLoad(DomLoader* loader) {
-    OnAppThread([loader] { loader->Cancel(); });
+    ovtest::RunOnAppThread([loader] { loader->Cancel(); });
   }
 
   TestHttpServer server_;
@@ -154,10 +141,10 @@ TEST_F(DomLoaderWinTest, LoadsPagesAndFeedsOffTheApplicationThread) {
     }
     EXPECT_EQ(parsed.root, c.root);
     // The last report dropped the owner; a finished load does not call back.
-    Drain();
+    ovtest::FlushQueue(ThreadQueueIE::Instance());
     EXPECT_EQ(owner.use_count(), 1);
     CancelLoad(loader);
-    Drain();
+    ovtest::FlushQueue(ThreadQueueIE::Instance());
     EXPECT_EQ(owner->released, 0);
   }
 }
@@ -186,7 +173,7 @@ TEST_F(DomLoaderWinTest, FailedAndEmptyAnswersReportFailureOnly) {
               DomLoaderResults::kHasStatus | DomLoaderResults::kHasLoader);
     CancelLoad(loader);
   }
-  Drain();
+  ovtest::FlushQueue(ThreadQueueIE::Instance());
 }
 
 TEST_F(DomLoaderWinTest, UserDataLeftInTheParsedReportComesBackCompleted) {
@@ -205,13 +192,13 @@ TEST_F(DomLoaderWinTest, UserDataLeftInTheParsedReportComesBackCompleted) {
   EXPECT_TRUE(collector.reports[0].presence & DomLoaderResults::kHasUserData);
   EXPECT_EQ(collector.reports[1].user_data, reinterpret_cast<uintptr_t>(&parse_result));
   CancelLoad(loader);
-  Drain();
+  ovtest::FlushQueue(ThreadQueueIE::Instance());
 }
 
 TEST_F(DomLoaderWinTest, CancelBeforeStartReportsNothingAndFreesTheLoaderNextTurn) {
   Collector collector;
   auto owner = std::make_shared<OwnerFeed>();
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     DomLoader* loader = DomLoader::Create(Utf8ToWideString(server_.Url("/never")), false,
                                           collector.Callback(), 0, owner);
     loader->Cancel();
@@ -219,7 +206,7 @@ TEST_F(DomLoaderWinTest, CancelBeforeStartReportsNothingAndFreesTheLoaderNextTur
     EXPECT_EQ(owner->released, 0);
   });
   ASSERT_EQ(owner->released_promise.get_future().wait_for(kWait), std::future_status::ready);
-  Drain();
+  ovtest::FlushQueue(ThreadQueueIE::Instance());
   EXPECT_EQ(owner->released, 1);
   EXPECT_EQ(owner.use_count(), 1);
   EXPECT_TRUE(collector.reports.empty());
@@ -248,13 +235,13 @@ TEST_F(DomLoaderWinTest, CancelDuringTheParseReportsNothingMore) {
     DomLoader* loader = StartLoad("/page", html, &collector, 0, std::move(owner));
     ASSERT_EQ(in_parse.get_future().wait_for(kWait), std::future_status::ready);
     CancelLoad(loader);
-    Drain();
+    ovtest::FlushQueue(ThreadQueueIE::Instance());
     // The parse thread is still inside its report; the loader must outlive
     // it (a deletion now would be a use after free under the sanitizer).
     EXPECT_FALSE(watch.expired());
     resume.set_value();
     ASSERT_EQ(owner_gone.get_future().wait_for(kWait), std::future_status::ready);
-    Drain();
+    ovtest::FlushQueue(ThreadQueueIE::Instance());
     ASSERT_EQ(collector.reports.size(), 1u);
     EXPECT_EQ(collector.reports[0].status, DomLoaderResults::kParsed);
   }
@@ -275,7 +262,7 @@ TEST_F(DomLoaderWinTest, PagesAreDecodedByTheCharsetTheAnswerDeclares) {
   ASSERT_EQ(collector.done.get_future().wait_for(kWait), std::future_status::ready);
   EXPECT_EQ(paragraph, u"caf\u00e9");
   CancelLoad(loader);
-  Drain();
+  ovtest::FlushQueue(ThreadQueueIE::Instance());
 }
 
 TEST_F(DomLoaderWinTest, ParseDocumentBytesRejectsNothingToParse) {

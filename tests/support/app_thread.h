@@ -1,0 +1,14 @@
+#pragma once
+
+// Running test code on the application thread (ThreadQueueIE), where the
+// program's single-threaded objects live.
+
+#include <functional>
+
+namespace ovtest {
+
+// Posts |fn| to the application thread and returns once it has run. A task
+// that does not end within a minute fails the test instead of hanging it.
+void RunOnAppThread(const std::function<void()>& fn);
+
+}  // namespace ovtest
