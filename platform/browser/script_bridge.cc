@@ -8,12 +8,19 @@
 
 #include <duktape.h>
 
+#include "platform/browser/script_heap.h"
 #include "platform/browser/script_context.h"
 #include "platform/com/bstr.h"
 
 namespace ovp {
 
 namespace {
+
+using script_heap::KeyOf;
+using script_heap::PushStashObject;
+ScriptContext* Self(duk_context* ctx) {
+  return script_heap::ContextOf(ctx);
+}
 
 constexpr DISPID kFirstId = 1000;
 constexpr const char* kStashWrapped = "wrapped";
@@ -45,28 +52,8 @@ struct VariantArray {
   std::vector<VARIANT> values;
 };
 
-std::string KeyOf(void* pointer) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%p", pointer);
-  return text;
-}
 
-ScriptContext* Self(duk_context* ctx) {
-  duk_memory_functions functions;
-  duk_get_memory_functions(ctx, &functions);
-  return static_cast<ScriptContext*>(functions.udata);
-}
 
-void PushStashObject(duk_context* ctx, const char* name) {
-  duk_push_global_stash(ctx);
-  if (!duk_get_prop_string(ctx, -1, name)) {
-    duk_pop(ctx);
-    duk_push_object(ctx);
-    duk_dup_top(ctx);
-    duk_put_prop_string(ctx, -3, name);
-  }
-  duk_remove(ctx, -2);
-}
 
 DISPID IdForName(ScriptBridgeState& state, const std::u16string& name) {
   auto it = state.ids.find(name);

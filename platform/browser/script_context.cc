@@ -6,6 +6,7 @@
 
 #include <duktape.h>
 
+#include "platform/browser/script_heap.h"
 #include "platform/browser/script_bridge.h"
 #include "platform/win32/time_source.h"
 
@@ -18,6 +19,12 @@ namespace ovp {
 
 namespace {
 
+using script_heap::KeyOf;
+using script_heap::PushStashObject;
+ScriptContext* Self(duk_context* ctx) {
+  return script_heap::ContextOf(ctx);
+}
+
 constexpr const char* kNodeKey = DUK_HIDDEN_SYMBOL("node");
 constexpr const char* kStashNodes = "nodes";
 constexpr const char* kStashListeners = "listeners";
@@ -28,11 +35,6 @@ constexpr size_t kNodeBytes = 256;
 // Intervals below this would keep the task loop busy forever.
 constexpr int64_t kMinIntervalMicros = 10'000;
 
-ScriptContext* Self(duk_context* ctx) {
-  duk_memory_functions functions;
-  duk_get_memory_functions(ctx, &functions);
-  return static_cast<ScriptContext*>(functions.udata);
-}
 
 // Every block carries its size in front, so the heap can be capped: past
 // the cap an allocation fails and the engine throws an error in script.
@@ -91,23 +93,7 @@ void FatalHandler(void*, const char* message) {
   std::abort();
 }
 
-std::string KeyOf(void* pointer) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%p", pointer);
-  return text;
-}
 
-// Pushes stash[name], creating it as an object.
-void PushStashObject(duk_context* ctx, const char* name) {
-  duk_push_global_stash(ctx);
-  if (!duk_get_prop_string(ctx, -1, name)) {
-    duk_pop(ctx);
-    duk_push_object(ctx);
-    duk_dup_top(ctx);
-    duk_put_prop_string(ctx, -3, name);
-  }
-  duk_remove(ctx, -2);
-}
 
 std::string SafeString(duk_context* ctx, duk_idx_t index) {
   if (duk_is_null_or_undefined(ctx, index))

@@ -29,6 +29,27 @@ HRESULT Start(I** out) {
   return S_OK;
 }
 
+// The service |service| of |object|'s service provider, as I.
+template <typename I>
+HRESULT QueryServiceOf(IUnknown* object, REFGUID service, I** out) {
+  *out = nullptr;
+  if (!object)
+    return E_INVALIDARG;
+  ComPtr<IServiceProvider> services;
+  HRESULT hr = object->QueryInterface(IID_IServiceProvider, services.PutVoid());
+  if (FAILED(hr))
+    return hr;
+  return services->QueryService(service, I::kIid, reinterpret_cast<void**>(out));
+}
+
+// |object| queried for I; failure for no object.
+template <typename I>
+HRESULT QueryAs(IUnknown* object, I** out) {
+  if (!object)
+    return E_FAIL;
+  return object->QueryInterface(I::kIid, reinterpret_cast<void**>(out));
+}
+
 }  // namespace
 
 DomDocumentIE::DomDocumentIE(IHTMLDocument2* document, HWND worker_window)
@@ -131,19 +152,12 @@ DomNodePtr DomDocumentIE::AddScript(const std::u16string& source_url) {
 HRESULT GetWebBrowserOfSite(IUnknown* site, IWebBrowser2** browser) {
   if (HRESULT hr = Start(browser); FAILED(hr))
     return hr;
-  if (!site)
-    return E_INVALIDARG;
-  ComPtr<IServiceProvider> services;
-  HRESULT hr = site->QueryInterface(IID_IServiceProvider, services.PutVoid());
-  if (FAILED(hr))
-    return hr;
   ComPtr<IServiceProvider> top;
-  hr = services->QueryService(SID_STopLevelBrowser, IID_IServiceProvider, top.PutVoid());
+  HRESULT hr = QueryServiceOf(site, SID_STopLevelBrowser, top.Put());
   if (FAILED(hr))
     return hr;
   // The browser that shows the page: the one its callers subscribe to.
-  return top->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2,
-                           reinterpret_cast<void**>(browser));
+  return QueryServiceOf(top.Get(), SID_SWebBrowserApp, browser);
 }
 
 HRESULT GetDocumentOfBrowser(IWebBrowser2* browser, IHTMLDocument2** document) {
@@ -153,42 +167,24 @@ HRESULT GetDocumentOfBrowser(IWebBrowser2* browser, IHTMLDocument2** document) {
     return E_INVALIDARG;
   ComPtr<IDispatch> shown;
   HRESULT hr = browser->get_Document(shown.Put());
-  if (FAILED(hr))
-    return hr;
-  if (!shown)
-    return E_FAIL;
-  return shown->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(document));
+  return FAILED(hr) ? hr : QueryAs(shown.Get(), document);
 }
 
 HRESULT GetDocumentOfSite(IUnknown* site, IHTMLDocument2** document) {
   if (HRESULT hr = Start(document); FAILED(hr))
     return hr;
-  if (!site)
-    return E_INVALIDARG;
-  ComPtr<IServiceProvider> services;
-  HRESULT hr = site->QueryInterface(IID_IServiceProvider, services.PutVoid());
-  if (FAILED(hr))
-    return hr;
   ComPtr<IWebBrowser2> browser;
-  if (SUCCEEDED(services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, browser.PutVoid())) &&
-      browser && SUCCEEDED(GetDocumentOfBrowser(browser.Get(), document)))
+  if (SUCCEEDED(QueryServiceOf(site, SID_SWebBrowserApp, browser.Put())) &&
+      SUCCEEDED(GetDocumentOfBrowser(browser.Get(), document)))
     return S_OK;
   // A hidden background page has no browser; it serves its document itself.
-  return services->QueryService(SID_SHostDocument, IID_IHTMLDocument2,
-                                reinterpret_cast<void**>(document));
+  return QueryServiceOf(site, SID_SHostDocument, document);
 }
 
 HRESULT GetWebBrowserOfObject(IUnknown* object, IWebBrowser2** browser) {
   if (HRESULT hr = Start(browser); FAILED(hr))
     return hr;
-  if (!object)
-    return E_INVALIDARG;
-  ComPtr<IServiceProvider> services;
-  HRESULT hr = object->QueryInterface(IID_IServiceProvider, services.PutVoid());
-  if (FAILED(hr))
-    return hr;
-  return services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2,
-                                reinterpret_cast<void**>(browser));
+  return QueryServiceOf(object, SID_SWebBrowserApp, browser);
 }
 
 HRESULT GetDocumentOfElement(IHTMLElement* element, IHTMLDocument2** document) {
@@ -198,11 +194,7 @@ HRESULT GetDocumentOfElement(IHTMLElement* element, IHTMLDocument2** document) {
     return E_INVALIDARG;
   ComPtr<IDispatch> owner;
   HRESULT hr = element->get_document(owner.Put());
-  if (FAILED(hr))
-    return hr;
-  if (!owner)
-    return E_FAIL;
-  return owner->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(document));
+  return FAILED(hr) ? hr : QueryAs(owner.Get(), document);
 }
 
 }  // namespace lumetra
