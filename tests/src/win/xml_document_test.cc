@@ -69,6 +69,10 @@ TEST(XmlDocument, NeverReadsExternalEntitiesOrDtds) {
       "<!DOCTYPE a SYSTEM \"file://" + dtd + "\"><a>&leak;</a>",
       "<!DOCTYPE a [<!ENTITY x SYSTEM \"http://127.0.0.1:1/x\">]><a>&x;</a>",
   };
+  // The plain case parses, keeping the reference unexpanded.
+  DomDocumentPtr plain = LoadXmlDocumentFromBytes(kXmlKeepWhiteSpace, fixtures[0]);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(Root(plain)->GetXml(), u"<a>&x;</a>");
   for (const std::string& xml : fixtures) {
     SCOPED_TRACE(xml);
     DomDocumentPtr doc = LoadXmlDocumentFromBytes(kXmlKeepWhiteSpace, xml);
