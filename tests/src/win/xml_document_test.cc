@@ -452,5 +452,35 @@ TEST(XmlDocument, FreeThreadedDocumentsServeSeveralThreads) {
   EXPECT_EQ(b, 4000u);
 }
 
+TEST(XmlDocument, NodesMovedBackAndForthAcrossThreads) {
+  DomDocumentPtr left = LoadXmlDocumentFromBytes(kXmlFreeThreaded, "<left/>");
+  DomDocumentPtr right = LoadXmlDocumentFromBytes(kXmlFreeThreaded, "<right/>");
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  DomNodePtr a = Root(left);
+  DomNodePtr b = Root(right);
+  auto work = [&](const DomDocumentPtr& from, const DomNodePtr& to, const DomNodePtr& back) {
+    for (int i = 0; i < 200; ++i) {
+      DomNodePtr made = from->CreateElement(u"n");
+      made->SetAttribute(u"i", std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
+      to->AppendChild(made);
+      back->AppendChild(made);
+      DomNodeList kids;
+      back->GetChildNodes(kids);
+      if (!kids.empty()) to->AppendChild(kids.front());
+    }
+  };
+  std::thread t1(work, left, b, a), t2(work, right, a, b);
+  t1.join();
+  t2.join();
+  DomNodeList all;
+  Root(left)->GetChildNodes(all);
+  Root(right)->GetChildNodes(all);
+  EXPECT_EQ(all.size(), 400u);
+  left.reset();
+  right.reset();
+  EXPECT_EQ(all.back()->GetNodeName(), u"n");
+}
+
 }  // namespace
 }  // namespace lumetra
