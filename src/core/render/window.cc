@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "src/core/app/performance_counter.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/string_utils.h"
@@ -70,7 +71,8 @@ Window::Window(WindowController* controller) : controller(controller) {
   matrix_stack.push_back(kIdentityMatrix);
   clip_stack.reserve(kReservedClips);
   PublishThumbnailSize();
-  app_core_seam::ResetPerformanceTickBase();
+  // A fresh reading becomes the base, so the first tick counts from here.
+  GetPerformanceTickDelta();
   if (GetFrameClock() == 0)
     SetFrameClock(GetSystemTimeSeconds());
 }
@@ -355,11 +357,11 @@ void Window::Tick() {
   pointer_motion_x = pointer_motion_y = 0;
   wheel_motion_x = wheel_motion_y = 0;
   std::copy(std::begin(buttons_down), std::end(buttons_down), buttons_down_at_last_tick);
-  last_tick_duration = app_core_seam::GetPerformanceTickDelta();
+  last_tick_duration = GetPerformanceTickDelta();
   if (redraw_needed) {
     item_is_flash = controller && controller->IsSelectedItemFlash();
     const float ms = static_cast<float>(static_cast<double>(last_tick_duration) *
-                                        app_core_seam::SecondsPerPerformanceTick() * 1000.0);
+                                        GetSecondsPerTick() * 1000.0);
     (item_is_flash ? flash_frame_stats : frame_stats).AddSample(ms);
   }
 }
