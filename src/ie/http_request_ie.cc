@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "src/core/app/client_version.h"
+#include "src/core/app/file_utils.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/site_hosts.h"
@@ -444,8 +445,10 @@ void HttpRequestIE::Complete(int result) {
   switch (static_cast<Result>(result)) {
     case Result::kOk:
       expected_ = static_cast<int32_t>(received_);
+      // A file read has no answer of its own: it succeeded when it ended
+      // without error, except that a folder reads as nothing at all.
       if (file_url_)
-        status_ = 200;
+        status_ = IsDirectory(FileUrlToPath(url_)) ? kStatusFailed : 200;
       break;
     case Result::kNotOk:
       break;

@@ -516,9 +516,12 @@ TEST_F(HttpRequestIETest, ReadsFileUrls) {
   EXPECT_EQ(got.body, content);
   EXPECT_EQ(got.content_length, static_cast<int32_t>(content.size()));
 
-  got = RunExchange({"file://" + dir.path().string() + "/missing.xml"});
-  ExpectStateWalk(got.states);
-  EXPECT_EQ(got.status, 404);
+  for (std::string missing : {dir.path().string() + "/missing.xml", dir.path().string() + "/"}) {
+    SCOPED_TRACE(missing);
+    got = RunExchange({"file://" + missing});
+    ExpectStateWalk(got.states);
+    EXPECT_EQ(got.status, 404);
+  }
 }
 
 TEST_F(HttpRequestIETest, CreateRefusesWhatCannotBeCarried) {
