@@ -248,6 +248,47 @@ void HtmlNode::CollectElementsByTag(const std::string& tag, NodeList* out) const
   }
 }
 
+namespace {
+
+std::vector<std::string> SplitClasses(const std::string& text) {
+  std::vector<std::string> classes;
+  std::string current;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      if (!current.empty())
+        classes.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty())
+    classes.push_back(std::move(current));
+  return classes;
+}
+
+void CollectByClasses(const HtmlNode& node, const std::vector<std::string>& wanted,
+                      HtmlNode::NodeList* out) {
+  for (const auto& child : node.child_nodes()) {
+    if (child->IsElement()) {
+      const auto classes = SplitClasses(child->AttributeOr("class"));
+      if (std::all_of(wanted.begin(), wanted.end(), [&](const std::string& name) {
+            return std::find(classes.begin(), classes.end(), name) != classes.end();
+          }))
+        out->push_back(child);
+    }
+    CollectByClasses(*child, wanted, out);
+  }
+}
+
+}  // namespace
+
+void HtmlNode::CollectElementsByClassName(const std::string& names, NodeList* out) const {
+  const auto wanted = SplitClasses(names);
+  if (!wanted.empty())
+    CollectByClasses(*this, wanted, out);
+}
+
 std::shared_ptr<HtmlNode> HtmlNode::FindElementById(const std::string& id) const {
   if (id.empty())
     return nullptr;

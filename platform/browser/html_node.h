@@ -90,6 +90,9 @@ class HtmlNode : public std::enable_shared_from_this<HtmlNode> {
   // without regard to case ("*": every element).
   void CollectElementsByTag(const std::string& tag, NodeList* out) const;
   std::shared_ptr<HtmlNode> FindElementById(const std::string& id) const;
+  // Every element below this node whose class list holds all the class names
+  // of |names| (separated by white space; compared exactly).
+  void CollectElementsByClassName(const std::string& names, NodeList* out) const;
 
   // The rendered text as the browser's innerText gives it: white space
   // collapsed, line breaks for <br> and between blocks, no script or style.

@@ -436,6 +436,15 @@ struct ScriptBindings {
     return 1;
   }
 
+  static duk_ret_t GetElementsByClassName(duk_context* ctx) {
+    std::string names = SafeString(ctx, 0);
+    HtmlNode::NodeList list;
+    if (auto node = ThisNode(ctx))
+      node->CollectElementsByClassName(names, &list);
+    PushNodeList(ctx, list);
+    return 1;
+  }
+
   static duk_ret_t GetElementById(duk_context* ctx) {
     std::string id = SafeString(ctx, 0);
     auto node = ThisNode(ctx);
@@ -684,6 +693,7 @@ void ScriptContext::InstallWindow() {
   DefineMethod(ctx, node, "insertBefore", &ScriptBindings::InsertBefore, 2);
   DefineMethod(ctx, node, "removeChild", &ScriptBindings::RemoveChild, 1);
   DefineMethod(ctx, node, "getElementsByTagName", &ScriptBindings::GetElementsByTagName, 1);
+  DefineMethod(ctx, node, "getElementsByClassName", &ScriptBindings::GetElementsByClassName, 1);
   DefineMethod(ctx, node, "getBoundingClientRect", &ScriptBindings::GetBoundingClientRect, 0);
   DefineEventMethods(ctx, node);
   duk_put_prop_string(ctx, protos, "node");
@@ -692,6 +702,8 @@ void ScriptContext::InstallWindow() {
   DefineAccessors(ctx, document, kDocumentProperties, std::size(kDocumentProperties));
   DefineMethod(ctx, document, "getElementById", &ScriptBindings::GetElementById, 1);
   DefineMethod(ctx, document, "getElementsByTagName", &ScriptBindings::GetElementsByTagName, 1);
+  DefineMethod(ctx, document, "getElementsByClassName", &ScriptBindings::GetElementsByClassName,
+               1);
   DefineMethod(ctx, document, "createElement", &ScriptBindings::CreateElement, 1);
   DefineMethod(ctx, document, "createTextNode", &ScriptBindings::CreateTextNode, 1);
   DefineMethod(ctx, document, "appendChild", &ScriptBindings::AppendChild, 1);
