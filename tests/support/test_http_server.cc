@@ -110,6 +110,8 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) 
   // Headers and body go out in separate writes; without this, Nagle and the
   // client's delayed ACK hold every answer for tens of milliseconds.
   server_->set_tcp_nodelay(true);
+  // Idle keep-alive connections hold Stop() until they time out; keep that short.
+  server_->set_keep_alive_timeout(1);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0)
     throw std::runtime_error("TestHttpServer: cannot bind 127.0.0.1");
