@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_http_server.h"
+
 namespace ovp {
 namespace {
 
@@ -46,6 +48,39 @@ TEST(PageFetcher, ResolvesReferencesAsBrowsersDo) {
     SCOPED_TRACE(c.reference);
     EXPECT_EQ(c.url, PageFetcher::Resolve(c.base, c.reference));
   }
+}
+
+}  // namespace
+}  // namespace ovp
+
+
+namespace ovp {
+namespace {
+
+TEST(PageFetcher, FollowsRedirectsOnlyToTheWeb) {
+  ovtest::TestHttpServer server;
+  server.Route("/page", ovtest::TestHttpServer::Response::Text("<p>here</p>", "text/html"));
+  server.Route("/moved", ovtest::TestHttpServer::Response::Redirect("/page"));
+  server.Route("/to-file", ovtest::TestHttpServer::Response::Redirect("file:///etc/hostname"));
+  server.Route("/gone", ovtest::TestHttpServer::Response::Status(404, "no"));
+
+  FetchResult moved = PageFetcher::Fetch(server.Url("/moved"));
+  ASSERT_TRUE(moved.ok) << moved.error;
+  EXPECT_EQ(server.Url("/page"), moved.final_url);
+  EXPECT_EQ("<p>here</p>", moved.body);
+  EXPECT_EQ(200, moved.status);
+
+  FetchResult to_file = PageFetcher::Fetch(server.Url("/to-file"));
+  EXPECT_FALSE(to_file.ok);
+  EXPECT_TRUE(to_file.body.empty());
+  EXPECT_FALSE(to_file.error.empty());
+
+  FetchResult gone = PageFetcher::Fetch(server.Url("/gone"));
+  EXPECT_FALSE(gone.ok);
+  EXPECT_EQ(404, gone.status);
+
+  EXPECT_FALSE(PageFetcher::Fetch("javascript:alert(1)").ok);
+  EXPECT_FALSE(PageFetcher::Fetch("file://otherhost/etc/hostname").ok);
 }
 
 }  // namespace
