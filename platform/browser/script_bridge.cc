@@ -94,7 +94,12 @@ bool Protected(ScriptContext* context, Work&& work, std::u16string* message = nu
     (*static_cast<Body*>(user))(c);
     return 0;
   };
-  if (duk_safe_call(ctx, trampoline, &work, 0, 1) == DUK_EXEC_SUCCESS) {
+  int ran;
+  {
+    ScriptContext::Protect protect(context);
+    ran = duk_safe_call(ctx, trampoline, &work, 0, 1);
+  }
+  if (ran == DUK_EXEC_SUCCESS) {
     duk_pop(ctx);
     return true;
   }

@@ -796,7 +796,8 @@ ScriptContext::Entry::~Entry() {
 }
 
 bool ScriptContext::ReserveHeapBytes(size_t bytes) {
-  if (bytes > heap_limit_bytes_ || heap_bytes_ > heap_limit_bytes_ - bytes)
+  if (protect_depth_ > 0 &&
+      (bytes > heap_limit_bytes_ || heap_bytes_ > heap_limit_bytes_ - bytes))
     return false;
   heap_bytes_ += bytes;
   return true;
@@ -835,11 +836,14 @@ bool ScriptContext::Run(const std::string& source, const std::string& name, std:
   duk_context* ctx = ctx_;
   Entry entry(this);
   duk_push_string(ctx, name.empty() ? "script" : name.c_str());
-  if (duk_pcompile_lstring_filename(ctx, 0, source.data(), source.size()) != 0) {
-    ReportErrorOnStack(name);
-    return false;
+  int compiled, ran = DUK_EXEC_ERROR;
+  {
+    Protect protect(this);
+    compiled = duk_pcompile_lstring_filename(ctx, 0, source.data(), source.size());
+    if (compiled == 0)
+      ran = duk_pcall(ctx, 0);
   }
-  if (duk_pcall(ctx, 0) != DUK_EXEC_SUCCESS) {
+  if (compiled != 0 || ran != DUK_EXEC_SUCCESS) {
     ReportErrorOnStack(name);
     return false;
   }
@@ -854,7 +858,12 @@ namespace {
 // Calls the function below |count| arguments on the stack with this =
 // the value below it; pops all. Reports errors.
 bool CallReporting(ScriptContext* self, duk_context* ctx, int count, const std::string& what) {
-  if (duk_pcall_method(ctx, count) != DUK_EXEC_SUCCESS) {
+  int ran;
+  {
+    ScriptContext::Protect protect(self);
+    ran = duk_pcall_method(ctx, count);
+  }
+  if (ran != DUK_EXEC_SUCCESS) {
     self->ReportErrorOnStack(what);
     return false;
   }

@@ -109,6 +109,20 @@ class ScriptContext {
     ScriptContext* context_;
   };
 
+  // Marks a protected call into the engine. The heap's limit is enforced
+  // only inside one: an allocation that fails outside any protected call
+  // would end the process, so our own bookkeeping there may pass the limit.
+  class Protect {
+   public:
+    explicit Protect(ScriptContext* context) : context_(context) { ++context_->protect_depth_; }
+    ~Protect() { --context_->protect_depth_; }
+    Protect(const Protect&) = delete;
+    Protect& operator=(const Protect&) = delete;
+
+   private:
+    ScriptContext* context_;
+  };
+
   // Reports the error on the heap's top to the host (and pops it).
   void ReportErrorOnStack(const std::string& source);
   // Pushes the script object of |node| (one per node, kept while the heap
@@ -135,6 +149,7 @@ class ScriptContext {
   int64_t time_limit_micros_ = kDefaultTimeLimitMicros;
   size_t heap_limit_bytes_ = kDefaultHeapLimitBytes;
   size_t heap_bytes_ = 0;
+  int protect_depth_ = 0;
   int entry_depth_ = 0;
   int64_t deadline_micros_ = 0;
   bool timed_out_ = false;

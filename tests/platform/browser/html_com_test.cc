@@ -296,3 +296,39 @@ TEST(HtmlCom, EveryObjectIsGivenBack) {
 
 }  // namespace
 }  // namespace ovp
+
+namespace ovp {
+namespace {
+
+// With no room left in its heap the page may refuse script, but calls from
+// the plug-in and events never take the process down.
+TEST(HtmlCom, AFullHeapRefusesScriptButNotTheCaller) {
+  auto page = Page::FromMarkup(
+      "<img id=i><p id=fresh1></p><p id=fresh2></p><p id=fresh3></p><script>var hits = 0; document.getElementById('i').onclick = function () {"
+      "  hits++; var big = []; for (var k = 0; k < 1000; ++k) big.push({k: k}); };</script>",
+      "http://127.0.0.1/");
+  page->script().set_heap_limit_bytes(page->script().heap_bytes());
+  // Elements script never touched: their script objects are made now.
+  for (const char16_t* fresh : {u"fresh1", u"fresh2", u"fresh3"}) {
+    auto element = ById(*page, fresh);
+    ASSERT_TRUE(element);
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(u"tagName")};
+    ComPtr<IDispatch>(element.Get())->GetIDsOfNames(IID_IDispatch, names, 1, 0, &id);
+  }
+  auto window = Window(*page);
+  Var value;
+  Get(window.Get(), u"hits", &value.v);
+  for (int i = 0; i < 3; ++i)
+    page->script().DispatchEvent(page->document()->GetElementById("i"), "click");
+  page->RunScript("var more = []; for (var k = 0; k < 100000; ++k) more.push(k);");
+  EXPECT_FALSE(page->script_errors().empty());
+
+  page->script().set_heap_limit_bytes(ScriptContext::kDefaultHeapLimitBytes);
+  std::string result;
+  ASSERT_TRUE(page->RunScript("document.getElementById('i').tagName", &result));
+  EXPECT_EQ("IMG", result);
+}
+
+}  // namespace
+}  // namespace ovp
