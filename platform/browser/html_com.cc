@@ -69,17 +69,8 @@ HRESULT ReturnAs(const ComPtr<T>& object, I** out) {
 template <typename... Interfaces>
 class OpaqueDispatch : public ComObject<Interfaces...> {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (!count)
-      return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
-    if (out)
-      *out = nullptr;
-    return E_NOTIMPL;
-  }
+  HRESULT GetTypeInfoCount(UINT* count) override { return NoTypeInfoCount(count); }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override { return NoTypeInfo(out); }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override {
     for (UINT i = 0; ids && i < count; ++i)
       ids[i] = DISPID_UNKNOWN;

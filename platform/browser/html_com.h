@@ -27,17 +27,8 @@ class ScriptContext;
 template <typename Derived, typename... Interfaces>
 class ScriptViewDispatch : public ComObject<Interfaces...> {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
-    if (!count)
-      return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
-    if (out)
-      *out = nullptr;
-    return E_NOTIMPL;
-  }
+  HRESULT GetTypeInfoCount(UINT* count) override { return NoTypeInfoCount(count); }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override { return NoTypeInfo(out); }
   HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
     auto view = View();
     return view ? view->GetIDsOfNames(iid, names, count, lcid, ids) : E_UNEXPECTED;

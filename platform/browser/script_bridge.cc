@@ -572,16 +572,11 @@ HRESULT ScriptObjectDispatch::QueryInterface(REFIID iid, void** out) {
 }
 
 HRESULT ScriptObjectDispatch::GetTypeInfoCount(UINT* count) {
-  if (!count)
-    return E_POINTER;
-  *count = 0;
-  return S_OK;
+  return NoTypeInfoCount(count);
 }
 
 HRESULT ScriptObjectDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** out) {
-  if (out)
-    *out = nullptr;
-  return E_NOTIMPL;
+  return NoTypeInfo(out);
 }
 
 HRESULT ScriptObjectDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,

@@ -50,6 +50,19 @@ struct IOvpScriptObject : IUnknown {
   ~IOvpScriptObject() = default;
 };
 
+// The answers of objects that describe no type information.
+inline HRESULT NoTypeInfoCount(UINT* count) {
+  if (!count)
+    return E_POINTER;
+  *count = 0;
+  return S_OK;
+}
+inline HRESULT NoTypeInfo(ITypeInfo** out) {
+  if (out)
+    *out = nullptr;
+  return E_NOTIMPL;
+}
+
 // The script object behind a ScriptObjectDispatch is kept in the heap's stash
 // while the wrapper lives. As the page's window it also answers IHTMLWindow2.
 class ScriptObjectDispatch final
