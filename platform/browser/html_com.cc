@@ -4,6 +4,7 @@
 
 #include <duktape.h>
 
+#include "platform/browser/event_source.h"
 #include "platform/browser/page_fetcher.h"
 #include "platform/browser/script_context.h"
 #include "platform/com/bstr.h"
@@ -486,6 +487,12 @@ HRESULT HtmlDocumentCom::getElementById(BSTR id, IHTMLElement** element) {
 
 HRESULT HtmlDocumentCom::getElementsByTagName(BSTR tag, IHTMLElementCollection** out) {
   return ReturnAs(MakeElementCollection(this, document_->GetElementsByTagName(ToUtf8(tag))), out);
+}
+
+HRESULT HtmlDocumentCom::QueryInterface(REFIID iid, void** out) {
+  if (iid == IID_IConnectionPointContainer)
+    return QueryEventContainer(static_cast<IHTMLDocument2*>(this), out);
+  return ComObject::QueryInterface(iid, out);
 }
 
 HRESULT HtmlDocumentCom::QueryService(REFGUID service, REFIID iid, void** out) {

@@ -8,6 +8,7 @@
 
 #include <duktape.h>
 
+#include "platform/browser/event_source.h"
 #include "platform/browser/script_heap.h"
 #include "platform/browser/script_context.h"
 #include "platform/com/bstr.h"
@@ -563,6 +564,9 @@ ScriptContext* ScriptObjectDispatch::GetContext() {
 }
 
 HRESULT ScriptObjectDispatch::QueryInterface(REFIID iid, void** out) {
+  // The page's window offers the connection points the browser gives it.
+  if (iid == IID_IConnectionPointContainer && is_window_)
+    return QueryEventContainer(static_cast<IDispatchEx*>(this), out);
   if (iid == IID_IHTMLWindow2 && !is_window_) {
     if (out)
       *out = nullptr;

@@ -22,6 +22,10 @@ struct IWebBrowser2 : IDispatch {
   virtual HRESULT get_LocationURL(BSTR* url) = 0;
   // The page document shown (an object answering IHTMLDocument2), or null.
   virtual HRESULT get_Document(IDispatch** document) = 0;
+  // Opens |url| (a string) here, or in a new tab or window by |flags|
+  // (navOpenInNewTab ...); the navigation happens after the call returns.
+  virtual HRESULT Navigate2(VARIANT* url, VARIANT* flags, VARIANT* target, VARIANT* post_data,
+                            VARIANT* headers) = 0;
 
  protected:
   ~IWebBrowser2() = default;

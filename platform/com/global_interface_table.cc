@@ -11,8 +11,22 @@ namespace {
 
 constexpr HRESULT E_INVALIDCOOKIE = E_INVALIDARG;
 
-class GlobalInterfaceTable final : public ComObject<IGlobalInterfaceTable> {
+// One per process, never destroyed (cookies stay valid for the life of the
+// process), so it counts no references and is no live object.
+class GlobalInterfaceTable final : public IGlobalInterfaceTable {
  public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out)
+      return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IGlobalInterfaceTable)
+      return E_NOINTERFACE;
+    *out = static_cast<IGlobalInterfaceTable*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+
   HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID iid, DWORD* cookie) override {
     if (!cookie)
       return E_POINTER;
@@ -80,9 +94,8 @@ class TableFactory final : public ComObject<IClassFactory> {
   }
   HRESULT LockServer(BOOL) override { return S_OK; }
 
-  // Never destroyed: cookies stay valid for the life of the process.
   static IGlobalInterfaceTable* Table() {
-    static IGlobalInterfaceTable* table = MakeComObject<GlobalInterfaceTable>().Detach();
+    static auto* table = new GlobalInterfaceTable;
     return table;
   }
 };

@@ -194,6 +194,9 @@ class FakeBrowser final : public ovp::ComObject<IWebBrowser2> {
     return E_NOTIMPL;
   }
   HRESULT get_Document(IDispatch** out) override { return document.CopyTo(out); }
+  HRESULT Navigate2(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
+    return E_NOTIMPL;
+  }
 };
 
 TEST_F(DomDocumentIETest, LookupsFindTheDocumentFromSitesBrowsersAndElements) {

@@ -31,6 +31,9 @@ class FakeBrowser : public ovp::ComObject<IWebBrowser2> {
     *document = nullptr;
     return E_NOTIMPL;
   }
+  HRESULT Navigate2(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
+    return E_NOTIMPL;
+  }
   int reads = 0;
 
  private:

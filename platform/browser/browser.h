@@ -1,0 +1,87 @@
+#pragma once
+
+// The browser stand-in as a whole: its tabs, the helper objects it makes for
+// each tab (through the plug-in library's DllGetClassObject, as the platform
+// does for registered helper objects), the active tab, and a journal of what
+// happened, for tests and for the orvella-browser program.
+//
+// Threading: every call may come from any thread but the tabs' own; calls
+// that wait for a tab serve the caller's sent messages meanwhile. The tabs
+// themselves call back in (new tabs asked for by Navigate2, the journal).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/com/unknown.h"
+
+namespace ovp {
+
+class Tab;
+
+// The version this stand-in reports for itself, as the platform's browser
+// version text.
+inline constexpr char16_t kBrowserVersionText[] = u"8.0.6001.18702";
+
+class Browser {
+ public:
+  using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, LPVOID*);
+
+  struct JournalEntry {
+    enum Kind { kNavigation, kNewTab, kTabClosed, kOpenedUrl };
+    Kind kind;
+    int tab;
+    std::string url;
+    bool foreground = true;  // new tabs
+  };
+
+  // |helpers| are made for every tab from |get_class_object| (null: none).
+  Browser(GetClassObjectFn get_class_object, std::vector<CLSID> helpers);
+  // Closes every tab.
+  ~Browser();
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  // Opens a tab on |url| and answers its id (from 1); a foreground tab
+  // becomes the active one.
+  int OpenTab(const std::string& url, bool foreground = true);
+  bool Navigate(int tab, const std::string& url);
+  // Moves the pointer over the element with |element_id| of the tab's page
+  // (empty: off every element); false when the tab or the element is missing.
+  bool Hover(int tab, const std::string& element_id);
+  bool SwitchTo(int tab);
+  bool CloseTab(int tab);
+  // Returns once every tab has handled everything queued for it, including
+  // what the handling queued in turn.
+  void RunUntilIdle();
+  // Runs |task| on the tab's thread and waits for it.
+  bool RunOnTab(int tab, const std::function<void(Tab&)>& task);
+
+  std::vector<int> TabIds();
+  int active_tab();
+  std::vector<JournalEntry> Journal();
+  // A URL handed to the desktop rather than to a tab.
+  void RecordOpenedUrl(const std::string& url);
+
+  // From the tabs:
+  GetClassObjectFn get_class_object() const { return get_class_object_; }
+  const std::vector<CLSID>& helpers() const { return helpers_; }
+  void Record(JournalEntry entry);
+
+ private:
+  std::shared_ptr<Tab> Find(int tab);
+  void Activate(int tab);
+
+  GetClassObjectFn get_class_object_;
+  std::vector<CLSID> helpers_;
+  std::mutex lock_;
+  std::map<int, std::shared_ptr<Tab>> tabs_;
+  int next_tab_ = 1;
+  int active_ = 0;
+  std::vector<JournalEntry> journal_;
+};
+
+}  // namespace ovp

@@ -1,0 +1,377 @@
+#include "platform/browser/tab.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/browser/browser.h"
+#include "platform/browser/browser_object.h"
+#include "platform/browser/html_event_object.h"
+#include "platform/browser/script_bridge.h"
+#include "platform/com/apartment.h"
+#include "platform/com/bstr.h"
+#include "platform/win32/sync.h"
+#include "platform/win32/time_source.h"
+#include "platform/win32/user.h"
+
+namespace ovp {
+namespace {
+
+constexpr UINT kRunMessage = WM_USER + 0x40;
+constexpr UINT_PTR kPageTimer = 1;
+constexpr char16_t kTabWindowClass[] = u"OvpTabWindow";
+
+
+std::u16string Wide(const std::string& text) {
+  return ScriptTextToU16(text.data(), text.size());
+}
+
+VARIANT BstrVariant(const std::string& text) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = AllocBstr(Wide(text));
+  return v;
+}
+
+VARIANT DispatchArg(IDispatch* object) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_DISPATCH;
+  v.pdispVal = object;  // borrowed for the call
+  return v;
+}
+
+VARIANT ByRef(VARIANT* target) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BYREF | VT_VARIANT;
+  v.pvarVal = target;
+  return v;
+}
+
+VARIANT LongArg(LONG value) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = value;
+  return v;
+}
+
+}  // namespace
+
+Tab::Tab(Browser* browser, int id) : browser_(browser), id_(id) {
+  std::mutex lock;
+  std::condition_variable ready;
+  bool started = false;
+  thread_ = std::thread([&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    thread_id_ = GetCurrentThreadId();
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+      WNDCLASSEXW wc{};
+      wc.cbSize = sizeof wc;
+      wc.lpfnWndProc = &Tab::WindowProc;
+      wc.lpszClassName = kTabWindowClass;
+      RegisterClassExW(&wc);
+    });
+    window_ = CreateWindowExW(0, kTabWindowClass, u"", WS_POPUP, 0, 0, 1024, 768, nullptr,
+                              nullptr, nullptr, this);
+    browser_object_ = MakeComObject<BrowserObject>(this);
+    CreateHelpers();
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      started = true;
+    }
+    ready.notify_one();
+    ThreadMain();
+  });
+  std::unique_lock<std::mutex> hold(lock);
+  ready.wait(hold, [&] { return started; });
+}
+
+Tab::~Tab() {
+  Run([this] { Close(); });
+  if (thread_.joinable())
+    thread_.join();
+}
+
+void Tab::CreateHelpers() {
+  auto get_class_object = browser_->get_class_object();
+  if (!get_class_object)
+    return;
+  for (const CLSID& clsid : browser_->helpers()) {
+    ComPtr<IClassFactory> factory;
+    if (FAILED(get_class_object(clsid, IID_IClassFactory, factory.PutVoid())) || !factory)
+      continue;
+    ComPtr<IObjectWithSite> helper;
+    if (FAILED(factory->CreateInstance(nullptr, IID_IObjectWithSite, helper.PutVoid())) ||
+        !helper)
+      continue;
+    helper->SetSite(static_cast<IWebBrowser2*>(browser_object_.Get()));
+    helpers_.push_back(helper);
+  }
+}
+
+void Tab::ThreadMain() {
+  MSG msg;
+  while (!closed_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (!msg.hwnd && msg.message == kRunMessage) {
+      auto* record = reinterpret_cast<RunRecord*>(msg.lParam);
+      record->task();
+      Complete(record);
+    } else {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    RunPageTasks();
+  }
+  {
+    // Callers still waiting get their answer; nothing queued runs any more.
+    std::lock_guard<std::mutex> hold(run_lock_);
+    ended_ = true;
+    for (RunRecord* record : waiting_) {
+      record->done = true;
+      WakeThread(record->waiter);
+    }
+    waiting_.clear();
+  }
+  CoUninitialize();
+}
+
+void Tab::Complete(RunRecord* record) {
+  std::lock_guard<std::mutex> hold(run_lock_);
+  auto it = std::find(waiting_.begin(), waiting_.end(), record);
+  if (it == waiting_.end())
+    return;  // answered already
+  waiting_.erase(it);
+  record->done = true;
+  WakeThread(record->waiter);
+}
+
+bool Tab::Run(const std::function<void()>& task) {
+  if (GetCurrentThreadId() == thread_id_) {
+    task();
+    return true;
+  }
+  RunRecord record;
+  record.task = task;
+  record.waiter = GetCurrentThreadId();
+  {
+    std::lock_guard<std::mutex> hold(run_lock_);
+    if (ended_)
+      return false;
+    waiting_.push_back(&record);
+  }
+  if (!PostThreadMessageW(thread_id_, kRunMessage, 0, reinterpret_cast<LPARAM>(&record))) {
+    Complete(&record);
+    return false;
+  }
+  // Serves this thread's sent messages, so the tab may call back meanwhile.
+  RunModalLoop([&] { return record.done.load(); });
+  return true;
+}
+
+void Tab::PostToSelf(std::function<void()> task) {
+  // Run records that nobody waits for.
+  auto* record = new RunRecord;
+  record->task = [record, task = std::move(task)] {
+    task();
+  };
+  record->waiter = 0;
+  PostMessageW(window_, kRunMessage, 0, reinterpret_cast<LPARAM>(record));
+}
+
+LRESULT Tab::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    return 0;
+  }
+  auto* tab = reinterpret_cast<Tab*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (tab && msg == kRunMessage) {
+    std::unique_ptr<RunRecord> record(reinterpret_cast<RunRecord*>(lParam));
+    if (!tab->closed_)
+      record->task();
+    return 0;
+  }
+  if (tab && msg == WM_TIMER && wParam == kPageTimer) {
+    KillTimer(hwnd, kPageTimer);
+    tab->RunPageTasks();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+IDispatch* Tab::document() const {
+  return page_ ? static_cast<IHTMLDocument2*>(page_->document_object()) : nullptr;
+}
+
+void Tab::QueueNavigate(const std::string& url) {
+  PostToSelf([this, url] { Navigate(url); });
+}
+
+void Tab::QueueOpenInNewTab(const std::string& url, bool foreground) {
+  PostToSelf([this, url, foreground] {
+    browser_->Record({Browser::JournalEntry::kNewTab, id_, url, foreground});
+    browser_->OpenTab(url, foreground);
+  });
+}
+
+void Tab::Navigate(const std::string& url) {
+  if (closed_)
+    return;
+  IDispatch* self = static_cast<IWebBrowser2*>(browser_object_.Get());
+  VARIANT address = BstrVariant(url);
+  VARIANT empty;
+  VariantInit(&empty);
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  VARIANT cancel_arg;
+  VariantInit(&cancel_arg);
+  cancel_arg.vt = VT_BYREF | VT_BOOL;
+  cancel_arg.pboolVal = &cancel;
+  browser_object_->events().Fire(DIID_DWebBrowserEvents2, DISPID_BEFORENAVIGATE2,
+                                 {DispatchArg(self), ByRef(&address), ByRef(&empty),
+                                  ByRef(&empty), ByRef(&empty), ByRef(&empty), cancel_arg});
+  VariantClear(&address);
+  if (cancel != VARIANT_FALSE || closed_)
+    return;
+  browser_->Record({Browser::JournalEntry::kNavigation, id_, url});
+  DropPage();
+  std::string error;
+  std::unique_ptr<Page> page = Page::Load(url, &error);
+  if (!page) {
+    // The platform shows an error page and completes it like any other.
+    std::string text;
+    for (char c : error)
+      text += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+    page = Page::FromMarkup(
+        "<html><head><title>Cannot open the page</title></head><body><p>" + text +
+            "</p></body></html>",
+        url);
+  }
+  ShowPage(std::move(page));
+}
+
+void Tab::ShowPage(std::unique_ptr<Page> page) {
+  page_ = std::move(page);
+  url_ = page_->url();
+  HtmlDocumentCom* document = page_->document_object();
+  document->SetService(SID_SWebBrowserApp, static_cast<IWebBrowser2*>(browser_object_.Get()));
+  document_events_ = std::make_unique<EventSource>(static_cast<IHTMLDocument2*>(document),
+                                                   std::vector<IID>{DIID_HTMLDocumentEvents2});
+  ComPtr<IUnknown> window_identity;
+  if (SUCCEEDED(document->get_parentWindow(page_window_.Put())) && page_window_ &&
+      SUCCEEDED(page_window_.As(&window_identity))) {
+    window_events_ = std::make_unique<EventSource>(window_identity.Get(),
+                                                   std::vector<IID>{DIID_HTMLWindowEvents2});
+  }
+  RunPageTasks();
+  if (window_events_)
+    window_events_->Fire(DIID_HTMLWindowEvents2, DISPID_HTMLWINDOWEVENTS2_ONLOAD);
+  IDispatch* self = static_cast<IWebBrowser2*>(browser_object_.Get());
+  VARIANT address = BstrVariant(url_);
+  browser_object_->events().Fire(DIID_DWebBrowserEvents2, DISPID_DOCUMENTCOMPLETE,
+                                 {DispatchArg(self), ByRef(&address)});
+  VariantClear(&address);
+}
+
+void Tab::DropPage() {
+  hover_.Reset();
+  window_events_.reset();
+  page_window_.Reset();
+  document_events_.reset();
+  // The document keeps answering its browser: tasks about it may still be
+  // on their way to other threads.
+  page_.reset();
+  KillTimer(window_, kPageTimer);
+}
+
+void Tab::RunPageTasks() {
+  if (!page_)
+    return;
+  page_->RunPendingTasks();
+  if (auto due = page_->NextTimerDue()) {
+    const int64_t wait_ms = std::max<int64_t>(0, (*due - MonotonicMicros() + 999) / 1000);
+    SetTimer(window_, kPageTimer, static_cast<UINT>(wait_ms), nullptr);
+  }
+}
+
+bool Tab::Hover(const std::string& element_id) {
+  if (!page_ || !document_events_)
+    return false;
+  ComPtr<IHTMLElement> target;
+  if (!element_id.empty()) {
+    ComPtr<IHTMLDocument3> document;
+    page_->document_object()->QueryInterface(IID_IHTMLDocument3, document.PutVoid());
+    BSTR id = AllocBstr(Wide(element_id));
+    HRESULT hr = document ? document->getElementById(id, target.Put()) : E_FAIL;
+    SysFreeString(id);
+    if (FAILED(hr) || !target)
+      return false;
+  }
+  if (target.Get() == hover_.Get())
+    return true;
+  // The element left gets its mouseout before the one entered its mouseover.
+  if (hover_) {
+    auto out = MakeComObject<HtmlEventObject>(u"mouseout", hover_.Get());
+    hover_.Reset();
+    document_events_->Fire(DIID_HTMLDocumentEvents2, DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT,
+                           {DispatchArg(out.Get())});
+  }
+  if (target && document_events_) {
+    hover_ = target;
+    auto over = MakeComObject<HtmlEventObject>(u"mouseover", target.Get());
+    document_events_->Fire(DIID_HTMLDocumentEvents2, DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER,
+                           {DispatchArg(over.Get())});
+  }
+  return true;
+}
+
+void Tab::SetVisible(bool visible) {
+  if (closed_ || visible == visible_)
+    return;
+  visible_ = visible;
+  ShowWindow(window_, visible ? SW_SHOW : SW_HIDE);
+  const LONG valid = OLECMDIDF_WINDOWSTATE_USERVISIBLE | OLECMDIDF_WINDOWSTATE_ENABLED;
+  auto state = [&] {
+    browser_object_->events().Fire(DIID_DWebBrowserEvents2, DISPID_WINDOWSTATECHANGED,
+                                   {LongArg(visible ? valid : 0), LongArg(valid)});
+  };
+  // A tab being hidden loses the focus first; one being shown gets it last.
+  if (!visible && window_events_)
+    window_events_->Fire(DIID_HTMLWindowEvents2, DISPID_HTMLWINDOWEVENTS2_ONBLUR);
+  state();
+  if (visible && window_events_)
+    window_events_->Fire(DIID_HTMLWindowEvents2, DISPID_HTMLWINDOWEVENTS2_ONFOCUS);
+}
+
+void Tab::Close() {
+  if (closed_)
+    return;
+  browser_object_->events().Fire(DIID_DWebBrowserEvents2, DISPID_ONQUIT);
+  closed_ = true;
+  for (auto& helper : helpers_)
+    helper->SetSite(nullptr);
+  helpers_.clear();
+  DropPage();
+  browser_object_->Detach();
+  browser_object_.Reset();
+  // Messages already sent or posted to the tab's windows are still served;
+  // then the windows go, and with them what the helpers left on them.
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!msg.hwnd && msg.message == kRunMessage) {
+      Complete(reinterpret_cast<RunRecord*>(msg.lParam));
+      continue;
+    }
+    DispatchMessageW(&msg);
+  }
+  DestroyWindow(window_);
+  window_ = nullptr;
+  browser_->Record({Browser::JournalEntry::kTabClosed, id_, url_});
+}
+
+}  // namespace ovp

@@ -1,0 +1,103 @@
+#pragma once
+
+// One browser tab: a thread of its own with a single-threaded apartment and
+// a message loop, a hidden tab window, the tab's browser object, the helper
+// objects made for it, and the page it shows. Navigation fires the browser's
+// and the page's events in the platform's order: BeforeNavigate2, the
+// page's load, the window's load event, DocumentComplete.
+//
+// Threading: everything but Run and the queueing calls happens on the tab's
+// thread. Run(task) from another thread waits for the task and serves the
+// caller's own sent messages (and cross-apartment calls) meanwhile.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/browser/event_source.h"
+#include "platform/browser/page.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/object_site.h"
+#include "platform/win32/win_types.h"
+
+namespace ovp {
+
+class Browser;
+class BrowserObject;
+
+class Tab {
+ public:
+  struct RunRecord {
+    std::function<void()> task;
+    std::atomic<bool> done{false};
+    DWORD waiter = 0;
+  };
+
+  // Starts the tab's thread, makes its window, browser object and helper
+  // objects, and returns once it is ready.
+  Tab(Browser* browser, int id);
+  // Closes the tab if it is still open and ends its thread.
+  ~Tab();
+  Tab(const Tab&) = delete;
+  Tab& operator=(const Tab&) = delete;
+
+  int id() const { return id_; }
+
+  // Runs |task| on the tab's thread and waits for it; false once the tab's
+  // thread has ended.
+  bool Run(const std::function<void()>& task);
+
+  // On the tab's thread:
+  void Navigate(const std::string& url);
+  // Points at the element with |element_id| (empty: at nothing).
+  bool Hover(const std::string& element_id);
+  void SetVisible(bool visible);
+  // Fires OnQuit, lets the helper objects go and ends the page; the thread
+  // then ends.
+  void Close();
+
+  // From the tab's own objects: handled after the current message.
+  void QueueNavigate(const std::string& url);
+  void QueueOpenInNewTab(const std::string& url, bool foreground);
+
+  const std::string& url() const { return url_; }
+  IDispatch* document() const;
+  HWND window() const { return window_; }
+  Page* page() const { return page_.get(); }
+  bool visible() const { return visible_; }
+
+ private:
+  void ThreadMain();
+  void CreateHelpers();
+  void ShowPage(std::unique_ptr<Page> page);
+  void DropPage();
+  void RunPageTasks();
+  void PostToSelf(std::function<void()> task);
+  void Complete(RunRecord* record);
+  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  Browser* browser_;
+  const int id_;
+  std::thread thread_;
+  DWORD thread_id_ = 0;
+  std::mutex run_lock_;
+  bool ended_ = false;                // under run_lock_
+  std::vector<RunRecord*> waiting_;  // under run_lock_
+  HWND window_ = nullptr;
+  ComPtr<BrowserObject> browser_object_;
+  std::vector<ComPtr<IObjectWithSite>> helpers_;
+  std::unique_ptr<Page> page_;
+  std::unique_ptr<EventSource> document_events_;
+  ComPtr<IHTMLWindow2> page_window_;
+  std::unique_ptr<EventSource> window_events_;
+  ComPtr<IHTMLElement> hover_;
+  std::string url_;
+  bool visible_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace ovp

@@ -1,0 +1,339 @@
+#include "src/ie/lumetra_bho.h"
+
+#include <algorithm>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/browser/browser.h"
+#include "platform/browser/tab.h"
+#include "platform/com/bstr.h"
+#include "platform/com/class_registry.h"
+#include "platform/com/global_interface_table.h"
+#include "platform/com/marshal.h"
+#include "src/core/app/string_utils.h"
+#include "src/ie/class_ids.h"
+#include "src/ie/dll_module.h"
+#include "src/ie/dom_node_ie.h"
+#include "src/ie/plugin_ie.h"
+#include "src/ie/thread_queue_ie.h"
+#include "tests/support/run_until_idle.h"
+#include "tests/support/test_http_server.h"
+
+namespace lumetra {
+namespace {
+
+using ovtest::TestHttpServer;
+
+constexpr char kFirstPage[] =
+    "<html><head><title>First</title></head><body>"
+    "<p id='para'>Hello there</p><a id='link' href='/second'>on</a>"
+    "<ul><li id='item'>entry</li></ul><span id='tag'>s</span><img id='pic' src='/x.png'>"
+    "</body></html>";
+constexpr char kSecondPage[] =
+    "<html><head><title>Second</title></head><body><div id='box'>Second page</div></body></html>";
+
+// Runs |work| on the application thread and waits for it.
+void OnAppThread(const std::function<void()>& work) {
+  ThreadQueueIE* queue = ThreadQueueIE::Instance();
+  std::promise<void> done;
+  queue->Post([&] {
+    work();
+    done.set_value();
+  });
+  ovtest::FlushQueue(queue);
+  done.get_future().get();
+}
+
+class LumetraBhoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Route("/first", TestHttpServer::Response::Text(kFirstPage, "text/html"));
+    server_.Route("/second", TestHttpServer::Response::Text(kSecondPage, "text/html"));
+    ThreadQueueIE::Instance();
+    OnAppThread([this] { live_before_ = ovp::LiveComObjectCount(); });
+    browser_ = std::make_unique<ovp::Browser>(&DllGetClassObject,
+                                              std::vector<CLSID>{CLSID_LumetraBho});
+  }
+  void TearDown() override {
+    browser_.reset();
+    Settle();
+    EXPECT_EQ(ovp::LiveComObjectCount(), live_before_);
+  }
+
+  // Every tab and the application thread have handled all they were given.
+  void Settle() {
+    for (int round = 0; round < 3; ++round) {
+      if (browser_)
+        browser_->RunUntilIdle();
+      ovtest::FlushQueue(ThreadQueueIE::Instance());
+    }
+  }
+
+  struct PageView {
+    std::u16string url;
+    int tab_id = 0;
+    bool proxy = false;
+    std::u16string para;
+    std::u16string hover;  // tag name of the hover element
+  };
+  std::vector<PageView> Pages() {
+    std::vector<PageView> views;
+    OnAppThread([&] {
+      for (const auto& page : PluginIE::Instance()->pages()) {
+        PageView view;
+        view.url = page.url;
+        view.tab_id = page.tab_id;
+        view.proxy = ovp::IsProxy(page.document->document());
+        if (auto para = page.document->GetElementById(u"para"))
+          view.para = para->GetText();
+        if (page.hover)
+          view.hover = page.hover->GetNodeName();
+        views.push_back(view);
+      }
+    });
+    return views;
+  }
+
+  std::u16string Url(const char* path) { return Utf8ToWideString(server_.Url(path)); }
+
+  TestHttpServer server_;
+  std::unique_ptr<ovp::Browser> browser_;
+  long live_before_ = 0;
+};
+
+TEST_F(LumetraBhoTest, OpeningATabPostsItsDocumentToTheApplicationThread) {
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].url, Url("/first"));
+  EXPECT_TRUE(pages[0].proxy) << "the application thread reads the page through a proxy";
+  EXPECT_EQ(pages[0].para, u"Hello there");
+  OnAppThread([&] {
+    PluginIE* plugin = PluginIE::Instance();
+    EXPECT_EQ(plugin->active_page(), 0);
+    EXPECT_TRUE(plugin->document_completed());
+    EXPECT_EQ(plugin->active_tab_id(), pages[0].tab_id);
+    EXPECT_NE(plugin->FindTabWindow(pages[0].tab_id), nullptr);
+  });
+  // The title read on the tab's own thread and through the proxy agree.
+  std::u16string own_title;
+  browser_->RunOnTab(tab, [&](ovp::Tab& t) {
+    BSTR title = nullptr;
+    t.page()->document_object()->get_title(&title);
+    own_title = ovp::BstrToU16String(title);
+    SysFreeString(title);
+  });
+  std::u16string proxied_title;
+  OnAppThread([&] {
+    BSTR title = nullptr;
+    PluginIE::Instance()->pages()[0].document->document()->get_title(&title);
+    proxied_title = ovp::BstrToU16String(title);
+    SysFreeString(title);
+  });
+  EXPECT_EQ(own_title, u"First");
+  EXPECT_EQ(proxied_title, own_title);
+}
+
+TEST_F(LumetraBhoTest, HoveringPostsWatchedElementsOnly) {
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  struct Case {
+    const char* id;
+    const char16_t* posted;  // tag name on the application thread; empty: ignored
+  };
+  const Case cases[] = {
+      {"para", u"P"}, {"link", u"A"}, {"tag", u"SPAN"}, {"pic", u"IMG"}, {"item", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(browser_->Hover(tab, c.id));
+    Settle();
+    auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].hover, c.posted);
+    // Leaving the element ends the hover.
+    ASSERT_TRUE(browser_->Hover(tab, ""));
+    Settle();
+    EXPECT_EQ(Pages()[0].hover, u"");
+  }
+}
+
+TEST_F(LumetraBhoTest, ASecondElementIsIgnoredWhileOneIsHeld) {
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  ASSERT_TRUE(browser_->Hover(tab, "para"));
+  Settle();
+  ASSERT_EQ(Pages()[0].hover, u"P");
+  // Moving on fires mouseout for the paragraph first, which clears the hold;
+  // the link then is taken.
+  ASSERT_TRUE(browser_->Hover(tab, "link"));
+  Settle();
+  EXPECT_EQ(Pages()[0].hover, u"A");
+}
+
+TEST_F(LumetraBhoTest, NavigatingReplacesThePageOfTheTab) {
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  ASSERT_TRUE(browser_->Navigate(tab, server_.Url("/second")));
+  Settle();
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].url, Url("/second"));
+  EXPECT_EQ(pages[0].para, u"");
+}
+
+TEST_F(LumetraBhoTest, EachTabGetsItsOwnIdAndTheActiveOneFollowsSwitching) {
+  browser_->OpenTab(server_.Url("/first"));
+  const int second = browser_->OpenTab(server_.Url("/second"));
+  Settle();
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(pages[0].tab_id, pages[1].tab_id);
+  auto active_url = [&] {
+    std::u16string url;
+    OnAppThread([&] {
+      PluginIE* plugin = PluginIE::Instance();
+      if (plugin->active_page() >= 0)
+        url = plugin->pages()[plugin->active_page()].url;
+    });
+    return url;
+  };
+  EXPECT_EQ(active_url(), Url("/second"));
+  browser_->SwitchTo(1);
+  Settle();
+  EXPECT_EQ(active_url(), Url("/first"));
+  browser_->CloseTab(second);
+  Settle();
+  pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].url, Url("/first"));
+}
+
+TEST_F(LumetraBhoTest, ATabClosingWithItsTasksQueuedLeavesNothingBehind) {
+  // Hold the application thread so the tab's tasks wait in its queue.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ThreadQueueIE::Instance()->Post([released] { released.wait(); });
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  browser_->Hover(tab, "para");
+  browser_->CloseTab(tab);
+  release.set_value();
+  Settle();
+  EXPECT_TRUE(Pages().empty());
+  OnAppThread([] { EXPECT_EQ(PluginIE::Instance()->FindTabWindow(1), nullptr); });
+  EXPECT_EQ(ovp::ExportedObjectCount(), 0);
+}
+
+TEST_F(LumetraBhoTest, TheApplicationThreadCanCallATabThatWaitsForIt) {
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  // An object of the application thread that reads the tab's page when it is
+  // called: the tab calls it and waits, and the read comes back to the tab.
+  class ReadsPage final : public ovp::ComObject<IServiceProvider> {
+   public:
+    HRESULT QueryService(REFGUID, REFIID, void** out) override {
+      *out = nullptr;
+      BSTR url = nullptr;
+      HRESULT hr = PluginIE::Instance()->pages()[0].document->document()->get_URL(&url);
+      read = ovp::BstrToU16String(url);
+      SysFreeString(url);
+      return FAILED(hr) ? hr : E_NOINTERFACE;
+    }
+    std::u16string read;
+  };
+  ovp::ComPtr<ReadsPage> reader;
+  DWORD cookie = 0;
+  ovp::ComPtr<IGlobalInterfaceTable> table;
+  OnAppThread([&] {
+    ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IGlobalInterfaceTable, table.PutVoid()),
+              S_OK);
+    reader = ovp::MakeComObject<ReadsPage>();
+    ASSERT_EQ(table->RegisterInterfaceInGlobal(static_cast<IServiceProvider*>(reader.Get()),
+                                               IID_IServiceProvider, &cookie),
+              S_OK);
+  });
+  HRESULT answer = S_OK;
+  ASSERT_TRUE(browser_->RunOnTab(tab, [&](ovp::Tab&) {
+    ovp::ComPtr<IServiceProvider> remote;
+    ASSERT_EQ(table->GetInterfaceFromGlobal(cookie, IID_IServiceProvider, remote.PutVoid()), S_OK);
+    void* out = nullptr;
+    answer = remote->QueryService(GUID_NULL, IID_IUnknown, &out);
+  }));
+  EXPECT_EQ(answer, E_NOINTERFACE);
+  EXPECT_EQ(reader->read, Url("/first"));
+  OnAppThread([&] {
+    table->RevokeInterfaceFromGlobal(cookie);
+    reader.Reset();
+    table.Reset();
+  });
+}
+
+TEST_F(LumetraBhoTest, NewTabFlagsOfNavigate2OpenATab) {
+  browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  struct Case {
+    LONG flags;
+    bool new_tab;
+    bool foreground;
+  };
+  const Case cases[] = {{navOpenInNewTab, true, true},
+                        {navOpenInBackgroundTab, true, false},
+                        {0, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const size_t tabs_before = browser_->TabIds().size();
+    OnAppThread([&] {
+      ovp::ComPtr<IWebBrowser2> web;
+      ASSERT_EQ(GetWebBrowserOfObject(PluginIE::Instance()->pages()[0].document->document(),
+                                      web.Put()),
+                S_OK);
+      VARIANT url;
+      VariantInit(&url);
+      url.vt = VT_BSTR;
+      url.bstrVal = ovp::AllocBstr(Url("/second"));
+      VARIANT flags;
+      VariantInit(&flags);
+      flags.vt = VT_I4;
+      flags.lVal = c.flags;
+      EXPECT_EQ(web->Navigate2(&url, &flags, nullptr, nullptr, nullptr), S_OK);
+      VariantClear(&url);
+    });
+    Settle();
+    EXPECT_EQ(browser_->TabIds().size(), tabs_before + (c.new_tab ? 1 : 0));
+    auto journal = browser_->Journal();
+    if (c.new_tab) {
+      auto it = std::find_if(journal.rbegin(), journal.rend(), [](const auto& e) {
+        return e.kind == ovp::Browser::JournalEntry::kNewTab;
+      });
+      ASSERT_NE(it, journal.rend());
+      EXPECT_EQ(it->url, server_.Url("/second"));
+      EXPECT_EQ(it->foreground, c.foreground);
+    } else {
+      EXPECT_EQ(journal.back().kind, ovp::Browser::JournalEntry::kNavigation);
+      EXPECT_EQ(journal.back().url, server_.Url("/second"));
+    }
+  }
+}
+
+TEST(LumetraBhoTags, WatchedTagsCompareWithoutCase) {
+  struct Case {
+    const char16_t* tag;
+    bool watched;
+  };
+  const Case cases[] = {{u"img", true}, {u"IMG", true}, {u"span", true}, {u"Div", true},
+                        {u"p", true},   {u"body", true}, {u"html", true}, {u"li", false},
+                        {u"a", false},  {u"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8String(c.tag));
+    EXPECT_EQ(CLumetraBho::IsWatchedTag(c.tag), c.watched);
+  }
+}
+
+}  // namespace
+}  // namespace lumetra
