@@ -1,8 +1,40 @@
 #include "src/ie/orvella_context.h"
 
+#include "platform/com/bstr.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/feeds/site_hosts.h"
+#include "src/core/feeds/web_page.h"
+#include "src/ie/dom_document_ie.h"
+#include "src/ie/variant_ie.h"
+
 namespace lumetra {
 
+namespace {
+
+std::u16string TextOf(BSTR text) {
+  return text ? std::u16string(text, SysStringLen(text)) : std::u16string();
+}
+
+}  // namespace
+
 OrvellaContext::OrvellaContext() : DualDispatchObj(IID_IOrvellaContext) {}
+
+WebPage* OrvellaContext::FindCallingPage(ovp::ComPtr<IHTMLDocument2>& document) {
+  if (FAILED(GetDocumentOfSite(site(), document.Put())) || !document)
+    return nullptr;
+  ovp::ComPtr<IUnknown> identity;
+  document->QueryInterface(IID_IUnknown, identity.PutVoid());
+  for (WebPage* page : WebPage::GetPages()) {
+    auto* live = dynamic_cast<DomDocumentIE*>(page->document.get());
+    if (!live || !live->document())
+      continue;
+    ovp::ComPtr<IUnknown> other;
+    live->document()->QueryInterface(IID_IUnknown, other.PutVoid());
+    if (other.Get() == identity.Get())
+      return page;
+  }
+  return nullptr;
+}
 
 bool OrvellaContext::IsSiteAllowed() {
   return true;
@@ -20,28 +52,86 @@ HRESULT OrvellaContext::login(BSTR, BSTR, BSTR) {
   return E_NOTIMPL;
 }
 
-HRESULT OrvellaContext::getConfigProperty(BSTR, BSTR*) {
-  return E_NOTIMPL;
+HRESULT OrvellaContext::getConfigProperty(BSTR property_name, BSTR* property_value) {
+  if (!property_value)
+    return E_POINTER;
+  *property_value = nullptr;
+  ovp::ComPtr<IHTMLDocument2> document;
+  WebPage* page = FindCallingPage(document);
+  if (!page)
+    return S_FALSE;
+  if (!IsTrustedHost(page->url))
+    return E_ACCESSDENIED;
+  char value[kScriptConfigValueRoom];
+  std::string key = WideToUtf8String(TextOf(property_name));
+  GetScriptConfigProperty(key.c_str(), value);
+  *property_value = ovp::AllocBstr(Utf8ToWideString(value));
+  return *property_value ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT OrvellaContext::setConfigProperty(BSTR, BSTR) {
-  return E_NOTIMPL;
+HRESULT OrvellaContext::setConfigProperty(BSTR property_name, BSTR property_value) {
+  ovp::ComPtr<IHTMLDocument2> document;
+  WebPage* page = FindCallingPage(document);
+  if (!page)
+    return S_FALSE;
+  if (!IsTrustedHost(page->url))
+    return E_ACCESSDENIED;
+  SetScriptConfigProperty(WideToUtf8String(TextOf(property_name)).c_str(),
+                          WideToUtf8String(TextOf(property_value)).c_str());
+  return S_OK;
 }
 
-HRESULT OrvellaContext::queryService(BSTR, VARIANT*) {
-  return E_NOTIMPL;
+HRESULT OrvellaContext::queryService(BSTR service_name, VARIANT* retval) {
+  if (!retval)
+    return E_POINTER;
+  VariantInit(retval);
+  ovp::ComPtr<IHTMLDocument2> document;
+  WebPage* page = FindCallingPage(document);
+  if (!page)
+    return S_OK;
+  VariantPtr service = page->GetService(TextOf(service_name));
+  return service ? ToComVariant(retval, service, document.Get()) : S_OK;
 }
 
-HRESULT OrvellaContext::registerService(BSTR, IDispatch*) {
-  return E_NOTIMPL;
+HRESULT OrvellaContext::registerService(BSTR service_name, IDispatch* object) {
+  ovp::ComPtr<IHTMLDocument2> document;
+  WebPage* page = FindCallingPage(document);
+  if (page && object)
+    page->RegisterService(TextOf(service_name), Variant::FromDispatch(object, document.Get()));
+  return S_OK;
 }
 
-HRESULT OrvellaContext::invoke(IDispatch*, BSTR, IDispatch*, VARIANT*) {
-  return E_NOTIMPL;
+HRESULT OrvellaContext::invoke(IDispatch* object, BSTR method_name, IDispatch* args,
+                               VARIANT* retval) {
+  if (!retval)
+    return E_POINTER;
+  VariantInit(retval);
+  ovp::ComPtr<IHTMLDocument2> document;
+  WebPage* page = FindCallingPage(document);
+  if (!page || !object)
+    return S_OK;
+  ObjectWrapperPtr wrapper =
+      page->FindObjectWrapper(Variant::FromDispatch(object, document.Get()));
+  ObjectWrapper::Method method = wrapper ? wrapper->GetMethod(TextOf(method_name)) : nullptr;
+  if (!method)
+    return S_OK;
+  VariantPtr arguments = args ? Variant::FromDispatch(args, document.Get()) : nullptr;
+  VariantPtr result = method(arguments);
+  return result ? ToComVariant(retval, result, document.Get()) : S_OK;
 }
 
-HRESULT OrvellaContext::invokeAsync(IDispatch*, BSTR, IDispatch*) {
-  return E_NOTIMPL;
+HRESULT OrvellaContext::invokeAsync(IDispatch* object, BSTR method_name, IDispatch* args) {
+  ovp::ComPtr<IHTMLDocument2> document;
+  WebPage* page = FindCallingPage(document);
+  if (!page || !object)
+    return S_OK;
+  ObjectWrapperPtr wrapper =
+      page->FindObjectWrapper(Variant::FromDispatch(object, document.Get()));
+  ObjectWrapper::AsyncMethod method =
+      wrapper ? wrapper->GetAsyncMethod(TextOf(method_name)) : nullptr;
+  if (method)
+    method(args ? Variant::FromDispatch(args, document.Get()) : nullptr);
+  return S_OK;
 }
 
 }  // namespace lumetra

@@ -2,14 +2,20 @@
 
 // The scripting context page script creates to drive the plug-in, through
 // the dual interface IOrvellaContext. Its site lock allows every page: the
-// operations that need a trusted page check the page themselves. The
-// operations that act on the application thread come with the plug-in
-// object; until then they answer E_NOTIMPL.
+// operations that need a trusted page check the page themselves. The service
+// calls find the WebPage of the calling document (the page whose document is
+// the site's) and do nothing without one. Calls run on the caller's thread:
+// the hop from a tab thread to the application thread comes with the tabs;
+// launch and login come with the plug-in object and answer E_NOTIMPL.
 
+#include "platform/browser/html_interfaces.h"
+#include "platform/com/com_ptr.h"
 #include "src/ie/dispatch_obj.h"
 #include "src/ie/type_library.h"
 
 namespace lumetra {
+
+class WebPage;
 
 class OrvellaContext : public DualDispatchObj<CDispatchObj, IOrvellaContext> {
  public:
@@ -27,6 +33,10 @@ class OrvellaContext : public DualDispatchObj<CDispatchObj, IOrvellaContext> {
 
  protected:
   bool IsSiteAllowed() override;
+
+ private:
+  // The page of the site's document, or null; |document| gets the document.
+  WebPage* FindCallingPage(ovp::ComPtr<IHTMLDocument2>& document);
 };
 
 }  // namespace lumetra

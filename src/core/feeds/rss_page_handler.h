@@ -1,15 +1,78 @@
 #pragma once
 
-// Pages that advertise their feeds with link elements. This first form
-// claims nothing; finding the feed links comes with feed discovery.
+// Finds the syndication feeds a visited page advertises with "link"
+// elements, asks each for its first item, and once a feed delivers makes the
+// page launchable and records its items' links, media URLs and guids, so that
+// a picture on the page can be mapped to the feed and item that show it.
+// Page authors steer it with two class markers: "mbf-only" on a link names
+// the feed that launching the page opens, "mbf-item" on a span beside an
+// image names the item the image stands for.
+//
+// Its pending feeds know their page by number only: a page destroyed before
+// its feed answers is simply not found.
+//
+// Threading: the application thread only.
 
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "src/core/app/signals.h"
 #include "src/core/feeds/web_page_handler.h"
 
 namespace lumetra {
 
-class RssPageHandler : public WebPageHandler {
+// Space- or comma-separated second-level labels of sites whose pages get no
+// feeds from discovery (in the "SiteHosts" settings group); none by default.
+inline constexpr char16_t kFeedDiscoveryExcludedLabelsKey[] = u"FeedDiscoveryExcludedLabels";
+
+class RssPageHandler : public WebPageHandler, public has_slots {
  public:
-  RssPageHandler() = default;
+  // One page's records.
+  class RssContext : public WebPageHandler::Context {
+   public:
+    using Key = std::tuple<std::u16string, std::u16string, std::u16string>;
+    struct Record {
+      ContentFeedPtr feed;
+      ContentItemPtr item;
+    };
+    // (key, attribute name, value) -> the first item that carried it.
+    std::map<Key, Record> itemRecords;
+    // Element id -> feed URL, of "mbf-only" links that carry an id.
+    std::map<std::u16string, std::u16string> idMap;
+    std::u16string exclusiveFeedUrl;
+  };
+
+  RssPageHandler();
+
+  void pageLoaded(WebPage* page) override;
+  void pageUnloaded(WebPage* page) override;
+  bool CanHandle(WebPage* page, const PageElementInfo& element) override;
+  bool CreateFeedForElement(WebPage* page, const PageElementInfo& element, ContentFeedPtr& feed,
+                            ContentItemPtr& item) override;
+  bool GetFeedForPage(WebPage* page, ContentFeedPtr& feed) override;
+
+  // A feed made by pageLoaded reported its first page (or its failure).
+  void OnFeedChanged(std::shared_ptr<ContentFeed> feed);
+  bool MatchElement(const std::u16string& page_url, const PageElementInfo& element,
+                    RssContext& context, ContentFeedPtr& feed, ContentItemPtr& item);
+  // URL values are compared in their decoded form on both sides.
+  bool FindRecord(RssContext& context, const std::u16string& key, const std::u16string& attribute,
+                  const std::u16string& value, ContentFeedPtr& feed, ContentItemPtr& item);
+  // Keeps an earlier record of the same triple.
+  void AddRecord(RssContext& context, const ContentFeedPtr& feed, const ContentItemPtr& item,
+                 const std::u16string& key, const std::u16string& attribute,
+                 const std::u16string& value);
+
+ private:
+  struct Pending {
+    std::u16string elementId;
+    int32_t pageId = 0;
+  };
+  RssContext* ContextOf(WebPage* page) const;
+
+  std::map<ContentFeedPtr, Pending> pendingFeeds;
 };
 
 }  // namespace lumetra

@@ -31,6 +31,13 @@ std::vector<std::u16string> ListSetting(const char16_t* key, const char16_t* fal
 
 }  // namespace
 
+std::u16string GetUrlHost(const Url& url) {
+  std::u16string host;
+  if (!url.SplitAuthority(&host))
+    return std::u16string();
+  return host;
+}
+
 bool IsTrustedHost(const std::u16string& url) {
   Url parsed(url);
   bool secure = EqualsNoCase(parsed.scheme(), u"https");
@@ -38,8 +45,8 @@ bool IsTrustedHost(const std::u16string& url) {
   if (!secure && !(plain && GetSettingBool(kSiteHostsSettingsGroup, kTrustHttpKey,
                                            GetSettingsOverrideMap(), false)))
     return false;
-  std::u16string host;
-  if (!parsed.SplitAuthority(&host) || host.empty())
+  std::u16string host = GetUrlHost(parsed);
+  if (host.empty())
     return false;
   ToLowerWide(host);
   for (const std::u16string& trusted : ListSetting(kTrustedHostsKey, kDefaultTrustedHosts)) {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "src/core/app/url.h"
+
 namespace lumetra {
 
 // Setting group and keys (GetSettingValue / GetSettingBool).
@@ -20,6 +22,9 @@ inline constexpr char16_t kTrustHttpKey[] = u"TrustHttp";
 // Space- or comma-separated second-level labels of the image hosts of the
 // photo services whose placeholder image ends a download; none by default.
 inline constexpr char16_t kPlaceholderHostLabelsKey[] = u"PlaceholderHostLabels";
+
+// The host of |url| (no user, no port); empty without an authority.
+std::u16string GetUrlHost(const Url& url);
 
 // True when |url| is https (or http when allowed by the setting) and its host
 // is one of the maker's hosts or a sub-host of one. A host that merely shares

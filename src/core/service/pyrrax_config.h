@@ -4,9 +4,11 @@
 // configuration yet, so its cookie is empty; the cached and built-in
 // configurations come with the service-client issue.
 
+#include <map>
 #include <string>
 
 #include "src/core/app/signals.h"
+#include "src/core/feeds/object_wrapper.h"
 
 namespace lumetra {
 
@@ -17,6 +19,12 @@ class PyrraxConfig {
 
   // The current configuration's cookie; empty when there is none.
   std::u16string GetCookie() const { return cookie; }
+
+  // Page script's "experiments" service: "getExperimentValue"
+  // ([experiment name]) gives the configured value as a string, or nothing.
+  void MakeExperimentFunction(ObjectWrapperPtr& out);
+  // Experiment name -> value, from the current configuration.
+  std::map<std::u16string, std::u16string> experiments;
 
   // Emitted on the application thread after each configuration is applied.
   signal0 changed;

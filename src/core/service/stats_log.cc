@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "src/core/app/instance_id.h"
+#include "src/core/feeds/site_hosts.h"
+
 namespace lumetra {
 
 void StatsLog::LogButtonClick(int32_t button) {
@@ -27,6 +30,25 @@ void SharedStatsLog::RecordFeatureUse(int32_t feature) {
 
 int32_t SharedStatsLog::GetFeatureUseCount(int32_t feature) const {
   return static_cast<int32_t>(std::count(uses_.begin(), uses_.end(), feature));
+}
+
+void SharedStatsLog::MakeScriptFunctions(const std::u16string& page_url, ObjectWrapperPtr& out) {
+  out = ObjectWrapper::Create();
+  out->AddMethod(u"reportEvent", [this](const VariantPtr& arguments) {
+    std::u16string name;
+    std::u16string value;
+    if (Variant::IsArray(arguments) && arguments->GetLength() == 2 &&
+        GetVariantString(arguments->GetElement(0), name) &&
+        GetVariantString(arguments->GetElement(1), value))
+      RecordScriptEvent(name, value);
+    return VariantPtr();
+  });
+  if (IsTrustedHost(page_url))
+    out->AddMethod(u"getUuid", [](const VariantPtr&) { return Variant::FromString(GetInstanceId()); });
+}
+
+void SharedStatsLog::RecordScriptEvent(const std::u16string& name, const std::u16string& value) {
+  scriptEvents_.push_back({name, value});
 }
 
 }  // namespace lumetra

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "src/core/feeds/object_wrapper.h"
+
 namespace lumetra {
 
 class ContentItem;
@@ -68,9 +70,21 @@ class SharedStatsLog {
   // How often |feature| was used in this process.
   int32_t GetFeatureUseCount(int32_t feature) const;
 
+  // Page script's "stats" service: "reportEvent" ([name, value]) for every
+  // page, "getUuid" (the installation id) only for the maker's pages.
+  void MakeScriptFunctions(const std::u16string& page_url, ObjectWrapperPtr& out);
+  void RecordScriptEvent(const std::u16string& name, const std::u16string& value);
+  // The script events, oldest first.
+  struct ScriptEvent {
+    std::u16string name;
+    std::u16string value;
+  };
+  const std::vector<ScriptEvent>& script_events() const { return scriptEvents_; }
+
  private:
   SharedStatsLog() = default;
   std::vector<int32_t> uses_;
+  std::vector<ScriptEvent> scriptEvents_;
 };
 
 }  // namespace lumetra

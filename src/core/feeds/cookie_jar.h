@@ -1,0 +1,53 @@
+#pragma once
+
+// The plug-in's own small cookie store for page script ("cookieJar"): string
+// values filed under a domain and a name, with an expiry in seconds since
+// 1970 (-1 never, 0 until the process ends). A page may use only the domains
+// its host domain-matches, the domain "shared", or any domain when it is on a
+// trusted host. This form keeps every cookie in memory; writing the
+// persistent ones to the settings store comes with the cookie jar's own work.
+//
+// Threading: the application thread only.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "src/core/feeds/object_wrapper.h"
+
+namespace lumetra {
+
+class CookieJar {
+ public:
+  static constexpr size_t kMaxDomainLength = 4096;
+  static constexpr size_t kMaxNameLength = 128;
+  static constexpr size_t kMaxValueLength = 16384;
+
+  static CookieJar& Instance();
+
+  // A new wrapper with "getCookie" and "setCookie" bound to this jar and to
+  // |page_url|.
+  void MakeScriptFunctions(const std::u16string& page_url, ObjectWrapperPtr& out);
+  // Script methods: [domain, name] and [domain, name, expiry, value].
+  VariantPtr getCookie(const std::u16string& page_url, const VariantPtr& arguments);
+  VariantPtr setCookie(const std::u16string& page_url, const VariantPtr& arguments);
+
+  static bool MayUseDomain(const std::u16string& page_url, const std::u16string& domain);
+  // The domain, then each parent; false when absent or expired.
+  bool GetCookie(const std::u16string& name, const std::u16string& domain, std::u16string& value);
+  bool SetCookie(const std::u16string& value, const std::u16string& domain,
+                 const std::u16string& name, int64_t expiry);
+  void Clear() { cookies.clear(); }
+
+ private:
+  CookieJar() = default;
+  struct Cookie {
+    std::u16string value;
+    int64_t expiry = 0;
+  };
+  // (domain lower-cased, name) -> cookie.
+  std::map<std::pair<std::u16string, std::u16string>, Cookie> cookies;
+};
+
+}  // namespace lumetra
