@@ -37,7 +37,11 @@ ObjectWrapper::AsyncMethod ObjectWrapper::GetAsyncMethod(const std::u16string& n
 }
 
 VariantPtr ObjectWrapper::MakeStubArguments() const {
-  return Variant::FromArray({NamesOf(methods), NamesOf(asyncMethods)});
+  return Variant::FromArray(MakeStubArgumentList());
+}
+
+VariantList ObjectWrapper::MakeStubArgumentList() const {
+  return {NamesOf(methods), NamesOf(asyncMethods)};
 }
 
 }  // namespace lumetra

@@ -36,6 +36,8 @@ class ObjectWrapper {
   // [[method names], [asynchronous method names]], each in name order: what
   // the page's stub builder needs to build this wrapper's stub.
   VariantPtr MakeStubArguments() const;
+  // The same two arrays as the argument list of the builder's call.
+  VariantList MakeStubArgumentList() const;
 
   // Ordered by UTF-16 code units, as std::u16string compares.
   std::map<std::u16string, Method> methods;

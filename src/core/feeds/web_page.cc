@@ -241,11 +241,7 @@ VariantPtr GetScriptStub(const ObjectWrapperPtr& wrapper, WebPage* page) {
   VariantPtr build = builder->GetProperty(u"buildStub2");
   if (!build)
     return nullptr;
-  VariantList arguments;
-  VariantPtr lists = wrapper->MakeStubArguments();
-  for (int32_t i = 0; i < 2; ++i)
-    arguments.push_back(lists->GetElement(i));
-  VariantPtr stub = build->Call(builder, arguments);
+  VariantPtr stub = build->Call(builder, wrapper->MakeStubArgumentList());
   if (!stub)
     return nullptr;
   page->AddStub(wrapper, stub);

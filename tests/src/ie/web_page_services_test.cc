@@ -1,0 +1,229 @@
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/browser/page.h"
+#include "platform/com/com_object.h"
+#include "platform/com/object_site.h"
+#include "src/core/app/instance_id.h"
+#include "src/core/app/settings_override.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/feeds/cookie_jar.h"
+#include "src/core/feeds/java_script_page_handler.h"
+#include "src/core/feeds/site_hosts.h"
+#include "src/core/feeds/web_page.h"
+#include "src/core/service/stats_log.h"
+#include "src/ie/dom_document_ie.h"
+#include "src/ie/orvella_context.h"
+#include "tests/support/fresh_profile.h"
+#include "tests/support/test_http_server.h"
+
+namespace lumetra {
+namespace {
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/data/feeds/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The site of a hidden page: it serves the page's own document.
+class DocumentSite : public ovp::ComObject<IServiceProvider> {
+ public:
+  explicit DocumentSite(IHTMLDocument2* document) : document_(document) {}
+  HRESULT QueryService(REFGUID service, REFIID iid, void** out) override {
+    *out = nullptr;
+    if (service != SID_SHostDocument)
+      return E_NOINTERFACE;
+    return document_->QueryInterface(iid, out);
+  }
+
+ private:
+  IHTMLDocument2* document_;
+};
+
+class CountingDelegate : public WebPage::Delegate {
+ public:
+  void LaunchableChanged(WebPage*) override { ++calls; }
+  int calls = 0;
+};
+
+// A page of the browser stand-in with its WebPage and a scripting context
+// ("ctx") sited on it.
+struct ScriptedPage {
+  ScriptedPage(const std::string& url, WebPage::Delegate* delegate = nullptr) {
+    std::string error;
+    page = ovp::Page::Load(url, &error);
+    EXPECT_TRUE(page) << error;
+    if (!page)
+      return;
+    web_page = std::make_unique<WebPage>(
+        Utf8ToWideString(url), delegate,
+        std::make_shared<DomDocumentIE>(page->document_object(), nullptr));
+    site = ovp::MakeComObject<DocumentSite>(page->document_object());
+    context = ovp::ComPtr<OrvellaContext>(new OrvellaContext);
+    context->SetSite(site.Get());
+    page->DefineGlobalObject("ctx", context.Get());
+  }
+  ~ScriptedPage() {
+    if (context)
+      context->SetSite(nullptr);
+  }
+  std::string Eval(const std::string& source) {
+    std::string result;
+    EXPECT_TRUE(page->RunScript(source, &result)) << source;
+    return result;
+  }
+
+  std::unique_ptr<ovp::Page> page;
+  std::unique_ptr<WebPage> web_page;
+  ovp::ComPtr<DocumentSite> site;
+  ovp::ComPtr<OrvellaContext> context;
+};
+
+class WebPageServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Route("/services.html", ovtest::TestHttpServer::Response::Text(
+                                        ReadFixture("services_page.html"), "text/html"));
+    CookieJar::Instance().Clear();
+  }
+  void TearDown() override { GetSettingsOverrideMap().clear(); }
+  void TrustTheLoopbackServer() {
+    GetSettingsOverrideMap()[kSiteHostsSettingsGroup][kTrustedHostsKey] = u"127.0.0.1";
+    GetSettingsOverrideMap()[kSiteHostsSettingsGroup][kTrustHttpKey] = u"true";
+  }
+  std::string PageUrl() { return server_.Url("/services.html"); }
+
+  ovtest::FreshProfile profile_;
+  ovtest::TestHttpServer server_;
+};
+
+TEST_F(WebPageServicesTest, BuildsEachStubOnceAndRoutesCallsBackToTheService) {
+  ScriptedPage page(PageUrl());
+  ASSERT_TRUE(page.page);
+  page.Eval("ctx.registerService('stubBuilder', builder);");
+  page.Eval("var jar = ctx.queryService('cookieJar');");
+  EXPECT_EQ("getCookie,setCookie|", page.Eval("built.join(';')"));
+  EXPECT_EQ("true", page.Eval("ctx.queryService('cookieJar') === jar"));
+  EXPECT_EQ("1", page.Eval("built.length"));
+
+  page.Eval("jar.setCookie('127.0.0.1', 'seen', 0, 'yes');");
+  EXPECT_EQ("yes", page.Eval("jar.getCookie('127.0.0.1', 'seen')"));
+  // Another site's cookies are out of this page's reach.
+  page.Eval("jar.setCookie('example.net', 'seen', 0, 'no');");
+  EXPECT_EQ("undefined", page.Eval("typeof jar.getCookie('example.net', 'seen')"));
+  std::u16string value;
+  EXPECT_FALSE(CookieJar::Instance().GetCookie(u"seen", u"example.net", value));
+  EXPECT_EQ("undefined", page.Eval("typeof ctx.invoke(jar, 'noSuchMethod', [])"));
+  EXPECT_EQ("undefined", page.Eval("typeof ctx.invoke(builder, 'getCookie', ['a', 'b'])"));
+}
+
+TEST_F(WebPageServicesTest, StatsOfferTheInstallationIdToTrustedPagesOnly) {
+  {
+    ScriptedPage page(PageUrl());
+    ASSERT_TRUE(page.page);
+    page.Eval("ctx.registerService('stubBuilder', builder);");
+    page.Eval("var stats = ctx.queryService('stats');");
+    EXPECT_EQ("reportEvent|", page.Eval("built.join(';')"));
+    size_t before = SharedStatsLog::Instance().script_events().size();
+    page.Eval("stats.reportEvent('shown', 'wall'); stats.reportEvent('only one');");
+    const auto& events = SharedStatsLog::Instance().script_events();
+    ASSERT_EQ(before + 1, events.size());
+    EXPECT_EQ(u"shown", events.back().name);
+    EXPECT_EQ(u"wall", events.back().value);
+  }
+  TrustTheLoopbackServer();
+  ScriptedPage trusted(PageUrl());
+  ASSERT_TRUE(trusted.page);
+  trusted.Eval("ctx.registerService('stubBuilder', builder);");
+  trusted.Eval("var stats = ctx.queryService('stats');");
+  EXPECT_EQ("getUuid,reportEvent|", trusted.Eval("built.join(';')"));
+  EXPECT_EQ(WideToUtf8String(GetInstanceId()), trusted.Eval("stats.getUuid()"));
+}
+
+TEST_F(WebPageServicesTest, PageServicesWinAndTheObjectHolderNeedsNoBuilder) {
+  ScriptedPage page(PageUrl());
+  ASSERT_TRUE(page.page);
+  EXPECT_EQ("undefined", page.Eval("typeof ctx.queryService('cookieJar')"))
+      << "no stub builder yet";
+  EXPECT_EQ("0", page.Eval("ctx.queryService('objectHolder')"));
+  page.Eval("ctx.registerService('stubBuilder', builder);");
+  page.Eval("var mine = {}; ctx.registerService('cookieJar', mine);");
+  EXPECT_EQ("true", page.Eval("ctx.queryService('cookieJar') === mine"));
+  EXPECT_EQ("0", page.Eval("ctx.queryService('objectHolder')"));
+  EXPECT_EQ("0", page.Eval("built.length"));
+  EXPECT_EQ("undefined", page.Eval("typeof ctx.queryService('noSuchService')"));
+}
+
+TEST_F(WebPageServicesTest, AStubOfOnePageFindsNothingOnAnother) {
+  ScriptedPage first(PageUrl());
+  ScriptedPage second(PageUrl());
+  ASSERT_TRUE(first.page && second.page);
+  first.Eval("ctx.registerService('stubBuilder', builder);");
+  first.Eval("ctx.queryService('cookieJar');");
+  VariantPtr stub = first.web_page->FindStub(first.web_page->builtInServices.at(kCookieJarService));
+  ASSERT_TRUE(stub);
+  EXPECT_TRUE(first.web_page->FindObjectWrapper(stub));
+  EXPECT_FALSE(second.web_page->FindObjectWrapper(stub));
+}
+
+TEST_F(WebPageServicesTest, TheSitesPageHandlerArrivesOnceAndDrivesLaunchable) {
+  CountingDelegate delegate;
+  ScriptedPage page(PageUrl(), &delegate);
+  ASSERT_TRUE(page.page);
+  WebPage& web_page = *page.web_page;
+  EXPECT_EQ(1, delegate.calls);
+  int woken = 0;
+  web_page.WaitForService(kPageHandlerService, [&](const VariantPtr&) { ++woken; });
+  page.Eval("ctx.registerService('stubBuilder', builder);");
+  page.Eval("ctx.registerService('pageHandler', handler);");
+  page.Eval("ctx.registerService('pageHandler', {other: 1});");
+  EXPECT_EQ(1, woken);
+
+  auto handler = web_page.pageHandlerRef.lock();
+  ASSERT_TRUE(handler);
+  EXPECT_TRUE(handler->scriptObject);
+  EXPECT_FALSE(handler->builtInHandlersEnabled);
+  EXPECT_TRUE(web_page.launchable);
+  EXPECT_EQ(2, delegate.calls);
+
+  // The handler subscribed to the script object's event through its stub.
+  EXPECT_EQ("function", page.Eval("typeof listeners.launchableChanged"));
+  page.Eval("listeners.launchableChanged(false);");
+  EXPECT_FALSE(web_page.launchable);
+  EXPECT_EQ(3, delegate.calls);
+  page.Eval("listeners.launchableChanged(false);");
+  EXPECT_EQ(3, delegate.calls) << "no change, no call";
+}
+
+TEST_F(WebPageServicesTest, ConfigurationIsOpenToTrustedPagesOnly) {
+  profile_.OpenSettings();
+  {
+    ScriptedPage page(PageUrl());
+    ASSERT_TRUE(page.page);
+    EXPECT_FALSE(page.page->RunScript("ctx.setConfigProperty('com.orvella.test.key', 'v');"));
+    EXPECT_FALSE(page.page->RunScript("ctx.getConfigProperty('com.orvella.test.key');"));
+  }
+  TrustTheLoopbackServer();
+  ScriptedPage trusted(PageUrl());
+  ASSERT_TRUE(trusted.page);
+  trusted.Eval("ctx.setConfigProperty('com.orvella.test.key', 'value');");
+  EXPECT_EQ("value", trusted.Eval("ctx.getConfigProperty('com.orvella.test.key')"));
+}
+
+TEST_F(WebPageServicesTest, ADocumentWithoutPageGetsNothing) {
+  ScriptedPage page(PageUrl());
+  ASSERT_TRUE(page.page);
+  page.web_page.reset();
+  page.Eval("ctx.registerService('stubBuilder', builder);");
+  EXPECT_EQ("undefined", page.Eval("typeof ctx.queryService('cookieJar')"));
+  EXPECT_EQ("0", page.Eval("built.length"));
+}
+
+}  // namespace
+}  // namespace lumetra
