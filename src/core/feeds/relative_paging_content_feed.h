@@ -1,0 +1,111 @@
+#pragma once
+
+// The base of feeds whose items come from a chain of pages that link to each
+// other (result pages, album pages, feed pages). It turns the wall's range
+// requests into a walk over the pages: the first page from the feed URL, then
+// the next page while the wall wants items after the loaded ones and the
+// previous page while it wants items before them, one page at a time with a
+// short pause between pages. A subclass only reads one loaded page.
+//
+// Threading: everything runs on the application thread except ParsePage and
+// the parse step, which run on the document loader's parse thread. The two
+// share only the parsed page, which the parse thread hands over under a lock
+// and the application thread takes, and the feed data (locked by the base).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "src/core/app/async_timer.h"
+#include "src/core/app/dom_loader.h"
+#include "src/core/feeds/content_feed.h"
+
+namespace lumetra {
+
+// What the parse thread read from one page.
+struct PageResult {
+  bool parseResult = false;
+  ContentItemList items;
+  std::u16string previousPageUrl;
+  std::u16string nextPageUrl;
+  std::u16string iconUrl;
+  std::u16string title;
+};
+
+class RelativePagingContentFeed : public ContentFeed {
+ public:
+  static constexpr float kDefaultPageDelay = 0.5f;
+  enum Direction : int32_t { kFirstPage = 0, kForward = 1, kBackward = 2 };
+
+  RelativePagingContentFeed(const std::u16string& feed_url, uint32_t type);
+  ~RelativePagingContentFeed() override;
+
+  void RequestRange(IndexRange range) override;
+  void LoaderReleased() override;
+  void LoadFromDocument(const DomDocumentPtr& document, const std::u16string& url) override;
+
+  // Stops the pause and the running load; what was pending is forgotten.
+  virtual void CancelLoading();
+  // True: pages are HTML. XML readers answer false.
+  virtual bool IsHtml();
+  // Reads one page; runs on the parse thread (and on the application thread
+  // from LoadFromDocument). It must not touch the item list, the ranges, the
+  // signal or the UI; it may make items owned by this feed and store the
+  // feed data. Relative URLs it returns are resolved against |page_url|; an
+  // empty page URL means there is no such page. False when the page is not
+  // one it can read.
+  virtual bool ParsePage(const DomDocumentPtr& document,
+                         const std::u16string& page_url,
+                         std::u16string& previous_page_url,
+                         std::u16string& next_page_url,
+                         ContentItemList& items,
+                         std::u16string& icon_url,
+                         std::u16string& title) = 0;
+  // The page the walk needs next, or empty; sets the direction.
+  virtual std::u16string NextPageUrl();
+  virtual void PageApplied();
+  virtual void ApplyPageIcon(const std::u16string& page_url, const std::u16string& icon_url);
+
+  void LoadNextPage();
+  void ScheduleNextPage();
+  void OnLoaderResult(DomLoaderResults& result);
+  void AddPageItems(const std::u16string& page_url,
+                    const ContentItemList& page_items,
+                    const std::u16string& previous_page_url,
+                    const std::u16string& next_page_url,
+                    bool parse_result,
+                    const std::u16string& page_title);
+
+  bool IsLoading() const { return runningLoad != nullptr; }
+  bool IsPausing() const { return delayTimer != nullptr; }
+
+  float pageDelay = kDefaultPageDelay;
+  int32_t direction = kFirstPage;
+  bool firstLoad = true;
+  std::u16string nextPageUrl;
+  std::u16string previousPageUrl;
+
+ protected:
+  // Called on the application thread after a page was parsed and before its
+  // icon and items are applied, for what ParsePage kept aside on the parse
+  // thread and only the application thread may store.
+  virtual void ApplyParsedPageState();
+
+ private:
+  void ParseLoadedPage(DomLoaderResults& result);
+  void ApplyLoadedPage(DomLoaderResults& result);
+  void OnPageFailed(DomLoaderResults& result);
+  void DropRunningLoad();
+
+  DomLoader* runningLoad = nullptr;
+  std::unique_ptr<AsyncTimer> delayTimer;
+  // Parsed pages waiting for the application thread, by load. A load that
+  // is cancelled after its parse leaves its page here until the next page
+  // or the feed's end frees it.
+  std::mutex parsedPagesLock;
+  std::map<DomLoader*, std::unique_ptr<PageResult>> parsedPages;
+};
+
+}  // namespace lumetra

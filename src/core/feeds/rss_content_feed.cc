@@ -1,0 +1,469 @@
+#include "src/core/feeds/rss_content_feed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "src/core/app/dom_utils.h"
+#include "src/core/app/screen.h"
+#include "src/core/app/settings_override.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/app/url.h"
+#include "src/core/app/xml_namespaces.h"
+#include "src/ie/flash_version.h"
+
+namespace lumetra {
+
+namespace {
+
+// Ranks of contents: a known size ranks by its distance from the screen,
+// below these.
+constexpr int32_t kMaxDistanceRank = 0x7FFFFFFB;
+constexpr int32_t kDefaultContentRank = 0x7FFFFFFC;
+constexpr int32_t kUnsizedContentRank = 0x7FFFFFFD;
+constexpr int32_t kEnclosureRank = 0x7FFFFFFE;
+
+// Atom 0.3 feeds were written under several dated namespaces; all begin so.
+constexpr char16_t kAtom03NamespacePrefix[] = u"http://purl.org/atom/";
+// Media RSS without its final slash, as some feeds write it.
+constexpr char16_t kMediaRssNamespaceNoSlash[] = u"http://search.yahoo.com/mrss";
+
+constexpr char16_t kFeedsSettingsGroup[] = u"Feeds";
+constexpr char16_t kBlogHostLabelsKey[] = u"BlogHostLabels";
+constexpr char16_t kDefaultBlogHostLabels[] = u"blogspot blogger";
+
+struct BlogImageSize {
+  const char16_t* format;
+  const char16_t* width;
+  const char16_t* height;
+};
+constexpr BlogImageSize kBlogImageSizes[] = {
+    {u"$1s1600-h$3", u"1600", u"773"},
+    {u"$1s400$3", u"400", u"293"},
+    {u"$1s320$3", u"320", u"234"},
+    {u"$1s200$3", u"200", u"146"},
+};
+
+const RegexPtr& BlogThumbnailPattern() {
+  static const RegexPtr pattern = CompileRegex(u"(.*?)(s72-c)(.*)");
+  return pattern;
+}
+
+struct Candidate {
+  int32_t rank;
+  MediaContent entry;
+  DomNodePtr element;
+};
+using CandidateList = std::vector<Candidate>;
+
+bool IsAtomNamespace(const std::u16string& ns) {
+  return ns == kAtomNamespaceUri || StartsWith(ns, kAtom03NamespacePrefix);
+}
+
+bool IsMediaRssNamespace(const std::u16string& ns) {
+  return ns == kMediaRssNamespaceUri || ns == kMediaRssNamespaceNoSlash;
+}
+
+bool IsElement(const DomNodePtr& node) {
+  return node && node->GetNodeType() == kDomNodeElement;
+}
+
+DomNodePtr FindMediaRssChild(const DomNodePtr& parent, const std::u16string& local_name) {
+  if (DomNodePtr found = DomFindChildElementNS(parent, kMediaRssNamespaceUri, local_name))
+    return found;
+  return DomFindChildElementNS(parent, kMediaRssNamespaceNoSlash, local_name);
+}
+
+std::u16string Resolve(const std::u16string& base, const std::u16string& reference) {
+  if (reference.empty())
+    return {};
+  return ResolveUrl(base, reference);
+}
+
+std::u16string MediaType(std::u16string text) {
+  if (text.empty())
+    return u"image";
+  ToLowerWide(text);
+  return text;
+}
+
+// The whole text as a decimal integer with an optional sign, else -1.
+int32_t ParseDimension(const std::u16string& text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    negative = text[i] == u'-';
+    ++i;
+  }
+  if (i == text.size())
+    return -1;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9')
+      return -1;
+    value = value * 10 + (text[i] - u'0');
+    if (value > INT32_MAX)
+      return -1;
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+int32_t ScreenDistance(int32_t width, int32_t height) {
+  float screen_width = 0;
+  float screen_height = 0;
+  if (std::shared_ptr<Screen> screen = Screen::GetPrimary()) {
+    LmRect bounds = screen->GetBounds();
+    screen_width = bounds.width;
+    screen_height = bounds.height;
+  }
+  double distance = std::fabs(double{screen_width} - width) + std::fabs(double{screen_height} - height);
+  // Huge sizes from a feed must not reach the ranks of unsized contents (or
+  // overflow the conversion).
+  if (!(distance < kMaxDistanceRank))
+    return kMaxDistanceRank;
+  return static_cast<int32_t>(distance);
+}
+
+// Media from a web feed must be fetched over the web; a local feed (opened
+// by the product itself) may also name local files. The reference is checked
+// as written too, since resolution reads some schemes as relative paths.
+bool IsAllowedScheme(const std::u16string& base_url, const std::u16string& url) {
+  Url parsed(url);
+  if (EqualsNoCase(parsed.scheme(), u"http") || EqualsNoCase(parsed.scheme(), u"https"))
+    return true;
+  return EqualsNoCase(parsed.scheme(), u"file") && EqualsNoCase(Url(base_url).scheme(), u"file");
+}
+
+bool IsAllowedMediaUrl(const std::u16string& base_url,
+                       const std::u16string& reference,
+                       const std::u16string& url) {
+  if (reference.empty())
+    return true;
+  if (Url(reference).has_scheme() && !IsAllowedScheme(base_url, reference))
+    return false;
+  return IsAllowedScheme(base_url, url);
+}
+
+bool IsBlogHost(const std::u16string& base_url) {
+  std::u16string label = Url(base_url).GetSecondLevelDomain();
+  if (label.empty())
+    return false;
+  ToLowerWide(label);
+  std::u16string labels = GetSettingValue(kFeedsSettingsGroup, kBlogHostLabelsKey,
+                                          GetSettingsOverrideMap(), kDefaultBlogHostLabels);
+  ToLowerWide(labels);
+  std::vector<std::u16string> parts;
+  SplitAtChar(labels, u' ', parts);
+  return std::find(parts.begin(), parts.end(), label) != parts.end();
+}
+
+void ParseMediaEntry(ContentItem& item,
+                     CandidateList& candidates,
+                     const DomNodePtr& element,
+                     const std::u16string& base_url,
+                     RssContentFeed::MediaKind kind) {
+  MediaContent entry;
+  std::u16string reference = element->GetAttribute(u"url");
+  entry.url = Resolve(base_url, reference);
+  if (!IsAllowedMediaUrl(base_url, reference, entry.url))
+    return;
+  entry.referer = Resolve(base_url, element->GetAttributeNS(kLayoutNamespaceUri, u"referer"));
+  entry.type = MediaType(element->GetAttribute(u"type"));
+  entry.width = ParseDimension(element->GetAttribute(u"width"));
+  entry.height = ParseDimension(element->GetAttribute(u"height"));
+  if (kind == RssContentFeed::kThumbnail) {
+    item.thumbnails.push_back(std::move(entry));
+    return;
+  }
+  if (ContainsNoCase(entry.type, u"x-shockwave-flash") && !IsFlashInstalled())
+    return;
+  bool is_default = element->HasAttribute(u"isDefault") &&
+                    element->GetAttribute(u"isDefault") == u"true";
+  int32_t rank;
+  if (entry.width != -1 && entry.height != -1)
+    rank = ScreenDistance(entry.width, entry.height);
+  else
+    rank = is_default ? kDefaultContentRank : kUnsizedContentRank;
+  candidates.push_back(Candidate{rank, std::move(entry), element});
+}
+
+void ParseEnclosure(CandidateList& candidates,
+                    const DomNodePtr& element,
+                    const std::u16string& base_url) {
+  MediaContent entry;
+  std::u16string reference = element->GetAttribute(u"url");
+  entry.url = Resolve(base_url, reference);
+  if (!IsAllowedMediaUrl(base_url, reference, entry.url))
+    return;
+  entry.referer = Resolve(base_url, element->GetAttributeNS(kLayoutNamespaceUri, u"url"));
+  entry.type = MediaType(element->GetAttribute(u"type"));
+  candidates.push_back(Candidate{kEnclosureRank, std::move(entry), nullptr});
+}
+
+void ParseMediaRssChild(ContentItem& item,
+                        CandidateList& candidates,
+                        const DomNodePtr& child,
+                        const std::u16string& local,
+                        const std::u16string& base_url) {
+  if (local == u"title") {
+    if (item.title.empty())
+      item.title = child->GetText();
+  } else if (local == u"description") {
+    item.SetDescription(child->GetText());
+  } else if (local == u"thumbnail") {
+    ParseMediaEntry(item, candidates, child, base_url, RssContentFeed::kThumbnail);
+  } else if (local == u"content") {
+    ParseMediaEntry(item, candidates, child, base_url, RssContentFeed::kContent);
+  } else if (local == u"group") {
+    for (const DomNodePtr& entry : DomGetChildNodes(child)) {
+      if (!IsElement(entry) || !IsMediaRssNamespace(entry->GetNamespaceURI()))
+        continue;
+      std::u16string name = entry->GetLocalName();
+      if (name == u"content")
+        ParseMediaEntry(item, candidates, entry, base_url, RssContentFeed::kContent);
+      else if (name == u"thumbnail")
+        ParseMediaEntry(item, candidates, entry, base_url, RssContentFeed::kThumbnail);
+    }
+  } else if (local == u"category") {
+    if (child->GetAttribute(u"scheme") == kAdCategoryScheme && child->GetText() == u"ad")
+      item.advertisement = 1;
+  }
+}
+
+void ParseOtherChild(ContentItem& item,
+                     CandidateList& candidates,
+                     const DomNodePtr& child,
+                     const std::u16string& ns,
+                     const std::u16string& local,
+                     const std::u16string& base_url) {
+  if (local == u"enclosure") {
+    ParseEnclosure(candidates, child, base_url);
+  } else if (local == u"title") {
+    item.title = child->GetText();
+  } else if (local == u"link") {
+    if (IsAtomNamespace(ns)) {
+      std::u16string rel = child->GetAttribute(u"rel");
+      std::u16string href = Resolve(base_url, child->GetAttribute(u"href"));
+      if (rel == u"alternate" || (rel.empty() && item.link.empty()))
+        item.SetLink(href);
+      else if (rel == u"stylesheet")
+        item.stylesheetUrl = href;
+    } else {
+      item.SetLink(Resolve(base_url, child->GetText()));
+    }
+  } else if (local == u"guid" || local == u"id") {
+    item.guid = child->GetText();
+  } else if (local == u"description" || local == u"summary") {
+    item.SetDescription(child->GetText());
+  }
+}
+
+}  // namespace
+
+RssContentFeed::RssContentFeed(const std::u16string& feed_url)
+    : RelativePagingContentFeed(feed_url, ContentSources::kRss) {}
+
+RssContentFeed::~RssContentFeed() = default;
+
+bool RssContentFeed::IsHtml() {
+  return false;
+}
+
+void RssContentFeed::ApplyPageIcon(const std::u16string&, const std::u16string& icon_url) {
+  SetNavBarIcon(icon_url);
+}
+
+void RssContentFeed::ApplyParsedPageState() {
+  std::optional<std::u16string> stylesheet;
+  {
+    std::lock_guard<std::mutex> lock(pendingStylesheetLock);
+    stylesheet = std::exchange(pendingStylesheet, std::nullopt);
+  }
+  if (stylesheet && feedItem)
+    feedItem->stylesheetUrl = *stylesheet;
+}
+
+bool RssContentFeed::ParsePage(const DomDocumentPtr& document,
+                               const std::u16string& page_url,
+                               std::u16string& previous_page_url,
+                               std::u16string& next_page_url,
+                               ContentItemList& items,
+                               std::u16string& icon_url,
+                               std::u16string& title) {
+  RssDocument rss;
+  if (!ParseDocument(page_url, document, rss))
+    return false;
+  previous_page_url = std::move(rss.previousUrl);
+  next_page_url = std::move(rss.nextUrl);
+  items = std::move(rss.items);
+  icon_url = std::move(rss.iconUrl);
+  title = std::move(rss.title);
+  if (rss.stylesheetUrl.empty())
+    rss.stylesheetUrl = GetSettingValue(u"Layout", u"Stylesheet-Override",
+                                        GetSettingsOverrideMap(), std::u16string());
+  {
+    // The feed item belongs to the application thread; it takes this value
+    // there, before the page's items are added.
+    std::lock_guard<std::mutex> lock(pendingStylesheetLock);
+    pendingStylesheet = rss.stylesheetUrl;
+  }
+  if (rss.feedData)
+    SetFeedData(rss.feedData);
+  AdoptItems(shared_from_this(), items, rss);
+  return true;
+}
+
+bool RssContentFeed::ParseDocument(const std::u16string& base_url,
+                                   const DomDocumentPtr& document,
+                                   RssDocument& out) {
+  if (!document)
+    return false;
+  DomNodePtr root = document->GetDocumentElement();
+  if (!root)
+    return false;
+  std::u16string root_name = root->GetNodeName();
+  DomNodePtr container;
+  if (root_name == u"rss")
+    container = DomFindChildNamed(root, u"channel");
+  else if (root_name == u"feed")
+    container = root;
+  if (!container)
+    return false;
+
+  for (const DomNodePtr& child : DomGetChildNodes(container)) {
+    if (!IsElement(child))
+      continue;
+    std::u16string local = child->GetLocalName();
+    if (local == u"item" || local == u"entry") {
+      if (ContentItemPtr item = ParseItem(child, document, base_url)) {
+        out.itemElements[item.get()] = child;
+        out.items.push_back(std::move(item));
+      }
+    } else if (local == u"link") {
+      if (!IsAtomNamespace(child->GetNamespaceURI()))
+        continue;
+      std::u16string rel = child->GetAttribute(u"rel");
+      std::u16string href = Resolve(base_url, child->GetAttribute(u"href"));
+      if (rel == u"previous") {
+        out.previousUrl = href;
+      } else if (rel == u"next") {
+        out.nextUrl = href;
+      } else if (rel == u"stylesheet") {
+        out.stylesheetLink = child;
+        out.stylesheetUrl = href;
+      }
+    } else if (local == u"title") {
+      out.title = child->GetText();
+    } else if (local == u"logo") {
+      out.iconUrl = Resolve(base_url, child->GetAttribute(u"url"));
+    } else if (local == u"icon") {
+      out.iconUrl = Resolve(base_url, child->GetText());
+    } else if (local == u"feedData" && child->GetNamespaceURI() == kLayoutNamespaceUri) {
+      out.feedData = child->CloneNode(true);
+    }
+  }
+
+  if (out.stylesheetUrl.empty()) {
+    // Without a layout to show it, an item without media has nothing to show.
+    std::erase_if(out.items, [](const ContentItemPtr& item) {
+      return item->thumbnails.empty() && item->contents.empty() && item->stylesheetUrl.empty();
+    });
+  }
+  out.document = document;
+  return true;
+}
+
+void RssContentFeed::AdoptItems(const std::shared_ptr<ContentFeed>& feed,
+                                const ContentItemList& items,
+                                RssDocument& rss) {
+  for (const ContentItemPtr& item : items) {
+    item->feed = feed;
+    auto it = rss.itemElements.find(item.get());
+    DomNodePtr element = it != rss.itemElements.end() ? it->second : nullptr;
+    if (item->stylesheetUrl.empty()) {
+      item->stylesheetUrl = rss.stylesheetUrl;
+      if (rss.stylesheetLink && element)
+        element->AppendChild(rss.stylesheetLink->CloneNode(true));
+    }
+    if (element) {
+      if (DomNodePtr copy = element->CloneNode(true))
+        item->mediaRss = copy->GetXml();
+    }
+  }
+}
+
+ContentItemPtr RssContentFeed::ParseItem(const DomNodePtr& item_element,
+                                         const DomDocumentPtr& document,
+                                         const std::u16string& base_url) {
+  auto item = std::make_shared<ContentItem>();
+  if (!item_element)
+    return item;
+  CandidateList candidates;
+  if (IsBlogHost(base_url))
+    AddBlogImageSizes(base_url, item_element, document);
+
+  for (const DomNodePtr& child : DomGetChildNodes(item_element)) {
+    if (!IsElement(child))
+      continue;
+    std::u16string ns = child->GetNamespaceURI();
+    std::u16string local = child->GetLocalName();
+    if (IsMediaRssNamespace(ns)) {
+      ParseMediaRssChild(*item, candidates, child, local, base_url);
+    } else if (ns == kLayoutNamespaceUri) {
+      if (local == u"propertyGroupUrl")
+        item->propertyGroupUrl = child->GetText();
+    } else {
+      ParseOtherChild(*item, candidates, child, ns, local, base_url);
+    }
+  }
+
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+  DomNodePtr group;
+  if (candidates.size() > 1) {
+    group = FindMediaRssChild(item_element, u"group");
+    if (!group && document) {
+      group = document->CreateElementNS(kMediaRssNamespaceUri, u"media:group");
+      if (group)
+        item_element->AppendChild(group);
+    }
+  }
+  for (Candidate& candidate : candidates) {
+    item->contents.push_back(std::move(candidate.entry));
+    if (!group || !candidate.element)
+      continue;
+    if (DomNodePtr parent = candidate.element->GetParentNode()) {
+      parent->RemoveChild(candidate.element);
+      group->AppendChild(candidate.element);
+    }
+  }
+  if (item->guid.empty())
+    item->guid = item->link;
+  return item;
+}
+
+void RssContentFeed::AddBlogImageSizes(const std::u16string& base_url,
+                                       const DomNodePtr& item_element,
+                                       const DomDocumentPtr& document) {
+  if (!document || !item_element)
+    return;
+  DomNodePtr thumb = FindMediaRssChild(item_element, u"thumbnail");
+  if (!thumb)
+    return;
+  std::u16string url = Resolve(base_url, thumb->GetAttribute(u"url"));
+  const RegexPtr& pattern = BlogThumbnailPattern();
+  if (!RegexMatches(pattern, url))
+    return;
+  for (const BlogImageSize& size : kBlogImageSizes) {
+    DomNodePtr content = document->CreateElementNS(kMediaRssNamespaceUri, u"media:content");
+    if (!content)
+      return;
+    content->SetAttribute(u"url", RegexReplace(pattern, url, size.format));
+    content->SetAttribute(u"width", size.width);
+    content->SetAttribute(u"height", size.height);
+    item_element->AppendChild(content);
+  }
+}
+
+}  // namespace lumetra

@@ -1,0 +1,349 @@
+#include "src/core/feeds/relative_paging_content_feed.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/mm_timer.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/feeds/rss_content_feed.h"
+#include "src/ie/thread_queue_ie.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/run_until_idle.h"
+#include "tests/support/test_http_server.h"
+
+namespace lumetra {
+namespace {
+
+using ovtest::TestHttpServer;
+using Response = TestHttpServer::Response;
+
+// Only a guard against a hung load; nothing here waits for time to pass.
+constexpr auto kGuard = std::chrono::seconds(60);
+
+void OnAppThread(const std::function<void()>& fn) {
+  std::promise<void> done;
+  ThreadQueueIE::Instance()->Post([&] {
+    fn();
+    done.set_value();
+  });
+  ASSERT_EQ(done.get_future().wait_for(kGuard), std::future_status::ready);
+}
+
+// A feed page of |count| items named "<name>-<i>", with optional paging
+// links (relative to the page).
+std::string Page(const std::string& name,
+                 int count,
+                 const std::string& next = "",
+                 const std::string& previous = "",
+                 const std::string& extra = "") {
+  std::string xml =
+      "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\""
+      " xmlns:atom=\"http://www.w3.org/2005/Atom\"><channel><title>" +
+      name + "</title>" + extra;
+  if (!next.empty())
+    xml += "<atom:link rel=\"next\" href=\"" + next + "\"/>";
+  if (!previous.empty())
+    xml += "<atom:link rel=\"previous\" href=\"" + previous + "\"/>";
+  for (int i = 0; i < count; ++i) {
+    std::string id = name + "-" + std::to_string(i);
+    xml += "<item><title>" + id + "</title><guid>" + id +
+           "</guid><media:thumbnail url=\"http://img.example/" + id + ".jpg\"/></item>";
+  }
+  return xml + "</channel></rss>";
+}
+
+Response Feed(const std::string& xml) {
+  return Response::Text(xml, "application/rss+xml");
+}
+
+// Counts the feed's change signals; waited on from the test thread.
+class Watcher : public has_slots {
+ public:
+  void OnChanged(std::shared_ptr<ContentFeed>) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++count_;
+    changed_.notify_all();
+  }
+  bool WaitFor(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, kGuard, [&] { return count_ >= count; });
+  }
+  int count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
+struct FeedState {
+  IndexRange loaded;
+  IndexRange bounds;
+  IndexRange pending;
+  std::vector<std::u16string> guids;
+  std::u16string title;
+  bool loading = false;
+  bool pausing = false;
+};
+
+class PagedFeed : public ::testing::Test {
+ protected:
+  ~PagedFeed() override {
+    OnAppThread([this] {
+      if (feed_) {
+        feed_->CancelLoading();
+        feed_->feedChanged.disconnect(&watcher_);
+      }
+      feed_.reset();
+    });
+    ovtest::FlushQueue(ThreadQueueIE::Instance());
+  }
+
+  void MakeFeed(const std::string& path) {
+    OnAppThread([&] {
+      feed_ = std::make_shared<RssContentFeed>(Utf8ToWideString(server_.Url(path)));
+      feed_->Initialize();
+      feed_->feedChanged.connect(&watcher_, &Watcher::OnChanged);
+    });
+  }
+
+  void Request(IndexRange range) {
+    OnAppThread([&] { feed_->RequestRange(range); });
+  }
+
+  // Lets |millis| of the pause pass and runs what the timer posted.
+  void Advance(int millis) {
+    clock_.AdvanceMillis(millis);
+    ovp::WaitForTimerThreadIdle();
+    ovtest::FlushQueue(ThreadQueueIE::Instance());
+  }
+
+  FeedState State() {
+    FeedState s;
+    OnAppThread([&] {
+      s.loaded = feed_->loadedRange;
+      s.bounds = feed_->bounds;
+      s.pending = feed_->pendingRange;
+      for (const ContentItemPtr& item : feed_->GetItems())
+        s.guids.push_back(item->guid);
+      s.title = feed_->title;
+      s.loading = feed_->IsLoading();
+      s.pausing = feed_->IsPausing();
+    });
+    return s;
+  }
+
+  size_t Requests(const std::string& path) { return server_.RequestsFor(path).size(); }
+
+  ovtest::ManualClock clock_;
+  TestHttpServer server_;
+  Watcher watcher_;
+  std::shared_ptr<RssContentFeed> feed_;
+};
+
+std::vector<std::u16string> Guids(const std::string& name, int count) {
+  std::vector<std::u16string> guids;
+  for (int i = 0; i < count; ++i)
+    guids.push_back(Utf8ToWideString(name + "-" + std::to_string(i)));
+  return guids;
+}
+
+std::vector<std::u16string> Join(std::vector<std::u16string> a,
+                                 const std::vector<std::u16string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(PagedFeed, PagesLoadOnePauseApartWhileTheRangeNeedsThem) {
+  server_.Route("/feed/1.xml",
+                Feed(Page("one", 20, "2.xml", "",
+                          "<logo url=\"/icon.png\"/>"
+                          "<atom:link rel=\"stylesheet\" href=\"/detail.xsl\"/>")));
+  server_.Route("/feed/2.xml", Feed(Page("two", 20, "3.xml")));
+  // Its next link is the page itself, apart from case and fragment.
+  server_.Route("/feed/3.xml", Feed(Page("three", 20, "3.XML#more")));
+  MakeFeed("/feed/1.xml");
+
+  Request({0, 30});
+  EXPECT_TRUE(State().loading);  // the first page at once
+  ASSERT_TRUE(watcher_.WaitFor(1));
+  FeedState s = State();
+  EXPECT_EQ(s.loaded, (IndexRange{0, 20}));
+  EXPECT_EQ(s.bounds, (IndexRange{0, INT32_MAX}));
+  EXPECT_EQ(s.guids, Guids("one", 20));
+  EXPECT_EQ(s.title, u"one");
+  EXPECT_TRUE(s.pausing);
+  EXPECT_FALSE(s.loading);
+  OnAppThread([&] {
+    std::u16string icon;
+    feed_->GetPropertyGroup()->Get(kNavBarIconKey, icon);
+    EXPECT_EQ(WideToUtf8String(icon), server_.Url("/icon.png"));
+    EXPECT_EQ(WideToUtf8String(feed_->feedItem->stylesheetUrl), server_.Url("/detail.xsl"));
+  });
+
+  Advance(499);
+  EXPECT_FALSE(State().loading);
+  EXPECT_EQ(Requests("/feed/2.xml"), 0u);
+  Advance(1);
+  EXPECT_TRUE(State().loading);
+  ASSERT_TRUE(watcher_.WaitFor(2));
+  s = State();
+  EXPECT_EQ(s.loaded, (IndexRange{0, 40}));
+  EXPECT_EQ(s.guids, Join(Guids("one", 20), Guids("two", 20)));
+  EXPECT_EQ(s.title, u"two");
+
+  // [0, 30) is covered: the pause ends without a load.
+  Advance(500);
+  s = State();
+  EXPECT_FALSE(s.loading);
+  EXPECT_FALSE(s.pausing);
+  EXPECT_EQ(Requests("/feed/3.xml"), 0u);
+
+  // A range past the loaded items starts the walk again after a pause.
+  Request({30, 55});
+  EXPECT_TRUE(State().pausing);
+  Advance(500);
+  ASSERT_TRUE(watcher_.WaitFor(3));
+  s = State();
+  EXPECT_EQ(s.loaded, (IndexRange{0, 60}));
+  EXPECT_EQ(s.bounds, (IndexRange{0, 60}));  // the self-link closed the end
+
+  Advance(500);
+  Request({0, 100});
+  Advance(1000);
+  EXPECT_FALSE(State().loading);
+  EXPECT_EQ(watcher_.count(), 3);
+  EXPECT_EQ(Requests("/feed/1.xml"), 1u);
+  EXPECT_EQ(Requests("/feed/2.xml"), 1u);
+  EXPECT_EQ(Requests("/feed/3.xml"), 1u);
+}
+
+TEST_F(PagedFeed, AFirstPageThatGivesNothingEndsTheFeedWithOneSignal) {
+  server_.Route("/missing.xml", Response::Status(404, "<rss><channel/></rss>"));
+  server_.Route("/truncated.xml", Feed(Page("cut", 3, "2.xml").substr(0, 300)));
+  server_.Route("/opml.xml", Feed("<opml version=\"1.0\"><body/></opml>"));
+  server_.Route("/empty.xml", Feed(Page("Nothing here", 0, "2.xml")));
+  server_.Route("/2.xml", Feed(Page("two", 5)));
+  struct Case {
+    const char* path;
+    std::u16string title;
+  } cases[] = {{"/missing.xml", u""},
+               {"/truncated.xml", u""},
+               {"/opml.xml", u""},
+               {"/empty.xml", u"Nothing here"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    MakeFeed(c.path);
+    int before = watcher_.count();
+    Request({0, 50});
+    ASSERT_TRUE(watcher_.WaitFor(before + 1));
+    Advance(2000);
+    Request({0, 50});
+    Request({10, 20});
+    Advance(2000);
+    FeedState s = State();
+    EXPECT_EQ(s.loaded, (IndexRange{0, 0}));
+    EXPECT_EQ(s.bounds, (IndexRange{0, 0}));
+    EXPECT_TRUE(s.guids.empty());
+    EXPECT_EQ(s.title, c.title);
+    EXPECT_FALSE(s.pausing);
+    EXPECT_EQ(watcher_.count(), before + 1);
+    EXPECT_EQ(Requests(c.path), 1u);
+    OnAppThread([&] {
+      feed_->CancelLoading();
+      feed_->feedChanged.disconnect(&watcher_);
+      feed_.reset();
+    });
+  }
+  EXPECT_EQ(Requests("/2.xml"), 0u);
+}
+
+TEST_F(PagedFeed, CancelDuringThePauseStopsTheWalk) {
+  server_.Route("/1.xml", Feed(Page("one", 20, "2.xml")));
+  server_.Route("/2.xml", Feed(Page("two", 20)));
+  MakeFeed("/1.xml");
+  Request({0, 50});
+  ASSERT_TRUE(watcher_.WaitFor(1));
+  EXPECT_TRUE(State().pausing);
+
+  OnAppThread([&] { feed_->CancelLoading(); });
+  FeedState s = State();
+  EXPECT_FALSE(s.pausing);
+  EXPECT_EQ(s.pending, s.loaded);
+  Advance(2000);
+  EXPECT_FALSE(State().loading);
+  EXPECT_EQ(Requests("/2.xml"), 0u);
+
+  // Asking again starts after a fresh pause.
+  Request({0, 50});
+  Advance(499);
+  EXPECT_FALSE(State().loading);
+  Advance(1);
+  ASSERT_TRUE(watcher_.WaitFor(2));
+  EXPECT_EQ(State().loaded, (IndexRange{0, 40}));
+  EXPECT_EQ(Requests("/2.xml"), 1u);
+}
+
+TEST_F(PagedFeed, PreviousPagesGoBeforeTheLoadedItemsInPageOrder) {
+  server_.Route("/mid.xml", Feed(Page("mid", 20, "after.xml", "before.xml")));
+  server_.Route("/after.xml", Feed(Page("after", 10)));
+  server_.Route("/before.xml", Feed(Page("before", 5)));
+  MakeFeed("/mid.xml");
+  Request({0, 10});
+  ASSERT_TRUE(watcher_.WaitFor(1));
+  EXPECT_EQ(State().bounds, (IndexRange{INT32_MIN, INT32_MAX}));
+
+  // Ten wanted on either side: forward first.
+  Request({-10, 30});
+  Advance(500);
+  ASSERT_TRUE(watcher_.WaitFor(2));
+  FeedState s = State();
+  EXPECT_EQ(Requests("/before.xml"), 0u);
+  EXPECT_EQ(s.loaded, (IndexRange{0, 30}));
+  EXPECT_EQ(s.bounds, (IndexRange{INT32_MIN, 30}));
+
+  Advance(500);
+  ASSERT_TRUE(watcher_.WaitFor(3));
+  s = State();
+  EXPECT_EQ(s.loaded, (IndexRange{-5, 30}));
+  EXPECT_EQ(s.bounds, (IndexRange{-5, 30}));
+  EXPECT_EQ(s.guids, Join(Join(Guids("before", 5), Guids("mid", 20)), Guids("after", 10)));
+}
+
+TEST_F(PagedFeed, ADocumentInHandIsTheFirstPageWithoutSignal) {
+  server_.Route("/2.xml", Feed(Page("two", 4)));
+  MakeFeed("/1.xml");
+  OnAppThread([&] {
+    std::string xml = Page("one", 3, "2.xml");
+    DomDocumentPtr document =
+        ParseDocumentBytes(std::vector<uint8_t>(xml.begin(), xml.end()), false);
+    feed_->LoadFromDocument(document, Utf8ToWideString(server_.Url("/1.xml")));
+    feed_->LoadFromDocument(nullptr, u"http://ignored.example/");
+  });
+  FeedState s = State();
+  EXPECT_EQ(s.loaded, (IndexRange{0, 3}));
+  EXPECT_EQ(s.guids, Guids("one", 3));
+  EXPECT_FALSE(s.pausing);
+  EXPECT_EQ(watcher_.count(), 0);
+
+  // The first request past it loads the next page at once.
+  Request({0, 5});
+  EXPECT_TRUE(State().loading);
+  ASSERT_TRUE(watcher_.WaitFor(1));
+  EXPECT_EQ(State().loaded, (IndexRange{0, 7}));
+  EXPECT_EQ(Requests("/1.xml"), 0u);
+}
+
+}  // namespace
+}  // namespace lumetra
