@@ -318,6 +318,29 @@ TEST_F(RssReader, DocumentsThatAreNotFeedsAreRefused) {
   EXPECT_FALSE(RssContentFeed::ParseDocument(u"http://x/", nullptr, rss));
 }
 
+TEST_F(RssReader, EntitiesAreNeitherExpandedNorFetched) {
+  std::string bomb = "<!ENTITY a \"aaaaaaaaaa\">";
+  std::string last = "a";
+  for (char name = 'b'; name <= 'h'; ++name) {
+    std::string refs;
+    for (int i = 0; i < 10; ++i)
+      refs += "&" + last + ";";
+    bomb += std::string("<!ENTITY ") + name + " \"" + refs + "\">";
+    last = std::string(1, name);
+  }
+  std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE rss [" + bomb +
+                    "<!ENTITY ext SYSTEM \"file:///etc/hostname\">]>"
+                    "<rss><channel><title>&h;</title><item><title>&ext;</title>"
+                    "<enclosure url=\"http://m/x.jpg\"/></item></channel></rss>";
+  DomDocumentPtr document = ParseXml(xml);
+  RssDocument rss;
+  if (document && RssContentFeed::ParseDocument(u"http://x.example/", document, rss)) {
+    EXPECT_LT(rss.title.size(), 100000u);
+    for (const ContentItemPtr& item : rss.items)
+      EXPECT_TRUE(item->title.empty());
+  }
+}
+
 TEST_F(RssReader, StylesheetLinkDecidesWhetherItemsWithoutMediaStay) {
   const std::string items =
       "<item><title>Text only</title><guid>a</guid></item>"
