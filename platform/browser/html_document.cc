@@ -2,6 +2,8 @@
 
 #include <gumbo.h>
 
+#include "platform/browser/markup_nesting.h"
+
 namespace ovp {
 
 namespace {
@@ -78,6 +80,9 @@ HtmlDocument::~HtmlDocument() = default;
 std::shared_ptr<HtmlDocument> HtmlDocument::Parse(std::string_view markup, std::string url) {
   std::shared_ptr<HtmlDocument> document(new HtmlDocument(std::move(url)));
   document->root_ = HtmlNode::CreateDocumentNode(document);
+  // A hostile page nested past the limit becomes a blank page.
+  if (MarkupNesting(markup) > kMaxMarkupNesting)
+    markup = std::string_view();
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, markup.data(),
                                                  markup.size());
   if (output) {
@@ -133,6 +138,8 @@ std::shared_ptr<HtmlNode> HtmlDocument::CreateText(std::string text) {
 HtmlNode::NodeList HtmlDocument::ParseFragment(std::string_view markup) {
   // This gumbo has no fragment entry point: parse a page whose body holds
   // the markup and take the body's children, made for this document.
+  if (MarkupNesting(markup) > kMaxMarkupNesting)
+    return {};
   const std::string page = "<!DOCTYPE html><html><head></head><body>" + std::string(markup);
   auto holder = HtmlNode::CreateElement("body", shared_from_this());
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());

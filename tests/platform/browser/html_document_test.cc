@@ -174,4 +174,22 @@ TEST(HtmlDocument, DeepNestingDoesNotOverflow) {
 }
 
 }  // namespace
+TEST(HtmlDocument, HostileNestingGivesABlankPage) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i)
+    deep += "<div>";
+  auto document = HtmlDocument::Parse(deep + "<p id=x>", "");
+  ASSERT_TRUE(document->Body());
+  EXPECT_TRUE(document->Body()->child_nodes().empty());
+  EXPECT_TRUE(document->ParseFragment(deep).empty());
+
+  // Nesting below the limit parses as usual.
+  std::string fine;
+  for (int i = 0; i < 100; ++i)
+    fine += "<div>";
+  auto normal = HtmlDocument::Parse(fine + "<p id=x>", "");
+  EXPECT_TRUE(normal->GetElementById("x"));
+  EXPECT_EQ(normal->ParseFragment(fine + "<b>").size(), 1u);
+}
+
 }  // namespace ovp
