@@ -1,20 +1,98 @@
 // orvella-browser: our stand-in for the web browser. It loads the plug-in
-// library through DllGetClassObject, exactly as the browser would.
+// library and makes its browser helper object for every tab through
+// DllGetClassObject, exactly as the browser would.
+//
+//   orvella-browser [URL] [--exit-after SECONDS]
+//
+// With a URL it opens a tab on it and runs until every tab has closed, or
+// for the given number of seconds; then it prints the journal of what
+// happened. Without one it reports what the plug-in serves.
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/browser/browser.h"
 #include "platform/com/unknown.h"
+#include "platform/win32/user.h"
 #include "src/ie/class_ids.h"
 
 namespace {
 
 typedef HRESULT (*DllGetClassObjectFn)(REFCLSID, REFIID, LPVOID*);
 typedef HRESULT (*DllCanUnloadNowFn)();
+
+// How often the main loop looks whether the last tab has closed.
+constexpr UINT kTabPollMs = 100;
+
+struct Options {
+  std::string url;
+  double exit_after_seconds = -1;  // < 0: until the last tab closes
+};
+
+// The command line's flags; each reads its value (if it takes one) into the
+// options and answers false when the value is bad.
+struct Flag {
+  const char* name;
+  bool takes_value;
+  const char* help;
+  std::function<bool(Options&, const std::string&)> apply;
+};
+
+const std::vector<Flag>& Flags() {
+  static const std::vector<Flag> flags = {
+      {"--exit-after", true, "SECONDS  stop after this long",
+       [](Options& o, const std::string& value) {
+         char* end = nullptr;
+         o.exit_after_seconds = std::strtod(value.c_str(), &end);
+         return end && *end == '\0' && o.exit_after_seconds >= 0;
+       }},
+  };
+  return flags;
+}
+
+void PrintUsage() {
+  std::fprintf(stderr, "usage: orvella-browser [URL]");
+  for (const Flag& flag : Flags())
+    std::fprintf(stderr, " [%s%s]", flag.name, flag.takes_value ? " VALUE" : "");
+  std::fprintf(stderr, "\n");
+  for (const Flag& flag : Flags())
+    std::fprintf(stderr, "  %s %s\n", flag.name, flag.help);
+}
+
+bool ParseArguments(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) {
+      if (!options->url.empty())
+        return false;
+      options->url = arg;
+      continue;
+    }
+    const Flag* match = nullptr;
+    for (const Flag& flag : Flags()) {
+      if (arg == flag.name)
+        match = &flag;
+    }
+    if (!match)
+      return false;
+    std::string value;
+    if (match->takes_value) {
+      if (++i >= argc)
+        return false;
+      value = argv[i];
+    }
+    if (!match->apply(*options, value))
+      return false;
+  }
+  return true;
+}
 
 std::string PluginPath() {
   if (const char* env = getenv("ORVELLA_PLUGIN"); env && *env)
@@ -37,9 +115,45 @@ std::string HresultText(HRESULT hr) {
   return buf;
 }
 
+const char* KindText(ovp::Browser::JournalEntry::Kind kind) {
+  switch (kind) {
+    case ovp::Browser::JournalEntry::kNavigation: return "navigation";
+    case ovp::Browser::JournalEntry::kNewTab: return "new-tab";
+    case ovp::Browser::JournalEntry::kTabClosed: return "tab-closed";
+    case ovp::Browser::JournalEntry::kOpenedUrl: return "opened";
+  }
+  return "?";
+}
+
+// Runs the main thread's loop until every tab has closed or the time is up.
+void RunBrowser(ovp::Browser& browser, double exit_after_seconds) {
+  UINT_PTR deadline = 0;
+  if (exit_after_seconds >= 0)
+    deadline = SetTimer(nullptr, 0, static_cast<UINT>(exit_after_seconds * 1000), nullptr);
+  const UINT_PTR poll = SetTimer(nullptr, 0, kTabPollMs, nullptr);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (!msg.hwnd && msg.message == WM_TIMER) {
+      if ((deadline && msg.wParam == deadline) || browser.TabIds().empty())
+        break;
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  KillTimer(nullptr, poll);
+  if (deadline)
+    KillTimer(nullptr, deadline);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  Options options;
+  if (!ParseArguments(argc, argv, &options)) {
+    PrintUsage();
+    return 64;
+  }
   const std::string path = PluginPath();
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
@@ -54,7 +168,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvella-browser: %s does not export the COM entries\n", path.c_str());
     return 1;
   }
-  const char* target = argc > 1 ? argv[1] : "the sample gallery";
+  const char* target = options.url.empty() ? "the sample gallery" : options.url.c_str();
   void* factory = nullptr;
   HRESULT hr = get_class_object(lumetra::CLSID_LumetraBho, IID_IClassFactory, &factory);
   if (FAILED(hr) || !factory) {
@@ -66,5 +180,21 @@ int main(int argc, char** argv) {
   }
   static_cast<IClassFactory*>(factory)->Release();
   std::printf("orvella-browser: browser helper object available\n");
+  if (options.url.empty())
+    return 0;
+
+  std::vector<ovp::Browser::JournalEntry> journal;
+  {
+    ovp::Browser browser(get_class_object, {lumetra::CLSID_LumetraBho});
+    const int tab = browser.OpenTab(options.url);
+    std::printf("orvella-browser: opened tab %d on %s\n", tab, options.url.c_str());
+    std::fflush(stdout);
+    RunBrowser(browser, options.exit_after_seconds);
+    for (int open : browser.TabIds())
+      browser.CloseTab(open);
+    journal = browser.Journal();
+  }
+  for (const auto& entry : journal)
+    std::printf("journal: %s %d %s\n", KindText(entry.kind), entry.tab, entry.url.c_str());
   return 0;
 }
