@@ -331,11 +331,17 @@ bool RssContentFeed::ParseDocument(const std::u16string& base_url,
   if (!container)
     return false;
 
+  int32_t items_read = 0;
   for (const DomNodePtr& child : DomGetChildNodes(container)) {
     if (!IsElement(child))
       continue;
     std::u16string local = child->GetLocalName();
     if (local == u"item" || local == u"entry") {
+      // No feed holds more; a hostile page of millions of tiny items would
+      // otherwise cost an item each.
+      if (items_read == ContentFeed::kMaxItems)
+        continue;
+      ++items_read;
       if (ContentItemPtr item = ParseItem(child, document, base_url)) {
         out.itemElements[item.get()] = child;
         out.items.push_back(std::move(item));

@@ -341,6 +341,18 @@ TEST_F(RssReader, EntitiesAreNeitherExpandedNorFetched) {
   }
 }
 
+TEST_F(RssReader, ADocumentGivesAtMostAFeedsWorthOfItems) {
+  std::string body;
+  for (int i = 0; i < ContentFeed::kMaxItems + 3; ++i)
+    body += "<item><guid>" + std::to_string(i) + "</guid><enclosure url=\"http://m/x\"/></item>";
+  body += "<title>After the items</title>";
+  Parsed p = Read(Rss(body));
+  ASSERT_TRUE(p.ok);
+  ASSERT_EQ(p.rss.items.size(), static_cast<size_t>(ContentFeed::kMaxItems));
+  EXPECT_EQ(p.rss.items.back()->guid, u"9999");
+  EXPECT_EQ(p.rss.title, u"After the items");
+}
+
 TEST_F(RssReader, StylesheetLinkDecidesWhetherItemsWithoutMediaStay) {
   const std::string items =
       "<item><title>Text only</title><guid>a</guid></item>"
