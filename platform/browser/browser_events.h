@@ -27,6 +27,9 @@ inline constexpr IID IID_IOleWindow = {
 inline constexpr IID IID_IShellBrowser = {
     0x000214e2, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr GUID SID_SShellBrowser = IID_IShellBrowser;
+// {3050F69D-98B5-11CF-BB82-00AA00BDCE0B}
+inline constexpr IID IID_IDisplayServices = {
+    0x3050f69d, 0x98b5, 0x11cf, {0xbb, 0x82, 0x00, 0xaa, 0x00, 0xbd, 0xce, 0x0b}};
 
 // DWebBrowserEvents2.
 constexpr DISPID DISPID_BEFORENAVIGATE2 = 250;
@@ -60,6 +63,26 @@ struct IHTMLEventObj : IDispatch {
 
  protected:
   ~IHTMLEventObj() = default;
+};
+
+enum COORD_SYSTEM {
+  COORD_SYSTEM_GLOBAL = 0,
+  COORD_SYSTEM_PARENT = 1,
+  COORD_SYSTEM_CONTAINER = 2,
+  COORD_SYSTEM_CONTENT = 3,
+  COORD_SYSTEM_FRAME = 4,
+  COORD_SYSTEM_CLIENT = 5,
+};
+
+// Point conversion between the page's coordinate systems.
+struct IDisplayServices : IUnknown {
+  using Base = IUnknown;
+  static constexpr const IID& kIid = IID_IDisplayServices;
+  virtual HRESULT TransformPoint(POINT* point, COORD_SYSTEM from, COORD_SYSTEM to,
+                                 IHTMLElement* element) = 0;
+
+ protected:
+  ~IDisplayServices() = default;
 };
 
 struct IOleWindow : IUnknown {

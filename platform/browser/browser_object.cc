@@ -38,16 +38,11 @@ void BrowserObject::Detach() {
 }
 
 HRESULT BrowserObject::GetTypeInfoCount(UINT* count) {
-  if (!count)
-    return E_POINTER;
-  *count = 0;
-  return S_OK;
+  return NoTypeInfoCount(count);
 }
 
 HRESULT BrowserObject::GetTypeInfo(UINT, LCID, ITypeInfo** out) {
-  if (out)
-    *out = nullptr;
-  return E_NOTIMPL;
+  return NoTypeInfo(out);
 }
 
 HRESULT BrowserObject::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {

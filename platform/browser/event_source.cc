@@ -1,5 +1,6 @@
 #include "platform/browser/event_source.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -15,8 +16,18 @@ std::mutex& RegistryLock() {
   return *lock;
 }
 
-std::map<IUnknown*, EventSource*>& Registry() {
-  static auto* registry = new std::map<IUnknown*, EventSource*>;
+struct FaceKey {
+  IUnknown* identity;
+  IID iid;
+  bool operator<(const FaceKey& other) const {
+    if (identity != other.identity)
+      return identity < other.identity;
+    return std::memcmp(&iid, &other.iid, sizeof iid) < 0;
+  }
+};
+
+std::map<FaceKey, IUnknown*>& Registry() {
+  static auto* registry = new std::map<FaceKey, IUnknown*>;
   return *registry;
 }
 
@@ -150,17 +161,11 @@ EventSource::EventSource(IUnknown* outer, std::vector<IID> interfaces)
     : container_(std::make_unique<Container>(this, outer)) {
   for (const IID& iid : interfaces)
     points_.push_back(MakeComObject<Point>(container_.get(), iid));
-  std::lock_guard<std::mutex> hold(RegistryLock());
-  Registry()[outer] = this;
+  RegisterHostFace(outer, IID_IConnectionPointContainer, container_.get());
 }
 
 EventSource::~EventSource() {
-  {
-    std::lock_guard<std::mutex> hold(RegistryLock());
-    auto it = Registry().find(container_->outer());
-    if (it != Registry().end() && it->second == this)
-      Registry().erase(it);
-  }
+  RevokeHostFace(container_->outer(), IID_IConnectionPointContainer, container_.get());
   DisconnectAll();
 }
 
@@ -194,18 +199,28 @@ size_t EventSource::SinkCount(REFIID iid) const {
   return 0;
 }
 
-HRESULT QueryEventContainer(IUnknown* identity, void** out) {
+void RegisterHostFace(IUnknown* identity, REFIID iid, IUnknown* face) {
+  std::lock_guard<std::mutex> hold(RegistryLock());
+  Registry()[FaceKey{identity, iid}] = face;
+}
+
+void RevokeHostFace(IUnknown* identity, REFIID iid, IUnknown* face) {
+  std::lock_guard<std::mutex> hold(RegistryLock());
+  auto it = Registry().find(FaceKey{identity, iid});
+  if (it != Registry().end() && it->second == face)
+    Registry().erase(it);
+}
+
+HRESULT QueryHostFace(IUnknown* identity, REFIID iid, void** out) {
   if (!out)
     return E_POINTER;
   *out = nullptr;
-  EventSource* source = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(RegistryLock());
-    auto it = Registry().find(identity);
-    if (it != Registry().end())
-      source = it->second;
-  }
-  return source ? source->QueryContainer(out) : E_NOINTERFACE;
+  std::lock_guard<std::mutex> hold(RegistryLock());
+  auto it = Registry().find(FaceKey{identity, iid});
+  if (it == Registry().end())
+    return E_NOINTERFACE;
+  // Asked under the lock, so a face being revoked is not reached.
+  return it->second->QueryInterface(iid, out);
 }
 
 }  // namespace ovp

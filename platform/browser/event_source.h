@@ -19,8 +19,9 @@ namespace ovp {
 class EventSource {
  public:
   // |outer| is the identity (IUnknown) of the object whose events these are;
-  // it answers QueryInterface for the container through QueryEventContainer
-  // (or its own code). It is not asked anything here, so an object may make
+  // it answers QueryInterface for the container through QueryHostFace (or its
+  // own code). The container is a face of |outer| valid while this source
+  // lives: callers use it within their call and keep the points instead. It is not asked anything here, so an object may make
   // its source while it is being constructed.
   EventSource(IUnknown* outer, std::vector<IID> interfaces);
   ~EventSource();
@@ -43,9 +44,13 @@ class EventSource {
   std::vector<ComPtr<Point>> points_;
 };
 
-// For the QueryInterface of objects that do not hold their EventSource:
-// answers IConnectionPointContainer for |identity| when an EventSource was
-// made for it, E_NOINTERFACE otherwise.
-HRESULT QueryEventContainer(IUnknown* identity, void** out);
+// For the QueryInterface of page objects that the browser gives more faces
+// than they have themselves (their connection points, the document's display
+// services): |face| answers |iid| for |identity| until it is revoked. The
+// face is a tear-off whose IUnknown is the object's.
+void RegisterHostFace(IUnknown* identity, REFIID iid, IUnknown* face);
+void RevokeHostFace(IUnknown* identity, REFIID iid, IUnknown* face);
+// |iid| of |identity| from its registered face; E_NOINTERFACE without one.
+HRESULT QueryHostFace(IUnknown* identity, REFIID iid, void** out);
 
 }  // namespace ovp

@@ -4,6 +4,7 @@
 
 #include <duktape.h>
 
+#include "platform/browser/browser_events.h"
 #include "platform/browser/event_source.h"
 #include "platform/browser/page_fetcher.h"
 #include "platform/browser/script_context.h"
@@ -490,8 +491,8 @@ HRESULT HtmlDocumentCom::getElementsByTagName(BSTR tag, IHTMLElementCollection**
 }
 
 HRESULT HtmlDocumentCom::QueryInterface(REFIID iid, void** out) {
-  if (iid == IID_IConnectionPointContainer)
-    return QueryEventContainer(static_cast<IHTMLDocument2*>(this), out);
+  if (iid == IID_IConnectionPointContainer || iid == IID_IDisplayServices)
+    return QueryHostFace(static_cast<IHTMLDocument2*>(this), iid, out);
   return ComObject::QueryInterface(iid, out);
 }
 

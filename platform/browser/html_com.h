@@ -135,7 +135,8 @@ class HtmlDocumentCom final
   // nothing: its life token is checked before every use.
   HtmlDocumentCom(std::shared_ptr<HtmlDocument> document, ScriptContext* script);
 
-  // Also answers the connection points the browser gives the document.
+  // Also answers the connection points and display services the browser
+  // gives the document.
   HRESULT QueryInterface(REFIID iid, void** out) override;
 
   // The element object of |node| (one per node), or this document for the

@@ -1,20 +1,16 @@
 #include "platform/browser/html_event_object.h"
 
+#include "platform/browser/script_bridge.h"
 #include "platform/com/bstr.h"
 
 namespace ovp {
 
 HRESULT HtmlEventObject::GetTypeInfoCount(UINT* count) {
-  if (!count)
-    return E_POINTER;
-  *count = 0;
-  return S_OK;
+  return NoTypeInfoCount(count);
 }
 
 HRESULT HtmlEventObject::GetTypeInfo(UINT, LCID, ITypeInfo** out) {
-  if (out)
-    *out = nullptr;
-  return E_NOTIMPL;
+  return NoTypeInfo(out);
 }
 
 HRESULT HtmlEventObject::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {

@@ -566,7 +566,7 @@ ScriptContext* ScriptObjectDispatch::GetContext() {
 HRESULT ScriptObjectDispatch::QueryInterface(REFIID iid, void** out) {
   // The page's window offers the connection points the browser gives it.
   if (iid == IID_IConnectionPointContainer && is_window_)
-    return QueryEventContainer(static_cast<IDispatchEx*>(this), out);
+    return QueryHostFace(static_cast<IDispatchEx*>(this), iid, out);
   if (iid == IID_IHTMLWindow2 && !is_window_) {
     if (out)
       *out = nullptr;

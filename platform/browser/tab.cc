@@ -60,6 +60,51 @@ VARIANT LongArg(LONG value) {
 
 }  // namespace
 
+// The document's display services, a face of the document while it is
+// shown: frame and global coordinates differ by the tab window's place.
+class TabDisplayServices final : public IDisplayServices {
+ public:
+  TabDisplayServices(Tab* tab, IUnknown* document) : tab_(tab), document_(document) {
+    RegisterHostFace(document_, IID_IDisplayServices, this);
+  }
+  ~TabDisplayServices() { RevokeHostFace(document_, IID_IDisplayServices, this); }
+
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IDisplayServices && out) {
+      *out = static_cast<IDisplayServices*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return document_->QueryInterface(iid, out);
+  }
+  ULONG AddRef() override { return document_->AddRef(); }
+  ULONG Release() override { return document_->Release(); }
+
+  HRESULT TransformPoint(POINT* point, COORD_SYSTEM from, COORD_SYSTEM to,
+                         IHTMLElement*) override {
+    if (!point)
+      return E_POINTER;
+    const POINT origin = tab_->origin();
+    if (from == to)
+      return S_OK;
+    if (from == COORD_SYSTEM_FRAME && to == COORD_SYSTEM_GLOBAL) {
+      point->x += origin.x;
+      point->y += origin.y;
+      return S_OK;
+    }
+    if (from == COORD_SYSTEM_GLOBAL && to == COORD_SYSTEM_FRAME) {
+      point->x -= origin.x;
+      point->y -= origin.y;
+      return S_OK;
+    }
+    return E_INVALIDARG;  // one frame, no scrolling: nothing else is needed
+  }
+
+ private:
+  Tab* tab_;
+  IUnknown* document_;
+};
+
 Tab::Tab(Browser* browser, int id) : browser_(browser), id_(id) {
   std::mutex lock;
   std::condition_variable ready;
@@ -205,6 +250,12 @@ LRESULT Tab::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+POINT Tab::origin() const {
+  RECT rect{};
+  GetWindowRect(window_, &rect);
+  return POINT{rect.left, rect.top};
+}
+
 IDispatch* Tab::document() const {
   return page_ ? static_cast<IHTMLDocument2*>(page_->document_object()) : nullptr;
 }
@@ -262,6 +313,7 @@ void Tab::ShowPage(std::unique_ptr<Page> page) {
   document->SetService(SID_SWebBrowserApp, static_cast<IWebBrowser2*>(browser_object_.Get()));
   document_events_ = std::make_unique<EventSource>(static_cast<IHTMLDocument2*>(document),
                                                    std::vector<IID>{DIID_HTMLDocumentEvents2});
+  display_ = std::make_unique<TabDisplayServices>(this, static_cast<IHTMLDocument2*>(document));
   ComPtr<IUnknown> window_identity;
   if (SUCCEEDED(document->get_parentWindow(page_window_.Put())) && page_window_ &&
       SUCCEEDED(page_window_.As(&window_identity))) {
@@ -283,6 +335,7 @@ void Tab::DropPage() {
   window_events_.reset();
   page_window_.Reset();
   document_events_.reset();
+  display_.reset();
   // The document keeps answering its browser: tasks about it may still be
   // on their way to other threads.
   page_.reset();

@@ -28,6 +28,7 @@ namespace ovp {
 
 class Browser;
 class BrowserObject;
+class TabDisplayServices;
 
 class Tab {
  public:
@@ -42,6 +43,9 @@ class Tab {
   Tab(Browser* browser, int id);
   // Closes the tab if it is still open and ends its thread.
   ~Tab();
+  // The tab window's place on the screen: frame coordinates of its page
+  // plus this are global ones.
+  POINT origin() const;
   Tab(const Tab&) = delete;
   Tab& operator=(const Tab&) = delete;
 
@@ -92,6 +96,7 @@ class Tab {
   std::vector<ComPtr<IObjectWithSite>> helpers_;
   std::unique_ptr<Page> page_;
   std::unique_ptr<EventSource> document_events_;
+  std::unique_ptr<TabDisplayServices> display_;
   ComPtr<IHTMLWindow2> page_window_;
   std::unique_ptr<EventSource> window_events_;
   ComPtr<IHTMLElement> hover_;

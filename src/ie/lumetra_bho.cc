@@ -319,8 +319,43 @@ void CLumetraBho::MouseOut(IHTMLElement* element) {
   hover_document_.Reset();
 }
 
+HRESULT CLumetraBho::ConvertPoints(TabPointsRequest* request) {
+  if (!request)
+    return E_INVALIDARG;
+  // Both streams are consumed whatever happens.
+  ovp::ComPtr<IHTMLDocument2> document;
+  ovp::ComPtr<IHTMLElement> element;
+  HRESULT hr = request->document ? CoGetInterfaceAndReleaseStream(std::exchange(request->document,
+                                                                                nullptr),
+                                                                  IID_IHTMLDocument2,
+                                                                  document.PutVoid())
+                                 : E_INVALIDARG;
+  HRESULT element_hr = request->element
+                           ? CoGetInterfaceAndReleaseStream(std::exchange(request->element, nullptr),
+                                                            IID_IHTMLElement, element.PutVoid())
+                           : E_INVALIDARG;
+  if (FAILED(hr))
+    return hr;
+  if (FAILED(element_hr))
+    return element_hr;
+  ovp::ComPtr<IDisplayServices> display;
+  hr = document.As(&display);
+  if (FAILED(hr))
+    return hr;
+  if (!request->points || request->count <= 0)
+    return E_INVALIDARG;
+  // A point that fails does not stop the rest; the last result is answered.
+  for (int i = 0; i < request->count; ++i)
+    hr = display->TransformPoint(&request->points[i], COORD_SYSTEM_FRAME, COORD_SYSTEM_GLOBAL,
+                                 element.Get());
+  return hr;
+}
+
 bool CLumetraBho::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
+    case kTabConvertPointsMessage:
+      *result = ConvertPoints(reinterpret_cast<TabPointsRequest*>(lParam));
+      return true;
     case kTabReleaseMessage:
       // Only this object's own self-reference, and only once.
       if (reinterpret_cast<CLumetraBho*>(lParam) == this && holds_self_) {

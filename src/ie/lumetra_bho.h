@@ -16,6 +16,7 @@
 #include "platform/browser/html_interfaces.h"
 #include "platform/browser/web_browser.h"
 #include "platform/com/com_object.h"
+#include "platform/com/marshal.h"
 #include "platform/com/object_site.h"
 #include "src/core/app/worker_window.h"
 #include "src/ie/browser_event_catcher.h"
@@ -27,6 +28,16 @@ constexpr UINT kTabConvertPointsMessage = 0x8001;
 constexpr UINT kTabDownloadCompleteMessage = 0x8002;
 constexpr UINT kTabUnpackCompleteMessage = 0x8003;
 constexpr UINT kTabReleaseMessage = 0x8004;
+
+// What kTabConvertPointsMessage carries (its lParam): points converted in
+// place from frame to global coordinates of the element's page, and the
+// document and element marshalled for the tab's thread (consumed there).
+struct TabPointsRequest {
+  POINT* points = nullptr;
+  int count = 0;
+  IStream* document = nullptr;
+  IStream* element = nullptr;
+};
 
 class CLumetraBho final : public ovp::ComObject<IObjectWithSite>,
                           public CBrowserEventHandler,
@@ -73,6 +84,7 @@ class CLumetraBho final : public ovp::ComObject<IObjectWithSite>,
   template <typename I, typename Task>
   void PostWithInterface(I* object, Task task);
   void PostReleaseTask();
+  static HRESULT ConvertPoints(TabPointsRequest* request);
 
   int version_ = 0;
   bool navigating_ = false;

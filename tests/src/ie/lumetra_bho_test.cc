@@ -20,6 +20,7 @@
 #include "src/ie/dom_node_ie.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
+#include "platform/win32/user.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/test_http_server.h"
 
@@ -318,6 +319,57 @@ TEST_F(LumetraBhoTest, NewTabFlagsOfNavigate2OpenATab) {
       EXPECT_EQ(journal.back().kind, ovp::Browser::JournalEntry::kNavigation);
       EXPECT_EQ(journal.back().url, server_.Url("/second"));
     }
+  }
+}
+
+TEST_F(LumetraBhoTest, TheWorkerWindowConvertsPointsOnTheTab) {
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  browser_->RunOnTab(tab, [](ovp::Tab& t) { MoveWindow(t.window(), 100, 50, 800, 600, FALSE); });
+  struct Case {
+    const char* name;
+    bool with_element;
+    HRESULT result;
+    POINT first;
+    POINT second;
+  };
+  const Case cases[] = {
+      {"both streams", true, S_OK, {101, 52}, {103, 54}},
+      {"no element stream", false, E_INVALIDARG, {1, 2}, {3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    POINT points[2] = {{1, 2}, {3, 4}};
+    LRESULT result = E_FAIL;
+    OnAppThread([&] {
+      PluginIE* plugin = PluginIE::Instance();
+      IHTMLDocument2* document = plugin->pages()[0].document->document();
+      ovp::ComPtr<IHTMLDocument3> document3;
+      ovp::ComPtr<IHTMLElement> element;
+      ASSERT_EQ(ovp::ComPtr<IHTMLDocument2>(document).As(&document3), S_OK);
+      BSTR id = ovp::AllocBstr(u"para");
+      ASSERT_EQ(document3->getElementById(id, element.Put()), S_OK);
+      SysFreeString(id);
+      TabPointsRequest request;
+      request.points = points;
+      request.count = 2;
+      ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_IHTMLDocument2, document,
+                                                      &request.document),
+                S_OK);
+      if (c.with_element) {
+        ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_IHTMLElement, element.Get(),
+                                                        &request.element),
+                  S_OK);
+      }
+      result = SendMessageW(plugin->FindTabWindow(plugin->pages()[0].tab_id),
+                            kTabConvertPointsMessage, 0, reinterpret_cast<LPARAM>(&request));
+      EXPECT_EQ(request.document, nullptr) << "the streams were consumed";
+    });
+    EXPECT_EQ(static_cast<HRESULT>(result), c.result);
+    EXPECT_EQ(points[0].x, c.first.x);
+    EXPECT_EQ(points[0].y, c.first.y);
+    EXPECT_EQ(points[1].x, c.second.x);
+    EXPECT_EQ(points[1].y, c.second.y);
   }
 }
 
