@@ -1,10 +1,12 @@
 #include "src/ie/orvella_context.h"
 
 #include "platform/com/bstr.h"
+#include "platform/com/marshal.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/site_hosts.h"
 #include "src/core/feeds/web_page.h"
 #include "src/ie/dom_document_ie.h"
+#include "src/ie/thread_queue_ie.h"
 #include "src/ie/variant_ie.h"
 
 namespace lumetra {
@@ -13,6 +15,11 @@ namespace {
 
 std::u16string TextOf(BSTR text) {
   return text ? std::u16string(text, SysStringLen(text)) : std::u16string();
+}
+
+// Pages live on the application thread and take no locks.
+bool OnApplicationThread() {
+  return ThreadQueueIE::Instance()->IsOwningThread();
 }
 
 }  // namespace
@@ -56,6 +63,8 @@ HRESULT OrvellaContext::getConfigProperty(BSTR property_name, BSTR* property_val
   if (!property_value)
     return E_POINTER;
   *property_value = nullptr;
+  if (!OnApplicationThread())
+    return RPC_E_WRONG_THREAD;
   ovp::ComPtr<IHTMLDocument2> document;
   WebPage* page = FindCallingPage(document);
   if (!page)
@@ -70,6 +79,8 @@ HRESULT OrvellaContext::getConfigProperty(BSTR property_name, BSTR* property_val
 }
 
 HRESULT OrvellaContext::setConfigProperty(BSTR property_name, BSTR property_value) {
+  if (!OnApplicationThread())
+    return RPC_E_WRONG_THREAD;
   ovp::ComPtr<IHTMLDocument2> document;
   WebPage* page = FindCallingPage(document);
   if (!page)
@@ -85,6 +96,8 @@ HRESULT OrvellaContext::queryService(BSTR service_name, VARIANT* retval) {
   if (!retval)
     return E_POINTER;
   VariantInit(retval);
+  if (!OnApplicationThread())
+    return RPC_E_WRONG_THREAD;
   ovp::ComPtr<IHTMLDocument2> document;
   WebPage* page = FindCallingPage(document);
   if (!page)
@@ -94,6 +107,8 @@ HRESULT OrvellaContext::queryService(BSTR service_name, VARIANT* retval) {
 }
 
 HRESULT OrvellaContext::registerService(BSTR service_name, IDispatch* object) {
+  if (!OnApplicationThread())
+    return RPC_E_WRONG_THREAD;
   ovp::ComPtr<IHTMLDocument2> document;
   WebPage* page = FindCallingPage(document);
   if (page && object)
@@ -106,6 +121,8 @@ HRESULT OrvellaContext::invoke(IDispatch* object, BSTR method_name, IDispatch* a
   if (!retval)
     return E_POINTER;
   VariantInit(retval);
+  if (!OnApplicationThread())
+    return RPC_E_WRONG_THREAD;
   ovp::ComPtr<IHTMLDocument2> document;
   WebPage* page = FindCallingPage(document);
   if (!page || !object)
@@ -121,6 +138,8 @@ HRESULT OrvellaContext::invoke(IDispatch* object, BSTR method_name, IDispatch* a
 }
 
 HRESULT OrvellaContext::invokeAsync(IDispatch* object, BSTR method_name, IDispatch* args) {
+  if (!OnApplicationThread())
+    return RPC_E_WRONG_THREAD;
   ovp::ComPtr<IHTMLDocument2> document;
   WebPage* page = FindCallingPage(document);
   if (!page || !object)

@@ -4,9 +4,10 @@
 // the dual interface IOrvellaContext. Its site lock allows every page: the
 // operations that need a trusted page check the page themselves. The service
 // calls find the WebPage of the calling document (the page whose document is
-// the site's) and do nothing without one. Calls run on the caller's thread:
-// the hop from a tab thread to the application thread comes with the tabs;
-// launch and login come with the plug-in object and answer E_NOTIMPL.
+// the site's) and do nothing without one. They serve calls made on the
+// application thread only; carrying a tab thread's call there comes with the
+// tabs' pages. Launch and login come with the plug-in object and answer
+// E_NOTIMPL.
 
 #include "platform/browser/html_interfaces.h"
 #include "platform/com/com_ptr.h"

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/browser/page.h"
+#include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
+#include "platform/com/marshal.h"
 #include "platform/com/object_site.h"
 #include "src/core/app/instance_id.h"
 #include "src/core/app/settings_override.h"
@@ -18,6 +20,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/ie/dom_document_ie.h"
 #include "src/ie/orvella_context.h"
+#include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/test_http_server.h"
 
@@ -104,125 +107,151 @@ class WebPageServicesTest : public ::testing::Test {
 };
 
 TEST_F(WebPageServicesTest, BuildsEachStubOnceAndRoutesCallsBackToTheService) {
-  ScriptedPage page(PageUrl());
-  ASSERT_TRUE(page.page);
-  page.Eval("ctx.registerService('stubBuilder', builder);");
-  page.Eval("var jar = ctx.queryService('cookieJar');");
-  EXPECT_EQ("getCookie,setCookie|", page.Eval("built.join(';')"));
-  EXPECT_EQ("true", page.Eval("ctx.queryService('cookieJar') === jar"));
-  EXPECT_EQ("1", page.Eval("built.length"));
-
-  page.Eval("jar.setCookie('127.0.0.1', 'seen', 0, 'yes');");
-  EXPECT_EQ("yes", page.Eval("jar.getCookie('127.0.0.1', 'seen')"));
-  // Another site's cookies are out of this page's reach.
-  page.Eval("jar.setCookie('example.net', 'seen', 0, 'no');");
-  EXPECT_EQ("undefined", page.Eval("typeof jar.getCookie('example.net', 'seen')"));
-  std::u16string value;
-  EXPECT_FALSE(CookieJar::Instance().GetCookie(u"seen", u"example.net", value));
-  EXPECT_EQ("undefined", page.Eval("typeof ctx.invoke(jar, 'noSuchMethod', [])"));
-  EXPECT_EQ("undefined", page.Eval("typeof ctx.invoke(builder, 'getCookie', ['a', 'b'])"));
-}
-
-TEST_F(WebPageServicesTest, StatsOfferTheInstallationIdToTrustedPagesOnly) {
-  {
+  ovtest::RunOnAppThread([&] {
     ScriptedPage page(PageUrl());
     ASSERT_TRUE(page.page);
     page.Eval("ctx.registerService('stubBuilder', builder);");
-    page.Eval("var stats = ctx.queryService('stats');");
-    EXPECT_EQ("reportEvent|", page.Eval("built.join(';')"));
-    size_t before = SharedStatsLog::Instance().script_events().size();
-    page.Eval("stats.reportEvent('shown', 'wall'); stats.reportEvent('only one');");
-    const auto& events = SharedStatsLog::Instance().script_events();
-    ASSERT_EQ(before + 1, events.size());
-    EXPECT_EQ(u"shown", events.back().name);
-    EXPECT_EQ(u"wall", events.back().value);
-  }
-  TrustTheLoopbackServer();
-  ScriptedPage trusted(PageUrl());
-  ASSERT_TRUE(trusted.page);
-  trusted.Eval("ctx.registerService('stubBuilder', builder);");
-  trusted.Eval("var stats = ctx.queryService('stats');");
-  EXPECT_EQ("getUuid,reportEvent|", trusted.Eval("built.join(';')"));
-  EXPECT_EQ(WideToUtf8String(GetInstanceId()), trusted.Eval("stats.getUuid()"));
+    page.Eval("var jar = ctx.queryService('cookieJar');");
+    EXPECT_EQ("getCookie,setCookie|", page.Eval("built.join(';')"));
+    EXPECT_EQ("true", page.Eval("ctx.queryService('cookieJar') === jar"));
+    EXPECT_EQ("1", page.Eval("built.length"));
+
+    page.Eval("jar.setCookie('127.0.0.1', 'seen', 0, 'yes');");
+    EXPECT_EQ("yes", page.Eval("jar.getCookie('127.0.0.1', 'seen')"));
+    // Another site's cookies are out of this page's reach.
+    page.Eval("jar.setCookie('example.net', 'seen', 0, 'no');");
+    EXPECT_EQ("undefined", page.Eval("typeof jar.getCookie('example.net', 'seen')"));
+    std::u16string value;
+    EXPECT_FALSE(CookieJar::Instance().GetCookie(u"seen", u"example.net", value));
+    EXPECT_EQ("undefined", page.Eval("typeof ctx.invoke(jar, 'noSuchMethod', [])"));
+    EXPECT_EQ("undefined", page.Eval("typeof ctx.invoke(builder, 'getCookie', ['a', 'b'])"));
+  });
+}
+
+TEST_F(WebPageServicesTest, StatsOfferTheInstallationIdToTrustedPagesOnly) {
+  ovtest::RunOnAppThread([&] {
+    {
+      ScriptedPage page(PageUrl());
+      ASSERT_TRUE(page.page);
+      page.Eval("ctx.registerService('stubBuilder', builder);");
+      page.Eval("var stats = ctx.queryService('stats');");
+      EXPECT_EQ("reportEvent|", page.Eval("built.join(';')"));
+      size_t before = SharedStatsLog::Instance().script_events().size();
+      page.Eval("stats.reportEvent('shown', 'wall'); stats.reportEvent('only one');");
+      const auto& events = SharedStatsLog::Instance().script_events();
+      ASSERT_EQ(before + 1, events.size());
+      EXPECT_EQ(u"shown", events.back().name);
+      EXPECT_EQ(u"wall", events.back().value);
+    }
+    TrustTheLoopbackServer();
+    ScriptedPage trusted(PageUrl());
+    ASSERT_TRUE(trusted.page);
+    trusted.Eval("ctx.registerService('stubBuilder', builder);");
+    trusted.Eval("var stats = ctx.queryService('stats');");
+    EXPECT_EQ("getUuid,reportEvent|", trusted.Eval("built.join(';')"));
+    EXPECT_EQ(WideToUtf8String(GetInstanceId()), trusted.Eval("stats.getUuid()"));
+  });
 }
 
 TEST_F(WebPageServicesTest, PageServicesWinAndTheObjectHolderNeedsNoBuilder) {
-  ScriptedPage page(PageUrl());
-  ASSERT_TRUE(page.page);
-  EXPECT_EQ("undefined", page.Eval("typeof ctx.queryService('cookieJar')"))
-      << "no stub builder yet";
-  EXPECT_EQ("0", page.Eval("ctx.queryService('objectHolder')"));
-  page.Eval("ctx.registerService('stubBuilder', builder);");
-  page.Eval("var mine = {}; ctx.registerService('cookieJar', mine);");
-  EXPECT_EQ("true", page.Eval("ctx.queryService('cookieJar') === mine"));
-  EXPECT_EQ("0", page.Eval("ctx.queryService('objectHolder')"));
-  EXPECT_EQ("0", page.Eval("built.length"));
-  EXPECT_EQ("undefined", page.Eval("typeof ctx.queryService('noSuchService')"));
+  ovtest::RunOnAppThread([&] {
+    ScriptedPage page(PageUrl());
+    ASSERT_TRUE(page.page);
+    EXPECT_EQ("undefined", page.Eval("typeof ctx.queryService('cookieJar')"))
+        << "no stub builder yet";
+    EXPECT_EQ("0", page.Eval("ctx.queryService('objectHolder')"));
+    page.Eval("ctx.registerService('stubBuilder', builder);");
+    page.Eval("var mine = {}; ctx.registerService('cookieJar', mine);");
+    EXPECT_EQ("true", page.Eval("ctx.queryService('cookieJar') === mine"));
+    EXPECT_EQ("0", page.Eval("ctx.queryService('objectHolder')"));
+    EXPECT_EQ("0", page.Eval("built.length"));
+    EXPECT_EQ("undefined", page.Eval("typeof ctx.queryService('noSuchService')"));
+  });
 }
 
 TEST_F(WebPageServicesTest, AStubOfOnePageFindsNothingOnAnother) {
-  ScriptedPage first(PageUrl());
-  ScriptedPage second(PageUrl());
-  ASSERT_TRUE(first.page && second.page);
-  first.Eval("ctx.registerService('stubBuilder', builder);");
-  first.Eval("ctx.queryService('cookieJar');");
-  VariantPtr stub = first.web_page->FindStub(first.web_page->builtInServices.at(kCookieJarService));
-  ASSERT_TRUE(stub);
-  EXPECT_TRUE(first.web_page->FindObjectWrapper(stub));
-  EXPECT_FALSE(second.web_page->FindObjectWrapper(stub));
+  ovtest::RunOnAppThread([&] {
+    ScriptedPage first(PageUrl());
+    ScriptedPage second(PageUrl());
+    ASSERT_TRUE(first.page && second.page);
+    first.Eval("ctx.registerService('stubBuilder', builder);");
+    first.Eval("ctx.queryService('cookieJar');");
+    VariantPtr stub = first.web_page->FindStub(first.web_page->builtInServices.at(kCookieJarService));
+    ASSERT_TRUE(stub);
+    EXPECT_TRUE(first.web_page->FindObjectWrapper(stub));
+    EXPECT_FALSE(second.web_page->FindObjectWrapper(stub));
+  });
 }
 
 TEST_F(WebPageServicesTest, TheSitesPageHandlerArrivesOnceAndDrivesLaunchable) {
-  CountingDelegate delegate;
-  ScriptedPage page(PageUrl(), &delegate);
-  ASSERT_TRUE(page.page);
-  WebPage& web_page = *page.web_page;
-  EXPECT_EQ(1, delegate.calls);
-  int woken = 0;
-  web_page.WaitForService(kPageHandlerService, [&](const VariantPtr&) { ++woken; });
-  page.Eval("ctx.registerService('stubBuilder', builder);");
-  page.Eval("ctx.registerService('pageHandler', handler);");
-  page.Eval("ctx.registerService('pageHandler', {other: 1});");
-  EXPECT_EQ(1, woken);
+  ovtest::RunOnAppThread([&] {
+    CountingDelegate delegate;
+    ScriptedPage page(PageUrl(), &delegate);
+    ASSERT_TRUE(page.page);
+    WebPage& web_page = *page.web_page;
+    EXPECT_EQ(1, delegate.calls);
+    int woken = 0;
+    web_page.WaitForService(kPageHandlerService, [&](const VariantPtr&) { ++woken; });
+    page.Eval("ctx.registerService('stubBuilder', builder);");
+    page.Eval("ctx.registerService('pageHandler', handler);");
+    page.Eval("ctx.registerService('pageHandler', {other: 1});");
+    EXPECT_EQ(1, woken);
 
-  auto handler = web_page.pageHandlerRef.lock();
-  ASSERT_TRUE(handler);
-  EXPECT_TRUE(handler->scriptObject);
-  EXPECT_FALSE(handler->builtInHandlersEnabled);
-  EXPECT_TRUE(web_page.launchable);
-  EXPECT_EQ(2, delegate.calls);
+    auto handler = web_page.pageHandlerRef.lock();
+    ASSERT_TRUE(handler);
+    EXPECT_TRUE(handler->scriptObject);
+    EXPECT_FALSE(handler->builtInHandlersEnabled);
+    EXPECT_TRUE(web_page.launchable);
+    EXPECT_EQ(2, delegate.calls);
 
-  // The handler subscribed to the script object's event through its stub.
-  EXPECT_EQ("function", page.Eval("typeof listeners.launchableChanged"));
-  page.Eval("listeners.launchableChanged(false);");
-  EXPECT_FALSE(web_page.launchable);
-  EXPECT_EQ(3, delegate.calls);
-  page.Eval("listeners.launchableChanged(false);");
-  EXPECT_EQ(3, delegate.calls) << "no change, no call";
+    // The handler subscribed to the script object's event through its stub.
+    EXPECT_EQ("function", page.Eval("typeof listeners.launchableChanged"));
+    page.Eval("listeners.launchableChanged(false);");
+    EXPECT_FALSE(web_page.launchable);
+    EXPECT_EQ(3, delegate.calls);
+    page.Eval("listeners.launchableChanged(false);");
+    EXPECT_EQ(3, delegate.calls) << "no change, no call";
+  });
 }
 
 TEST_F(WebPageServicesTest, ConfigurationIsOpenToTrustedPagesOnly) {
-  profile_.OpenSettings();
-  {
-    ScriptedPage page(PageUrl());
-    ASSERT_TRUE(page.page);
-    EXPECT_FALSE(page.page->RunScript("ctx.setConfigProperty('com.orvella.test.key', 'v');"));
-    EXPECT_FALSE(page.page->RunScript("ctx.getConfigProperty('com.orvella.test.key');"));
-  }
-  TrustTheLoopbackServer();
-  ScriptedPage trusted(PageUrl());
-  ASSERT_TRUE(trusted.page);
-  trusted.Eval("ctx.setConfigProperty('com.orvella.test.key', 'value');");
-  EXPECT_EQ("value", trusted.Eval("ctx.getConfigProperty('com.orvella.test.key')"));
+  ovtest::RunOnAppThread([&] {
+    profile_.OpenSettings();
+    {
+      ScriptedPage page(PageUrl());
+      ASSERT_TRUE(page.page);
+      EXPECT_FALSE(page.page->RunScript("ctx.setConfigProperty('com.orvella.test.key', 'v');"));
+      EXPECT_FALSE(page.page->RunScript("ctx.getConfigProperty('com.orvella.test.key');"));
+    }
+    TrustTheLoopbackServer();
+    ScriptedPage trusted(PageUrl());
+    ASSERT_TRUE(trusted.page);
+    trusted.Eval("ctx.setConfigProperty('com.orvella.test.key', 'value');");
+    EXPECT_EQ("value", trusted.Eval("ctx.getConfigProperty('com.orvella.test.key')"));
+  });
 }
 
 TEST_F(WebPageServicesTest, ADocumentWithoutPageGetsNothing) {
-  ScriptedPage page(PageUrl());
-  ASSERT_TRUE(page.page);
-  page.web_page.reset();
-  page.Eval("ctx.registerService('stubBuilder', builder);");
-  EXPECT_EQ("undefined", page.Eval("typeof ctx.queryService('cookieJar')"));
-  EXPECT_EQ("0", page.Eval("built.length"));
+  ovtest::RunOnAppThread([&] {
+    ScriptedPage page(PageUrl());
+    ASSERT_TRUE(page.page);
+    page.web_page.reset();
+    page.Eval("ctx.registerService('stubBuilder', builder);");
+    EXPECT_EQ("undefined", page.Eval("typeof ctx.queryService('cookieJar')"));
+    EXPECT_EQ("0", page.Eval("built.length"));
+  });
+}
+
+TEST_F(WebPageServicesTest, CallsFromAnotherThreadAreRefused) {
+  ovp::ComPtr<OrvellaContext> context(new OrvellaContext);
+  ovp::ScopedBstr name(u"cookieJar");
+  VARIANT result;
+  EXPECT_EQ(RPC_E_WRONG_THREAD, context->queryService(name.Get(), &result));
+  EXPECT_EQ(VT_EMPTY, result.vt);
+  EXPECT_EQ(RPC_E_WRONG_THREAD, context->registerService(name.Get(), nullptr));
+  BSTR value = nullptr;
+  EXPECT_EQ(RPC_E_WRONG_THREAD, context->getConfigProperty(name.Get(), &value));
+  EXPECT_EQ(nullptr, value);
 }
 
 }  // namespace

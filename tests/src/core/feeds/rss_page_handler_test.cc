@@ -15,6 +15,7 @@
 #include "src/core/feeds/site_hosts.h"
 #include "src/core/feeds/web_page.h"
 #include "src/ie/dom_document_ie.h"
+#include "tests/support/app_thread.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -34,7 +35,8 @@ class CountingDelegate : public WebPage::Delegate {
 };
 
 // Feed discovery on live pages of the browser stand-in, with a handler of
-// its own (the registry's lives for the whole process).
+// its own (the registry's lives for the whole process). The feeds load for
+// real and answer on the application thread, so every test runs there.
 class RssPageHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,7 +44,13 @@ class RssPageHandlerTest : public ::testing::Test {
       server_.Route(std::string("/") + name,
                     ovtest::TestHttpServer::Response::Text(ReadFixture(name), "text/html"));
   }
-  void TearDown() override { GetSettingsOverrideMap().clear(); }
+  void TearDown() override {
+    ovtest::RunOnAppThread([&] {
+      handler_.reset();
+      live_.clear();
+    });
+    GetSettingsOverrideMap().clear();
+  }
 
   std::unique_ptr<WebPage> Open(const std::string& path) {
     std::string error;
@@ -80,135 +88,147 @@ class RssPageHandlerTest : public ::testing::Test {
   ovtest::TestHttpServer server_;
   std::vector<std::unique_ptr<ovp::Page>> live_;
   CountingDelegate delegate_;
-  RssPageHandler handler_;
+  std::unique_ptr<RssPageHandler> handler_ = std::make_unique<RssPageHandler>();
 };
 
 TEST_F(RssPageHandlerTest, MakesOneFeedPerAdvertisedFeedLink) {
-  auto page = Open("/discovery_page.html");
-  ASSERT_TRUE(page);
-  handler_.pageLoaded(page.get());
-  ASSERT_EQ(2u, page->feeds.size());
-  EXPECT_EQ(At("/feed.xml"), page->feeds[0]->GetUrl());
-  EXPECT_EQ(At("/other.xml"), page->feeds[1]->GetUrl());
-  EXPECT_EQ(ContentSources::kRss, page->feeds[0]->type);
-  EXPECT_TRUE(page->feeds[0]->initialized);
-  EXPECT_FALSE(page->launchable);
-  // A second load of the same document makes no feed twice.
-  handler_.pageLoaded(page.get());
-  EXPECT_EQ(2u, page->feeds.size());
+  ovtest::RunOnAppThread([&] {
+    auto page = Open("/discovery_page.html");
+    ASSERT_TRUE(page);
+    handler_->pageLoaded(page.get());
+    ASSERT_EQ(2u, page->feeds.size());
+    EXPECT_EQ(At("/feed.xml"), page->feeds[0]->GetUrl());
+    EXPECT_EQ(At("/other.xml"), page->feeds[1]->GetUrl());
+    EXPECT_EQ(ContentSources::kRss, page->feeds[0]->type);
+    EXPECT_TRUE(page->feeds[0]->initialized);
+    EXPECT_FALSE(page->launchable);
+    // A second load of the same document makes no feed twice.
+    handler_->pageLoaded(page.get());
+    EXPECT_EQ(2u, page->feeds.size());
+  });
 }
 
 TEST_F(RssPageHandlerTest, AFeedThatDeliversMakesThePageLaunchableAndMapsItsPictures) {
-  auto page = Open("/discovery_page.html");
-  ASSERT_TRUE(page);
-  handler_.pageLoaded(page.get());
-  ContentFeedPtr feed = page->feeds[0];
-  ContentItemPtr item = Item(feed, "photo-1");
-  int told = delegate_.calls;
-  Deliver(feed, {item});
-  EXPECT_TRUE(page->launchable);
-  EXPECT_EQ(told + 1, delegate_.calls);
+  ovtest::RunOnAppThread([&] {
+    auto page = Open("/discovery_page.html");
+    ASSERT_TRUE(page);
+    handler_->pageLoaded(page.get());
+    ContentFeedPtr feed = page->feeds[0];
+    ContentItemPtr item = Item(feed, "photo-1");
+    int told = delegate_.calls;
+    Deliver(feed, {item});
+    EXPECT_TRUE(page->launchable);
+    EXPECT_EQ(told + 1, delegate_.calls);
 
-  struct Case {
-    const char16_t* id;
-    bool accepted;
-  } cases[] = {
-      {u"by-link", true},        // the anchor's href is the item's link
-      {u"by-thumbnail", true},   // "%7E" on the page, "~" in the feed
-      {u"by-content", true},
-      {u"unknown-span", false},  // a span names an unknown feed: nothing else is tried
-      {u"not-an-image", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(WideToUtf8String(c.id));
-    PageElementInfo element = Element(*page, c.id);
-    EXPECT_EQ(c.accepted, handler_.CanHandle(page.get(), element));
-    ContentFeedPtr found;
-    ContentItemPtr found_item;
-    EXPECT_EQ(c.accepted, handler_.CreateFeedForElement(page.get(), element, found, found_item));
-    if (c.accepted) {
-      EXPECT_EQ(feed, found);
-      EXPECT_EQ(item, found_item);
+    struct Case {
+      const char16_t* id;
+      bool accepted;
+    } cases[] = {
+        {u"by-link", true},        // the anchor's href is the item's link
+        {u"by-thumbnail", true},   // "%7E" on the page, "~" in the feed
+        {u"by-content", true},
+        {u"unknown-span", false},  // a span names an unknown feed: nothing else is tried
+        {u"not-an-image", false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(WideToUtf8String(c.id));
+      PageElementInfo element = Element(*page, c.id);
+      EXPECT_EQ(c.accepted, handler_->CanHandle(page.get(), element));
+      ContentFeedPtr found;
+      ContentItemPtr found_item;
+      EXPECT_EQ(c.accepted, handler_->CreateFeedForElement(page.get(), element, found, found_item));
+      if (c.accepted) {
+        EXPECT_EQ(feed, found);
+        EXPECT_EQ(item, found_item);
+      }
     }
-  }
-  ContentFeedPtr whole;
-  EXPECT_TRUE(handler_.GetFeedForPage(page.get(), whole));
-  EXPECT_EQ(feed, whole);
+    ContentFeedPtr whole;
+    EXPECT_TRUE(handler_->GetFeedForPage(page.get(), whole));
+    EXPECT_EQ(feed, whole);
+  });
 }
 
 TEST_F(RssPageHandlerTest, LooksAtEachFeedsFirstPageOnly) {
-  auto page = Open("/discovery_page.html");
-  ASSERT_TRUE(page);
-  handler_.pageLoaded(page.get());
-  ContentFeedPtr feed = page->feeds[0];
-  Deliver(feed, {});
-  EXPECT_FALSE(page->launchable) << "a feed without items launches nothing";
-  Deliver(feed, {Item(feed, "late")});
-  EXPECT_FALSE(page->launchable);
-  EXPECT_FALSE(handler_.CanHandle(page.get(), Element(*page, u"by-thumbnail")));
+  ovtest::RunOnAppThread([&] {
+    auto page = Open("/discovery_page.html");
+    ASSERT_TRUE(page);
+    handler_->pageLoaded(page.get());
+    ContentFeedPtr feed = page->feeds[0];
+    Deliver(feed, {});
+    EXPECT_FALSE(page->launchable) << "a feed without items launches nothing";
+    Deliver(feed, {Item(feed, "late")});
+    EXPECT_FALSE(page->launchable);
+    EXPECT_FALSE(handler_->CanHandle(page.get(), Element(*page, u"by-thumbnail")));
+  });
 }
 
 TEST_F(RssPageHandlerTest, UnloadedAndDestroyedPagesHearNoMore) {
-  auto page = Open("/discovery_page.html");
-  ASSERT_TRUE(page);
-  handler_.pageLoaded(page.get());
-  ContentFeedPtr unloaded = page->feeds[0];
-  handler_.pageUnloaded(page.get());
-  Deliver(unloaded, {Item(unloaded, "photo-1")});
-  EXPECT_FALSE(page->launchable);
+  ovtest::RunOnAppThread([&] {
+    auto page = Open("/discovery_page.html");
+    ASSERT_TRUE(page);
+    handler_->pageLoaded(page.get());
+    ContentFeedPtr unloaded = page->feeds[0];
+    handler_->pageUnloaded(page.get());
+    Deliver(unloaded, {Item(unloaded, "photo-1")});
+    EXPECT_FALSE(page->launchable);
 
-  auto gone = Open("/discovery_page.html");
-  ASSERT_TRUE(gone);
-  handler_.pageLoaded(gone.get());
-  ContentFeedPtr orphan = gone->feeds[0];
-  gone.reset();
-  // The feed outlives its page; its answer must not touch the page.
-  Deliver(orphan, {Item(orphan, "photo-1")});
+    auto gone = Open("/discovery_page.html");
+    ASSERT_TRUE(gone);
+    handler_->pageLoaded(gone.get());
+    ContentFeedPtr orphan = gone->feeds[0];
+    gone.reset();
+    // The feed outlives its page; its answer must not touch the page.
+    Deliver(orphan, {Item(orphan, "photo-1")});
+  });
 }
 
 TEST_F(RssPageHandlerTest, MarkedLinksNameTheWholePageFeedAndTheGalleryFeed) {
-  auto page = Open("/marked_page.html");
-  ASSERT_TRUE(page);
-  handler_.pageLoaded(page.get());
-  EXPECT_TRUE(page->launchable) << "an exclusive feed makes the page launchable at once";
-  ASSERT_EQ(2u, page->feeds.size()) << "the link with an id only names a feed";
-  EXPECT_EQ(At("/whole.xml"), page->feeds[0]->GetUrl());
-  EXPECT_EQ(At("/atom.xml"), page->feeds[1]->GetUrl());
+  ovtest::RunOnAppThread([&] {
+    auto page = Open("/marked_page.html");
+    ASSERT_TRUE(page);
+    handler_->pageLoaded(page.get());
+    EXPECT_TRUE(page->launchable) << "an exclusive feed makes the page launchable at once";
+    ASSERT_EQ(2u, page->feeds.size()) << "the link with an id only names a feed";
+    EXPECT_EQ(At("/whole.xml"), page->feeds[0]->GetUrl());
+    EXPECT_EQ(At("/atom.xml"), page->feeds[1]->GetUrl());
 
-  ContentFeedPtr whole;
-  ASSERT_TRUE(handler_.GetFeedForPage(page.get(), whole));
-  EXPECT_EQ(At("/whole.xml"), whole->GetUrl());
-  EXPECT_NE(page->feeds[0], whole) << "a new feed, not the page's";
+    ContentFeedPtr whole;
+    ASSERT_TRUE(handler_->GetFeedForPage(page.get(), whole));
+    EXPECT_EQ(At("/whole.xml"), whole->GetUrl());
+    EXPECT_NE(page->feeds[0], whole) << "a new feed, not the page's";
 
-  ContentFeedPtr feed;
-  ContentItemPtr item;
-  ASSERT_TRUE(handler_.CreateFeedForElement(page.get(), Element(*page, u"marked"), feed, item));
-  EXPECT_EQ(At("/gallery.xml"), feed->GetUrl());
-  ASSERT_TRUE(item);
-  EXPECT_EQ(u"photo-17", item->guid);
-  EXPECT_EQ(feed, item->GetFeed());
+    ContentFeedPtr feed;
+    ContentItemPtr item;
+    ASSERT_TRUE(handler_->CreateFeedForElement(page.get(), Element(*page, u"marked"), feed, item));
+    EXPECT_EQ(At("/gallery.xml"), feed->GetUrl());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(u"photo-17", item->guid);
+    EXPECT_EQ(feed, item->GetFeed());
 
-  // An attribute key names the feed; the item is left to the caller.
-  feed = nullptr;
-  item = nullptr;
-  ASSERT_TRUE(
-      handler_.CreateFeedForElement(page.get(), Element(*page, u"by-link-key"), feed, item));
-  EXPECT_EQ(At("/gallery.xml"), feed->GetUrl());
-  EXPECT_FALSE(item);
+    // An attribute key names the feed; the item is left to the caller.
+    feed = nullptr;
+    item = nullptr;
+    ASSERT_TRUE(
+        handler_->CreateFeedForElement(page.get(), Element(*page, u"by-link-key"), feed, item));
+    EXPECT_EQ(At("/gallery.xml"), feed->GetUrl());
+    EXPECT_FALSE(item);
+  });
 }
 
 TEST_F(RssPageHandlerTest, ElementQueriesBeforeAnyLoadAndOnExcludedSitesAnswerNo) {
-  auto page = Open("/discovery_page.html");
-  ASSERT_TRUE(page);
-  EXPECT_FALSE(handler_.CanHandle(page.get(), Element(*page, u"by-link")));
-  ContentFeedPtr whole;
-  EXPECT_FALSE(handler_.GetFeedForPage(page.get(), whole));
+  ovtest::RunOnAppThread([&] {
+    auto page = Open("/discovery_page.html");
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(handler_->CanHandle(page.get(), Element(*page, u"by-link")));
+    ContentFeedPtr whole;
+    EXPECT_FALSE(handler_->GetFeedForPage(page.get(), whole));
 
-  GetSettingsOverrideMap()[kSiteHostsSettingsGroup][kFeedDiscoveryExcludedLabelsKey] =
-      u"elsewhere, 0";
-  // "127.0.0.1" has "0" as its second-level label.
-  handler_.pageLoaded(page.get());
-  EXPECT_TRUE(page->feeds.empty());
+    GetSettingsOverrideMap()[kSiteHostsSettingsGroup][kFeedDiscoveryExcludedLabelsKey] =
+        u"elsewhere, 0";
+    // "127.0.0.1" has "0" as its second-level label.
+    handler_->pageLoaded(page.get());
+    EXPECT_TRUE(page->feeds.empty());
+  });
 }
 
 }  // namespace
