@@ -26,21 +26,26 @@ bool OnApplicationThread() {
 
 OrvellaContext::OrvellaContext() : DualDispatchObj(IID_IOrvellaContext) {}
 
-WebPage* OrvellaContext::FindCallingPage(ovp::ComPtr<IHTMLDocument2>& document) {
+HRESULT OrvellaContext::FindCallingPage(ovp::ComPtr<IHTMLDocument2>& document, WebPage** page) {
+  *page = nullptr;
+  if (!OnApplicationThread())
+    return RPC_E_WRONG_THREAD;
   if (FAILED(GetDocumentOfSite(site(), document.Put())) || !document)
-    return nullptr;
+    return S_OK;
   ovp::ComPtr<IUnknown> identity;
   document->QueryInterface(IID_IUnknown, identity.PutVoid());
-  for (WebPage* page : WebPage::GetPages()) {
-    auto* live = dynamic_cast<DomDocumentIE*>(page->document.get());
+  for (WebPage* candidate : WebPage::GetPages()) {
+    auto* live = dynamic_cast<DomDocumentIE*>(candidate->document.get());
     if (!live || !live->document())
       continue;
     ovp::ComPtr<IUnknown> other;
     live->document()->QueryInterface(IID_IUnknown, other.PutVoid());
-    if (other.Get() == identity.Get())
-      return page;
+    if (other.Get() == identity.Get()) {
+      *page = candidate;
+      break;
+    }
   }
-  return nullptr;
+  return S_OK;
 }
 
 bool OrvellaContext::IsSiteAllowed() {
@@ -59,34 +64,43 @@ HRESULT OrvellaContext::login(BSTR, BSTR, BSTR) {
   return E_NOTIMPL;
 }
 
+HRESULT OrvellaContext::FindTrustedPage(WebPage** page) {
+  ovp::ComPtr<IHTMLDocument2> document;
+  if (HRESULT hr = FindCallingPage(document, page); FAILED(hr))
+    return hr;
+  if (!*page)
+    return S_FALSE;
+  return IsTrustedHost((*page)->url) ? S_OK : E_ACCESSDENIED;
+}
+
+HRESULT OrvellaContext::FindWrapper(IDispatch* object,
+                                    ovp::ComPtr<IHTMLDocument2>& document,
+                                    ObjectWrapperPtr& wrapper) {
+  WebPage* page;
+  if (HRESULT hr = FindCallingPage(document, &page); FAILED(hr))
+    return hr;
+  if (page && object)
+    wrapper = page->FindObjectWrapper(Variant::FromDispatch(object, document.Get()));
+  return S_OK;
+}
+
 HRESULT OrvellaContext::getConfigProperty(BSTR property_name, BSTR* property_value) {
   if (!property_value)
     return E_POINTER;
   *property_value = nullptr;
-  if (!OnApplicationThread())
-    return RPC_E_WRONG_THREAD;
-  ovp::ComPtr<IHTMLDocument2> document;
-  WebPage* page = FindCallingPage(document);
-  if (!page)
-    return S_FALSE;
-  if (!IsTrustedHost(page->url))
-    return E_ACCESSDENIED;
+  WebPage* page;
+  if (HRESULT hr = FindTrustedPage(&page); hr != S_OK)
+    return hr;
   char value[kScriptConfigValueRoom];
-  std::string key = WideToUtf8String(TextOf(property_name));
-  GetScriptConfigProperty(key.c_str(), value);
+  GetScriptConfigProperty(WideToUtf8String(TextOf(property_name)).c_str(), value);
   *property_value = ovp::AllocBstr(Utf8ToWideString(value));
   return *property_value ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT OrvellaContext::setConfigProperty(BSTR property_name, BSTR property_value) {
-  if (!OnApplicationThread())
-    return RPC_E_WRONG_THREAD;
-  ovp::ComPtr<IHTMLDocument2> document;
-  WebPage* page = FindCallingPage(document);
-  if (!page)
-    return S_FALSE;
-  if (!IsTrustedHost(page->url))
-    return E_ACCESSDENIED;
+  WebPage* page;
+  if (HRESULT hr = FindTrustedPage(&page); hr != S_OK)
+    return hr;
   SetScriptConfigProperty(WideToUtf8String(TextOf(property_name)).c_str(),
                           WideToUtf8String(TextOf(property_value)).c_str());
   return S_OK;
@@ -96,56 +110,47 @@ HRESULT OrvellaContext::queryService(BSTR service_name, VARIANT* retval) {
   if (!retval)
     return E_POINTER;
   VariantInit(retval);
-  if (!OnApplicationThread())
-    return RPC_E_WRONG_THREAD;
   ovp::ComPtr<IHTMLDocument2> document;
-  WebPage* page = FindCallingPage(document);
-  if (!page)
-    return S_OK;
+  WebPage* page;
+  if (HRESULT hr = FindCallingPage(document, &page); FAILED(hr) || !page)
+    return hr;
   VariantPtr service = page->GetService(TextOf(service_name));
   return service ? ToComVariant(retval, service, document.Get()) : S_OK;
 }
 
 HRESULT OrvellaContext::registerService(BSTR service_name, IDispatch* object) {
-  if (!OnApplicationThread())
-    return RPC_E_WRONG_THREAD;
   ovp::ComPtr<IHTMLDocument2> document;
-  WebPage* page = FindCallingPage(document);
+  WebPage* page;
+  if (HRESULT hr = FindCallingPage(document, &page); FAILED(hr))
+    return hr;
   if (page && object)
     page->RegisterService(TextOf(service_name), Variant::FromDispatch(object, document.Get()));
   return S_OK;
 }
 
-HRESULT OrvellaContext::invoke(IDispatch* object, BSTR method_name, IDispatch* args,
+HRESULT OrvellaContext::invoke(IDispatch* object,
+                               BSTR method_name,
+                               IDispatch* args,
                                VARIANT* retval) {
   if (!retval)
     return E_POINTER;
   VariantInit(retval);
-  if (!OnApplicationThread())
-    return RPC_E_WRONG_THREAD;
   ovp::ComPtr<IHTMLDocument2> document;
-  WebPage* page = FindCallingPage(document);
-  if (!page || !object)
-    return S_OK;
-  ObjectWrapperPtr wrapper =
-      page->FindObjectWrapper(Variant::FromDispatch(object, document.Get()));
+  ObjectWrapperPtr wrapper;
+  if (HRESULT hr = FindWrapper(object, document, wrapper); FAILED(hr))
+    return hr;
   ObjectWrapper::Method method = wrapper ? wrapper->GetMethod(TextOf(method_name)) : nullptr;
   if (!method)
     return S_OK;
-  VariantPtr arguments = args ? Variant::FromDispatch(args, document.Get()) : nullptr;
-  VariantPtr result = method(arguments);
+  VariantPtr result = method(args ? Variant::FromDispatch(args, document.Get()) : nullptr);
   return result ? ToComVariant(retval, result, document.Get()) : S_OK;
 }
 
 HRESULT OrvellaContext::invokeAsync(IDispatch* object, BSTR method_name, IDispatch* args) {
-  if (!OnApplicationThread())
-    return RPC_E_WRONG_THREAD;
   ovp::ComPtr<IHTMLDocument2> document;
-  WebPage* page = FindCallingPage(document);
-  if (!page || !object)
-    return S_OK;
-  ObjectWrapperPtr wrapper =
-      page->FindObjectWrapper(Variant::FromDispatch(object, document.Get()));
+  ObjectWrapperPtr wrapper;
+  if (HRESULT hr = FindWrapper(object, document, wrapper); FAILED(hr))
+    return hr;
   ObjectWrapper::AsyncMethod method =
       wrapper ? wrapper->GetAsyncMethod(TextOf(method_name)) : nullptr;
   if (method)

@@ -9,6 +9,8 @@
 // tabs' pages. Launch and login come with the plug-in object and answer
 // E_NOTIMPL.
 
+#include <memory>
+
 #include "platform/browser/html_interfaces.h"
 #include "platform/com/com_ptr.h"
 #include "src/ie/dispatch_obj.h"
@@ -16,6 +18,7 @@
 
 namespace lumetra {
 
+class ObjectWrapper;
 class WebPage;
 
 class OrvellaContext : public DualDispatchObj<CDispatchObj, IOrvellaContext> {
@@ -36,8 +39,16 @@ class OrvellaContext : public DualDispatchObj<CDispatchObj, IOrvellaContext> {
   bool IsSiteAllowed() override;
 
  private:
-  // The page of the site's document, or null; |document| gets the document.
-  WebPage* FindCallingPage(ovp::ComPtr<IHTMLDocument2>& document);
+  // |page| gets the page of the site's document, or null, and |document|
+  // the document; RPC_E_WRONG_THREAD off the application thread.
+  HRESULT FindCallingPage(ovp::ComPtr<IHTMLDocument2>& document, WebPage** page);
+  // S_OK with the calling page when it is on a trusted host; S_FALSE
+  // without a page, E_ACCESSDENIED for any other page.
+  HRESULT FindTrustedPage(WebPage** page);
+  // The native service whose stub on the calling page is |object|, if any.
+  HRESULT FindWrapper(IDispatch* object,
+                      ovp::ComPtr<IHTMLDocument2>& document,
+                      std::shared_ptr<ObjectWrapper>& wrapper);
 };
 
 }  // namespace lumetra

@@ -78,7 +78,8 @@ bool CookieJar::MayUseDomain(const std::u16string& page_url, const std::u16strin
          host[host.size() - bare.size() - 1] == u'.';
 }
 
-bool CookieJar::GetCookie(const std::u16string& name, const std::u16string& domain,
+bool CookieJar::GetCookie(const std::u16string& name,
+                          const std::u16string& domain,
                           std::u16string& value) {
   value.clear();
   std::u16string current = StripDomainDot(domain);
@@ -103,8 +104,10 @@ bool CookieJar::GetCookie(const std::u16string& name, const std::u16string& doma
   }
 }
 
-bool CookieJar::SetCookie(const std::u16string& value, const std::u16string& domain,
-                          const std::u16string& name, int64_t expiry) {
+bool CookieJar::SetCookie(const std::u16string& value,
+                          const std::u16string& domain,
+                          const std::u16string& name,
+                          int64_t expiry) {
   std::u16string key = StripDomainDot(domain);
   ToLowerWide(key);
   cookies[{key, name}] = Cookie{value, expiry};

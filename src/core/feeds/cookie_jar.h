@@ -36,8 +36,10 @@ class CookieJar {
   static bool MayUseDomain(const std::u16string& page_url, const std::u16string& domain);
   // The domain, then each parent; false when absent or expired.
   bool GetCookie(const std::u16string& name, const std::u16string& domain, std::u16string& value);
-  bool SetCookie(const std::u16string& value, const std::u16string& domain,
-                 const std::u16string& name, int64_t expiry);
+  bool SetCookie(const std::u16string& value,
+                 const std::u16string& domain,
+                 const std::u16string& name,
+                 int64_t expiry);
   void Clear() { cookies.clear(); }
 
  private:

@@ -85,7 +85,8 @@ ObjectWrapperPtr JavaScriptPageHandler::GetCallbackWrapper() {
   return callbackWrapper;
 }
 
-bool JavaScriptPageHandler::GetElementIconRect(WebPage* page, const DomNodePtr& element,
+bool JavaScriptPageHandler::GetElementIconRect(WebPage* page,
+                                               const DomNodePtr& element,
                                                float rect[4]) {
   if (!builtInHandlersEnabled || !page || !element)
     return false;
@@ -110,7 +111,8 @@ bool JavaScriptPageHandler::GetElementIconRect(WebPage* page, const DomNodePtr& 
   return true;
 }
 
-bool JavaScriptPageHandler::GetFeedUrlForElement(WebPage* page, const DomNodePtr& element,
+bool JavaScriptPageHandler::GetFeedUrlForElement(WebPage* page,
+                                                 const DomNodePtr& element,
                                                  std::u16string& feed_url,
                                                  uint32_t& content_source,
                                                  std::u16string& item_key) {
@@ -138,7 +140,8 @@ ContentFeedPtr JavaScriptPageHandler::GetFeedForPage(WebPage* page) {
   return nullptr;
 }
 
-bool JavaScriptPageHandler::GetFeedUrlForPage(WebPage* page, std::u16string& feed_url,
+bool JavaScriptPageHandler::GetFeedUrlForPage(WebPage* page,
+                                              std::u16string& feed_url,
                                               uint32_t& content_source) {
   ContentFeedPtr feed = GetFeedForPage(page);
   if (!feed)

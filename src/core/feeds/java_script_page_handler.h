@@ -41,8 +41,11 @@ class JavaScriptPageHandler : public has_slots,
   // On entry |rect| holds 0, 0 and the icon's width and height; on true the
   // icon's place relative to the element and its size.
   bool GetElementIconRect(WebPage* page, const DomNodePtr& element, float rect[4]);
-  bool GetFeedUrlForElement(WebPage* page, const DomNodePtr& element, std::u16string& feed_url,
-                            uint32_t& content_source, std::u16string& item_key);
+  bool GetFeedUrlForElement(WebPage* page,
+                            const DomNodePtr& element,
+                            std::u16string& feed_url,
+                            uint32_t& content_source,
+                            std::u16string& item_key);
   ContentFeedPtr GetFeedForPage(WebPage* page);
   bool GetFeedUrlForPage(WebPage* page, std::u16string& feed_url, uint32_t& content_source);
 

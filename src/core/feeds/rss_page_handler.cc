@@ -32,8 +32,8 @@ const RegexPtr& SpanPattern() {
 
 bool IsExcludedSite(const std::u16string& page_url) {
   std::u16string label = Url(page_url).GetSecondLevelDomain();
-  std::u16string excluded = GetSettingValue(kSiteHostsSettingsGroup, kFeedDiscoveryExcludedLabelsKey,
-                                            GetSettingsOverrideMap(), u"");
+  std::u16string excluded = GetSettingValue(
+      kSiteHostsSettingsGroup, kFeedDiscoveryExcludedLabelsKey, GetSettingsOverrideMap(), u"");
   for (char16_t& c : excluded) {
     if (c == u',')
       c = u' ';
@@ -176,16 +176,20 @@ bool RssPageHandler::CanHandle(WebPage* page, const PageElementInfo& element) {
   return CreateFeedForElement(page, element, feed, item);
 }
 
-bool RssPageHandler::CreateFeedForElement(WebPage* page, const PageElementInfo& element,
-                                          ContentFeedPtr& feed, ContentItemPtr& item) {
+bool RssPageHandler::CreateFeedForElement(WebPage* page,
+                                          const PageElementInfo& element,
+                                          ContentFeedPtr& feed,
+                                          ContentItemPtr& item) {
   RssContext* context = ContextOf(page);
   if (!context || CompareNoCase(element.tag_name.c_str(), u"img") != 0)
     return false;
   return MatchElement(page->url, element, *context, feed, item);
 }
 
-bool RssPageHandler::MatchElement(const std::u16string& page_url, const PageElementInfo& element,
-                                  RssContext& context, ContentFeedPtr& feed,
+bool RssPageHandler::MatchElement(const std::u16string& page_url,
+                                  const PageElementInfo& element,
+                                  RssContext& context,
+                                  ContentFeedPtr& feed,
                                   ContentItemPtr& item) {
   const DomNodePtr& node = element.node;
   if (!node)
@@ -223,9 +227,12 @@ bool RssPageHandler::MatchElement(const std::u16string& page_url, const PageElem
          FindRecord(context, kAnyFeedKey, kContentUrl, source, feed, item);
 }
 
-bool RssPageHandler::FindRecord(RssContext& context, const std::u16string& key,
-                                const std::u16string& attribute, const std::u16string& value,
-                                ContentFeedPtr& feed, ContentItemPtr& item) {
+bool RssPageHandler::FindRecord(RssContext& context,
+                                const std::u16string& key,
+                                const std::u16string& attribute,
+                                const std::u16string& value,
+                                ContentFeedPtr& feed,
+                                ContentItemPtr& item) {
   auto record = context.itemRecords.find({key, attribute, RecordValue(attribute, value)});
   if (record != context.itemRecords.end()) {
     feed = record->second.feed;
@@ -243,9 +250,12 @@ bool RssPageHandler::FindRecord(RssContext& context, const std::u16string& key,
   return true;
 }
 
-void RssPageHandler::AddRecord(RssContext& context, const ContentFeedPtr& feed,
-                               const ContentItemPtr& item, const std::u16string& key,
-                               const std::u16string& attribute, const std::u16string& value) {
+void RssPageHandler::AddRecord(RssContext& context,
+                               const ContentFeedPtr& feed,
+                               const ContentItemPtr& item,
+                               const std::u16string& key,
+                               const std::u16string& attribute,
+                               const std::u16string& value) {
   context.itemRecords.emplace(RssContext::Key{key, attribute, RecordValue(attribute, value)},
                               RssContext::Record{feed, item});
 }

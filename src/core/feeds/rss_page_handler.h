@@ -49,20 +49,32 @@ class RssPageHandler : public WebPageHandler, public has_slots {
   void pageLoaded(WebPage* page) override;
   void pageUnloaded(WebPage* page) override;
   bool CanHandle(WebPage* page, const PageElementInfo& element) override;
-  bool CreateFeedForElement(WebPage* page, const PageElementInfo& element, ContentFeedPtr& feed,
+  bool CreateFeedForElement(WebPage* page,
+                            const PageElementInfo& element,
+                            ContentFeedPtr& feed,
                             ContentItemPtr& item) override;
   bool GetFeedForPage(WebPage* page, ContentFeedPtr& feed) override;
 
   // A feed made by pageLoaded reported its first page (or its failure).
   void OnFeedChanged(std::shared_ptr<ContentFeed> feed);
-  bool MatchElement(const std::u16string& page_url, const PageElementInfo& element,
-                    RssContext& context, ContentFeedPtr& feed, ContentItemPtr& item);
+  bool MatchElement(const std::u16string& page_url,
+                    const PageElementInfo& element,
+                    RssContext& context,
+                    ContentFeedPtr& feed,
+                    ContentItemPtr& item);
   // URL values are compared in their decoded form on both sides.
-  bool FindRecord(RssContext& context, const std::u16string& key, const std::u16string& attribute,
-                  const std::u16string& value, ContentFeedPtr& feed, ContentItemPtr& item);
+  bool FindRecord(RssContext& context,
+                  const std::u16string& key,
+                  const std::u16string& attribute,
+                  const std::u16string& value,
+                  ContentFeedPtr& feed,
+                  ContentItemPtr& item);
   // Keeps an earlier record of the same triple.
-  void AddRecord(RssContext& context, const ContentFeedPtr& feed, const ContentItemPtr& item,
-                 const std::u16string& key, const std::u16string& attribute,
+  void AddRecord(RssContext& context,
+                 const ContentFeedPtr& feed,
+                 const ContentItemPtr& item,
+                 const std::u16string& key,
+                 const std::u16string& attribute,
                  const std::u16string& value);
 
  private:

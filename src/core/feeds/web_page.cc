@@ -5,8 +5,8 @@
 
 #include "src/core/app/preferences.h"
 #include "src/core/app/shared_service_mgr.h"
-#include "src/core/app/string_utils.h"
 #include "src/core/app/stored_property_group.h"
+#include "src/core/app/string_utils.h"
 #include "src/core/feeds/cookie_jar.h"
 #include "src/core/feeds/java_script_page_handler.h"
 #include "src/core/service/pyrrax_config.h"
@@ -98,10 +98,13 @@ bool WebPage::GetElementIconRect(const DomNodePtr& element, float rect[4]) {
   return handler && handler->GetElementIconRect(this, element, rect);
 }
 
-bool WebPage::GetFeedUrlForElement(const DomNodePtr& element, std::u16string& feed_url,
-                                   uint32_t& content_source, std::u16string& item_key) {
+bool WebPage::GetFeedUrlForElement(const DomNodePtr& element,
+                                   std::u16string& feed_url,
+                                   uint32_t& content_source,
+                                   std::u16string& item_key) {
   auto handler = pageHandlerRef.lock();
-  return handler && handler->GetFeedUrlForElement(this, element, feed_url, content_source, item_key);
+  return handler &&
+         handler->GetFeedUrlForElement(this, element, feed_url, content_source, item_key);
 }
 
 bool WebPage::GetScriptFeedForUrl(std::u16string& feed_url, uint32_t& content_source) {
@@ -174,8 +177,10 @@ void WebPage::RegisterBuiltInService(const std::u16string& name, const ObjectWra
 
 void WebPage::RegisterDefaultServices() {
   ObjectWrapperPtr holder = ObjectWrapper::Create();
-  holder->AddMethod(u"set", [this](const VariantPtr& arguments) { return SetHeldObject(arguments); });
-  holder->AddMethod(u"get", [this](const VariantPtr& arguments) { return GetHeldObject(arguments); });
+  holder->AddMethod(u"set",
+                    [this](const VariantPtr& arguments) { return SetHeldObject(arguments); });
+  holder->AddMethod(u"get",
+                    [this](const VariantPtr& arguments) { return GetHeldObject(arguments); });
   RegisterBuiltInService(kObjectHolderService, holder);
   // The holder's stub is the number 0, so asking for it never runs the
   // page's stub builder.
@@ -248,8 +253,10 @@ VariantPtr GetScriptStub(const ObjectWrapperPtr& wrapper, WebPage* page) {
   return stub;
 }
 
-void SubscribeToScriptEvent(const std::u16string& event, const std::u16string& method,
-                            WebPage* page, const VariantPtr& object,
+void SubscribeToScriptEvent(const std::u16string& event,
+                            const std::u16string& method,
+                            WebPage* page,
+                            const VariantPtr& object,
                             const ObjectWrapperPtr& wrapper) {
   if (!object)
     return;

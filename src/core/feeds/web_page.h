@@ -80,8 +80,10 @@ class WebPage : public has_slots {
   // The questions of the plug-in's hover and launch handling, answered by
   // the page's script page handler; false once that handler is gone.
   bool GetElementIconRect(const DomNodePtr& element, float rect[4]);
-  bool GetFeedUrlForElement(const DomNodePtr& element, std::u16string& feed_url,
-                            uint32_t& content_source, std::u16string& item_key);
+  bool GetFeedUrlForElement(const DomNodePtr& element,
+                            std::u16string& feed_url,
+                            uint32_t& content_source,
+                            std::u16string& item_key);
   // The feed that launching the page as a whole opens.
   bool GetScriptFeedForUrl(std::u16string& feed_url, uint32_t& content_source);
 
@@ -145,8 +147,10 @@ VariantPtr GetScriptStub(const ObjectWrapperPtr& wrapper, WebPage* page);
 
 // Makes |object| call |wrapper|'s |method| when it fires |event| (through
 // the object's "addEventListener" and the wrapper's stub on |page|).
-void SubscribeToScriptEvent(const std::u16string& event, const std::u16string& method,
-                            WebPage* page, const VariantPtr& object,
+void SubscribeToScriptEvent(const std::u16string& event,
+                            const std::u16string& method,
+                            WebPage* page,
+                            const VariantPtr& object,
                             const ObjectWrapperPtr& wrapper);
 
 // The room GetScriptConfigProperty fills, terminating NUL included.

@@ -44,7 +44,8 @@ void SharedStatsLog::MakeScriptFunctions(const std::u16string& page_url, ObjectW
     return VariantPtr();
   });
   if (IsTrustedHost(page_url))
-    out->AddMethod(u"getUuid", [](const VariantPtr&) { return Variant::FromString(GetInstanceId()); });
+    out->AddMethod(u"getUuid",
+                   [](const VariantPtr&) { return Variant::FromString(GetInstanceId()); });
 }
 
 void SharedStatsLog::RecordScriptEvent(const std::u16string& name, const std::u16string& value) {

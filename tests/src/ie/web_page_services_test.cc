@@ -1,6 +1,4 @@
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,19 +18,14 @@
 #include "src/core/service/stats_log.h"
 #include "src/ie/dom_document_ie.h"
 #include "src/ie/orvella_context.h"
+#include "tests/src/core/feeds/counting_page_delegate.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
 namespace {
-
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/data/feeds/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The site of a hidden page: it serves the page's own document.
 class DocumentSite : public ovp::ComObject<IServiceProvider> {
@@ -47,12 +40,6 @@ class DocumentSite : public ovp::ComObject<IServiceProvider> {
 
  private:
   IHTMLDocument2* document_;
-};
-
-class CountingDelegate : public WebPage::Delegate {
- public:
-  void LaunchableChanged(WebPage*) override { ++calls; }
-  int calls = 0;
 };
 
 // A page of the browser stand-in with its WebPage and a scripting context
@@ -91,8 +78,9 @@ struct ScriptedPage {
 class WebPageServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.Route("/services.html", ovtest::TestHttpServer::Response::Text(
-                                        ReadFixture("services_page.html"), "text/html"));
+    server_.Route("/services.html",
+                  ovtest::TestHttpServer::Response::Text(
+                      ovtest::ReadTestData("feeds/services_page.html"), "text/html"));
     CookieJar::Instance().Clear();
   }
   void TearDown() override { GetSettingsOverrideMap().clear(); }
@@ -176,7 +164,8 @@ TEST_F(WebPageServicesTest, AStubOfOnePageFindsNothingOnAnother) {
     ASSERT_TRUE(first.page && second.page);
     first.Eval("ctx.registerService('stubBuilder', builder);");
     first.Eval("ctx.queryService('cookieJar');");
-    VariantPtr stub = first.web_page->FindStub(first.web_page->builtInServices.at(kCookieJarService));
+    VariantPtr stub =
+        first.web_page->FindStub(first.web_page->builtInServices.at(kCookieJarService));
     ASSERT_TRUE(stub);
     EXPECT_TRUE(first.web_page->FindObjectWrapper(stub));
     EXPECT_FALSE(second.web_page->FindObjectWrapper(stub));
@@ -185,7 +174,7 @@ TEST_F(WebPageServicesTest, AStubOfOnePageFindsNothingOnAnother) {
 
 TEST_F(WebPageServicesTest, TheSitesPageHandlerArrivesOnceAndDrivesLaunchable) {
   ovtest::RunOnAppThread([&] {
-    CountingDelegate delegate;
+    CountingPageDelegate delegate;
     ScriptedPage page(PageUrl(), &delegate);
     ASSERT_TRUE(page.page);
     WebPage& web_page = *page.web_page;

@@ -15,7 +15,9 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/web_page.h"
 #include "src/ie/dom_document_ie.h"
+#include "tests/src/core/feeds/counting_page_delegate.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -50,12 +52,6 @@ class Watcher : public has_slots {
   int count_ = 0;
 };
 
-class CountingDelegate : public WebPage::Delegate {
- public:
-  void LaunchableChanged(WebPage*) override { ++calls; }
-  int calls = 0;
-};
-
 std::string FeedPage(const std::string& link) {
   return "<html><head><title>Photos</title>" + link +
          "</head><body><a href=\"/other.html\"><img id=\"photo\" src=\"/thumbs/2.jpg\"></a>"
@@ -72,7 +68,8 @@ class FeedDiscoveryTest : public ::testing::Test {
       std::string n = std::to_string(i);
       feed += "<item><title>Photo " + n + "</title><guid>photo-" + n + "</guid><link>" +
               server_.Url("/photo/" + n) + "</link><media:content url=\"" +
-              server_.Url("/media/" + n + ".jpg") + "\" type=\"image/jpeg\"/><media:thumbnail url=\"" +
+              server_.Url("/media/" + n + ".jpg") +
+              "\" type=\"image/jpeg\"/><media:thumbnail url=\"" +
               server_.Url("/thumbs/" + n + ".jpg") + "\"/></item>";
     }
     feed += "</channel></rss>";
@@ -116,15 +113,16 @@ class FeedDiscoveryTest : public ::testing::Test {
       if (feeds)
         page_->feeds[0]->feedChanged.connect(&watcher_, &Watcher::OnChanged);
     });
-    if (feeds)
+    if (feeds) {
       ASSERT_TRUE(watcher_.WaitForFirst());
+    }
   }
 
   ovtest::TestHttpServer server_;
   std::vector<std::pair<std::string, std::string>> pages_;
   std::unique_ptr<ovp::Page> live_;
   std::unique_ptr<WebPage> page_;
-  CountingDelegate delegate_;
+  CountingPageDelegate delegate_;
   Watcher watcher_;
 };
 
@@ -147,8 +145,8 @@ TEST_F(FeedDiscoveryTest, APageWithAFeedOpensItWholeAndAtThePicturesItem) {
     EXPECT_EQ(Utf8ToWideString(server_.Url("/feed.xml")), feed_url);
     EXPECT_EQ(ContentSources::kRss, source);
     EXPECT_EQ(u"photo-2", item_key);
-    EXPECT_FALSE(page_->GetFeedUrlForElement(page_->document->GetElementById(u"stranger"),
-                                             feed_url, source, item_key));
+    EXPECT_FALSE(page_->GetFeedUrlForElement(page_->document->GetElementById(u"stranger"), feed_url,
+                                             source, item_key));
 
     float rect[4] = {0, 0, 40, 20};
     EXPECT_TRUE(page_->GetElementIconRect(page_->document->GetElementById(u"photo"), rect));
@@ -166,8 +164,8 @@ TEST_F(FeedDiscoveryTest, PagesWithoutAWorkingFeedStayNotLaunchable) {
       uint32_t source = 0;
       std::u16string item_key;
       EXPECT_FALSE(page_->GetScriptFeedForUrl(feed_url, source));
-      EXPECT_FALSE(page_->GetFeedUrlForElement(page_->document->GetElementById(u"photo"),
-                                               feed_url, source, item_key));
+      EXPECT_FALSE(page_->GetFeedUrlForElement(page_->document->GetElementById(u"photo"), feed_url,
+                                               source, item_key));
       float rect[4] = {0, 0, 40, 20};
       EXPECT_FALSE(page_->GetElementIconRect(page_->document->GetElementById(u"photo"), rect));
       EXPECT_TRUE(live_->script_errors().empty());

@@ -1,8 +1,6 @@
 #include "src/core/feeds/rss_page_handler.h"
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,24 +13,13 @@
 #include "src/core/feeds/site_hosts.h"
 #include "src/core/feeds/web_page.h"
 #include "src/ie/dom_document_ie.h"
+#include "tests/src/core/feeds/counting_page_delegate.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
 namespace {
-
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/data/feeds/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class CountingDelegate : public WebPage::Delegate {
- public:
-  void LaunchableChanged(WebPage*) override { ++calls; }
-  int calls = 0;
-};
 
 // Feed discovery on live pages of the browser stand-in, with a handler of
 // its own (the registry's lives for the whole process). The feeds load for
@@ -42,7 +29,8 @@ class RssPageHandlerTest : public ::testing::Test {
   void SetUp() override {
     for (const char* name : {"discovery_page.html", "marked_page.html"})
       server_.Route(std::string("/") + name,
-                    ovtest::TestHttpServer::Response::Text(ReadFixture(name), "text/html"));
+                    ovtest::TestHttpServer::Response::Text(
+                        ovtest::ReadTestData("feeds/" + std::string(name)), "text/html"));
   }
   void TearDown() override {
     ovtest::RunOnAppThread([&] {
@@ -80,14 +68,18 @@ class RssPageHandlerTest : public ::testing::Test {
     auto item = std::make_shared<ContentItem>(feed);
     item->guid = Utf8ToWideString(guid);
     item->link = At("/photos/1.html");
-    item->thumbnails.push_back({At("/thumbs/~one.jpg")});
-    item->contents.push_back({At("/media/two.jpg")});
+    MediaContent thumbnail;
+    thumbnail.url = At("/thumbs/~one.jpg");
+    item->thumbnails.push_back(thumbnail);
+    MediaContent content;
+    content.url = At("/media/two.jpg");
+    item->contents.push_back(content);
     return item;
   }
 
   ovtest::TestHttpServer server_;
   std::vector<std::unique_ptr<ovp::Page>> live_;
-  CountingDelegate delegate_;
+  CountingPageDelegate delegate_;
   std::unique_ptr<RssPageHandler> handler_ = std::make_unique<RssPageHandler>();
 };
 
@@ -124,8 +116,8 @@ TEST_F(RssPageHandlerTest, AFeedThatDeliversMakesThePageLaunchableAndMapsItsPict
       const char16_t* id;
       bool accepted;
     } cases[] = {
-        {u"by-link", true},        // the anchor's href is the item's link
-        {u"by-thumbnail", true},   // "%7E" on the page, "~" in the feed
+        {u"by-link", true},       // the anchor's href is the item's link
+        {u"by-thumbnail", true},  // "%7E" on the page, "~" in the feed
         {u"by-content", true},
         {u"unknown-span", false},  // a span names an unknown feed: nothing else is tried
         {u"not-an-image", false},
