@@ -3,6 +3,29 @@
 #include "platform/browser/tab.h"
 
 namespace ovp {
+namespace {
+
+std::mutex& VersionLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+std::u16string& VersionText() {
+  static auto* text = new std::u16string(kBrowserVersionText);
+  return *text;
+}
+
+}  // namespace
+
+std::u16string BrowserVersionText() {
+  std::lock_guard<std::mutex> hold(VersionLock());
+  return VersionText();
+}
+
+void SetBrowserVersionText(std::u16string text) {
+  std::lock_guard<std::mutex> hold(VersionLock());
+  VersionText() = std::move(text);
+}
 
 Browser::Browser(GetClassObjectFn get_class_object, std::vector<CLSID> helpers)
     : get_class_object_(get_class_object), helpers_(std::move(helpers)) {}

@@ -23,8 +23,10 @@ namespace ovp {
 class Tab;
 
 // The version this stand-in reports for itself, as the platform's browser
-// version text.
+// version text; tests may have it play an older browser.
 inline constexpr char16_t kBrowserVersionText[] = u"8.0.6001.18702";
+std::u16string BrowserVersionText();
+void SetBrowserVersionText(std::u16string text);
 
 class Browser {
  public:

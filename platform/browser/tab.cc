@@ -292,7 +292,10 @@ void Tab::Navigate(const std::string& url) {
   browser_->Record({Browser::JournalEntry::kNavigation, id_, url});
   DropPage();
   std::string error;
-  std::unique_ptr<Page> page = Page::Load(url, &error);
+  // "about:" pages are the browser's own, and empty here.
+  std::unique_ptr<Page> page = url.rfind("about:", 0) == 0
+                                   ? Page::FromMarkup("<html><head></head><body></body></html>", url)
+                                   : Page::Load(url, &error);
   if (!page) {
     // The platform shows an error page and completes it like any other.
     std::string text;

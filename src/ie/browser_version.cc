@@ -6,7 +6,7 @@ namespace lumetra {
 
 bool ReadIEVersionString(std::u16string* text) {
   // Our browser stand-in is the only host; it states its own version.
-  *text = ovp::kBrowserVersionText;
+  *text = ovp::BrowserVersionText();
   return !text->empty();
 }
 

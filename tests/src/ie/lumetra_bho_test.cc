@@ -373,6 +373,24 @@ TEST_F(LumetraBhoTest, TheWorkerWindowConvertsPointsOnTheTab) {
   }
 }
 
+TEST_F(LumetraBhoTest, AVersion7TabTheUserOpenedSkipsItsFirstWebPage) {
+  ovp::SetBrowserVersionText(u"7.0.5730.13");
+  const int tab = browser_->OpenTab("about:blank");
+  Settle();
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u) << "about: pages are handled and keep the mark";
+  EXPECT_EQ(pages[0].url, u"about:blank");
+  ASSERT_TRUE(browser_->Navigate(tab, server_.Url("/first")));
+  Settle();
+  EXPECT_TRUE(Pages().empty()) << "the first web page is skipped";
+  ASSERT_TRUE(browser_->Navigate(tab, server_.Url("/second")));
+  Settle();
+  pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].url, Url("/second"));
+  ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
+}
+
 TEST(LumetraBhoTags, WatchedTagsCompareWithoutCase) {
   struct Case {
     const char16_t* tag;
