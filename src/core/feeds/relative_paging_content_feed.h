@@ -34,6 +34,11 @@ struct PageResult {
   std::u16string title;
 };
 
+// Whether a page at |page_url| may make the program fetch |url|: web
+// addresses always, local files only from a page that is itself a local file
+// (one the product opened), so that outside pages never reach the disk.
+bool IsFetchableFromPage(const std::u16string& page_url, const std::u16string& url);
+
 class RelativePagingContentFeed : public ContentFeed {
  public:
   static constexpr float kDefaultPageDelay = 0.5f;
@@ -97,6 +102,7 @@ class RelativePagingContentFeed : public ContentFeed {
   void ParseLoadedPage(DomLoaderResults& result);
   void ApplyLoadedPage(DomLoaderResults& result);
   void OnPageFailed(DomLoaderResults& result);
+  void FailPage(const std::u16string& page_url);
   void DropRunningLoad();
 
   DomLoader* runningLoad = nullptr;

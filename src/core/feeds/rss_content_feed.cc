@@ -125,24 +125,16 @@ int32_t ScreenDistance(int32_t width, int32_t height) {
   return static_cast<int32_t>(distance);
 }
 
-// Media from a web feed must be fetched over the web; a local feed (opened
-// by the product itself) may also name local files. The reference is checked
-// as written too, since resolution reads some schemes as relative paths.
-bool IsAllowedScheme(const std::u16string& base_url, const std::u16string& url) {
-  Url parsed(url);
-  if (EqualsNoCase(parsed.scheme(), u"http") || EqualsNoCase(parsed.scheme(), u"https"))
-    return true;
-  return EqualsNoCase(parsed.scheme(), u"file") && EqualsNoCase(Url(base_url).scheme(), u"file");
-}
-
+// The reference is checked as written too, since resolution reads some
+// schemes ("data:") as relative paths.
 bool IsAllowedMediaUrl(const std::u16string& base_url,
                        const std::u16string& reference,
                        const std::u16string& url) {
   if (reference.empty())
     return true;
-  if (Url(reference).has_scheme() && !IsAllowedScheme(base_url, reference))
+  if (Url(reference).has_scheme() && !IsFetchableFromPage(base_url, reference))
     return false;
-  return IsAllowedScheme(base_url, url);
+  return IsFetchableFromPage(base_url, url);
 }
 
 bool IsBlogHost(const std::u16string& base_url) {

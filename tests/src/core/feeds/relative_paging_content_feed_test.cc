@@ -1,5 +1,6 @@
 #include "src/core/feeds/relative_paging_content_feed.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -87,6 +88,38 @@ class Watcher : public has_slots {
   int count_ = 0;
 };
 
+// An RSS feed whose page reads can be held on the parse thread: the read of
+// page n (0-based) waits for gates[n] when the test set one.
+class GatedFeed : public RssContentFeed {
+ public:
+  explicit GatedFeed(const std::u16string& url) : RssContentFeed(url) {
+    for (int i = 0; i < kGates; ++i)
+      gates.push_back(opened[i].get_future().share());
+  }
+  bool ParsePage(const DomDocumentPtr& document,
+                 const std::u16string& page_url,
+                 std::u16string& previous_page_url,
+                 std::u16string& next_page_url,
+                 ContentItemList& items,
+                 std::u16string& icon_url,
+                 std::u16string& title) override {
+    int n = reads++;
+    if (n < kGates && held[n]) {
+      entered[n].set_value();
+      gates[n].wait();
+    }
+    return RssContentFeed::ParsePage(document, page_url, previous_page_url, next_page_url, items,
+                                     icon_url, title);
+  }
+
+  static constexpr int kGates = 4;
+  std::atomic<int> reads{0};
+  bool held[kGates] = {};
+  std::promise<void> opened[kGates];
+  std::promise<void> entered[kGates];
+  std::vector<std::shared_future<void>> gates;
+};
+
 struct FeedState {
   IndexRange loaded;
   IndexRange bounds;
@@ -110,9 +143,12 @@ class PagedFeed : public ::testing::Test {
     ovtest::FlushQueue(ThreadQueueIE::Instance());
   }
 
-  void MakeFeed(const std::string& path) {
+  void MakeFeed(const std::string& path) { MakeFeedFor(Utf8ToWideString(server_.Url(path))); }
+
+  template <typename Feed = RssContentFeed>
+  void MakeFeedFor(const std::u16string& url) {
     OnAppThread([&] {
-      feed_ = std::make_shared<RssContentFeed>(Utf8ToWideString(server_.Url(path)));
+      feed_ = std::make_shared<Feed>(url);
       feed_->Initialize();
       feed_->feedChanged.connect(&watcher_, &Watcher::OnChanged);
     });
@@ -142,6 +178,15 @@ class PagedFeed : public ::testing::Test {
       s.pausing = feed_->IsPausing();
     });
     return s;
+  }
+
+  // The signal comes before the page's pause is set up; the sync after it
+  // lets the whole page step finish first.
+  bool WaitForChanges(int count) {
+    if (!watcher_.WaitFor(count))
+      return false;
+    OnAppThread([] {});
+    return true;
   }
 
   size_t Requests(const std::string& path) { return server_.RequestsFor(path).size(); }
@@ -177,7 +222,7 @@ TEST_F(PagedFeed, PagesLoadOnePauseApartWhileTheRangeNeedsThem) {
 
   Request({0, 30});
   EXPECT_TRUE(State().loading);  // the first page at once
-  ASSERT_TRUE(watcher_.WaitFor(1));
+  ASSERT_TRUE(WaitForChanges(1));
   FeedState s = State();
   EXPECT_EQ(s.loaded, (IndexRange{0, 20}));
   EXPECT_EQ(s.bounds, (IndexRange{0, INT32_MAX}));
@@ -197,7 +242,7 @@ TEST_F(PagedFeed, PagesLoadOnePauseApartWhileTheRangeNeedsThem) {
   EXPECT_EQ(Requests("/feed/2.xml"), 0u);
   Advance(1);
   EXPECT_TRUE(State().loading);
-  ASSERT_TRUE(watcher_.WaitFor(2));
+  ASSERT_TRUE(WaitForChanges(2));
   s = State();
   EXPECT_EQ(s.loaded, (IndexRange{0, 40}));
   EXPECT_EQ(s.guids, Join(Guids("one", 20), Guids("two", 20)));
@@ -214,7 +259,7 @@ TEST_F(PagedFeed, PagesLoadOnePauseApartWhileTheRangeNeedsThem) {
   Request({30, 55});
   EXPECT_TRUE(State().pausing);
   Advance(500);
-  ASSERT_TRUE(watcher_.WaitFor(3));
+  ASSERT_TRUE(WaitForChanges(3));
   s = State();
   EXPECT_EQ(s.loaded, (IndexRange{0, 60}));
   EXPECT_EQ(s.bounds, (IndexRange{0, 60}));  // the self-link closed the end
@@ -247,7 +292,7 @@ TEST_F(PagedFeed, AFirstPageThatGivesNothingEndsTheFeedWithOneSignal) {
     MakeFeed(c.path);
     int before = watcher_.count();
     Request({0, 50});
-    ASSERT_TRUE(watcher_.WaitFor(before + 1));
+    ASSERT_TRUE(WaitForChanges(before + 1));
     Advance(2000);
     Request({0, 50});
     Request({10, 20});
@@ -274,7 +319,7 @@ TEST_F(PagedFeed, CancelDuringThePauseStopsTheWalk) {
   server_.Route("/2.xml", Feed(Page("two", 20)));
   MakeFeed("/1.xml");
   Request({0, 50});
-  ASSERT_TRUE(watcher_.WaitFor(1));
+  ASSERT_TRUE(WaitForChanges(1));
   EXPECT_TRUE(State().pausing);
 
   OnAppThread([&] { feed_->CancelLoading(); });
@@ -290,7 +335,7 @@ TEST_F(PagedFeed, CancelDuringThePauseStopsTheWalk) {
   Advance(499);
   EXPECT_FALSE(State().loading);
   Advance(1);
-  ASSERT_TRUE(watcher_.WaitFor(2));
+  ASSERT_TRUE(WaitForChanges(2));
   EXPECT_EQ(State().loaded, (IndexRange{0, 40}));
   EXPECT_EQ(Requests("/2.xml"), 1u);
 }
@@ -301,20 +346,20 @@ TEST_F(PagedFeed, PreviousPagesGoBeforeTheLoadedItemsInPageOrder) {
   server_.Route("/before.xml", Feed(Page("before", 5)));
   MakeFeed("/mid.xml");
   Request({0, 10});
-  ASSERT_TRUE(watcher_.WaitFor(1));
+  ASSERT_TRUE(WaitForChanges(1));
   EXPECT_EQ(State().bounds, (IndexRange{INT32_MIN, INT32_MAX}));
 
   // Ten wanted on either side: forward first.
   Request({-10, 30});
   Advance(500);
-  ASSERT_TRUE(watcher_.WaitFor(2));
+  ASSERT_TRUE(WaitForChanges(2));
   FeedState s = State();
   EXPECT_EQ(Requests("/before.xml"), 0u);
   EXPECT_EQ(s.loaded, (IndexRange{0, 30}));
   EXPECT_EQ(s.bounds, (IndexRange{INT32_MIN, 30}));
 
   Advance(500);
-  ASSERT_TRUE(watcher_.WaitFor(3));
+  ASSERT_TRUE(WaitForChanges(3));
   s = State();
   EXPECT_EQ(s.loaded, (IndexRange{-5, 30}));
   EXPECT_EQ(s.bounds, (IndexRange{-5, 30}));
@@ -340,9 +385,90 @@ TEST_F(PagedFeed, ADocumentInHandIsTheFirstPageWithoutSignal) {
   // The first request past it loads the next page at once.
   Request({0, 5});
   EXPECT_TRUE(State().loading);
-  ASSERT_TRUE(watcher_.WaitFor(1));
+  ASSERT_TRUE(WaitForChanges(1));
   EXPECT_EQ(State().loaded, (IndexRange{0, 7}));
   EXPECT_EQ(Requests("/1.xml"), 0u);
+}
+
+TEST_F(PagedFeed, APageReadThatWasCancelledIsNeverApplied) {
+  server_.Route("/1.xml", Feed(Page("one", 20, "2.xml")));
+  // The first answer for page 2 is the one whose read gets cancelled.
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  server_.Route("/2.xml", [answers](const TestHttpServer::Request&) {
+    return Feed(Page(answers->fetch_add(1) == 0 ? "stale" : "two", 20, "3.xml"));
+  });
+  server_.Route("/3.xml", Feed(Page("three", 20)));
+  MakeFeedFor<GatedFeed>(Utf8ToWideString(server_.Url("/1.xml")));
+  auto* gated = static_cast<GatedFeed*>(feed_.get());
+  OnAppThread([&] { gated->held[1] = gated->held[2] = true; });
+  Request({0, 100});
+  ASSERT_TRUE(WaitForChanges(1));
+
+  // Page 2's read is held while the walk is cancelled and asked again.
+  Advance(500);
+  ASSERT_EQ(gated->entered[1].get_future().wait_for(kGuard), std::future_status::ready);
+  OnAppThread([&] { feed_->CancelLoading(); });
+  Request({0, 100});
+  Advance(500);
+  EXPECT_TRUE(State().loading);
+
+  // The cancelled read ends (page reads take turns) while the new one is
+  // held; its page is dropped and the new load carries on.
+  gated->opened[1].set_value();
+  ASSERT_EQ(gated->entered[2].get_future().wait_for(kGuard), std::future_status::ready);
+  ovtest::FlushQueue(ThreadQueueIE::Instance());
+  EXPECT_TRUE(State().loading);
+  EXPECT_EQ(watcher_.count(), 1);
+
+  gated->opened[2].set_value();
+  ASSERT_TRUE(WaitForChanges(2));
+  EXPECT_EQ(State().loaded, (IndexRange{0, 40}));
+  Advance(500);
+  ASSERT_TRUE(WaitForChanges(3));
+  FeedState s = State();
+  EXPECT_EQ(s.loaded, (IndexRange{0, 60}));
+  EXPECT_EQ(s.bounds, (IndexRange{0, 60}));
+  EXPECT_EQ(s.guids, Join(Join(Guids("one", 20), Guids("two", 20)), Guids("three", 20)));
+  EXPECT_EQ(Requests("/2.xml"), 2u);
+}
+
+TEST_F(PagedFeed, LinksAWebPageMayNotFollowEndTheWalk) {
+  struct Case {
+    const char* name;
+    std::string next;
+  } cases[] = {{"a local file", "file:///etc/hostname"},
+               {"script", "javascript:void(0)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.Route("/1.xml", Feed(Page("one", 20, c.next)));
+    MakeFeed("/1.xml");
+    int before = watcher_.count();
+    Request({0, 50});
+    ASSERT_TRUE(WaitForChanges(before + 1));
+    Advance(1000);
+    FeedState s = State();
+    EXPECT_EQ(s.loaded, (IndexRange{0, 20}));
+    EXPECT_EQ(s.bounds, (IndexRange{0, 20}));
+    EXPECT_FALSE(s.loading);
+    EXPECT_FALSE(s.pausing);
+    EXPECT_EQ(watcher_.count(), before + 1);
+    OnAppThread([&] {
+      feed_->feedChanged.disconnect(&watcher_);
+      feed_.reset();
+    });
+  }
+}
+
+TEST_F(PagedFeed, AFeedUrlThatCannotBeFetchedFailsAtOnce) {
+  MakeFeedFor(u"ftp://127.0.0.1/feed.xml");
+  Request({0, 50});
+  EXPECT_EQ(watcher_.count(), 1);
+  FeedState s = State();
+  EXPECT_EQ(s.bounds, (IndexRange{0, 0}));
+  EXPECT_FALSE(s.loading);
+  Request({0, 50});
+  Advance(1000);
+  EXPECT_EQ(watcher_.count(), 1);
 }
 
 }  // namespace
