@@ -87,6 +87,20 @@ bool OpenFolderInFileManager(const std::filesystem::path& folder) {
   return opener ? opener(args) : Spawn(args);
 }
 
+bool OpenUrlWithDesktop(const std::string& url) {
+  // "--" would be taken as a file name by xdg-open; a URL that looks like an
+  // option is refused instead.
+  if (url.empty() || url[0] == '-')
+    return false;
+  std::vector<std::string> args = {"xdg-open", url};
+  std::function<bool(const std::vector<std::string>&)> opener;
+  {
+    std::lock_guard<std::mutex> lock(OpenerMutex());
+    opener = Opener();
+  }
+  return opener ? opener(args) : Spawn(args);
+}
+
 void SetFileManagerOpenerForTesting(std::function<bool(const std::vector<std::string>&)> opener) {
   std::lock_guard<std::mutex> lock(OpenerMutex());
   Opener() = std::move(opener);

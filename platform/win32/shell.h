@@ -22,8 +22,13 @@ std::vector<std::filesystem::path> FontFolders();
 // opener could not be started.
 bool OpenFolderInFileManager(const std::filesystem::path& folder);
 
+// Hands |url| to the desktop's default browser (xdg-open). False when the
+// opener could not be started. Callers decide which schemes may go there.
+bool OpenUrlWithDesktop(const std::string& url);
+
 // Replaces the program that would be started (argument vector) with
-// |opener|; null restores it. For tests, which must not start programs.
+// |opener| for the file manager and the desktop browser; null restores it.
+// For tests, which must not start programs.
 void SetFileManagerOpenerForTesting(std::function<bool(const std::vector<std::string>&)> opener);
 
 }  // namespace ovp

@@ -296,8 +296,7 @@ void CLumetraBho::MouseOver(IHTMLElement* element) {
     if (FAILED(GetDocumentOfElement(e, owner.Put())) || !owner)
       return;
     PluginIE* plugin = PluginIE::Instance();
-    const int page = plugin->FindPageIndex(owner.Get());
-    if (page >= 0)
+    if (WebPage* page = plugin->FindPageForDocument(owner.Get()))
       plugin->SetHoverElement(page, DomNodeIE::Wrap(e, worker));
   });
 }
@@ -310,8 +309,7 @@ void CLumetraBho::MouseOut(IHTMLElement* element) {
       IsSameComObject(element, hover_element_.Get())) {
     PostWithInterface(hover_document_.Get(), [](IHTMLDocument2* d) {
       PluginIE* plugin = PluginIE::Instance();
-      const int page = plugin->FindPageIndex(d);
-      if (page >= 0)
+      if (WebPage* page = plugin->FindPageForDocument(d))
         plugin->SetHoverElement(page, nullptr);
     });
   }

@@ -2,18 +2,66 @@
 
 #include <mutex>
 
+#include "platform/browser/browser_events.h"
+#include "platform/browser/web_browser.h"
 #include "platform/com/bstr.h"
+#include "platform/win32/module.h"
+#include "platform/win32/shell.h"
+#include "platform/win32/user.h"
+#include "src/core/app/client_version.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/app/url.h"
+#include "src/ie/browser_version.h"
 #include "src/ie/dll_module.h"
+#include "src/ie/thread_queue_ie.h"
 #include "src/win/platform_services.h"
 
 namespace lumetra {
 
-PluginIE* PluginIE::Instance() {
-  // Made once and never destroyed: helper objects of any tab may reach it
-  // until the process ends.
-  static PluginIE* instance = new PluginIE;
-  return instance;
+namespace {
+
+std::u16string ResolveResource(const std::u16string& name) {
+  return PluginIE::Instance()->GetResourcePath(name);
 }
+
+// Only the web goes to the browser or the desktop: a page, feed or service
+// answer must not make us open local files or other programs' schemes.
+bool IsWebUrl(const std::u16string& url) {
+  const Url parsed(url);
+  return parsed.has_authority() && (CompareNoCase(parsed.scheme().c_str(), u"http") == 0 ||
+                                    CompareNoCase(parsed.scheme().c_str(), u"https") == 0);
+}
+
+// A VARIANT owned for the length of one navigation.
+struct OwnedVariant {
+  VARIANT value;
+  OwnedVariant() { VariantInit(&value); }
+  ~OwnedVariant() { VariantClear(&value); }
+  OwnedVariant(const OwnedVariant&) = delete;
+  OwnedVariant& operator=(const OwnedVariant&) = delete;
+};
+
+}  // namespace
+
+PluginIE* PluginIE::Instance() {
+  if (Plugin* current = Current())
+    return static_cast<PluginIE*>(current);
+  // Made outside the lock; the thread that loses the race drops its spare.
+  std::unique_ptr<PluginIE> made(new PluginIE);
+  PluginIE* candidate = made.get();
+  Plugin* published = Publish(candidate);
+  if (published != candidate)
+    return static_cast<PluginIE*>(published);
+  made.release();  // lives until the process ends
+  SetResourcePathResolver(&ResolveResource);
+  SetSupportPageOpener([](const std::u16string& url) {
+    ThreadQueueIE::Instance()->Post([url] { PluginIE::Instance()->OpenUrl(url, true, true); });
+  });
+  candidate->Start();
+  return candidate;
+}
+
+PluginIE::~PluginIE() = default;
 
 int PluginIE::FindPageIndex(IHTMLDocument2* document) {
   ovp::ComPtr<IWebBrowser2> browser;
@@ -28,18 +76,28 @@ int PluginIE::FindPageIndex(IHTMLDocument2* document) {
   return -1;
 }
 
+WebPage* PluginIE::FindPageForDocument(IHTMLDocument2* document) {
+  // Hidden background pages come with their own Part; none exist yet.
+  const int index = FindPageIndex(document);
+  return index >= 0 ? pages_[index].page.get() : nullptr;
+}
+
 void PluginIE::PageLoaded(IHTMLDocument2* document, HWND worker_window, int tab_id) {
   if (!document || FindPageIndex(document) >= 0)
     return;
-  BSTR url = nullptr;
-  if (FAILED(document->get_URL(&url)) || !url)
+  BSTR url_text = nullptr;
+  if (FAILED(document->get_URL(&url_text)) || !url_text)
     return;
-  Page page;
-  page.url = ovp::BstrToU16String(url);
-  SysFreeString(url);
-  page.document = std::make_shared<DomDocumentIE>(document, worker_window);
-  page.tab_id = tab_id;
-  pages_.push_back(std::move(page));
+  const std::u16string url = ovp::BstrToU16String(url_text);
+  SysFreeString(url_text);
+  PageEntry entry;
+  entry.document = std::make_shared<DomDocumentIE>(document, worker_window);
+  entry.page = std::make_unique<WebPage>(url, this, entry.document);
+  entry.tab_id = tab_id;
+  WebPage* page = entry.page.get();
+  pages_.push_back(std::move(entry));
+  page->NotifyPageLoaded();
+  page->NotifyPageReady();
 }
 
 void PluginIE::TabActivated(IHTMLDocument2* document, HWND worker_window, int tab_id) {
@@ -59,52 +117,53 @@ void PluginIE::TabActivated(IHTMLDocument2* document, HWND worker_window, int ta
 
 void PluginIE::PageUnloaded(IHTMLDocument2* document) {
   const int index = FindPageIndex(document);
-  if (index < 0)
-    return;
-  const int active = active_page_;
-  pages_.erase(pages_.begin() + index);
-  if (active == index)
-    active_page_ = -1;
-  else if (active > index)
-    active_page_ = active - 1;
+  if (index >= 0)
+    PageUnloadedAt(static_cast<size_t>(index));
+}
+
+void PluginIE::PageUnloadedAt(size_t index) {
+  WebPage* active = GetActivePage();
+  WebPage* page = pages_[index].page.get();
+  page->NotifyPageUnloaded();
+  if (active == page)
+    active = nullptr;
+  // Off the list before it goes, so nothing reached from its destructor
+  // finds it.
+  PageEntry gone = std::move(pages_[index]);
+  pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(index));
+  gone.page.reset();
+  active_page_ = -1;
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    if (pages_[i].page.get() == active)
+      active_page_ = static_cast<int>(i);
+  }
 }
 
 void PluginIE::TabClosed(int tab_id) {
-  std::vector<std::shared_ptr<DomDocumentIE>> closing;
-  for (size_t i = 0; i < pages_.size(); ++i) {
-    if (pages_[i].tab_id != tab_id)
-      continue;
-    if (active_page_ == static_cast<int>(i))
-      active_page_ = -1;
-    closing.push_back(pages_[i].document);
-  }
-  for (auto& document : closing)
-    PageUnloaded(document->document());
-  // A page whose browser can no longer be reached (its tab has ended) is
-  // still dropped.
+  // By index rather than by document: a closed tab's browser can no longer
+  // be reached, and its pages must still go.
   for (size_t i = pages_.size(); i-- > 0;) {
-    if (pages_[i].tab_id == tab_id) {
+    if (i < pages_.size() && pages_[i].tab_id == tab_id) {
       if (active_page_ == static_cast<int>(i))
         active_page_ = -1;
-      else if (active_page_ > static_cast<int>(i))
-        --active_page_;
-      pages_.erase(pages_.begin() + i);
+      PageUnloadedAt(i);
     }
   }
 }
 
 void PluginIE::DocumentCompleted() {
   document_completed_ = true;
+  if (!welcome_url_.empty()) {
+    const std::u16string url = std::move(welcome_url_);
+    welcome_url_.clear();
+    OpenUrl(url, true, true);
+  }
 }
 
-void PluginIE::SetHoverElement(int page, DomNodePtr node) {
-  if (page >= 0 && page < static_cast<int>(pages_.size()))
-    pages_[page].hover = std::move(node);
-}
-
-void PluginIE::Shutdown() {
-  pages_.clear();
-  active_page_ = -1;
+void PluginIE::OpenWelcomePage(const std::u16string& url) {
+  welcome_url_ = url;
+  if (document_completed_)
+    DocumentCompleted();
 }
 
 void PluginIE::RegisterTab(HWND worker_window, int tab_id) {
@@ -121,7 +180,7 @@ void PluginIE::UnregisterTab(HWND worker_window) {
   for (size_t i = 0; i < tabs_.size(); ++i) {
     if (tabs_[i].first != worker_window)
       continue;
-    tabs_.erase(tabs_.begin() + i);
+    tabs_.erase(tabs_.begin() + static_cast<std::ptrdiff_t>(i));
     const int removed = static_cast<int>(i);
     if (active_tab_ == removed)
       active_tab_ = -1;
@@ -143,6 +202,164 @@ HWND PluginIE::FindTabWindow(int tab_id) {
 int PluginIE::active_tab_id() {
   std::lock_guard<std::recursive_mutex> hold(ModuleLock());
   return active_tab_ >= 0 ? tabs_[active_tab_].second : 0;
+}
+
+WebPage* PluginIE::GetActivePage() {
+  if (active_page_ < 0 || active_page_ >= static_cast<int>(pages_.size()))
+    return nullptr;
+  return pages_[active_page_].page.get();
+}
+
+bool PluginIE::OpenUrl(const std::u16string& url, bool new_tab, bool foreground,
+                       const NavigationArguments* arguments) {
+  if (!IsWebUrl(url))
+    return false;
+  const int active = active_page_;
+  if (active < 0 || active >= static_cast<int>(pages_.size()) || !pages_[active].document) {
+    RetryOpenUrl(url, new_tab, foreground);
+    return true;
+  }
+  ovp::ComPtr<IWebBrowser2> browser;
+  HRESULT hr = GetWebBrowserOfObject(pages_[active].document->document(), browser.Put());
+  if (FAILED(hr) || !browser) {
+    if (hr == E_UNEXPECTED)
+      RetryOpenUrl(url, new_tab, foreground);
+    else
+      PostShellOpen(url, new_tab && !foreground);
+    return true;
+  }
+
+  OwnedVariant target, flags, empty;
+  target.value.vt = VT_BSTR;
+  target.value.bstrVal = ovp::AllocBstr(url);
+  if (!target.value.bstrVal) {
+    PostShellOpen(url, new_tab && !foreground);
+    return true;
+  }
+  flags.value.vt = VT_I4;
+  flags.value.lVal = 0;
+  NavigationArguments given;
+  if (arguments) {
+    given = *arguments;
+    if (!given.flags) given.flags = &empty.value;
+    if (!given.target) given.target = &empty.value;
+    if (!given.post_data) given.post_data = &empty.value;
+    if (!given.headers) given.headers = &empty.value;
+    if (given.flags->vt == VT_I4)
+      given.flags->lVal &= ~navNewWindowsManaged;
+  }
+
+  const int version = GetIEMajorVersion();
+  LONG open = 0;
+  if (new_tab) {
+    if (version == 6) {
+      if (!foreground) {
+        // That browser has no background tabs: a new program window that
+        // does not take the focus.
+        ShellOpen(url, true);
+        return true;
+      }
+      open = navOpenInNewWindow;
+    } else {
+      open = foreground ? navOpenInNewTab : navOpenInBackgroundTab;
+    }
+  }
+  new_tab_gate_ = false;
+  if (arguments && given.flags->vt == VT_I4) {
+    given.flags->lVal |= open;
+    hr = browser->Navigate2(&target.value, given.flags, given.target, given.post_data,
+                            given.headers);
+  } else {
+    flags.value.lVal = open;
+    hr = browser->Navigate2(&target.value, &flags.value, &empty.value, &empty.value, &empty.value);
+  }
+  if (SUCCEEDED(hr)) {
+    open_retry_count_ = 0;
+  } else if (hr == E_UNEXPECTED) {
+    RetryOpenUrl(url, new_tab, foreground);
+  } else {
+    PostShellOpen(url, new_tab && !foreground);
+  }
+  return true;
+}
+
+void PluginIE::RetryOpenUrl(const std::u16string& url, bool new_tab, bool foreground) {
+  if (open_retry_count_ >= kMaxOpenRetries) {
+    PostShellOpen(url, new_tab && !foreground);
+    return;
+  }
+  ++open_retry_count_;
+  ThreadQueueIE::Instance()->Post(
+      [this, url, new_tab, foreground] { OpenUrl(url, new_tab, foreground); });
+}
+
+void PluginIE::PostShellOpen(const std::u16string& url, bool background) {
+  ThreadQueueIE::Instance()->Post([this, url, background] { ShellOpen(url, background); });
+}
+
+void PluginIE::ShellOpen(const std::u16string& url, bool) {
+  // The desktop's opener has no "without activating" form; a background
+  // open shows the page like any other.
+  if (IsWebUrl(url))
+    ovp::OpenUrlWithDesktop(WideToUtf8String(url));
+  open_retry_count_ = 0;
+}
+
+std::u16string PluginIE::GetUserAgent() {
+  return Utf8ToWideString(std::string("Mozilla/5.0 (X11; Linux x86_64) Orvella/") +
+                          kClientVersion);
+}
+
+void PluginIE::UpdateThreadPriority() {
+  // Raising a thread above normal needs privileges a desktop user does not
+  // have here; the dispatcher is still made sure of, as callers expect.
+  ThreadQueueIE::Instance();
+}
+
+std::u16string PluginIE::ModuleFolder() {
+  std::u16string module(4096, u'\0');
+  const DWORD n = GetModuleFileNameW(GetPluginModuleHandle(), module.data(),
+                                     static_cast<DWORD>(module.size()));
+  if (n == 0 || n >= module.size())
+    return {};
+  module.resize(n);
+  const size_t slash = module.find_last_of(u"/\\");
+  if (slash == std::u16string::npos)
+    return {};
+  return module.substr(0, slash + 1);
+}
+
+std::u16string PluginIE::GetResourcePath(const std::u16string& name) {
+  // Resources live in data/ beside the libraries' folder.
+  const std::u16string folder = ModuleFolder();
+  return folder.empty() ? folder : folder + u"../data/" + name;
+}
+
+std::u16string PluginIE::GetBinaryPath(const std::u16string& name) {
+  const std::u16string folder = ModuleFolder();
+  return folder.empty() ? folder : folder + name;
+}
+
+HWND PluginIE::GetTopLevelWindow() {
+  HWND worker = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> hold(ModuleLock());
+    if (active_tab_ >= 0)
+      worker = tabs_[active_tab_].first;
+  }
+  if (!worker)
+    return nullptr;
+  HWND tab_window = GetParent(worker);
+  if (!tab_window || GetIEMajorVersion() == 8)
+    return tab_window;
+  HWND root = tab_window;
+  while (HWND up = GetParent(root))
+    root = up;
+  return root;
+}
+
+bool PluginIE::GetBrowserVersion(std::u16string* text) {
+  return ReadIEVersionString(text);
 }
 
 }  // namespace lumetra

@@ -1,13 +1,15 @@
 #pragma once
 
-// The browser side's process-wide bookkeeping, fed by the tasks the browser
-// helper objects post: the registered tabs (worker window and tab id), one
-// page per live document the user has loaded, the active page and tab, and
-// the new-tab gate. This is the part the helper objects need; opening URLs,
-// the updater and background pages come with the plug-in object.
+// The browser's form of the plug-in object and the process-wide bookkeeping
+// of the browser side, fed by the tasks the browser helper objects post: the
+// registered tabs (worker window and tab id), one WebPage per live document
+// the user has loaded, the active page and tab, the new-tab gate, the
+// pending welcome page, and the ways a URL is opened (the active tab's
+// browser, a new tab, or the desktop).
 //
-// Threading: RegisterTab, UnregisterTab and FindTabWindow on any thread
-// (tab list under ModuleLock); everything else on the application thread.
+// Threading: Instance, RegisterTab, UnregisterTab, FindTabWindow,
+// active_tab_id and GetTopLevelWindow on any thread (tab list under
+// ModuleLock); everything else on the application thread.
 
 #include <atomic>
 #include <memory>
@@ -16,21 +18,27 @@
 
 #include "platform/browser/html_interfaces.h"
 #include "platform/win32/win_types.h"
-#include "src/core/app/dom_node.h"
+#include "src/core/feeds/web_page.h"
 #include "src/ie/dom_document_ie.h"
+#include "src/ie/plugin.h"
 
 namespace lumetra {
 
-class PluginIE {
+class PluginIE final : public Plugin, public WebPage::Delegate {
  public:
-  struct Page {
+  struct PageEntry {
+    std::unique_ptr<WebPage> page;
     std::shared_ptr<DomDocumentIE> document;
-    std::u16string url;
     int tab_id = 0;
-    DomNodePtr hover;  // the element pointed at, if any
   };
 
+  // The first call makes the instance, publishes it, installs the support
+  // page opener and the resource path resolver, and runs Start.
   static PluginIE* Instance();
+  ~PluginIE() override;
+
+  // WebPage::Delegate: nothing to do.
+  void LaunchableChanged(WebPage*) override {}
 
   void PageLoaded(IHTMLDocument2* document, HWND worker_window, int tab_id);
   void TabActivated(IHTMLDocument2* document, HWND worker_window, int tab_id);
@@ -40,9 +48,7 @@ class PluginIE {
   // The page whose document shows in the same browser as |document|; -1
   // when none.
   int FindPageIndex(IHTMLDocument2* document);
-  void SetHoverElement(int page, DomNodePtr node);
-  // The last helper object of an older browser has gone.
-  void Shutdown();
+  WebPage* FindPageForDocument(IHTMLDocument2* document);
 
   void RegisterTab(HWND worker_window, int tab_id);
   void UnregisterTab(HWND worker_window);
@@ -50,20 +56,50 @@ class PluginIE {
   HWND FindTabWindow(int tab_id);
   int active_tab_id();
 
+  // Plugin:
+  WebPage* GetActivePage() override;
+  bool OpenUrl(const std::u16string& url, bool new_tab, bool foreground,
+               const NavigationArguments* arguments = nullptr) override;
+  std::u16string GetUserAgent() override;
+  void CloseAllBackgroundPages() override {}
+  void UpdateThreadPriority() override;
+  std::u16string GetResourcePath(const std::u16string& name) override;
+  std::u16string GetBinaryPath(const std::u16string& name) override;
+  HWND GetTopLevelWindow() override;
+  void OpenWelcomePage(const std::u16string& url) override;
+  bool GetBrowserVersion(std::u16string* text) override;
+
+  // Hands |url| to the desktop; a task on the application thread.
+  void ShellOpen(const std::u16string& url, bool background);
+
   // Set initially; the first event of each helper object reads and sets it.
   std::atomic<bool>& new_tab_gate() { return new_tab_gate_; }
 
-  const std::vector<Page>& pages() const { return pages_; }
+  const std::vector<PageEntry>& pages() const { return pages_; }
   int active_page() const { return active_page_; }
   bool document_completed() const { return document_completed_; }
+  uint32_t open_retry_count() const { return open_retry_count_; }
+  const std::u16string& pending_welcome_url() const { return welcome_url_; }
+
+  // Attempts through the dispatcher before an open goes to the desktop.
+  static constexpr uint32_t kMaxOpenRetries = 20;
 
  private:
-  std::vector<Page> pages_;
+  PluginIE() = default;
+  void PageUnloadedAt(size_t index);
+  void RetryOpenUrl(const std::u16string& url, bool new_tab, bool foreground);
+  void PostShellOpen(const std::u16string& url, bool background);
+  // The library's folder with a "/" at the end; empty when unknown.
+  std::u16string ModuleFolder();
+
+  std::vector<PageEntry> pages_;
   int active_page_ = -1;
   std::vector<std::pair<HWND, int>> tabs_;  // under ModuleLock
   int active_tab_ = -1;                     // under ModuleLock
   std::atomic<bool> new_tab_gate_{true};
+  uint32_t open_retry_count_ = 0;
   bool document_completed_ = false;
+  std::u16string welcome_url_;
 };
 
 }  // namespace lumetra

@@ -1,5 +1,7 @@
 #include "src/core/feeds/cookie_jar.h"
 
+#include <cstdlib>
+
 #include "src/core/app/string_utils.h"
 #include "src/core/app/system_time.h"
 #include "src/core/app/url.h"
@@ -112,6 +114,19 @@ bool CookieJar::SetCookie(const std::u16string& value,
   ToLowerWide(key);
   cookies[{key, name}] = Cookie{value, expiry};
   return true;
+}
+
+void CookieJar::IncrementCounter(const std::u16string& host, const std::u16string& name) {
+  std::u16string text;
+  int64_t count = 0;
+  if (GetCookie(name, host, text)) {
+    const std::string digits = WideToUtf8String(text);
+    char* end = nullptr;
+    const long long parsed = std::strtoll(digits.c_str(), &end, 10);
+    if (!digits.empty() && end && *end == '\0' && parsed >= 0)
+      count = parsed;
+  }
+  SetCookie(Utf8ToWideString(std::to_string(count + 1)), host, name, -1);
 }
 
 }  // namespace lumetra

@@ -40,6 +40,9 @@ class CookieJar {
                  const std::u16string& domain,
                  const std::u16string& name,
                  int64_t expiry);
+  // Adds one to the number kept in the cookie |name| of |host| (absent or
+  // not a number counts as 0), stored without expiry.
+  void IncrementCounter(const std::u16string& host, const std::u16string& name);
   void Clear() { cookies.clear(); }
 
  private:

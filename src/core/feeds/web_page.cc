@@ -11,6 +11,7 @@
 #include "src/core/feeds/java_script_page_handler.h"
 #include "src/core/service/pyrrax_config.h"
 #include "src/core/service/stats_log.h"
+#include "src/ie/plugin.h"
 
 namespace lumetra {
 
@@ -91,6 +92,8 @@ void WebPage::NotifyPageUnloaded() {
   if (handler && handler->builtInHandlersEnabled)
     lumetra::NotifyPageUnloaded(this);
   feeds.clear();
+  if (Plugin* plugin = Plugin::Current())
+    plugin->pageUnloaded(this);
 }
 
 bool WebPage::GetElementIconRect(const DomNodePtr& element, float rect[4]) {

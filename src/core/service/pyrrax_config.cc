@@ -1,5 +1,6 @@
 #include "src/core/service/pyrrax_config.h"
 
+#include "src/core/app/settings_override.h"
 #include "src/core/app/startup_trace.h"
 
 namespace lumetra {
@@ -11,6 +12,22 @@ PyrraxConfig& PyrraxConfig::Instance() {
 
 PyrraxConfig::PyrraxConfig() {
   NoteStartupCall("PyrraxConfig::Instance");
+}
+
+std::u16string PyrraxConfig::GetServiceUrl(int32_t service) const {
+  struct Entry {
+    int32_t id;
+    const char16_t* name;
+    const char16_t* builtIn;
+  };
+  static constexpr Entry kServices[] = {
+      {kServiceOrvellaTab, u"kServiceOrvellaTab", u"http://www.orvella.com/tab/"},
+  };
+  for (const Entry& entry : kServices) {
+    if (entry.id == service)
+      return GetSettingValue(u"Pyrrax", entry.name, GetSettingsOverrideMap(), entry.builtIn);
+  }
+  return {};
 }
 
 void PyrraxConfig::MakeExperimentFunction(ObjectWrapperPtr& out) {

@@ -4,6 +4,7 @@
 // configuration yet, so its cookie is empty; the cached and built-in
 // configurations come with the service-client issue.
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -12,6 +13,11 @@
 
 namespace lumetra {
 
+// The services whose addresses the configuration gives.
+enum OrvellaService : int32_t {
+  kServiceOrvellaTab = 10,
+};
+
 class PyrraxConfig {
  public:
   // Created on first use.
@@ -19,6 +25,10 @@ class PyrraxConfig {
 
   // The current configuration's cookie; empty when there is none.
   std::u16string GetCookie() const { return cookie; }
+
+  // The address prefix of a service: the setting "Pyrrax"/<enum name>, else
+  // the built-in default; empty for a service without one.
+  std::u16string GetServiceUrl(int32_t service) const;
 
   // Page script's "experiments" service: "getExperimentValue"
   // ([experiment name]) gives the configured value as a string, or nothing.

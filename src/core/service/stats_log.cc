@@ -32,6 +32,10 @@ int32_t SharedStatsLog::GetFeatureUseCount(int32_t feature) const {
   return static_cast<int32_t>(std::count(uses_.begin(), uses_.end(), feature));
 }
 
+void SharedStatsLog::LogLaunch(const std::u16string& page_url, int32_t mode) {
+  launches_.push_back({page_url, mode});
+}
+
 void SharedStatsLog::MakeScriptFunctions(const std::u16string& page_url, ObjectWrapperPtr& out) {
   out = ObjectWrapper::Create();
   out->AddMethod(u"reportEvent", [this](const VariantPtr& arguments) {

@@ -39,7 +39,15 @@ enum StatsItemEvent : int32_t {
 };
 
 enum StatsFeature : int32_t {
+  kFeatureLaunch = 0,
   kFeatureStar = 10,
+};
+
+// How the wall was launched for a page.
+enum LaunchMode : int32_t {
+  kLaunchDom = 0,
+  kLaunchToolbar = 1,
+  kLaunchJavascript = 2,
 };
 
 class StatsLog {
@@ -70,6 +78,25 @@ class SharedStatsLog {
   // How often |feature| was used in this process.
   int32_t GetFeatureUseCount(int32_t feature) const;
 
+  // A launch of the wall, with the URL of the page it came from (empty
+  // without one).
+  struct Launch {
+    std::u16string page_url;
+    int32_t mode;
+  };
+  void LogLaunch(const std::u16string& page_url, int32_t mode);
+  const std::vector<Launch>& launches() const { return launches_; }
+  // The browser process is ending; the log is kept for the next upload.
+  void LogBrowserProcessEnd() { ++processEnds_; }
+  int32_t process_ends() const { return processEnds_; }
+  // Writing the log to its file comes with the log updater; until then the
+  // request is only counted.
+  void SaveToFile() { ++saves_; }
+  int32_t saves() const { return saves_; }
+  // Milliseconds since 1970.
+  void set_start_time(int64_t ms) { startTime_ = ms; }
+  int64_t start_time() const { return startTime_; }
+
   // Page script's "stats" service: "reportEvent" ([name, value]) for every
   // page, "getUuid" (the installation id) only for the maker's pages.
   void MakeScriptFunctions(const std::u16string& page_url, ObjectWrapperPtr& out);
@@ -85,6 +112,10 @@ class SharedStatsLog {
   SharedStatsLog() = default;
   std::vector<int32_t> uses_;
   std::vector<ScriptEvent> scriptEvents_;
+  std::vector<Launch> launches_;
+  int32_t processEnds_ = 0;
+  int32_t saves_ = 0;
+  int64_t startTime_ = 0;
 };
 
 }  // namespace lumetra

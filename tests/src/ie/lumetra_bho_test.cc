@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "src/ie/thread_queue_ie.h"
 #include "platform/win32/user.h"
 #include "tests/support/run_until_idle.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -30,10 +32,11 @@ namespace {
 using ovtest::TestHttpServer;
 
 constexpr char kFirstPage[] =
-    "<html><head><title>First</title></head><body>"
+    "<html><head><title>First</title>"
+    "<link rel='alternate' type='application/rss+xml' href='/feed.xml'></head><body>"
     "<p id='para'>Hello there</p><a id='link' href='/second'>on</a>"
     "<ul><li id='item'>entry</li></ul><span id='tag'>s</span><img id='pic' src='/x.png'>"
-    "</body></html>";
+    "<img id='pic2' src='/y.png'></body></html>";
 constexpr char kSecondPage[] =
     "<html><head><title>Second</title></head><body><div id='box'>Second page</div></body></html>";
 
@@ -52,9 +55,23 @@ void OnAppThread(const std::function<void()>& work) {
 class LumetraBhoTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    std::string feed =
+        "<?xml version='1.0'?><rss version='2.0' xmlns:media='http://search.yahoo.com/mrss/'>"
+        "<channel><title>Pictures</title>";
+    for (const char* name : {"x", "y"}) {
+      feed += std::string("<item><title>") + name + "</title><guid>" + name + "</guid>" +
+              "<media:content url='" + server_.Url(std::string("/") + name + ".jpg") +
+              "' type='image/jpeg'/><media:thumbnail url='" +
+              server_.Url(std::string("/") + name + ".png") + "'/></item>";
+    }
+    feed += "</channel></rss>";
+    server_.Route("/feed.xml", TestHttpServer::Response::Text(feed, "application/rss+xml"));
     server_.Route("/first", TestHttpServer::Response::Text(kFirstPage, "text/html"));
     server_.Route("/second", TestHttpServer::Response::Text(kSecondPage, "text/html"));
     ThreadQueueIE::Instance();
+    // The plug-in object starts the shared services once; here, before any
+    // test holds the application thread.
+    PluginIE::Instance();
     OnAppThread([this] { live_before_ = ovp::LiveComObjectCount(); });
     browser_ = std::make_unique<ovp::Browser>(&DllGetClassObject,
                                               std::vector<CLSID>{CLSID_LumetraBho});
@@ -86,13 +103,14 @@ class LumetraBhoTest : public ::testing::Test {
     OnAppThread([&] {
       for (const auto& page : PluginIE::Instance()->pages()) {
         PageView view;
-        view.url = page.url;
+        view.url = page.page->url;
         view.tab_id = page.tab_id;
         view.proxy = ovp::IsProxy(page.document->document());
         if (auto para = page.document->GetElementById(u"para"))
           view.para = para->GetText();
-        if (page.hover)
-          view.hover = page.hover->GetNodeName();
+        PluginIE* plugin = PluginIE::Instance();
+        if (plugin->hover_page() == page.page.get() && plugin->hover_element())
+          view.hover = plugin->hover_element()->GetNodeName();
         views.push_back(view);
       }
     });
@@ -101,6 +119,23 @@ class LumetraBhoTest : public ::testing::Test {
 
   std::u16string Url(const char* path) { return Utf8ToWideString(server_.Url(path)); }
 
+  // Settles until the first page's feed has answered and made it launchable.
+  bool WaitUntilLaunchable() {
+    for (int round = 0; round < 100000; ++round) {
+      Settle();
+      bool launchable = false;
+      OnAppThread([&] {
+        const auto& pages = PluginIE::Instance()->pages();
+        launchable = !pages.empty() && pages[0].page->launchable;
+      });
+      if (launchable)
+        return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+
+  ovtest::TempHome home_;
   TestHttpServer server_;
   std::unique_ptr<ovp::Browser> browser_;
   long live_before_ = 0;
@@ -142,13 +177,15 @@ TEST_F(LumetraBhoTest, OpeningATabPostsItsDocumentToTheApplicationThread) {
 
 TEST_F(LumetraBhoTest, HoveringPostsWatchedElementsOnly) {
   const int tab = browser_->OpenTab(server_.Url("/first"));
-  Settle();
+  ASSERT_TRUE(WaitUntilLaunchable());
   struct Case {
     const char* id;
-    const char16_t* posted;  // tag name on the application thread; empty: ignored
+    const char16_t* held;  // tag name held by the plug-in; empty: nothing to launch
   };
+  // Only the pictures of the page's feed can be launched; the others reach
+  // the plug-in (watched) or not (the list item) and are let go.
   const Case cases[] = {
-      {"para", u"P"}, {"link", u"A"}, {"tag", u"SPAN"}, {"pic", u"IMG"}, {"item", u""},
+      {"para", u""}, {"link", u""}, {"tag", u""}, {"pic", u"IMG"}, {"pic2", u"IMG"}, {"item", u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -156,7 +193,7 @@ TEST_F(LumetraBhoTest, HoveringPostsWatchedElementsOnly) {
     Settle();
     auto pages = Pages();
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0].hover, c.posted);
+    EXPECT_EQ(pages[0].hover, c.held);
     // Leaving the element ends the hover.
     ASSERT_TRUE(browser_->Hover(tab, ""));
     Settle();
@@ -166,15 +203,18 @@ TEST_F(LumetraBhoTest, HoveringPostsWatchedElementsOnly) {
 
 TEST_F(LumetraBhoTest, ASecondElementIsIgnoredWhileOneIsHeld) {
   const int tab = browser_->OpenTab(server_.Url("/first"));
+  ASSERT_TRUE(WaitUntilLaunchable());
+  ASSERT_TRUE(browser_->Hover(tab, "pic"));
   Settle();
-  ASSERT_TRUE(browser_->Hover(tab, "para"));
+  ASSERT_EQ(Pages()[0].hover, u"IMG");
+  // Moving on fires mouseout for the first picture, which clears the hold;
+  // the second then is taken.
+  ASSERT_TRUE(browser_->Hover(tab, "pic2"));
   Settle();
-  ASSERT_EQ(Pages()[0].hover, u"P");
-  // Moving on fires mouseout for the paragraph first, which clears the hold;
-  // the link then is taken.
-  ASSERT_TRUE(browser_->Hover(tab, "link"));
-  Settle();
-  EXPECT_EQ(Pages()[0].hover, u"A");
+  EXPECT_EQ(Pages()[0].hover, u"IMG");
+  OnAppThread([] {
+    EXPECT_EQ(PluginIE::Instance()->hover_element()->GetAttribute(u"id"), u"pic2");
+  });
 }
 
 TEST_F(LumetraBhoTest, NavigatingReplacesThePageOfTheTab) {
@@ -200,7 +240,7 @@ TEST_F(LumetraBhoTest, EachTabGetsItsOwnIdAndTheActiveOneFollowsSwitching) {
     OnAppThread([&] {
       PluginIE* plugin = PluginIE::Instance();
       if (plugin->active_page() >= 0)
-        url = plugin->pages()[plugin->active_page()].url;
+        url = plugin->pages()[plugin->active_page()].page->url;
     });
     return url;
   };

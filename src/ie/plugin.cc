@@ -1,0 +1,218 @@
+#include "src/ie/plugin.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "src/core/app/preference_keys.h"
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/app/url.h"
+#include "src/core/feeds/cookie_jar.h"
+#include "src/core/feeds/web_page.h"
+#include "src/core/service/pyrrax_config.h"
+#include "src/core/service/stats_log.h"
+#include "src/core/ui/ui_controller.h"
+#include "src/ie/dll_module.h"
+#include "src/ie/launch_button.h"
+#include "src/ie/thread_queue_ie.h"
+
+namespace lumetra {
+
+namespace {
+
+std::atomic<Plugin*> g_current{nullptr};
+
+int64_t NowMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Plugin::~Plugin() = default;
+
+Plugin* Plugin::Current() {
+  return g_current.load(std::memory_order_acquire);
+}
+
+Plugin* Plugin::Publish(Plugin* instance) {
+  std::lock_guard<std::recursive_mutex> hold(ModuleLock());
+  Plugin* expected = nullptr;
+  g_current.compare_exchange_strong(expected, instance, std::memory_order_acq_rel);
+  return g_current.load(std::memory_order_acquire);
+}
+
+void Plugin::Start() {
+  SharedServiceMgr::Instance().EnsureInitialized();
+  // The button and the usage log belong to the application thread; Start
+  // may run on a tab's thread.
+  const int64_t now = NowMilliseconds();
+  ThreadQueueIE::Instance()->Post([this, now] {
+    LaunchButton::Instance()->SetClickHandler([this] { launchButtonClicked(); });
+    SharedStatsLog::Instance().set_start_time(now);
+  });
+}
+
+UIController* Plugin::GetUIController() {
+  {
+    std::lock_guard<std::mutex> hold(controllerMutex);
+    if (uiController)
+      return uiController;
+  }
+  SharedServiceMgr::Instance().EnsureInitialized();
+  auto* made = new UIController;
+  std::lock_guard<std::mutex> hold(controllerMutex);
+  if (uiController) {
+    // Another caller stored one first.
+    ThreadQueueIE::Instance()->Post([made] { delete made; });
+    return uiController;
+  }
+  uiController = made;
+  return uiController;
+}
+
+void Plugin::Shutdown() {
+  SharedStatsLog::Instance().LogBrowserProcessEnd();
+  SharedStatsLog::Instance().SaveToFile();
+  SharedServiceMgr::Instance().Shutdown();
+}
+
+void Plugin::SetHoverElement(WebPage* page, DomNodePtr element) {
+  LaunchButton* button = LaunchButton::Instance();
+  float rect[4] = {0, 0, 0, 0};
+  button->GetSize(&rect[2], &rect[3]);
+  // This controller form has no wall window yet, so none is ever shown over
+  // the page.
+  const bool wallShown = false;
+  GetUIController();
+  if (page && element && page->GetElementIconRect(element, rect) && !wallShown) {
+    const DomScreenRect bounds = element->GetScreenBounds();
+    rect[0] += bounds.left;
+    rect[1] += bounds.top;
+    button->ShowAt(rect[0], rect[1], rect[2], rect[3]);
+    hoverPage = page;
+    hoverElement = std::move(element);
+    return;
+  }
+  if (hoverElement && !button->IsMouseOver()) {
+    button->Hide();
+    ForgetHover();
+  }
+}
+
+void Plugin::pageUnloaded(WebPage* page) {
+  if (page && page == hoverPage) {
+    LaunchButton::Instance()->Hide();
+    ForgetHover();
+  }
+}
+
+void Plugin::ForgetHover() {
+  hoverPage = nullptr;
+  hoverElement.reset();
+}
+
+void Plugin::launchButtonClicked() {
+  if (!hoverPage || !hoverElement)
+    return;
+  SharedStatsLog::Instance().LogLaunch(hoverPage->url, kLaunchDom);
+  SharedStatsLog::Instance().RecordFeatureUse(kFeatureLaunch);
+  // Launching may unload pages; keep what it needs.
+  WebPage* page = hoverPage;
+  DomNodePtr element = hoverElement;
+  Launch(page, element);
+  LaunchButton::Instance()->Hide();
+  ForgetHover();
+}
+
+void Plugin::LaunchFromToolbar(WebPage* page) {
+  SharedStatsLog::Instance().LogLaunch(page ? page->url : std::u16string(), kLaunchToolbar);
+  SharedStatsLog::Instance().RecordFeatureUse(kFeatureLaunch);
+  Launch(page, nullptr);
+}
+
+void Plugin::LaunchFeed(const std::u16string& feed_url, const std::u16string& item_key,
+                        const std::u16string& item_value) {
+  WebPage* active = GetActivePage();
+  SharedStatsLog::Instance().LogLaunch(active ? active->url : std::u16string(), kLaunchJavascript);
+  SharedStatsLog::Instance().RecordFeatureUse(kFeatureLaunch);
+  OpenLaunchUrl(ScriptLaunchUrl(LaunchPageUrl(), feed_url, item_key, item_value));
+}
+
+void Plugin::Launch(WebPage* page, const DomNodePtr& element) {
+  const std::u16string base = LaunchPageUrl();
+  std::u16string url;
+  if (page) {
+    std::u16string feed_url;
+    std::u16string item_id;
+    uint32_t content_source = 0;
+    const bool found = element
+                           ? page->GetFeedUrlForElement(element, feed_url, content_source, item_id)
+                           : page->GetScriptFeedForUrl(feed_url, content_source);
+    if (found)
+      url = FeedLaunchUrl(base, feed_url, item_id, content_source);
+  }
+  if (url.empty())
+    url = HomeLaunchUrl(base);
+  if (page) {
+    CookieJar::Instance().IncrementCounter(Url(page->url).authority(),
+                                           element ? u"thumbnailLaunchCount" : u"toolbarLaunchCount");
+  }
+  OpenLaunchUrl(url);
+}
+
+void Plugin::OpenLaunchUrl(const std::u16string& url) {
+  if (url.empty())
+    return;
+  std::u16string value;
+  if (StoredPropertyGroup* prefs = SharedServiceMgr::Instance().localConfig.get())
+    prefs->Get(kPrefLaunchingNewTab, value);
+  const bool newTab = CompareNoCase(value.c_str(), u"yes") == 0;
+  OpenUrl(url, newTab, newTab);
+}
+
+void Plugin::uiOpenedOrClosed(UIController*) {
+  UpdateThreadPriority();
+  // Controllers have no wall window yet: none is open.
+  CloseAllBackgroundPages();
+}
+
+VariantPtr Plugin::GetPageService(WebPage* page, const std::u16string& name) {
+  return page ? page->GetService(name) : VariantPtr();
+}
+
+std::u16string Plugin::GetCachedBrowserVersion() {
+  if (browserVersion.empty())
+    GetBrowserVersion(&browserVersion);
+  return browserVersion;
+}
+
+std::u16string Plugin::LaunchPageUrl() {
+  return PyrraxConfig::Instance().GetServiceUrl(kServiceOrvellaTab);
+}
+
+std::u16string Plugin::FeedLaunchUrl(const std::u16string& base, const std::u16string& feed_url,
+                                     const std::u16string& item_id, uint32_t content_source) {
+  // Without a launch page there is nothing to open.
+  if (base.empty())
+    return {};
+  std::u16string url = base + u"#url=" + UrlEncode(feed_url) + u"&guid=" + UrlEncode(item_id);
+  if (content_source != kScriptFeedContentSource)
+    url += u"&cs=" + Utf8ToWideString(std::to_string(content_source));
+  return url;
+}
+
+std::u16string Plugin::HomeLaunchUrl(const std::u16string& base) {
+  return base.empty() ? std::u16string() : base + u"#f=Home";
+}
+
+std::u16string Plugin::ScriptLaunchUrl(const std::u16string& base, const std::u16string& feed_url,
+                                       const std::u16string& item_key,
+                                       const std::u16string& item_value) {
+  if (base.empty())
+    return {};
+  return base + u"#url=" + UrlEncode(feed_url) + u"&k=" + UrlEncode(item_key) + u"&v=" +
+         UrlEncode(item_value);
+}
+
+}  // namespace lumetra

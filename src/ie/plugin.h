@@ -1,0 +1,108 @@
+#pragma once
+
+// The browser host as the portable core sees it: the active page, opening a
+// URL, where the library's files are, the launch button's hover element,
+// launching the wall for a page, start-up and shutdown. PluginIE is the one
+// implementation; its process-wide instance comes from PluginIE::Instance.
+//
+// Threading: Start runs on the thread that made the instance; everything
+// else on the application thread. Current may be read on any thread.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/com/variant.h"
+#include "platform/win32/win_types.h"
+#include "src/core/app/dom_node.h"
+#include "src/core/app/signals.h"
+#include "src/core/app/variant.h"
+
+namespace lumetra {
+
+class UIController;
+class WebPage;
+
+// Pointers to the Flags, TargetFrameName, PostData and Headers variants of
+// a browser navigation; any of them may be null.
+struct NavigationArguments {
+  VARIANT* flags = nullptr;
+  VARIANT* target = nullptr;
+  VARIANT* post_data = nullptr;
+  VARIANT* headers = nullptr;
+};
+
+// Content source of feeds written in page script: its launch URLs carry no
+// "&cs=" part.
+inline constexpr uint32_t kScriptFeedContentSource = 35;
+
+class Plugin : public has_slots {
+ public:
+  ~Plugin() override;
+
+  // The published instance, or null before the first PluginIE::Instance.
+  static Plugin* Current();
+
+  virtual void Shutdown();
+  virtual void SetHoverElement(WebPage* page, DomNodePtr element);
+  // From WebPage::NotifyPageUnloaded.
+  virtual void pageUnloaded(WebPage* page);
+  virtual WebPage* GetActivePage() = 0;
+  // Opens http and https URLs only; false when the URL is refused.
+  virtual bool OpenUrl(const std::u16string& url, bool new_tab, bool foreground,
+                       const NavigationArguments* arguments = nullptr) = 0;
+  virtual std::u16string GetUserAgent() = 0;
+  virtual void CloseAllBackgroundPages() = 0;
+  virtual void UpdateThreadPriority() = 0;
+  virtual std::u16string GetResourcePath(const std::u16string& name) = 0;
+  virtual std::u16string GetBinaryPath(const std::u16string& name) = 0;
+  virtual HWND GetTopLevelWindow() = 0;
+  virtual void OpenWelcomePage(const std::u16string& url) = 0;
+  virtual bool GetBrowserVersion(std::u16string* text) = 0;
+
+  // Brings the shared services up (waiting for the application thread),
+  // hooks the launch button's clicks and starts the usage log's clock.
+  void Start();
+  // Made on first use and kept for the process; null when it cannot be made.
+  UIController* GetUIController();
+
+  void launchButtonClicked();
+  void LaunchFromToolbar(WebPage* page);
+  void LaunchFeed(const std::u16string& feed_url, const std::u16string& item_key,
+                  const std::u16string& item_value);
+  void Launch(WebPage* page, const DomNodePtr& element);
+  void OpenLaunchUrl(const std::u16string& url);
+  void uiOpenedOrClosed(UIController* controller);
+  VariantPtr GetPageService(WebPage* page, const std::u16string& name);
+  std::u16string GetCachedBrowserVersion();
+
+  // The launch page's URL with each form's fragment.
+  static std::u16string LaunchPageUrl();
+  static std::u16string FeedLaunchUrl(const std::u16string& base, const std::u16string& feed_url,
+                                      const std::u16string& item_id, uint32_t content_source);
+  static std::u16string HomeLaunchUrl(const std::u16string& base);
+  static std::u16string ScriptLaunchUrl(const std::u16string& base,
+                                        const std::u16string& feed_url,
+                                        const std::u16string& item_key,
+                                        const std::u16string& item_value);
+
+  WebPage* hover_page() const { return hoverPage; }
+  const DomNodePtr& hover_element() const { return hoverElement; }
+
+ protected:
+  Plugin() = default;
+  // Makes |instance| the published one unless one is already there.
+  static Plugin* Publish(Plugin* instance);
+
+ private:
+  void ForgetHover();
+
+  std::mutex controllerMutex;
+  UIController* uiController = nullptr;  // kept for the process
+  WebPage* hoverPage = nullptr;          // not owned
+  DomNodePtr hoverElement;
+  std::u16string browserVersion;
+};
+
+}  // namespace lumetra
