@@ -3,10 +3,14 @@
 // DllGetClassObject, exactly as the browser would.
 //
 //   orvella-browser [URL] [--exit-after SECONDS]
+//   orvella-browser --list-items URL
 //
 // With a URL it opens a tab on it and runs until every tab has closed, or
 // for the given number of seconds; then it prints the journal of what
-// happened. Without one it reports what the plug-in serves.
+// happened. Without one it reports what the plug-in serves. --list-items
+// visits the URL in a tab, waits for the page's feed to answer and prints
+// one line per item: index, title, media URL, thumbnail URL and link,
+// tab-separated.
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -27,12 +31,19 @@ namespace {
 
 typedef HRESULT (*DllGetClassObjectFn)(REFCLSID, REFIID, LPVOID*);
 typedef HRESULT (*DllCanUnloadNowFn)();
+typedef int (*ListItemsFn)(void (*)(const char*, void*), void*);
+
+// The answers of the plug-in's item listing.
+constexpr int kListOk = 0;
+constexpr int kListNoPage = 1;
+constexpr int kListNoFeed = 2;
 
 // How often the main loop looks whether the last tab has closed.
 constexpr UINT kTabPollMs = 100;
 
 struct Options {
   std::string url;
+  std::string list_items_url;
   double exit_after_seconds = -1;  // < 0: until the last tab closes
 };
 
@@ -52,6 +63,11 @@ const std::vector<Flag>& Flags() {
          char* end = nullptr;
          o.exit_after_seconds = std::strtod(value.c_str(), &end);
          return end && *end == '\0' && o.exit_after_seconds >= 0;
+       }},
+      {"--list-items", true, "URL  print the items the wall would show for the page or feed",
+       [](Options& o, const std::string& value) {
+         o.list_items_url = value;
+         return !value.empty();
        }},
   };
   return flags;
@@ -91,7 +107,8 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     if (!match->apply(*options, value))
       return false;
   }
-  return true;
+  // Listing visits its own URL; a second one would be left unvisited.
+  return options->list_items_url.empty() || options->url.empty();
 }
 
 std::string PluginPath() {
@@ -146,6 +163,36 @@ void RunBrowser(ovp::Browser& browser, double exit_after_seconds) {
     KillTimer(nullptr, deadline);
 }
 
+// Visits |url| in a tab and prints the items of its feed; the exit code.
+int ListItems(ListItemsFn list, DllGetClassObjectFn get_class_object, const std::string& url) {
+  int result = kListNoPage;
+  {
+    ovp::Browser browser(get_class_object, {lumetra::CLSID_LumetraBho});
+    browser.OpenTab(url);
+    browser.RunUntilIdle();
+    result = list(
+        [](const char* line, void*) {
+          std::printf("%s\n", line);
+        },
+        nullptr);
+    std::fflush(stdout);
+  }
+  switch (result) {
+    case kListOk:
+      return 0;
+    case kListNoPage:
+      std::fprintf(stderr, "orvella-browser: %s could not be shown as a page\n", url.c_str());
+      return 3;
+    case kListNoFeed:
+      std::fprintf(stderr, "orvella-browser: %s gives no feed with items\n", url.c_str());
+      return 4;
+    default:
+      std::fprintf(stderr, "orvella-browser: the feed of %s did not answer in time\n",
+                   url.c_str());
+      return 5;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +226,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   static_cast<IClassFactory*>(factory)->Release();
+  if (!options.list_items_url.empty()) {
+    auto list = reinterpret_cast<ListItemsFn>(dlsym(module, "OrvellaListActivePageItems"));
+    if (!list) {
+      std::fprintf(stderr, "orvella-browser: %s cannot list items\n", path.c_str());
+      return 2;
+    }
+    return ListItems(list, get_class_object, options.list_items_url);
+  }
   std::printf("orvella-browser: browser helper object available\n");
   if (options.url.empty())
     return 0;

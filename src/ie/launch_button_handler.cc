@@ -1,5 +1,8 @@
 #include "src/ie/launch_button_handler.h"
 
+#include "src/ie/plugin_ie.h"
+#include "src/ie/thread_queue_ie.h"
+
 namespace lumetra {
 
 HRESULT CLaunchButtonHandler::QueryStatus(const GUID*, ULONG count, OLECMD* commands,
@@ -12,7 +15,12 @@ HRESULT CLaunchButtonHandler::QueryStatus(const GUID*, ULONG count, OLECMD* comm
 }
 
 HRESULT CLaunchButtonHandler::Exec(const GUID*, DWORD, DWORD, VARIANT*, VARIANT*) {
-  return E_NOTIMPL;
+  // The task does not use this object, which may be gone when it runs.
+  ThreadQueueIE::Instance()->Post([] {
+    PluginIE* plugin = PluginIE::Instance();
+    plugin->LaunchFromToolbar(plugin->GetActivePage());
+  });
+  return S_OK;
 }
 
 HRESULT CLaunchButtonHandler::SetSite(IUnknown* site) {

@@ -1,9 +1,8 @@
 #pragma once
 
 // The toolbar launch-button handler: the browser forwards its toolbar
-// button's clicks here. It reports its commands supported and enabled;
-// launching from Exec comes with the plug-in object and the main-thread
-// dispatcher, so until then Exec answers E_NOTIMPL.
+// button's clicks here. It reports its commands supported and enabled; Exec
+// launches the wall for the active page on the application thread.
 
 #include "platform/com/com_object.h"
 #include "platform/com/object_site.h"

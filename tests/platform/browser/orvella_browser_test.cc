@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_program.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
 
 namespace {
 
 TEST(OrvellaBrowserProgram, OpensATabOnTheUrlAndStopsWhenTold) {
+  ovtest::TempHome home;  // the tab starts the plug-in's services
   ovtest::TestHttpServer server;
   server.Route("/start", ovtest::TestHttpServer::Response::Text(
                              "<html><body><p>start</p></body></html>", "text/html"));
@@ -26,7 +28,9 @@ TEST(OrvellaBrowserProgram, RefusesBadArguments) {
     std::vector<std::string> args;
   };
   const Case cases[] = {{{"--exit-after"}}, {{"--exit-after", "soon"}}, {{"--no-such-flag"}},
-                        {{"http://127.0.0.1/a", "http://127.0.0.1/b"}}};
+                        {{"http://127.0.0.1/a", "http://127.0.0.1/b"}},
+                        {{"--list-items"}},
+                        {{"http://127.0.0.1/a", "--list-items", "http://127.0.0.1/b"}}};
   for (const Case& c : cases) {
     std::vector<std::string> argv = {ovtest::BuiltProgram("orvella-browser")};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -34,6 +38,63 @@ TEST(OrvellaBrowserProgram, RefusesBadArguments) {
     ovtest::ProgramResult r = ovtest::RunProgram(argv);
     EXPECT_EQ(r.exit_code, 64);
     EXPECT_NE(r.err.find("usage: orvella-browser"), std::string::npos) << r.err;
+  }
+}
+
+TEST(OrvellaBrowserProgram, ListsTheItemsOfThePagesFeed) {
+  ovtest::TempHome home;
+  ovtest::TestHttpServer server;
+  std::string feed =
+      "<?xml version='1.0'?><rss version='2.0' xmlns:media='http://search.yahoo.com/mrss/'>"
+      "<channel><title>Pictures</title>";
+  for (const char* name : {"one", "two"}) {
+    const std::string n = name;
+    feed += "<item><title>Picture\t" + n + "</title><guid>" + n + "</guid><link>" +
+            server.Url("/photo/" + n) + "</link><media:content url='" +
+            server.Url("/media/" + n + ".jpg") + "' type='image/jpeg'/><media:thumbnail url='" +
+            server.Url("/thumbs/" + n + ".jpg") + "'/></item>";
+  }
+  feed += "</channel></rss>";
+  server.Route("/feed.xml", ovtest::TestHttpServer::Response::Text(feed, "application/rss+xml"));
+  server.Route("/photos.html",
+               ovtest::TestHttpServer::Response::Text(
+                   "<html><head><link rel='alternate' type='application/rss+xml' href='/feed.xml'>"
+                   "</head><body><img src='/thumbs/one.jpg'></body></html>",
+                   "text/html"));
+  std::string want;
+  int index = 0;
+  for (const char* name : {"one", "two"}) {
+    const std::string n = name;
+    want += std::to_string(index++) + "\tPicture " + n + "\t" + server.Url("/media/" + n + ".jpg") +
+            "\t" + server.Url("/thumbs/" + n + ".jpg") + "\t" + server.Url("/photo/" + n) + "\n";
+  }
+  // The page that links the feed, and the feed itself.
+  for (const char* path : {"/photos.html", "/feed.xml"}) {
+    SCOPED_TRACE(path);
+    ovtest::ProgramResult r = ovtest::RunProgram(
+        {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url(path)});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+  }
+}
+
+TEST(OrvellaBrowserProgram, ListingAPageWithoutMediaFailsWithAMessage) {
+  ovtest::TempHome home;
+  ovtest::TestHttpServer server;
+  server.Route("/plain.html", ovtest::TestHttpServer::Response::Text(
+                                  "<html><body><p>words only</p></body></html>", "text/html"));
+  server.Route("/broken.html",
+               ovtest::TestHttpServer::Response::Text(
+                   "<html><head><link rel='alternate' type='application/rss+xml' href='/gone.xml'>"
+                   "</head><body></body></html>",
+                   "text/html"));
+  for (const char* path : {"/plain.html", "/broken.html"}) {
+    SCOPED_TRACE(path);
+    ovtest::ProgramResult r = ovtest::RunProgram(
+        {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url(path)});
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("gives no feed"), std::string::npos) << r.err;
   }
 }
 

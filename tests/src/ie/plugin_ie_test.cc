@@ -24,6 +24,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/ie/class_ids.h"
 #include "src/ie/dll_module.h"
+#include "src/ie/launch_button_handler.h"
 #include "src/ie/launch_button_win.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/run_until_idle.h"
@@ -227,11 +228,19 @@ TEST_F(PluginIETest, ToolbarLaunchesOpenTheHomeFormWithoutAFeedAndInTheSameTabWh
   browser_->OpenTab(server_.Url("/plain.html"));
   Settle();
   OnAppThread([] {
-    SharedServiceMgr::Instance().localConfig->Set(kPrefLaunchingNewTab, u"no", PropertyGroup::kChangeUser);
-    PluginIE* plugin = PluginIE::Instance();
-    plugin->LaunchFromToolbar(plugin->GetActivePage());
+    SharedServiceMgr::Instance().localConfig->Set(kPrefLaunchingNewTab, u"no",
+                                                  PropertyGroup::kChangeUser);
   });
+  {
+    // The browser's toolbar button reaches the handler on the tab's thread.
+    ovp::ComPtr<CLaunchButtonHandler> handler(new CLaunchButtonHandler);
+    EXPECT_EQ(handler->Exec(nullptr, 0, 0, nullptr, nullptr), S_OK);
+  }
   Settle();
+  OnAppThread([] {
+    ASSERT_EQ(SharedStatsLog::Instance().launches().size(), 1u);
+    EXPECT_EQ(SharedStatsLog::Instance().launches()[0].mode, kLaunchToolbar);
+  });
   EXPECT_TRUE(NewTabs().empty());
   bool navigated = false;
   for (const auto& entry : browser_->Journal()) {

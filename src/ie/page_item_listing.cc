@@ -1,0 +1,136 @@
+#include "src/ie/page_item_listing.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "src/core/app/signals.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/feeds/content_feed.h"
+#include "src/core/feeds/content_item.h"
+#include "src/core/feeds/web_page.h"
+#include "src/ie/plugin_ie.h"
+#include "src/ie/thread_queue_ie.h"
+
+namespace lumetra {
+namespace {
+
+// A feed that has not answered by then is reported as such; nothing else
+// waits on time.
+constexpr auto kFeedWaitLimit = std::chrono::seconds(60);
+
+// One field of a line: tabs and line breaks would split the line.
+std::string Field(const std::u16string& text) {
+  std::string out = WideToUtf8String(text);
+  for (char& c : out) {
+    if (c == '\t' || c == '\n' || c == '\r')
+      c = ' ';
+  }
+  return out;
+}
+
+// Lives on the application thread while it listens to the feed; the waiting
+// caller reads the outcome under the mutex.
+class Listing : public has_slots {
+ public:
+  void Watch(const ContentFeedPtr& feed) {
+    // A feed that already answered has items or known bounds.
+    if (!feed->GetItems().empty() || feed->bounds != IndexRange{INT32_MIN, INT32_MAX}) {
+      Finish(feed);
+      return;
+    }
+    watched = feed;
+    feed->feedChanged.connect(this, &Listing::OnChanged);
+  }
+  void OnChanged(std::shared_ptr<ContentFeed> feed) { Finish(feed); }
+
+  void Finish(const ContentFeedPtr& feed) {
+    std::vector<std::string> made;
+    int index = 0;
+    for (const ContentItemPtr& item : feed->GetItems()) {
+      const std::vector<MediaContent> thumbnails = item->GetThumbnails();
+      made.push_back(std::to_string(index++) + "\t" + Field(item->title) + "\t" +
+                     Field(item->contents.empty() ? u"" : item->contents[0].url) + "\t" +
+                     Field(thumbnails.empty() ? u"" : thumbnails[0].url) + "\t" +
+                     Field(item->link));
+    }
+    Stop();
+    const int answer = made.empty() ? kOrvellaListNoFeed : kOrvellaListOk;
+    Answer(answer, std::move(made));
+  }
+  void Answer(int answer, std::vector<std::string> made = {}) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (done)
+      return;
+    result = answer;
+    lines = std::move(made);
+    done = true;
+    changed.notify_all();
+  }
+  void Stop() {
+    if (ContentFeedPtr feed = watched.lock())
+      feed->feedChanged.disconnect(this);
+    watched.reset();
+    own.reset();
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  int result = kOrvellaListTimedOut;
+  std::vector<std::string> lines;
+  ContentFeedPtr own;  // a feed made for the page's own address
+
+ private:
+  std::weak_ptr<ContentFeed> watched;
+};
+
+}  // namespace
+}  // namespace lumetra
+
+int OrvellaListActivePageItems(void (*emit)(const char* line, void* context), void* context) {
+  using namespace lumetra;
+  ThreadQueueIE* queue = ThreadQueueIE::Instance();
+  if (queue->IsOwningThread())
+    return kOrvellaListTimedOut;  // it would wait for itself
+  auto listing = std::make_shared<Listing>();
+  queue->Post([listing] {
+    WebPage* page = PluginIE::Instance()->GetActivePage();
+    if (!page) {
+      listing->Answer(kOrvellaListNoPage);
+      return;
+    }
+    if (!page->feeds.empty()) {
+      listing->Watch(page->feeds[0]);
+      return;
+    }
+    // A page without feeds may be a feed itself: read its address as one.
+    ContentFeedPtr feed = ContentFeed::CreateForUrl(page->url);
+    if (!feed) {
+      listing->Answer(kOrvellaListNoFeed);
+      return;
+    }
+    listing->own = feed;
+    listing->Watch(feed);
+    feed->RequestRange({0, 1});
+  });
+  int result;
+  std::vector<std::string> lines;
+  {
+    std::unique_lock<std::mutex> lock(listing->mutex);
+    listing->changed.wait_for(lock, kFeedWaitLimit, [&] { return listing->done; });
+    result = listing->result;
+    lines = listing->lines;
+  }
+  // The feed's signal may still name the listing: it lets go on its own
+  // thread.
+  queue->Post([listing] { listing->Stop(); });
+  if (result == kOrvellaListOk && emit) {
+    for (const std::string& line : lines)
+      emit(line.c_str(), context);
+  }
+  return result;
+}
