@@ -321,6 +321,27 @@ TEST_F(PluginIETest, ClosingTheLastTabUnloadsItsPagesAndForgetsTheHover) {
   });
 }
 
+TEST_F(PluginIETest, TheLastTabOfAnOlderBrowserShutsThePluginDown) {
+  // Older browsers end the process after their last helper object; version
+  // 8 keeps it.
+  ovp::SetBrowserVersionText(u"7.0.5730.13");
+  const int first = browser_->OpenTab(server_.Url("/plain.html"));
+  const int second = browser_->OpenTab(server_.Url("/plain.html"));
+  Settle();
+  ASSERT_TRUE(browser_->CloseTab(first));
+  Settle();
+  OnAppThread([] { EXPECT_EQ(SharedStatsLog::Instance().process_ends(), 0); });
+  ASSERT_TRUE(browser_->CloseTab(second));
+  Settle();
+  ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
+  OnAppThread([] {
+    EXPECT_EQ(SharedStatsLog::Instance().process_ends(), 1);
+    EXPECT_EQ(SharedStatsLog::Instance().saves(), 1);
+    EXPECT_TRUE(PluginIE::Instance()->pages().empty());
+    EXPECT_EQ(Plugin::Current(), PluginIE::Instance()) << "the instance stays";
+  });
+}
+
 TEST_F(PluginIETest, ResourcesAreFoundInTheInstallationsDataFolder) {
   const std::u16string path = PluginIE::Instance()->GetResourcePath(u"strings.xml");
   ASSERT_FALSE(path.empty());
