@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/browser_visit.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
@@ -44,17 +45,7 @@ TEST(OrvellaBrowserProgram, RefusesBadArguments) {
 TEST(OrvellaBrowserProgram, ListsTheItemsOfThePagesFeed) {
   ovtest::TempHome home;
   ovtest::TestHttpServer server;
-  std::string feed =
-      "<?xml version='1.0'?><rss version='2.0' xmlns:media='http://search.yahoo.com/mrss/'>"
-      "<channel><title>Pictures</title>";
-  for (const char* name : {"one", "two"}) {
-    const std::string n = name;
-    feed += "<item><title>Picture\t" + n + "</title><guid>" + n + "</guid><link>" +
-            server.Url("/photo/" + n) + "</link><media:content url='" +
-            server.Url("/media/" + n + ".jpg") + "' type='image/jpeg'/><media:thumbnail url='" +
-            server.Url("/thumbs/" + n + ".jpg") + "'/></item>";
-  }
-  feed += "</channel></rss>";
+  const std::string feed = ovtest::MediaRssFeed(server, {"one", "two"}, "Picture\t");
   server.Route("/feed.xml", ovtest::TestHttpServer::Response::Text(feed, "application/rss+xml"));
   server.Route("/photos.html",
                ovtest::TestHttpServer::Response::Text(

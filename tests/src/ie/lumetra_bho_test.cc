@@ -22,6 +22,7 @@
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
 #include "platform/win32/user.h"
+#include "tests/support/browser_visit.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
@@ -35,8 +36,8 @@ constexpr char kFirstPage[] =
     "<html><head><title>First</title>"
     "<link rel='alternate' type='application/rss+xml' href='/feed.xml'></head><body>"
     "<p id='para'>Hello there</p><a id='link' href='/second'>on</a>"
-    "<ul><li id='item'>entry</li></ul><span id='tag'>s</span><img id='pic' src='/x.png'>"
-    "<img id='pic2' src='/y.png'></body></html>";
+    "<ul><li id='item'>entry</li></ul><span id='tag'>s</span><img id='pic' src='/thumbs/x.jpg'>"
+    "<img id='pic2' src='/thumbs/y.jpg'></body></html>";
 constexpr char kSecondPage[] =
     "<html><head><title>Second</title></head><body><div id='box'>Second page</div></body></html>";
 
@@ -55,16 +56,7 @@ void OnAppThread(const std::function<void()>& work) {
 class LumetraBhoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string feed =
-        "<?xml version='1.0'?><rss version='2.0' xmlns:media='http://search.yahoo.com/mrss/'>"
-        "<channel><title>Pictures</title>";
-    for (const char* name : {"x", "y"}) {
-      feed += std::string("<item><title>") + name + "</title><guid>" + name + "</guid>" +
-              "<media:content url='" + server_.Url(std::string("/") + name + ".jpg") +
-              "' type='image/jpeg'/><media:thumbnail url='" +
-              server_.Url(std::string("/") + name + ".png") + "'/></item>";
-    }
-    feed += "</channel></rss>";
+    const std::string feed = ovtest::MediaRssFeed(server_, {"x", "y"});
     server_.Route("/feed.xml", TestHttpServer::Response::Text(feed, "application/rss+xml"));
     server_.Route("/first", TestHttpServer::Response::Text(kFirstPage, "text/html"));
     server_.Route("/second", TestHttpServer::Response::Text(kSecondPage, "text/html"));
@@ -83,13 +75,7 @@ class LumetraBhoTest : public ::testing::Test {
   }
 
   // Every tab and the application thread have handled all they were given.
-  void Settle() {
-    for (int round = 0; round < 3; ++round) {
-      if (browser_)
-        browser_->RunUntilIdle();
-      ovtest::FlushQueue(ThreadQueueIE::Instance());
-    }
-  }
+  void Settle() { ovtest::SettleTabs(browser_.get()); }
 
   struct PageView {
     std::u16string url;

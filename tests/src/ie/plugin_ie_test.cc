@@ -27,7 +27,8 @@
 #include "src/ie/launch_button_handler.h"
 #include "src/ie/launch_button_win.h"
 #include "src/ie/thread_queue_ie.h"
-#include "tests/support/run_until_idle.h"
+#include "tests/support/app_thread.h"
+#include "tests/support/browser_visit.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
 
@@ -35,17 +36,6 @@ namespace lumetra {
 namespace {
 
 using ovtest::TestHttpServer;
-
-void OnAppThread(const std::function<void()>& work) {
-  ThreadQueueIE* queue = ThreadQueueIE::Instance();
-  std::promise<void> done;
-  queue->Post([&] {
-    work();
-    done.set_value();
-  });
-  ovtest::FlushQueue(queue);
-  done.get_future().get();
-}
 
 TEST(PluginLaunchUrl, EachFormEncodesItsValues) {
   const std::u16string base = u"http://www.orvella.com/tab/";
@@ -85,17 +75,7 @@ TEST(PluginLaunchUrl, EachFormEncodesItsValues) {
 class PluginIETest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string feed =
-        "<?xml version='1.0'?><rss version='2.0' xmlns:media='http://search.yahoo.com/mrss/'>"
-        "<channel><title>Pictures</title>";
-    for (const char* name : {"one", "two"}) {
-      const std::string n = name;
-      feed += "<item><title>Picture " + n + "</title><guid>guid&amp;" + n + "</guid><link>" +
-              server_.Url("/photo/" + n) + "</link><media:content url='" +
-              server_.Url("/media/" + n + ".jpg") + "' type='image/jpeg'/><media:thumbnail url='" +
-              server_.Url("/thumbs/" + n + ".jpg") + "'/></item>";
-    }
-    feed += "</channel></rss>";
+    const std::string feed = ovtest::MediaRssFeed(server_, {"one", "two"}, "Picture ", "guid&amp;");
     server_.Route("/feed.xml", TestHttpServer::Response::Text(feed, "application/rss+xml"));
     server_.Route("/photos.html",
                   TestHttpServer::Response::Text(
@@ -116,7 +96,7 @@ class PluginIETest : public ::testing::Test {
     });
     ThreadQueueIE::Instance();
     PluginIE::Instance();
-    OnAppThread([this] { live_before_ = ovp::LiveComObjectCount(); });
+    ovtest::RunOnAppThread([this] { live_before_ = ovp::LiveComObjectCount(); });
     browser_ = std::make_unique<ovp::Browser>(&DllGetClassObject,
                                               std::vector<CLSID>{CLSID_LumetraBho});
   }
@@ -127,19 +107,13 @@ class PluginIETest : public ::testing::Test {
     ovp::SetFileManagerOpenerForTesting(nullptr);
   }
 
-  void Settle() {
-    for (int round = 0; round < 3; ++round) {
-      if (browser_)
-        browser_->RunUntilIdle();
-      ovtest::FlushQueue(ThreadQueueIE::Instance());
-    }
-  }
+  void Settle() { ovtest::SettleTabs(browser_.get()); }
   // Settles until |url|'s page is launchable (its feed has answered).
   bool WaitUntilLaunchable(const std::string& url) {
     for (int round = 0; round < 100000; ++round) {
       Settle();
       bool launchable = false;
-      OnAppThread([&] {
+      ovtest::RunOnAppThread([&] {
         if (WebPage* page = WebPage::FindByUrl(Utf8ToWideString(url)))
           launchable = page->launchable;
       });
@@ -176,7 +150,7 @@ TEST_F(PluginIETest, HoveringAPictureAndPressingTheButtonOpensTheLaunchPage) {
   const int tab = browser_->OpenTab(page_url);
   ASSERT_TRUE(WaitUntilLaunchable(page_url));
   auto* button = static_cast<LaunchButtonWin*>(LaunchButton::Instance());
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     float width = 0, height = 0;
     button->GetSize(&width, &height);
     EXPECT_EQ(width, 32);
@@ -187,10 +161,10 @@ TEST_F(PluginIETest, HoveringAPictureAndPressingTheButtonOpensTheLaunchPage) {
   // Words are not launchable; the picture is.
   ASSERT_TRUE(browser_->Hover(tab, "text"));
   Settle();
-  OnAppThread([&] { EXPECT_FALSE(button->shown); });
+  ovtest::RunOnAppThread([&] { EXPECT_FALSE(button->shown); });
   ASSERT_TRUE(browser_->Hover(tab, "one"));
   Settle();
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     ASSERT_TRUE(button->shown);
     ASSERT_TRUE(PluginIE::Instance()->hover_element());
     EXPECT_EQ(PluginIE::Instance()->hover_element()->GetAttribute(u"id"), u"one");
@@ -207,7 +181,7 @@ TEST_F(PluginIETest, HoveringAPictureAndPressingTheButtonOpensTheLaunchPage) {
   ASSERT_EQ(tabs.size(), 1u);
   EXPECT_EQ(tabs[0].url, want);
   EXPECT_TRUE(tabs[0].foreground) << "\"com.orvella.launching.newtab\" is yes by default";
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     const auto& launches = SharedStatsLog::Instance().launches();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].page_url, Utf8ToWideString(page_url));
@@ -227,7 +201,7 @@ TEST_F(PluginIETest, HoveringAPictureAndPressingTheButtonOpensTheLaunchPage) {
 TEST_F(PluginIETest, ToolbarLaunchesOpenTheHomeFormWithoutAFeedAndInTheSameTabWhenAsked) {
   browser_->OpenTab(server_.Url("/plain.html"));
   Settle();
-  OnAppThread([] {
+  ovtest::RunOnAppThread([] {
     SharedServiceMgr::Instance().localConfig->Set(kPrefLaunchingNewTab, u"no",
                                                   PropertyGroup::kChangeUser);
   });
@@ -237,7 +211,7 @@ TEST_F(PluginIETest, ToolbarLaunchesOpenTheHomeFormWithoutAFeedAndInTheSameTabWh
     EXPECT_EQ(handler->Exec(nullptr, 0, 0, nullptr, nullptr), S_OK);
   }
   Settle();
-  OnAppThread([] {
+  ovtest::RunOnAppThread([] {
     ASSERT_EQ(SharedStatsLog::Instance().launches().size(), 1u);
     EXPECT_EQ(SharedStatsLog::Instance().launches()[0].mode, kLaunchToolbar);
   });
@@ -266,7 +240,7 @@ TEST_F(PluginIETest, OnlyWebUrlsAreOpened) {
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8String(c.url));
     bool result = !c.opened;
-    OnAppThread([&] { result = PluginIE::Instance()->OpenUrl(c.url, true, false); });
+    ovtest::RunOnAppThread([&] { result = PluginIE::Instance()->OpenUrl(c.url, true, false); });
     EXPECT_EQ(result, c.opened);
   }
   Settle();
@@ -277,18 +251,18 @@ TEST_F(PluginIETest, OnlyWebUrlsAreOpened) {
 }
 
 TEST_F(PluginIETest, WithoutAnActivePageOpensRetryThenGoToTheDesktop) {
-  OnAppThread([] { EXPECT_TRUE(PluginIE::Instance()->OpenUrl(u"http://a.example/x?a=1&b=2", false, true)); });
+  ovtest::RunOnAppThread([] { EXPECT_TRUE(PluginIE::Instance()->OpenUrl(u"http://a.example/x?a=1&b=2", false, true)); });
   Settle();
   auto shell = Shell();
   ASSERT_EQ(shell.size(), 1u);
   EXPECT_EQ(shell[0], (std::vector<std::string>{"xdg-open", "http://a.example/x?a=1&b=2"}));
-  OnAppThread([] { EXPECT_EQ(PluginIE::Instance()->open_retry_count(), 0u); });
+  ovtest::RunOnAppThread([] { EXPECT_EQ(PluginIE::Instance()->open_retry_count(), 0u); });
 }
 
 TEST_F(PluginIETest, TheWelcomePageWaitsForTheFirstCompletedDocument) {
   const std::string first = server_.Url("/tab/?welcome=1");
   const std::string second = server_.Url("/tab/?welcome=2");
-  OnAppThread([&] {
+  ovtest::RunOnAppThread([&] {
     PluginIE::Instance()->OpenWelcomePage(Utf8ToWideString(first));
     PluginIE::Instance()->OpenWelcomePage(Utf8ToWideString(second));
   });
@@ -299,7 +273,7 @@ TEST_F(PluginIETest, TheWelcomePageWaitsForTheFirstCompletedDocument) {
   auto tabs = NewTabs();
   ASSERT_EQ(tabs.size(), 1u);
   EXPECT_EQ(tabs[0].url, second);
-  OnAppThread([] { EXPECT_TRUE(PluginIE::Instance()->pending_welcome_url().empty()); });
+  ovtest::RunOnAppThread([] { EXPECT_TRUE(PluginIE::Instance()->pending_welcome_url().empty()); });
 }
 
 TEST_F(PluginIETest, ClosingTheLastTabUnloadsItsPagesAndForgetsTheHover) {
@@ -308,10 +282,10 @@ TEST_F(PluginIETest, ClosingTheLastTabUnloadsItsPagesAndForgetsTheHover) {
   ASSERT_TRUE(WaitUntilLaunchable(page_url));
   ASSERT_TRUE(browser_->Hover(tab, "one"));
   Settle();
-  OnAppThread([] { ASSERT_TRUE(PluginIE::Instance()->hover_page()); });
+  ovtest::RunOnAppThread([] { ASSERT_TRUE(PluginIE::Instance()->hover_page()); });
   ASSERT_TRUE(browser_->CloseTab(tab));
   Settle();
-  OnAppThread([] {
+  ovtest::RunOnAppThread([] {
     PluginIE* plugin = PluginIE::Instance();
     EXPECT_TRUE(plugin->pages().empty());
     EXPECT_EQ(plugin->active_page(), -1);
@@ -330,11 +304,11 @@ TEST_F(PluginIETest, TheLastTabOfAnOlderBrowserShutsThePluginDown) {
   Settle();
   ASSERT_TRUE(browser_->CloseTab(first));
   Settle();
-  OnAppThread([] { EXPECT_EQ(SharedStatsLog::Instance().process_ends(), 0); });
+  ovtest::RunOnAppThread([] { EXPECT_EQ(SharedStatsLog::Instance().process_ends(), 0); });
   ASSERT_TRUE(browser_->CloseTab(second));
   Settle();
   ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
-  OnAppThread([] {
+  ovtest::RunOnAppThread([] {
     EXPECT_EQ(SharedStatsLog::Instance().process_ends(), 1);
     EXPECT_EQ(SharedStatsLog::Instance().saves(), 1);
     EXPECT_TRUE(PluginIE::Instance()->pages().empty());

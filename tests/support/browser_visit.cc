@@ -1,0 +1,33 @@
+#include "tests/support/browser_visit.h"
+
+#include "platform/browser/browser.h"
+#include "src/ie/thread_queue_ie.h"
+#include "tests/support/run_until_idle.h"
+
+namespace ovtest {
+
+std::string MediaRssFeed(const TestHttpServer& server, const std::vector<std::string>& names,
+                         const std::string& title_prefix, const std::string& guid_prefix) {
+  std::string feed =
+      "<?xml version='1.0'?><rss version='2.0' xmlns:media='http://search.yahoo.com/mrss/'>"
+      "<channel><title>Pictures</title>";
+  for (const std::string& n : names) {
+    feed += "<item><title>" + title_prefix + n + "</title><guid>" + guid_prefix + n +
+            "</guid><link>" + server.Url("/photo/" + n) + "</link><media:content url='" +
+            server.Url("/media/" + n + ".jpg") + "' type='image/jpeg'/><media:thumbnail url='" +
+            server.Url("/thumbs/" + n + ".jpg") + "'/></item>";
+  }
+  return feed + "</channel></rss>";
+}
+
+void SettleTabs(ovp::Browser* browser) {
+  // Tabs and the application thread hand each other work; three rounds
+  // cover a task that answers a task.
+  for (int round = 0; round < 3; ++round) {
+    if (browser)
+      browser->RunUntilIdle();
+    FlushQueue(lumetra::ThreadQueueIE::Instance());
+  }
+}
+
+}  // namespace ovtest
