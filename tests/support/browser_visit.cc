@@ -1,7 +1,14 @@
 #include "tests/support/browser_visit.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/browser/browser.h"
+#include "platform/com/com_object.h"
+#include "src/ie/class_ids.h"
+#include "src/ie/dll_module.h"
+#include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
+#include "tests/support/app_thread.h"
 #include "tests/support/run_until_idle.h"
 
 namespace ovtest {
@@ -28,6 +35,20 @@ void SettleTabs(ovp::Browser* browser) {
       browser->RunUntilIdle();
     FlushQueue(lumetra::ThreadQueueIE::Instance());
   }
+}
+
+void PluginBrowser::Open() {
+  lumetra::ThreadQueueIE::Instance();
+  lumetra::PluginIE::Instance();
+  RunOnAppThread([this] { live_before_ = ovp::LiveComObjectCount(); });
+  browser = std::make_unique<ovp::Browser>(&DllGetClassObject,
+                                           std::vector<CLSID>{lumetra::CLSID_LumetraBho});
+}
+
+void PluginBrowser::Close() {
+  browser.reset();
+  SettleTabs(nullptr);
+  EXPECT_EQ(ovp::LiveComObjectCount(), live_before_);
 }
 
 }  // namespace ovtest

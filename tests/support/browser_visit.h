@@ -4,6 +4,7 @@
 // plug-in's helper object: a Media RSS feed served by the test server, and
 // settling the tabs and the application thread.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,20 @@ std::string MediaRssFeed(const TestHttpServer& server, const std::vector<std::st
 // Until every tab and the application thread have handled what they were
 // given, including what that handling queued (|browser| may be null).
 void SettleTabs(ovp::Browser* browser);
+
+// The browser stand-in with the plug-in's helper object in every tab. Made
+// after the plug-in object (which starts the shared services, so a test may
+// hold the application thread later); Close closes every tab and expects
+// no COM object left behind.
+class PluginBrowser {
+ public:
+  void Open();
+  void Close();
+
+  std::unique_ptr<ovp::Browser> browser;
+
+ private:
+  long live_before_ = 0;
+};
 
 }  // namespace ovtest

@@ -60,18 +60,12 @@ class LumetraBhoTest : public ::testing::Test {
     server_.Route("/feed.xml", TestHttpServer::Response::Text(feed, "application/rss+xml"));
     server_.Route("/first", TestHttpServer::Response::Text(kFirstPage, "text/html"));
     server_.Route("/second", TestHttpServer::Response::Text(kSecondPage, "text/html"));
-    ThreadQueueIE::Instance();
     // The plug-in object starts the shared services once; here, before any
     // test holds the application thread.
-    PluginIE::Instance();
-    OnAppThread([this] { live_before_ = ovp::LiveComObjectCount(); });
-    browser_ = std::make_unique<ovp::Browser>(&DllGetClassObject,
-                                              std::vector<CLSID>{CLSID_LumetraBho});
+    tabs_.Open();
   }
   void TearDown() override {
-    browser_.reset();
-    Settle();
-    EXPECT_EQ(ovp::LiveComObjectCount(), live_before_);
+    tabs_.Close();
   }
 
   // Every tab and the application thread have handled all they were given.
@@ -123,8 +117,8 @@ class LumetraBhoTest : public ::testing::Test {
 
   ovtest::TempHome home_;
   TestHttpServer server_;
-  std::unique_ptr<ovp::Browser> browser_;
-  long live_before_ = 0;
+  ovtest::PluginBrowser tabs_;
+  std::unique_ptr<ovp::Browser>& browser_ = tabs_.browser;
 };
 
 TEST_F(LumetraBhoTest, OpeningATabPostsItsDocumentToTheApplicationThread) {

@@ -94,16 +94,12 @@ class PluginIETest : public ::testing::Test {
       shell_.push_back(args);
       return true;
     });
-    ThreadQueueIE::Instance();
-    PluginIE::Instance();
-    ovtest::RunOnAppThread([this] { live_before_ = ovp::LiveComObjectCount(); });
-    browser_ = std::make_unique<ovp::Browser>(&DllGetClassObject,
-                                              std::vector<CLSID>{CLSID_LumetraBho});
+    // The plug-in object starts the shared services once; here, before any
+    // test holds the application thread.
+    tabs_.Open();
   }
   void TearDown() override {
-    browser_.reset();
-    Settle();
-    EXPECT_EQ(ovp::LiveComObjectCount(), live_before_);
+    tabs_.Close();
     ovp::SetFileManagerOpenerForTesting(nullptr);
   }
 
@@ -139,8 +135,8 @@ class PluginIETest : public ::testing::Test {
 
   ovtest::TempHome home_;
   TestHttpServer server_;
-  std::unique_ptr<ovp::Browser> browser_;
-  long live_before_ = 0;
+  ovtest::PluginBrowser tabs_;
+  std::unique_ptr<ovp::Browser>& browser_ = tabs_.browser;
   std::mutex mutex_;
   std::vector<std::vector<std::string>> shell_;
 };
