@@ -194,6 +194,31 @@ TEST_F(PluginIETest, HoveringAPictureAndPressingTheButtonOpensTheLaunchPage) {
   EXPECT_TRUE(Shell().empty());
 }
 
+TEST_F(PluginIETest, TheHoverStaysWhileThePointerIsOnTheButton) {
+  const std::string page_url = server_.Url("/photos.html");
+  const int tab = browser_->OpenTab(page_url);
+  ASSERT_TRUE(WaitUntilLaunchable(page_url));
+  auto* button = static_cast<LaunchButtonWin*>(LaunchButton::Instance());
+  ASSERT_TRUE(browser_->Hover(tab, "one"));
+  Settle();
+  // Leaving the picture for the button keeps it; leaving the button as well
+  // lets it go at the next hover change.
+  ovtest::RunOnAppThread([&] { button->SetMouseOver(true); });
+  ASSERT_TRUE(browser_->Hover(tab, ""));
+  Settle();
+  ovtest::RunOnAppThread([&] {
+    EXPECT_TRUE(button->shown);
+    EXPECT_TRUE(PluginIE::Instance()->hover_element());
+    button->SetMouseOver(false);
+    PluginIE::Instance()->SetHoverElement(PluginIE::Instance()->hover_page(), nullptr);
+    EXPECT_FALSE(button->shown);
+    EXPECT_FALSE(PluginIE::Instance()->hover_element());
+    // A click on a hidden button launches nothing.
+    button->Click();
+    EXPECT_TRUE(SharedStatsLog::Instance().launches().empty());
+  });
+}
+
 TEST_F(PluginIETest, ToolbarLaunchesOpenTheHomeFormWithoutAFeedAndInTheSameTabWhenAsked) {
   browser_->OpenTab(server_.Url("/plain.html"));
   Settle();
