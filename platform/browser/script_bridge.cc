@@ -30,14 +30,6 @@ constexpr const char* kStashProxyHandler = "proxyHandler";
 constexpr const char* kTargetKey = DUK_HIDDEN_SYMBOL("target");
 constexpr const char* kDispidKey = DUK_HIDDEN_SYMBOL("dispid");
 
-struct ScopedVariant {
-  ScopedVariant() { VariantInit(&value); }
-  ~ScopedVariant() { VariantClear(&value); }
-  ScopedVariant(const ScopedVariant&) = delete;
-  ScopedVariant& operator=(const ScopedVariant&) = delete;
-  VARIANT value;
-};
-
 // Arguments of a native call, cleared when it ends.
 struct VariantArray {
   explicit VariantArray(size_t count) : values(count) {
@@ -52,7 +44,6 @@ struct VariantArray {
   VariantArray& operator=(const VariantArray&) = delete;
   std::vector<VARIANT> values;
 };
-
 
 
 

@@ -110,3 +110,16 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE type);
 HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags,
                             VARTYPE type);
+
+namespace ovp {
+
+// Owns one VARIANT: initialised on construction, cleared on destruction.
+struct ScopedVariant {
+  ScopedVariant() { VariantInit(&value); }
+  ~ScopedVariant() { VariantClear(&value); }
+  ScopedVariant(const ScopedVariant&) = delete;
+  ScopedVariant& operator=(const ScopedVariant&) = delete;
+  VARIANT value;
+};
+
+}  // namespace ovp

@@ -17,13 +17,7 @@ using ovp::ScopedBstr;
 // The largest double below 2^63: anything past it does not fit in 64 bits.
 constexpr double kMaxInt64Double = 9223372036854774784.0;
 
-struct ScopedVariant {
-  ScopedVariant() { VariantInit(&value); }
-  ~ScopedVariant() { VariantClear(&value); }
-  ScopedVariant(const ScopedVariant&) = delete;
-  ScopedVariant& operator=(const ScopedVariant&) = delete;
-  VARIANT value;
-};
+using ovp::ScopedVariant;
 
 // |value| with a reference read as what it refers to (no copy).
 VARTYPE PlainType(const VARIANT& value) {

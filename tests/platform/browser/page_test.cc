@@ -3,23 +3,20 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/manual_clock.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_http_server.h"
 
 namespace ovp {
 namespace {
 
 std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/data/browser/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ovtest::ReadTestData("browser/" + name);
 }
 
 std::string Eval(Page& page, const std::string& source) {

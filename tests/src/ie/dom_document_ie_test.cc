@@ -1,7 +1,5 @@
 #include "src/ie/dom_document_ie.h"
 
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -10,16 +8,14 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/app/variant.h"
 #include "src/ie/dom_node_ie.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
 namespace {
 
 std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(OV_SOURCE_DIR) + "/tests/data/browser/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ovtest::ReadTestData("browser/" + name);
 }
 
 class DomDocumentIETest : public ::testing::Test {
