@@ -18,6 +18,7 @@
 #include "tests/src/core/feeds/counting_page_delegate.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/test_data.h"
+#include "tests/support/feed_watcher.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -29,28 +30,7 @@ using Response = ovtest::TestHttpServer::Response;
 // Only a guard against a hung load; nothing waits for time to pass.
 constexpr auto kGuard = std::chrono::seconds(60);
 
-// Counts a feed's change signals; waited on from the test thread.
-class Watcher : public has_slots {
- public:
-  void OnChanged(std::shared_ptr<ContentFeed>) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++count_;
-    changed_.notify_all();
-  }
-  void Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    count_ = 0;
-  }
-  bool WaitForFirst() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, kGuard, [&] { return count_ >= 1; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int count_ = 0;
-};
+using Watcher = ovtest::FeedWatcher;
 
 std::string FeedPage(const std::string& link) {
   return "<html><head><title>Photos</title>" + link +
@@ -114,7 +94,7 @@ class FeedDiscoveryTest : public ::testing::Test {
         page_->feeds[0]->feedChanged.connect(&watcher_, &Watcher::OnChanged);
     });
     if (feeds) {
-      ASSERT_TRUE(watcher_.WaitForFirst());
+      ASSERT_TRUE(watcher_.WaitFor(1));
     }
   }
 

@@ -18,6 +18,7 @@
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_until_idle.h"
+#include "tests/support/feed_watcher.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -65,28 +66,7 @@ Response Feed(const std::string& xml) {
   return Response::Text(xml, "application/rss+xml");
 }
 
-// Counts the feed's change signals; waited on from the test thread.
-class Watcher : public has_slots {
- public:
-  void OnChanged(std::shared_ptr<ContentFeed>) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++count_;
-    changed_.notify_all();
-  }
-  bool WaitFor(int count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, kGuard, [&] { return count_ >= count; });
-  }
-  int count() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return count_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int count_ = 0;
-};
+using Watcher = ovtest::FeedWatcher;
 
 // An RSS feed whose page reads can be held on the parse thread: the read of
 // page n (0-based) waits for gates[n] when the test set one.
