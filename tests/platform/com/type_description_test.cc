@@ -5,6 +5,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/win32/module.h"
+#include "tests/support/variant_values.h"
 
 namespace {
 
@@ -120,13 +121,7 @@ VARIANT Of(VARTYPE vt, double value) {
   return out;
 }
 
-VARIANT Text(const char16_t* s) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(s);
-  return v;
-}
+using ovtest::Text;
 
 TEST_F(CalcFixture, ArgumentsAreConvertedToTheDeclaredTypes) {
   VARIANT result;

@@ -6,6 +6,7 @@
 #include "src/ie/orvella_context.h"
 #include "tests/src/ie/fake_page_site.h"
 #include "tests/src/ie/feed_holder.h"
+#include "tests/support/variant_values.h"
 
 namespace {
 
@@ -81,13 +82,7 @@ struct Args {
   }
 };
 
-VARIANT Text(const char16_t* s) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(s);
-  return v;
-}
+using ovtest::Text;
 VARIANT Number(double d) {
   VARIANT v;
   VariantInit(&v);
