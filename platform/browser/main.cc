@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "common/class_ids.h"
 #include "platform/browser/browser.h"
 #include "platform/com/unknown.h"
 #include "platform/win32/user.h"
-#include "src/ie/class_ids.h"
 
 namespace {
 

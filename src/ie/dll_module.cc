@@ -1,10 +1,10 @@
 #include "src/ie/dll_module.h"
 
+#include "common/class_ids.h"
 #include "platform/com/type_description.h"
 #include "platform/win32/module.h"
 #include "src/ie/activation_context_scope.h"
 #include "src/ie/class_factory.h"
-#include "src/ie/class_ids.h"
 #include "src/ie/type_library.h"
 
 namespace {

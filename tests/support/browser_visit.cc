@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/class_ids.h"
 #include "platform/browser/browser.h"
 #include "platform/com/com_object.h"
-#include "src/ie/class_ids.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"

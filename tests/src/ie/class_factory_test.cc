@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/class_ids.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_registry.h"
@@ -14,7 +15,6 @@
 #include "platform/com/object_site.h"
 #include "platform/com/ole_command_target.h"
 #include "platform/win32/module.h"
-#include "src/ie/class_ids.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/type_library.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/class_ids.h"
 #include "platform/com/com_types.h"
-#include "src/ie/class_ids.h"
 #include "tests/support/run_program.h"
 
 namespace {

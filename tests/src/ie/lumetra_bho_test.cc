@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/class_ids.h"
 #include "platform/browser/browser.h"
 #include "platform/browser/tab.h"
 #include "platform/com/bstr.h"
@@ -16,7 +17,6 @@
 #include "platform/com/global_interface_table.h"
 #include "platform/com/marshal.h"
 #include "src/core/app/string_utils.h"
-#include "src/ie/class_ids.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/dom_node_ie.h"
 #include "src/ie/plugin_ie.h"

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/class_ids.h"
 #include "platform/browser/browser.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
@@ -22,7 +23,6 @@
 #include "src/core/app/url.h"
 #include "src/core/feeds/cookie_jar.h"
 #include "src/core/service/stats_log.h"
-#include "src/ie/class_ids.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/launch_button_handler.h"
 #include "src/ie/launch_button_win.h"
