@@ -28,6 +28,10 @@ ThreadQueueIE* ThreadQueueIE::Instance() {
   return instance;
 }
 
+ThreadQueue* ApplicationQueue() {
+  return ThreadQueueIE::Instance();
+}
+
 ThreadQueueIE::ThreadQueueIE() {
   HANDLE started = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   thread = std::thread([this, started] { ThreadMain(started); });

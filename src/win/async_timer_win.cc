@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/win32/mm_timer.h"
-#include "src/ie/thread_queue_ie.h"
+#include "src/core/app/thread_queue.h"
 
 namespace lumetra {
 
@@ -76,7 +76,7 @@ void AsyncTimerWin::Tick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     copy = timer->callback;
   }
   if (copy)
-    ThreadQueueIE::Instance()->Post(std::move(copy));
+    ApplicationQueue()->Post(std::move(copy));
 }
 
 }  // namespace lumetra

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "src/core/app/string_utils.h"
+#include "src/core/app/thread_queue.h"
 #include "src/core/app/thread_trampoline.h"
-#include "src/ie/thread_queue_ie.h"
 #include "src/win/dom_document_win.h"
 #include "src/win/xml_document.h"
 
@@ -103,7 +103,7 @@ void DomLoaderWin::ParseThread(void* argument) {
   auto* loader = static_cast<DomLoaderWin*>(job->loader);
   EnterBackgroundMode();
   job->document = ParseDocumentBytes(job->bytes, job->html, job->charset);
-  ThreadQueue* app = ThreadQueueIE::Instance();
+  ThreadQueue* app = ApplicationQueue();
   bool parsed = job->document != nullptr;
   if (parsed)
     loader->Finish(DomLoaderResults::kParsed, job->text, job->url, job->document);
@@ -142,7 +142,7 @@ void DomLoaderWin::Cancel() {
 }
 
 void DomLoaderWin::PostDeletion() {
-  ThreadQueueIE::Instance()->Post([this] { delete this; });
+  ApplicationQueue()->Post([this] { delete this; });
 }
 
 }  // namespace lumetra

@@ -19,6 +19,7 @@
 #include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/system_time.h"
+#include "src/core/app/thread_queue.h"
 #include "src/core/feeds/search_providers.h"
 #include "src/core/layout/default_font_family.h"
 #include "src/core/render/bitmap_loader.h"
@@ -35,7 +36,6 @@
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/ie/flash_version.h"
 #include "src/ie/launcher_manager.h"
-#include "src/ie/thread_queue_ie.h"
 #include "src/win/platform_services.h"
 
 namespace lumetra {
@@ -83,7 +83,7 @@ bool SharedServiceMgr::EnsureInitialized() {
   std::unique_lock<std::mutex> lock(state.mutex);
   if (!state.started) {
     state.started = true;
-    ThreadQueueIE* queue = ThreadQueueIE::Instance();
+    ThreadQueue* queue = ApplicationQueue();
     if (queue->IsOwningThread()) {
       lock.unlock();
       Init();

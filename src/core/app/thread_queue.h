@@ -45,4 +45,9 @@ class ThreadQueue {
   std::vector<Task> pending;
 };
 
+// The application thread's queue, where all application and UI work runs.
+// Core code reaches the application thread only through this; the browser
+// host defines it (ThreadQueueIE::Instance), starting the thread on first use.
+ThreadQueue* ApplicationQueue();
+
 }  // namespace lumetra
