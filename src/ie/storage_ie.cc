@@ -31,6 +31,10 @@ void ResetBrowserStorageForTesting() {
   KeptStorage().reset();
 }
 
+void MigrateLegacyBrowserStorage(Storage& to) {
+  StorageIE::MigrateLegacyValues(GetBrowserStorage(), to);
+}
+
 StorageIE::~StorageIE() {
   if (key)
     RegCloseKey(key);

@@ -9,7 +9,7 @@
 // Threading: the application thread only; no lock.
 
 #include "platform/win32/registry.h"
-#include "src/ie/browser_storage.h"
+#include "src/core/app/browser_storage.h"
 
 namespace lumetra {
 

@@ -2,10 +2,10 @@
 
 #include "platform/win32/registry.h"
 #include "src/core/app/app_data.h"
+#include "src/core/app/browser_storage.h"
 #include "src/core/app/instance_id.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/storage.h"
-#include "src/ie/browser_storage.h"
 
 namespace ovtest {
 

@@ -1,10 +1,10 @@
 #include "src/core/app/installed_version.h"
 
+#include "src/core/app/browser_storage.h"
 #include "src/core/app/client_version.h"
 #include "src/core/app/instance_id.h"
 #include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
-#include "src/ie/browser_storage.h"
 
 namespace lumetra {
 

@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "src/core/app/app_data.h"
+#include "src/core/app/browser_storage.h"
 #include "src/core/app/create_guid.h"
 #include "src/core/app/string_utils.h"
-#include "src/ie/browser_storage.h"
 
 namespace lumetra {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "src/core/app/app_data.h"
+#include "src/core/app/browser_storage.h"
 #include "src/core/app/string_utils.h"
-#include "src/ie/storage_ie.h"
 
 namespace lumetra {
 
@@ -87,7 +87,7 @@ void Storage::Open() {
       TableName(kStats), kIdColumn, kGroupColumn, kKeyColumn, kValueColumn);
   ExecuteStatement(database, sql.get());
   if (!existed)
-    StorageIE::MigrateLegacyValues(GetBrowserStorage(), *this);
+    MigrateLegacyBrowserStorage(*this);
 }
 
 bool Storage::Get(Table table, const std::u16string& group, const std::u16string& key,

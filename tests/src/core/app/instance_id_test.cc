@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "src/core/app/app_data.h"
+#include "src/core/app/browser_storage.h"
 #include "src/core/app/string_utils.h"
-#include "src/ie/browser_storage.h"
 #include "tests/support/fresh_profile.h"
 
 namespace lumetra {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "src/core/app/app_data.h"
+#include "src/core/app/browser_storage.h"
 #include "src/core/app/locale.h"
 #include "src/core/app/performance_counter.h"
 #include "src/core/app/preference_keys.h"
@@ -28,7 +29,6 @@
 #include "src/core/render/render_startup.h"
 #include "src/core/service/pyrrax_welcome_updater.h"
 #include "src/core/service/system_info.h"
-#include "src/ie/browser_storage.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/manual_clock.h"

@@ -14,9 +14,9 @@
 #include <sqlite3.h>
 
 #include "src/core/app/app_data.h"
+#include "src/core/app/browser_storage.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
-#include "src/ie/browser_storage.h"
 #include "tests/support/fresh_profile.h"
 
 namespace lumetra {

@@ -2,11 +2,15 @@
 
 // The browser host's per-user store of named 8-bit strings, kept outside the
 // settings file: the installation id, the stored version and values of older
-// releases. On this platform the 8-bit text is UTF-8.
+// releases. On this platform the 8-bit text is UTF-8. The core declares the
+// store; the browser host provides it (StorageIE) and defines the functions
+// below.
 
 #include <string>
 
 namespace lumetra {
+
+class Storage;
 
 class BrowserStorage {
  public:
@@ -24,5 +28,8 @@ class BrowserStorage {
 BrowserStorage& GetBrowserStorage();
 // Drops the kept store, so the next use opens the current user's afresh.
 void ResetBrowserStorageForTesting();
+// Copies the values older releases kept in the browser storage into |to|, a
+// settings store that has just been created (StorageIE::MigrateLegacyValues).
+void MigrateLegacyBrowserStorage(Storage& to);
 
 }  // namespace lumetra
