@@ -1,4 +1,4 @@
-#include "src/ie/flash_version.h"
+#include "src/core/app/flash_version.h"
 
 namespace lumetra {
 

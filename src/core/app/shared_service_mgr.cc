@@ -10,6 +10,7 @@
 #include "src/core/app/app_data.h"
 #include "src/core/app/client_version.h"
 #include "src/core/app/file_utils.h"
+#include "src/core/app/flash_version.h"
 #include "src/core/app/installed_version.h"
 #include "src/core/app/locale.h"
 #include "src/core/app/localization_manager.h"
@@ -34,7 +35,6 @@
 #include "src/core/service/system_info.h"
 #include "src/core/service/uninstall_reports.h"
 #include "src/core/ui/uiparts/ui_parts.h"
-#include "src/ie/flash_version.h"
 #include "src/ie/launcher_manager.h"
 #include "src/win/platform_services.h"
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "src/core/app/dom_utils.h"
+#include "src/core/app/flash_version.h"
 #include "src/core/app/screen.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
 #include "src/core/app/xml_namespaces.h"
-#include "src/ie/flash_version.h"
 
 namespace lumetra {
 

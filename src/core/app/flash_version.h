@@ -1,7 +1,8 @@
 #pragma once
 
-// Whether a Flash control can be made in this process. There is none on
-// this platform, so Flash cells report "not available".
+// Whether a Flash control can be made in this process. Only the browser host
+// can try, so it defines these; there is no Flash on this platform, so Flash
+// cells report "not available".
 
 #include <string>
 
