@@ -107,6 +107,11 @@ void Plugin::pageUnloaded(WebPage* page) {
   }
 }
 
+void NotifyHostPageUnloaded(WebPage* page) {
+  if (Plugin* plugin = Plugin::Current())
+    plugin->pageUnloaded(page);
+}
+
 void Plugin::ForgetHover() {
   hoverPage = nullptr;
   hoverElement.reset();

@@ -11,7 +11,6 @@
 #include "src/core/feeds/java_script_page_handler.h"
 #include "src/core/service/pyrrax_config.h"
 #include "src/core/service/stats_log.h"
-#include "src/ie/plugin.h"
 
 namespace lumetra {
 
@@ -92,8 +91,7 @@ void WebPage::NotifyPageUnloaded() {
   if (handler && handler->builtInHandlersEnabled)
     lumetra::NotifyPageUnloaded(this);
   feeds.clear();
-  if (Plugin* plugin = Plugin::Current())
-    plugin->pageUnloaded(this);
+  NotifyHostPageUnloaded(this);
 }
 
 bool WebPage::GetElementIconRect(const DomNodePtr& element, float rect[4]) {

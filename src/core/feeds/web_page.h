@@ -163,4 +163,8 @@ inline constexpr size_t kScriptConfigValueRoom = 128;
 void GetScriptConfigProperty(const char* key, char buffer[kScriptConfigValueRoom]);
 void SetScriptConfigProperty(const char* key, const char* value);
 
+// The browser host's share of WebPage::NotifyPageUnloaded: it hides the
+// launch button when the button belongs to |page|. Defined by the host.
+void NotifyHostPageUnloaded(WebPage* page);
+
 }  // namespace lumetra
