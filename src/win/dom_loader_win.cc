@@ -49,8 +49,8 @@ DomLoader* DomLoader::Create(const std::u16string& url,
                              bool html,
                              Callback callback,
                              uintptr_t user_data,
-                             std::shared_ptr<ContentFeed> owner) {
-  return new DomLoaderWin(url, html, std::move(callback), user_data, std::move(owner));
+                             ReleaseCallback on_release) {
+  return new DomLoaderWin(url, html, std::move(callback), user_data, std::move(on_release));
 }
 
 DomDocumentPtr ParseDocumentBytes(const std::vector<uint8_t>& bytes,
@@ -67,8 +67,8 @@ DomLoaderWin::DomLoaderWin(const std::u16string& url,
                            bool html,
                            Callback callback,
                            uintptr_t user_data,
-                           std::shared_ptr<ContentFeed> owner)
-    : DomLoader(url, html, std::move(callback), user_data, std::move(owner)) {}
+                           ReleaseCallback on_release)
+    : DomLoader(url, html, std::move(callback), user_data, std::move(on_release)) {}
 
 void DomLoaderWin::readyStateChanged(HttpRequest* request) {
   if (request->GetReadyState() != HttpRequest::kReadyStateDone)

@@ -21,7 +21,7 @@ class DomLoaderWin : public DomLoader {
                bool html,
                Callback callback,
                uintptr_t user_data,
-               std::shared_ptr<ContentFeed> owner);
+               ReleaseCallback on_release);
 
   void readyStateChanged(HttpRequest* request) override;
   void Cancel() override;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "src/core/feeds/content_feed.h"
 
 namespace lumetra {
 
@@ -10,19 +9,20 @@ DomLoader::DomLoader(const std::u16string& url,
                      bool html,
                      Callback callback,
                      uintptr_t user_data,
-                     std::shared_ptr<ContentFeed> owner)
+                     ReleaseCallback on_release)
     : url_(url),
       html_(html),
       callback_(std::move(callback)),
       user_data_(user_data),
-      owner_(std::move(owner)) {}
+      on_release_(std::move(on_release)) {}
 
 DomLoader::~DomLoader() {
   ReleaseRequest();
-  // Ending before the last report: the feed must forget its running load.
-  if (owner_) {
-    std::shared_ptr<ContentFeed> owner = std::move(owner_);
-    owner->LoaderReleased();
+  // Ending before the last report: the owner must forget its running load.
+  if (on_release_) {
+    ReleaseCallback on_release = std::move(on_release_);
+    on_release_ = nullptr;
+    on_release();
   }
   callback_ = nullptr;
 }
@@ -78,7 +78,7 @@ void DomLoader::Finish(int32_t status,
     callback_(result);
   if (status == DomLoaderResults::kFailed || status == DomLoaderResults::kCompleted) {
     callback_ = nullptr;
-    owner_.reset();
+    on_release_ = nullptr;
   }
   if (result.presence & DomLoaderResults::kHasUserData)
     user_data_ = result.user_data;

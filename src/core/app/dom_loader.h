@@ -24,7 +24,6 @@
 
 namespace lumetra {
 
-class ContentFeed;
 class DomLoader;
 
 // What the caller's function receives.
@@ -54,6 +53,10 @@ struct DomLoaderResults {
 class DomLoader : public HttpRequest::Listener {
  public:
   using Callback = std::function<void(DomLoaderResults&)>;
+  // Called when the loader goes before its last report, so that its owner
+  // forgets it. Whatever the function holds stays alive until the last
+  // report or that call, whichever comes first.
+  using ReleaseCallback = std::function<void()>;
 
   // The parse job that travels to the parse thread and back.
   struct DomLoaderData_ {
@@ -66,13 +69,13 @@ class DomLoader : public HttpRequest::Listener {
     DomDocumentPtr document;
   };
 
-  // A new loader, not yet started. |callback| must not be empty; |owner| is
-  // kept alive until the last report.
+  // A new loader, not yet started. |callback| must not be empty;
+  // |on_release| may be.
   static DomLoader* Create(const std::u16string& url,
                            bool html,
                            Callback callback,
                            uintptr_t user_data,
-                           std::shared_ptr<ContentFeed> owner);
+                           ReleaseCallback on_release);
 
   void dataAvailable(HttpRequest* request) override;
   void readyStateChanged(HttpRequest* request) override = 0;
@@ -102,7 +105,7 @@ class DomLoader : public HttpRequest::Listener {
             bool html,
             Callback callback,
             uintptr_t user_data,
-            std::shared_ptr<ContentFeed> owner);
+            ReleaseCallback on_release);
 
   std::u16string url_;
   bool html_;
@@ -110,7 +113,7 @@ class DomLoader : public HttpRequest::Listener {
   Callback callback_;
   uintptr_t user_data_;
   std::atomic<bool> cancelled_{false};
-  std::shared_ptr<ContentFeed> owner_;
+  ReleaseCallback on_release_;
 };
 
 // The document of |bytes|: offline HTML when |html| (decoded by |charset|

@@ -105,9 +105,10 @@ void RelativePagingContentFeed::LoadNextPage() {
   delayTimer.reset();
   std::u16string url = NextPageUrl();
   if (!runningLoad && !url.empty()) {
+    // The release function holds the feed until the load's last report.
     runningLoad = DomLoader::Create(
         url, IsHtml(), [this](DomLoaderResults& result) { OnLoaderResult(result); }, 0,
-        shared_from_this());
+        [self = shared_from_this()] { self->LoaderReleased(); });
     // A load that cannot start never reports; end the walk as a failed
     // page would, or the feed would wait for it forever.
     if (!runningLoad->Start())

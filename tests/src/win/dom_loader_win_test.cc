@@ -13,7 +13,6 @@
 
 #include "src/core/app/dom_node.h"
 #include "src/core/app/string_utils.h"
-#include "src/core/feeds/content_feed.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/run_until_idle.h"
@@ -28,22 +27,27 @@ using Response = TestHttpServer::Response;
 constexpr auto kWait = std::chrono::seconds(60);
 
 // Tells the test when its load let go of it.
-class OwnerFeed : public ContentFeed {
- public:
-  OwnerFeed() : ContentFeed(ContentSources::kRss, u"http://127.0.0.1/feed") {}
-  ~OwnerFeed() override {
+struct Owner {
+  ~Owner() {
     if (destroyed)
       destroyed->set_value();
   }
-  std::promise<void>* destroyed = nullptr;
-  void LoaderReleased() override {
+  void LoaderReleased() {
     ++released;
     if (released == 1)
       released_promise.set_value();
   }
+  std::promise<void>* destroyed = nullptr;
   int released = 0;
   std::promise<void> released_promise;
 };
+
+// The release function of a load that |owner| started; it holds the owner.
+DomLoader::ReleaseCallback ReleaseOf(std::shared_ptr<Owner> owner) {
+  if (!owner)
+    return nullptr;
+  return [owner] { owner->LoaderReleased(); };
+}
 
 struct Report {
   int32_t status;
@@ -91,11 +95,11 @@ class DomLoaderWinTest : public ::testing::Test {
                        bool html,
                        Collector* collector,
                        uintptr_t user_data = 0,
-                       std::shared_ptr<ContentFeed> owner = nullptr) {
+                       std::shared_ptr<Owner> owner = nullptr) {
     DomLoader* loader = nullptr;
     ovtest::RunOnAppThread([&] {
       loader = DomLoader::Create(Utf8ToWideString(server_.Url(path)), html, collector->Callback(),
-                                 user_data, owner);
+                                 user_data, ReleaseOf(owner));
       EXPECT_TRUE(loader->Start());
     });
     return loader;
@@ -122,7 +126,7 @@ TEST_F(DomLoaderWinTest, LoadsPagesAndFeedsOffTheApplicationThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Collector collector;
-    auto owner = std::make_shared<OwnerFeed>();
+    auto owner = std::make_shared<Owner>();
     DomLoader* loader = StartLoad(c.path, c.html, &collector, 0, owner);
     ASSERT_EQ(collector.done.get_future().wait_for(kWait), std::future_status::ready);
     ASSERT_EQ(collector.reports.size(), 2u);
@@ -197,10 +201,10 @@ TEST_F(DomLoaderWinTest, UserDataLeftInTheParsedReportComesBackCompleted) {
 
 TEST_F(DomLoaderWinTest, CancelBeforeStartReportsNothingAndFreesTheLoaderNextTurn) {
   Collector collector;
-  auto owner = std::make_shared<OwnerFeed>();
+  auto owner = std::make_shared<Owner>();
   ovtest::RunOnAppThread([&] {
     DomLoader* loader = DomLoader::Create(Utf8ToWideString(server_.Url("/never")), false,
-                                          collector.Callback(), 0, owner);
+                                          collector.Callback(), 0, ReleaseOf(owner));
     loader->Cancel();
     // Deletion is a posted task, never inside Cancel.
     EXPECT_EQ(owner->released, 0);
@@ -222,9 +226,9 @@ TEST_F(DomLoaderWinTest, CancelDuringTheParseReportsNothingMore) {
       server_.Route("/page", Response::Text("<root><p>x</p></root>", "text/xml"));
     Collector collector;
     std::promise<void> owner_gone;
-    auto owner = std::make_shared<OwnerFeed>();
+    auto owner = std::make_shared<Owner>();
     owner->destroyed = &owner_gone;
-    std::weak_ptr<OwnerFeed> watch = owner;
+    std::weak_ptr<Owner> watch = owner;
     std::promise<void> in_parse;
     std::promise<void> resume;
     std::shared_future<void> resumed = resume.get_future().share();
