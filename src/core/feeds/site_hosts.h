@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "src/core/app/trusted_host.h"
 #include "src/core/app/url.h"
 
 namespace lumetra {
@@ -23,13 +24,10 @@ inline constexpr char16_t kTrustHttpKey[] = u"TrustHttp";
 // photo services whose placeholder image ends a download; none by default.
 inline constexpr char16_t kPlaceholderHostLabelsKey[] = u"PlaceholderHostLabels";
 
+// IsTrustedHost (src/core/app/trusted_host.h) is defined with these.
+
 // The host of |url| (no user, no port); empty without an authority.
 std::u16string GetUrlHost(const Url& url);
-
-// True when |url| is https (or http when allowed by the setting) and its host
-// is one of the maker's hosts or a sub-host of one. A host that merely shares
-// a label with them under another domain is never trusted.
-bool IsTrustedHost(const std::u16string& url);
 
 // True when |url| is on one of the configured photo services' image hosts and
 // names its "images/photo_unavailable" placeholder.
