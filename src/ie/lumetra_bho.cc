@@ -12,7 +12,7 @@
 #include "src/ie/dom_node_ie.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
-#include "src/win/platform_services.h"
+#include "src/win/com_identity.h"
 
 namespace lumetra {
 namespace {

@@ -14,7 +14,9 @@
 #include "src/ie/browser_version.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/thread_queue_ie.h"
-#include "src/win/platform_services.h"
+#include "src/win/com_identity.h"
+#include "src/win/error_message_box.h"
+#include "src/win/plugin_module.h"
 
 namespace lumetra {
 

@@ -9,7 +9,7 @@
 #include "src/core/app/file.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
-#include "src/win/platform_services.h"
+#include "src/win/plugin_module.h"
 #include "src/win/xml_document.h"
 
 namespace lumetra {

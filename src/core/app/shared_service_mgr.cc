@@ -36,7 +36,8 @@
 #include "src/core/service/uninstall_reports.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/ie/launcher_manager.h"
-#include "src/win/platform_services.h"
+#include "src/win/obsolete_media_files.h"
+#include "src/win/start_platform.h"
 
 namespace lumetra {
 

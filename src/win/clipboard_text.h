@@ -1,0 +1,13 @@
+#pragma once
+
+// Text on the system clipboard. Application thread only.
+
+#include <string>
+
+namespace lumetra {
+
+bool GetClipboardText(std::u16string* text);
+// An empty text empties the clipboard and answers false.
+bool SetClipboardText(const std::u16string& text);
+
+}  // namespace lumetra
