@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "src/core/app/string_utils.h"
@@ -71,7 +72,23 @@ std::u16string Wide(const std::string& path) {
   return Utf8ToWideString(path);
 }
 
+std::unique_ptr<AppData>& KeptAppData() {
+  static std::unique_ptr<AppData> app_data;
+  return app_data;
+}
+
 }  // namespace
+
+AppData& AppData::Instance() {
+  std::unique_ptr<AppData>& app_data = KeptAppData();
+  if (!app_data)
+    app_data = std::make_unique<AppDataWin>();
+  return *app_data;
+}
+
+void AppData::ResetForTesting() {
+  KeptAppData().reset();
+}
 
 std::u16string AppDataWin::GetHomeFolder() {
   return Wide(HomeFolder());

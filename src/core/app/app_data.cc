@@ -5,14 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
-
 #include <sqlite3.h>
 
 #include "src/core/app/instance_id.h"
 #include "src/core/app/sqlite_database.h"
 #include "src/core/app/string_utils.h"
-#include "src/win/app_data_win.h"
 
 namespace lumetra {
 
@@ -22,11 +19,6 @@ constexpr char16_t kProductFolderName[] = u"Orvella";
 constexpr char16_t kActivityLogFolderName[] = u"ua";
 constexpr int kBusyTimeoutMs = 5000;
 
-std::unique_ptr<AppData>& KeptAppData() {
-  static std::unique_ptr<AppData> app_data;
-  return app_data;
-}
-
 std::u16string Join(const std::u16string& folder, const std::u16string& name) {
   if (folder.empty())
     return {};
@@ -34,17 +26,6 @@ std::u16string Join(const std::u16string& folder, const std::u16string& name) {
 }
 
 }  // namespace
-
-AppData& AppData::Instance() {
-  std::unique_ptr<AppData>& app_data = KeptAppData();
-  if (!app_data)
-    app_data = std::make_unique<AppDataWin>();
-  return *app_data;
-}
-
-void AppData::ResetForTesting() {
-  KeptAppData().reset();
-}
 
 std::u16string AppData::GetProductFolder() {
   std::u16string local = GetLocalDataFolder();

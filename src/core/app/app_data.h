@@ -18,7 +18,8 @@ struct DatabaseHandle;
 
 class AppData {
  public:
-  // The process-wide AppDataWin, created on first use.
+  // The process-wide AppDataWin, created on first use; defined with it in
+  // src/win.
   static AppData& Instance();
   // Forgets the process-wide object, so folders are looked up and created
   // afresh (tests that change the user).
