@@ -5,8 +5,8 @@
 #include <libxml/parser.h>
 
 #include "src/core/app/dom_document.h"
+#include "src/core/app/xml_document.h"
 #include "src/win/dom_document_win.h"
-#include "src/win/xml_document.h"
 
 namespace {
 

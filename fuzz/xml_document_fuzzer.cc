@@ -4,7 +4,7 @@
 
 #include "src/core/app/dom_document.h"
 #include "src/core/app/dom_utils.h"
-#include "src/win/xml_document.h"
+#include "src/core/app/xml_document.h"
 
 // Any bytes either fail to load or give a tree that can be walked, searched
 // and written out again.

@@ -9,6 +9,7 @@
 #include "platform/win32/shell.h"
 #include "platform/win32/user.h"
 #include "src/core/app/client_version.h"
+#include "src/core/app/plugin_module.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
 #include "src/ie/browser_version.h"
@@ -16,7 +17,6 @@
 #include "src/ie/thread_queue_ie.h"
 #include "src/win/com_identity.h"
 #include "src/win/error_message_box.h"
-#include "src/win/plugin_module.h"
 
 namespace lumetra {
 

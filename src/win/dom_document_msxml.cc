@@ -6,9 +6,9 @@
 #include <libxml/parser.h>
 #include <libxml/valid.h>
 
+#include "src/core/app/xml_document.h"
 #include "src/win/dom_node_msxml.h"
 #include "src/win/xml_arena.h"
-#include "src/win/xml_document.h"
 #include "src/win/xml_library.h"
 #include "src/win/xml_tree.h"
 

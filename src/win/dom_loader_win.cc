@@ -11,8 +11,8 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/app/thread_queue.h"
 #include "src/core/app/thread_trampoline.h"
+#include "src/core/app/xml_document.h"
 #include "src/win/dom_document_win.h"
-#include "src/win/xml_document.h"
 
 namespace lumetra {
 

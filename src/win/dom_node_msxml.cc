@@ -4,9 +4,9 @@
 
 #include <libxml/valid.h>
 
+#include "src/core/app/xml_document.h"
 #include "src/core/app/xml_namespaces.h"
 #include "src/win/dom_document_msxml.h"
-#include "src/win/xml_document.h"
 #include "src/win/xml_arena.h"
 #include "src/win/xml_library.h"
 #include "src/win/xml_tree.h"

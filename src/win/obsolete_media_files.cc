@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/win32/module.h"
+#include "src/core/app/plugin_module.h"
 #include "src/core/app/string_utils.h"
-#include "src/win/plugin_module.h"
 
 namespace lumetra {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/win/plugin_module.h"
+#include "src/core/app/plugin_module.h"
 
 #include "platform/win32/module.h"
 

@@ -1,4 +1,4 @@
-#include "src/win/ui_locale.h"
+#include "src/core/app/ui_locale.h"
 
 #include <vector>
 

@@ -11,10 +11,10 @@
 #include <libxslt/xsltutils.h>
 
 #include "src/core/app/dom_utils.h"
+#include "src/core/app/xml_document.h"
 #include "src/core/app/xml_namespaces.h"
 #include "src/win/dom_document_msxml.h"
 #include "src/win/xml_arena.h"
-#include "src/win/xml_document.h"
 #include "src/win/xml_library.h"
 
 namespace lumetra {

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "src/core/app/string_utils.h"
-#include "src/win/ui_locale.h"
+#include "src/core/app/ui_locale.h"
 
 namespace lumetra {
 

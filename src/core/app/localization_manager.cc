@@ -7,10 +7,10 @@
 #include "src/core/app/dom_document.h"
 #include "src/core/app/dom_utils.h"
 #include "src/core/app/file.h"
+#include "src/core/app/plugin_module.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
-#include "src/win/plugin_module.h"
-#include "src/win/xml_document.h"
+#include "src/core/app/xml_document.h"
 
 namespace lumetra {
 namespace {

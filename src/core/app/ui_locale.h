@@ -1,6 +1,7 @@
 #pragma once
 
 // The user's interface locale, read from the environment. Any thread.
+// Defined by the platform layer (src/win/ui_locale.cc).
 
 #include <string>
 

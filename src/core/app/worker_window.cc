@@ -1,7 +1,7 @@
 #include "src/core/app/worker_window.h"
 
 #include "platform/win32/user.h"
-#include "src/win/plugin_module.h"
+#include "src/core/app/plugin_module.h"
 
 namespace lumetra {
 namespace {

@@ -4,6 +4,7 @@
 // never reads anything but the bytes given: no external entity, no DTD,
 // nothing from the network. Safe to call from any thread; the document is
 // then used by one thread at a time unless it was made free-threaded.
+// Defined by the platform layer's XML documents (src/win/dom_document_msxml.cc).
 
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "src/win/xml_document.h"
+#include "src/core/app/xml_document.h"
 
 #include <fstream>
 #include <string>

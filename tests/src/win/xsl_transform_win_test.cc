@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "src/core/app/string_utils.h"
+#include "src/core/app/xml_document.h"
 #include "src/core/app/xml_namespaces.h"
-#include "src/win/xml_document.h"
 #include "tests/support/temp_home.h"
 
 namespace lumetra {

@@ -4,7 +4,7 @@
 
 #include "src/core/app/dom_document.h"
 #include "src/core/app/string_utils.h"
-#include "src/win/xml_document.h"
+#include "src/core/app/xml_document.h"
 
 namespace lumetra {
 namespace {

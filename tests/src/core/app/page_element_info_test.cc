@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/app/xml_document.h"
 #include "src/win/dom_document_win.h"
-#include "src/win/xml_document.h"
 
 namespace lumetra {
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "src/core/app/string_utils.h"
+#include "src/core/app/xml_document.h"
 #include "src/core/feeds/aol_images_content_feed.h"
 #include "src/core/feeds/ask_images_content_feed.h"
 #include "src/core/feeds/attachment_content_feed.h"
@@ -19,7 +20,6 @@
 #include "src/core/feeds/orvella_quick_content_feed.h"
 #include "src/core/feeds/rss_content_feed.h"
 #include "src/core/service/stats_log.h"
-#include "src/win/xml_document.h"
 
 namespace lumetra {
 namespace {

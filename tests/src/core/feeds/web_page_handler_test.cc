@@ -8,6 +8,7 @@
 
 #include "src/core/app/page_element_info.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/xml_document.h"
 #include "src/core/feeds/aol_images_page_handler.h"
 #include "src/core/feeds/ask_images_page_handler.h"
 #include "src/core/feeds/bebo_page_handler.h"
@@ -19,7 +20,6 @@
 #include "src/core/feeds/rss_content_feed.h"
 #include "src/core/feeds/rss_page_handler.h"
 #include "src/core/feeds/web_page.h"
-#include "src/win/xml_document.h"
 
 namespace lumetra {
 namespace {
