@@ -7,6 +7,10 @@
 // preference group "LocalConfig" and the in-memory group of sys.* system
 // properties, and the set of live UI controllers.
 //
+// The start-up steps, Shutdown and SetSystemProperties reach every
+// subsystem, so the browser host defines them (src/ie/shared_service_startup.cc);
+// this file's own code is the once-per-process machinery and the groups.
+//
 // Threading: Instance and EnsureInitialized may be called from any thread.
 // A thread other than the application thread that arrives first posts the
 // start-up task and waits for it; a caller that arrives while it runs gets
@@ -38,7 +42,7 @@ class SharedServiceMgr {
   // returns its outcome (see above for who waits).
   bool EnsureInitialized();
   // Stops the updaters' timers and releases the cached rendering objects;
-  // the services and groups stay.
+  // the services and groups stay. Defined by the host.
   void Shutdown();
 
   // Makes a new "LocalConfig" group with every preference default, then a
@@ -47,7 +51,8 @@ class SharedServiceMgr {
   bool CreatePropertyGroups(bool versionChanged = false);
   // Registers the preference defaults in localConfig, in their order.
   bool SetDefaultPreferences();
-  // Writes the sys.* properties in their order, each in mode 1.
+  // Writes the sys.* properties in their order, each in mode 1. Defined by
+  // the host, which knows the browser and the plug-ins.
   bool SetSystemProperties(bool versionChanged);
 
   bool ok = false;
@@ -58,6 +63,7 @@ class SharedServiceMgr {
  private:
   // The start-up task; only EnsureInitialized calls it.
   void Init();
+  // The steps of the task in their order; defined by the host.
   bool RunStartupSteps();
 };
 
