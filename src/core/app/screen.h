@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "src/core/render/lm_rect.h"
+#include "src/core/app/lm_rect.h"
 
 namespace lumetra {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "src/core/render/lm_rect.h"
+#include "src/core/app/lm_rect.h"
 
 namespace lumetra {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "src/core/app/lm_rect.h"
 #include "src/core/render/aligned.h"
 #include "src/core/app/preferences.h"
 #include "src/core/render/color.h"
 #include "src/core/render/frame_time_stats.h"
 #include "src/core/render/input_event.h"
-#include "src/core/render/lm_rect.h"
 #include "src/core/render/matrix4.h"
 #include "src/core/render/render_types.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "src/core/render/lm_rect.h"
+#include "src/core/app/lm_rect.h"
 #include "src/core/render/matrix4.h"
 #include "src/core/ui/layer.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "src/core/render/lm_rect.h"
+#include "src/core/app/lm_rect.h"
 #include "src/core/render/matrix4.h"
 #include "src/core/ui/wall_cell.h"
 

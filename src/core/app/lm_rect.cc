@@ -1,4 +1,4 @@
-#include "src/core/render/lm_rect.h"
+#include "src/core/app/lm_rect.h"
 
 #include <algorithm>
 
