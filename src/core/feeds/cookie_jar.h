@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "src/core/feeds/object_wrapper.h"
+#include "src/core/app/object_wrapper.h"
 
 namespace lumetra {
 

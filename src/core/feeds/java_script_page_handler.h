@@ -14,10 +14,10 @@
 #include <string>
 
 #include "src/core/app/dom_node.h"
+#include "src/core/app/object_wrapper.h"
 #include "src/core/app/signals.h"
 #include "src/core/app/variant.h"
 #include "src/core/feeds/content_feed.h"
-#include "src/core/feeds/object_wrapper.h"
 
 namespace lumetra {
 

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "src/core/app/dom_document.h"
+#include "src/core/app/object_wrapper.h"
 #include "src/core/app/signals.h"
 #include "src/core/app/variant.h"
 #include "src/core/feeds/content_feed.h"
-#include "src/core/feeds/object_wrapper.h"
 #include "src/core/feeds/web_page_handler.h"
 
 namespace lumetra {

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
+#include "src/core/app/object_wrapper.h"
 #include "src/core/app/signals.h"
-#include "src/core/feeds/object_wrapper.h"
 
 namespace lumetra {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "src/core/feeds/object_wrapper.h"
+#include "src/core/app/object_wrapper.h"
 
 namespace lumetra {
 

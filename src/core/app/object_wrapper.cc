@@ -1,4 +1,4 @@
-#include "src/core/feeds/object_wrapper.h"
+#include "src/core/app/object_wrapper.h"
 
 namespace lumetra {
 
