@@ -23,7 +23,7 @@
 
 namespace lumetra {
 
-class ContentItemUIDelegate;
+class ContentItemActions;
 
 // The numbering of feed kinds; written into launch URLs as "cs".
 struct ContentSources {
@@ -133,8 +133,9 @@ class ContentFeed : public std::enable_shared_from_this<ContentFeed> {
   std::u16string searchQuery;
   std::u16string siteName;
   FeedCategory category;
-  // Set by the UI while the feed is shown; not owned.
-  ContentItemUIDelegate* itemDelegate = nullptr;
+  // Set by the UI while the feed is shown (its controller's
+  // ContentItemUIDelegate); not owned.
+  ContentItemActions* itemDelegate = nullptr;
   ContentItemPtr feedItem;
   const uint32_t type;
   IndexRange loadedRange;

@@ -8,7 +8,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/app/xml_namespaces.h"
 #include "src/core/feeds/content_feed.h"
-#include "src/core/feeds/content_item_ui_delegate.h"
+#include "src/core/feeds/content_item_actions.h"
 #include "src/core/feeds/java_script_property_group.h"
 
 namespace lumetra {

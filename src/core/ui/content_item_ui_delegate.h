@@ -14,13 +14,14 @@
 #include "src/core/account/ds_object_manager.h"
 #include "src/core/app/signals.h"
 #include "src/core/feeds/content_item.h"
+#include "src/core/feeds/content_item_actions.h"
 #include "src/core/render/matrix4.h"
 
 namespace lumetra {
 
 class UIController;
 
-class ContentItemUIDelegate : public has_slots {
+class ContentItemUIDelegate : public has_slots, public ContentItemActions {
  public:
   // Panels stay this far inside the wall's edges.
   static constexpr float kPanelMargin = 20;
@@ -30,14 +31,11 @@ class ContentItemUIDelegate : public has_slots {
   static std::unique_ptr<ContentItemUIDelegate> Create(UIController* owner);
   ~ContentItemUIDelegate() override;
 
-  // True when the user may act now; otherwise offers the login or
-  // registration panel (not while a login is being authorised).
-  bool EnsureLoggedIn();
-  void AddFavorite(const ContentItemPtr& item);
-  void RemoveFavorite(const ContentItemPtr& item);
-  void ShareItem(const ContentItemPtr& item);
-  // The item is starred again after the next login.
-  void SetPendingFavorite(const ContentItemPtr& item) { pendingFavorite = item; }
+  bool EnsureLoggedIn() override;
+  void AddFavorite(const ContentItemPtr& item) override;
+  void RemoveFavorite(const ContentItemPtr& item) override;
+  void ShareItem(const ContentItemPtr& item) override;
+  void SetPendingFavorite(const ContentItemPtr& item) override { pendingFavorite = item; }
 
   // Where a panel of that size opens: the offset moved by the wall's
   // selection, kept inside the wall's bounds.

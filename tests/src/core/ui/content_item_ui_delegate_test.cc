@@ -1,4 +1,4 @@
-#include "src/core/feeds/content_item_ui_delegate.h"
+#include "src/core/ui/content_item_ui_delegate.h"
 
 #include <string>
 #include <vector>
