@@ -148,10 +148,8 @@ void RelativePagingContentFeed::OnLoaderResult(DomLoaderResults& result) {
 
 void RelativePagingContentFeed::ParseLoadedPage(DomLoaderResults& result) {
   auto page = std::make_unique<PageResult>();
-  if (result.document) {
-    page->parseResult = ParsePage(result.document, result.url, page->previousPageUrl,
-                                  page->nextPageUrl, page->items, page->iconUrl, page->title);
-  }
+  if (result.document)
+    *page = ParsePage(result.document, result.url);
   std::lock_guard<std::mutex> lock(parsedPagesLock);
   parsedPages[result.loader] = std::move(page);
 }
@@ -240,9 +238,7 @@ void RelativePagingContentFeed::LoadFromDocument(const DomDocumentPtr& document,
   if (!document)
     return;
   direction = kFirstPage;
-  PageResult page;
-  page.parseResult = ParsePage(document, url, page.previousPageUrl, page.nextPageUrl, page.items,
-                               page.iconUrl, page.title);
+  PageResult page = ParsePage(document, url);
   ApplyParsedPageState();
   AddPageItems(url, page.items, page.previousPageUrl, page.nextPageUrl, page.parseResult,
                page.title);

@@ -24,7 +24,8 @@
 
 namespace lumetra {
 
-// What the parse thread read from one page.
+// What ParsePage read from one page. parseResult is false when the page is
+// not one the feed can read; then nothing else is set.
 struct PageResult {
   bool parseResult = false;
   ContentItemList items;
@@ -59,15 +60,8 @@ class RelativePagingContentFeed : public ContentFeed {
   // from LoadFromDocument). It must not touch the item list, the ranges, the
   // signal or the UI; it may make items owned by this feed and store the
   // feed data. Relative URLs it returns are resolved against |page_url|; an
-  // empty page URL means there is no such page. False when the page is not
-  // one it can read.
-  virtual bool ParsePage(const DomDocumentPtr& document,
-                         const std::u16string& page_url,
-                         std::u16string& previous_page_url,
-                         std::u16string& next_page_url,
-                         ContentItemList& items,
-                         std::u16string& icon_url,
-                         std::u16string& title) = 0;
+  // empty page URL means there is no such page.
+  virtual PageResult ParsePage(const DomDocumentPtr& document, const std::u16string& page_url) = 0;
   // The page the walk needs next, or empty; sets the direction.
   virtual std::u16string NextPageUrl();
   virtual void PageApplied();

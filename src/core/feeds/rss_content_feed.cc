@@ -276,21 +276,18 @@ void RssContentFeed::ApplyParsedPageState() {
     feedItem->stylesheetUrl = *stylesheet;
 }
 
-bool RssContentFeed::ParsePage(const DomDocumentPtr& document,
-                               const std::u16string& page_url,
-                               std::u16string& previous_page_url,
-                               std::u16string& next_page_url,
-                               ContentItemList& items,
-                               std::u16string& icon_url,
-                               std::u16string& title) {
+PageResult RssContentFeed::ParsePage(const DomDocumentPtr& document,
+                                     const std::u16string& page_url) {
+  PageResult page;
   RssDocument rss;
   if (!ParseDocument(page_url, document, rss))
-    return false;
-  previous_page_url = std::move(rss.previousUrl);
-  next_page_url = std::move(rss.nextUrl);
-  items = std::move(rss.items);
-  icon_url = std::move(rss.iconUrl);
-  title = std::move(rss.title);
+    return page;
+  page.parseResult = true;
+  page.previousPageUrl = std::move(rss.previousUrl);
+  page.nextPageUrl = std::move(rss.nextUrl);
+  page.items = std::move(rss.items);
+  page.iconUrl = std::move(rss.iconUrl);
+  page.title = std::move(rss.title);
   if (rss.stylesheetUrl.empty())
     rss.stylesheetUrl = GetSettingValue(u"Layout", u"Stylesheet-Override",
                                         GetSettingsOverrideMap(), std::u16string());
@@ -302,8 +299,8 @@ bool RssContentFeed::ParsePage(const DomDocumentPtr& document,
   }
   if (rss.feedData)
     SetFeedData(rss.feedData);
-  AdoptItems(shared_from_this(), items, rss);
-  return true;
+  AdoptItems(shared_from_this(), page.items, rss);
+  return page;
 }
 
 bool RssContentFeed::ParseDocument(const std::u16string& base_url,

@@ -48,13 +48,7 @@ class RssContentFeed : public RelativePagingContentFeed, public has_slots {
   ~RssContentFeed() override;
 
   bool IsHtml() override;
-  bool ParsePage(const DomDocumentPtr& document,
-                 const std::u16string& page_url,
-                 std::u16string& previous_page_url,
-                 std::u16string& next_page_url,
-                 ContentItemList& items,
-                 std::u16string& icon_url,
-                 std::u16string& title) override;
+  PageResult ParsePage(const DomDocumentPtr& document, const std::u16string& page_url) override;
   void ApplyPageIcon(const std::u16string& page_url, const std::u16string& icon_url) override;
 
   // True when |document| is an RSS or Atom document.

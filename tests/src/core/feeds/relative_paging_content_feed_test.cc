@@ -76,20 +76,13 @@ class GatedFeed : public RssContentFeed {
     for (int i = 0; i < kGates; ++i)
       gates.push_back(opened[i].get_future().share());
   }
-  bool ParsePage(const DomDocumentPtr& document,
-                 const std::u16string& page_url,
-                 std::u16string& previous_page_url,
-                 std::u16string& next_page_url,
-                 ContentItemList& items,
-                 std::u16string& icon_url,
-                 std::u16string& title) override {
+  PageResult ParsePage(const DomDocumentPtr& document, const std::u16string& page_url) override {
     int n = reads++;
     if (n < kGates && held[n]) {
       entered[n].set_value();
       gates[n].wait();
     }
-    return RssContentFeed::ParsePage(document, page_url, previous_page_url, next_page_url, items,
-                                     icon_url, title);
+    return RssContentFeed::ParsePage(document, page_url);
   }
 
   static constexpr int kGates = 4;

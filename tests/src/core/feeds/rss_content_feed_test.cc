@@ -475,27 +475,26 @@ TEST_F(RssReader, ParsePageHandsOverPageUrlsAndKeepsTheSheetForTheApplicationThr
       "<title>Page two</title><atom:link rel=\"next\" href=\"3.xml\"/>"
       "<image><url>not read</url></image><logo url=\"logo.png\"/>"
       "<item><guid>a</guid><media:thumbnail url=\"http://m/a\"/></item>"));
-  std::u16string previous = u"untouched", next, icon, title;
-  ContentItemList items;
-  ASSERT_TRUE(feed->ParsePage(document, Utf8ToWideString(kBase), previous, next, items, icon,
-                              title));
-  EXPECT_EQ(previous, u"");
-  EXPECT_EQ(next, u"http://feeds.example/photos/3.xml");
-  EXPECT_EQ(icon, u"http://feeds.example/photos/logo.png");
-  EXPECT_EQ(title, u"Page two");
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0]->stylesheetUrl, u"http://layouts.example/o.xsl");
-  EXPECT_EQ(items[0]->GetFeed(), feed);
+  PageResult page = feed->ParsePage(document, Utf8ToWideString(kBase));
+  ASSERT_TRUE(page.parseResult);
+  EXPECT_EQ(page.previousPageUrl, u"");
+  EXPECT_EQ(page.nextPageUrl, u"http://feeds.example/photos/3.xml");
+  EXPECT_EQ(page.iconUrl, u"http://feeds.example/photos/logo.png");
+  EXPECT_EQ(page.title, u"Page two");
+  ASSERT_EQ(page.items.size(), 1u);
+  EXPECT_EQ(page.items[0]->stylesheetUrl, u"http://layouts.example/o.xsl");
+  EXPECT_EQ(page.items[0]->GetFeed(), feed);
   // Not yet on the feed item: that happens when the page is applied.
   EXPECT_EQ(feed->feedItem->stylesheetUrl, u"");
   feed->LoadFromDocument(document, Utf8ToWideString(kBase));
   EXPECT_EQ(feed->feedItem->stylesheetUrl, u"http://layouts.example/o.xsl");
   EXPECT_EQ(feed->GetItems().size(), 1u);
 
-  std::u16string untouched = u"kept";
-  EXPECT_FALSE(feed->ParsePage(ParseXml("<opml/>"), Utf8ToWideString(kBase), untouched, next,
-                               items, icon, title));
-  EXPECT_EQ(untouched, u"kept");
+  // A page it cannot read gives nothing but the failure.
+  PageResult unread = feed->ParsePage(ParseXml("<opml/>"), Utf8ToWideString(kBase));
+  EXPECT_FALSE(unread.parseResult);
+  EXPECT_TRUE(unread.items.empty());
+  EXPECT_EQ(unread.previousPageUrl + unread.nextPageUrl + unread.iconUrl + unread.title, u"");
 }
 
 TEST_F(RssReader, ParseItemReadsAFreeStandingElement) {
