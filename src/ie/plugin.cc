@@ -7,6 +7,7 @@
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
+#include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/cookie_jar.h"
 #include "src/core/feeds/web_page.h"
 #include "src/core/service/pyrrax_config.h"
@@ -202,7 +203,8 @@ std::u16string Plugin::FeedLaunchUrl(const std::u16string& base, const std::u16s
   if (base.empty())
     return {};
   std::u16string url = base + u"#url=" + UrlEncode(feed_url) + u"&guid=" + UrlEncode(item_id);
-  if (content_source != kScriptFeedContentSource)
+  // Launch URLs of feeds written in page script carry no content source.
+  if (content_source != ContentSources::kJavaScript)
     url += u"&cs=" + Utf8ToWideString(std::to_string(content_source));
   return url;
 }

@@ -33,10 +33,6 @@ struct NavigationArguments {
   VARIANT* headers = nullptr;
 };
 
-// Content source of feeds written in page script: its launch URLs carry no
-// "&cs=" part.
-inline constexpr uint32_t kScriptFeedContentSource = 35;
-
 class Plugin : public has_slots {
  public:
   ~Plugin() override;

@@ -85,16 +85,16 @@ std::shared_ptr<ContentFeed> MakeFeedOfType(const std::u16string& source, uint32
 
 int32_t GetFeedOrigin(uint32_t type) {
   switch (type) {
-    case 11:
-    case 12:
-    case 16:
-    case 22:
-    case 30:
+    case ContentSources::kRss:
+    case ContentSources::kEmpty:
+    case ContentSources::kUnservedMediaRss16:
+    case ContentSources::kUnservedMediaRss22:
+    case ContentSources::kAttachment:
       return kOriginMediaRss;
-    case 21:
-    case 33:
+    case ContentSources::kLocalFile:
+    case ContentSources::kUnservedLocal33:
       return kOriginLocal;
-    case 32:
+    case ContentSources::kOrvellaQuick:
       return kOriginOrvellaQuick;
     default:
       return kOriginScraper;

@@ -40,7 +40,11 @@ struct ContentSources {
     kKodak = 29,
     kAttachment = 30,
     kOrvellaQuick = 32,
-    kJavaScript = 35,
+    kJavaScript = 35,  // feeds written in page script
+    // Ids no feed class serves; they count only for their feed origin.
+    kUnservedMediaRss16 = 16,
+    kUnservedMediaRss22 = 22,
+    kUnservedLocal33 = 33,
   };
 };
 

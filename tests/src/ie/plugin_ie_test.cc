@@ -21,6 +21,7 @@
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
+#include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/cookie_jar.h"
 #include "src/core/service/stats_log.h"
 #include "src/ie/dll_module.h"
@@ -49,7 +50,7 @@ TEST(PluginLaunchUrl, EachFormEncodesItsValues) {
        Plugin::FeedLaunchUrl(base, u"http://a.example/f?x=1&y=2#top", u"id#7&8", 11),
        base + u"#url=http%3A%2F%2Fa.example%2Ff%3Fx%3D1%26y%3D2%23top&guid=id%237%268&cs=11"},
       {"script feed leaves the content source out",
-       Plugin::FeedLaunchUrl(base, u"jsfeed:x", u"k", kScriptFeedContentSource),
+       Plugin::FeedLaunchUrl(base, u"jsfeed:x", u"k", ContentSources::kJavaScript),
        base + u"#url=jsfeed%3Ax&guid=k"},
       {"toolbar on a page with a feed: empty item id",
        Plugin::FeedLaunchUrl(base, u"http://a.example/f", u"", 11),
