@@ -1,11 +1,12 @@
 #pragma once
 
 // The page's script engine: one Duktape (ES5) heap per document, whose
-// global object is the page's window, with the DOM bindings pages and site
-// scripts use. Every entry into script runs under a time limit; a script
-// that runs past it is stopped with an error and the heap stays usable.
-// Used only on the page's own thread. Duktape's types stay inside
-// platform/browser: the header names the heap only as an opaque type.
+// global object is the page's window (timers, location, navigator), with the
+// DOM bindings pages and site scripts use (dom_bindings.h). Every entry into
+// script runs under a time limit; a script that runs past it is stopped with
+// an error and the heap stays usable. Used only on the page's own thread.
+// Duktape's types stay inside platform/browser: the header names the heap
+// only as an opaque type.
 
 #include <cstdint>
 #include <functional>

@@ -41,5 +41,21 @@ inline void PushStashObject(duk_context* ctx, const char* name) {
   duk_remove(ctx, -2);
 }
 
+// The value at |index| as text; empty for null and undefined.
+inline std::string SafeString(duk_context* ctx, duk_idx_t index) {
+  if (duk_is_null_or_undefined(ctx, index))
+    return "";
+  return duk_safe_to_string(ctx, index);
+}
+
+// Puts a native function under |name| on the object at |object|.
+inline void DefineMethod(duk_context* ctx, duk_idx_t object, const char* name,
+                         duk_c_function function, duk_idx_t args, int magic = 0) {
+  object = duk_normalize_index(ctx, object);
+  duk_push_c_function(ctx, function, args);
+  duk_set_magic(ctx, -1, magic);
+  duk_put_prop_string(ctx, object, name);
+}
+
 }  // namespace script_heap
 }  // namespace ovp
