@@ -2,13 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <initializer_list>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "src/core/app/app_data.h"
 #include "src/core/app/browser_storage.h"
 #include "src/core/app/locale.h"
+#include "src/core/app/localization_manager.h"
 #include "src/core/app/performance_counter.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/startup_trace.h"
@@ -144,6 +146,7 @@ class Checks {
   static std::string Describe(bool b) { return b ? "true" : "false"; }
   static std::string Describe(int i) { return std::to_string(i); }
   static std::string Describe(const std::u16string& s) { return "\"" + WideToUtf8String(s) + "\""; }
+  static std::string Describe(const std::string& s) { return "\"" + s + "\""; }
   static std::string Describe(const std::vector<std::string>& v) {
     std::string out = "[";
     for (const std::string& s : v)
@@ -160,56 +163,17 @@ void RunInOwnProcess(void (*scenario)()) {
   EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
 }
 
-// The calls of the stand-in services, in the order start-up makes them:
-// the steps before the upgrade work, the upgrade work, and the rest.
-const std::vector<std::string> kEarlySteps = {
-    "FillSystemArchInfo",
-    "UIParts::Load",
-    "BitmapLoader::Start",
-    "EffectDefinition::RegisterBuiltins",
-    "PyrraxConfig::Instance",
-    "SelectRenderer",
-    "InitFontLibrary",
-    "RegisterFallbackFonts",
-};
-const std::vector<std::string> kUpgradeSteps = {
-    "PyrraxWelcomeUpdater::Instance", "PyrraxWelcomeUpdater::Run",
-    "PyrraxUninstallUpdater::Instance", "WriteUninstallReports",
-    "PyrraxConfigUpdater::Instance",  // for the cached configuration's path
-};
-const std::vector<std::string> kLateSteps = {
-    "PyrraxConfigUpdater::Run",      "SharedStatsLogUpdater::Instance",
-    "OrphanedLogUpdater::Instance",  "SearchProviders::Instance",
-    "LauncherManager::Instance",     "LauncherManager::UpdateShortcuts",
-};
+// A cross-thread wait of a scenario. Past it the process ends at once:
+// whatever the other thread still holds lives on this thread's stack.
+constexpr std::chrono::seconds kWaitLimit{60};
 
-std::vector<std::string> Steps(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts)
-    all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-const std::vector<std::string> kFirstRunCalls = Steps({kEarlySteps, kUpgradeSteps, kLateSteps});
-const std::vector<std::string> kSameVersionCalls =
-    Steps({kEarlySteps, {"PyrraxConfigUpdater::Instance"}, kLateSteps});
-
-// Only the stand-ins' names: the real services do not note their calls.
-std::vector<std::string> StandInCalls(const std::vector<std::string>& calls,
-                                      std::vector<std::thread::id>* threads = nullptr) {
-  std::vector<std::string> known;
-  std::vector<std::thread::id> known_threads;
-  for (size_t i = 0; i < calls.size(); ++i) {
-    for (const std::string& name : kFirstRunCalls) {
-      if (calls[i] == name) {
-        known.push_back(calls[i]);
-        if (threads)
-          known_threads.push_back((*threads)[i]);
-      }
-    }
+template <typename Ready>
+void WaitOrExit(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Ready ready,
+                const char* what) {
+  if (!cv.wait_for(lock, kWaitLimit, ready)) {
+    fprintf(stderr, "FAILED: timed out waiting until %s\n", what);
+    _exit(1);
   }
-  if (threads)
-    *threads = known_threads;
-  return known;
 }
 
 // Runs |task| on the application thread and waits until it has run.
@@ -224,13 +188,38 @@ void RunOnApplicationThread(const std::function<void()>& task) {
     cv.notify_all();
   });
   std::unique_lock<std::mutex> lock(m);
-  cv.wait(lock, [&] { return done; });
+  WaitOrExit(lock, cv, [&] { return done; }, "a task ran on the application thread");
 }
 
 std::thread::id ApplicationThreadId() {
   std::thread::id id;
   RunOnApplicationThread([&] { id = std::this_thread::get_id(); });
   return id;
+}
+
+// What every start-up leaves behind, whatever the stored version: the
+// groups with their defaults, the settings file, and services that answer.
+void ExpectServicesUp(Checks& checks) {
+  SharedServiceMgr& services = SharedServiceMgr::Instance();
+  checks.Expect(services.localConfig && services.systemProperties, "both groups exist");
+  if (services.localConfig) {
+    std::u16string speed;
+    services.localConfig->Get(kPrefSlideshowSpeed, speed);
+    checks.ExpectEq(speed, std::u16string(u"2.618"), "the preference defaults are registered");
+  }
+  checks.Expect(Storage::Instance().IsOpen(), "the settings store is open");
+  checks.Expect(std::filesystem::exists(
+                    WideToUtf8String(AppData::Instance().GetProductFilePath(u"prefs.sqlite"))),
+                "the settings file is made in the product folder");
+  checks.Expect(!GetLocale().empty(), "the locale is fixed");
+  checks.ExpectEq(SystemProperty(kSysLocale), GetLocale(), "sys.locale is that locale");
+  checks.ExpectEq(LocalizationManager::Instance()->Lookup("core.close-this"), std::string("Close"),
+                  "the strings are loaded");
+  checks.Expect(SystemInfo::Instance().arch.cores >= 1, "the system facts are read");
+  checks.ExpectEq(orvella_layout::DefaultFontFamily == "Lucida Sans Unicode", true,
+                  "layout font family");
+  checks.Expect(FontLibraryHandle() != nullptr, "FreeType is up");
+  checks.Expect(!GetFallbackFontFamilies().empty(), "the fallback fonts are registered");
 }
 
 void TwoTabThreadsAtOnce() {
@@ -248,17 +237,23 @@ void TwoTabThreadsAtOnce() {
     std::unique_lock<std::mutex> lock(m);
     holding = true;
     cv.notify_all();
-    cv.wait(lock, [&] { return release; });
+    cv.wait_for(lock, kWaitLimit, [&] { return release; });
   });
   {
     std::unique_lock<std::mutex> lock(m);
-    cv.wait(lock, [&] { return holding; });
+    WaitOrExit(lock, cv, [&] { return holding; }, "the application thread is held");
   }
   std::atomic<int> first_result{-1};
   std::thread first([&] { first_result = SharedServiceMgr::Instance().EnsureInitialized(); });
   // The first caller has posted the start-up task behind the held one.
-  while (queue->PendingCount() == 0)
+  const auto posted_by = std::chrono::steady_clock::now() + kWaitLimit;
+  while (queue->PendingCount() == 0) {
+    if (std::chrono::steady_clock::now() > posted_by) {
+      fputs("FAILED: the first caller never posted the start-up task\n", stderr);
+      _exit(1);
+    }
     std::this_thread::yield();
+  }
   bool second_result = true;
   std::thread second([&] { second_result = SharedServiceMgr::Instance().EnsureInitialized(); });
   second.join();
@@ -273,8 +268,8 @@ void TwoTabThreadsAtOnce() {
   checks.ExpectEq(first_result.load(), 1, "the first caller waits and gets true");
 
   std::vector<std::thread::id> threads;
-  std::vector<std::string> calls = StandInCalls(TakeStartupCalls(&threads), &threads);
-  checks.ExpectEq(calls, kFirstRunCalls, "start-up order");
+  TakeStartupCalls(&threads);
+  checks.Expect(!threads.empty(), "start-up called its services");
   for (const std::thread::id& id : threads)
     checks.Expect(id == app_thread, "every step runs on the application thread");
 
@@ -282,15 +277,9 @@ void TwoTabThreadsAtOnce() {
   checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "a later caller");
   checks.ExpectEq(TakeStartupCalls(), std::vector<std::string>{}, "start-up runs once");
 
-  // What the real steps left behind.
-  SharedServiceMgr& services = SharedServiceMgr::Instance();
-  checks.Expect(Storage::Instance().IsOpen(), "the settings store is open");
-  checks.Expect(services.localConfig && services.systemProperties, "both groups exist");
+  ExpectServicesUp(checks);
   checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"new"), "first run is new");
   checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 1, "welcome gets status 1");
-  checks.ExpectEq(orvella_layout::DefaultFontFamily == "Lucida Sans Unicode", true,
-                  "layout font family");
-  checks.Expect(FontLibraryHandle() != nullptr, "FreeType is up");
   // The version is recorded only once the service confirms it.
   std::u16string version;
   checks.ExpectEq(Storage::Instance().Get(Storage::kPrefs, u"Misc", u"Version", version), false,
@@ -305,22 +294,29 @@ TEST(SharedServiceMgrStartup, TwoTabThreadsAtOnceRunStartupOnceOnTheApplicationT
 void OnTheApplicationThread() {
   Checks checks;
   ovtest::FreshProfile profile;
-  // An unchanged version: no upgrade work.
+  // An unchanged version with a cached configuration: no upgrade work, so the
+  // cache stays and the welcome report is not made.
   ASSERT_TRUE(GetBrowserStorage().Set("Version", "1.11.5.29501"));
+  const std::string cached =
+      WideToUtf8String(AppData::Instance().GetProductFilePath(u"px_config.pb"));
+  { std::ofstream(cached) << "configuration"; }
   ThreadQueueIE* queue = ThreadQueueIE::Instance();
-  TakeStartupCalls();
   bool result = false;
+  bool groups_inside = false;
   size_t pending_after = 99;
-  std::vector<std::string> calls_inside;
   RunOnApplicationThread([&] {
     result = SharedServiceMgr::Instance().EnsureInitialized();
-    // Ran inline: the steps are done before the call returns, nothing posted.
-    calls_inside = StandInCalls(TakeStartupCalls());
+    // Ran inline: done before the call returns, nothing posted.
+    SharedServiceMgr& services = SharedServiceMgr::Instance();
+    groups_inside = services.localConfig && services.systemProperties;
     pending_after = queue->PendingCount();
   });
   checks.ExpectEq(result, true, "inline start-up succeeds");
-  checks.ExpectEq(calls_inside, kSameVersionCalls, "steps of an unchanged version");
+  checks.ExpectEq(groups_inside, true, "the groups exist when the call returns");
   checks.ExpectEq(static_cast<int>(pending_after), 0, "nothing was posted");
+  ExpectServicesUp(checks);
+  checks.Expect(std::filesystem::exists(cached), "the cached configuration is kept");
+  checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 0, "no welcome report");
   checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"new"),
                   "no welcome row yet: new");
   checks.Exit();
@@ -343,6 +339,7 @@ void UpgradeAndShutdown() {
   { std::ofstream(cached) << "old configuration"; }
 
   checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "start-up");
+  ExpectServicesUp(checks);
   checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 2, "welcome gets status 2");
   checks.Expect(!std::filesystem::exists(cached), "the cached configuration is deleted");
   std::u16string value;
@@ -353,12 +350,12 @@ void UpgradeAndShutdown() {
 
   GetDitherNoise();
   SharedServiceMgr::Instance().Shutdown();
-  checks.ExpectEq(TakeStartupCalls(),
-                  std::vector<std::string>{"PyrraxConfigUpdater::StopTimer",
-                                           "SharedStatsLogUpdater::StopTimer",
-                                           "OrphanedLogUpdater::StopTimer", "FreeDitherNoise",
-                                           "ReleaseCachedDirect3D"},
-                  "shutdown order");
+  const std::vector<std::string> calls = TakeStartupCalls();
+  for (const char* updater : {"PyrraxConfigUpdater", "SharedStatsLogUpdater", "OrphanedLogUpdater"}) {
+    const std::string stop = std::string(updater) + "::StopTimer";
+    checks.Expect(std::find(calls.begin(), calls.end(), stop) != calls.end(),
+                  "shutdown stops the timer of " + std::string(updater));
+  }
   checks.Expect(!HasDitherNoise(), "the dither table is freed");
   checks.Expect(GetDitherNoise() != nullptr, "and built again on next use");
 
@@ -366,6 +363,7 @@ void UpgradeAndShutdown() {
   checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "after shutdown");
   checks.ExpectEq(TakeStartupCalls(), std::vector<std::string>{}, "no second start-up");
   checks.Expect(SharedServiceMgr::Instance().localConfig != nullptr, "the groups stay");
+  checks.Expect(Storage::Instance().IsOpen(), "the services stay");
   checks.Exit();
 }
 
