@@ -554,13 +554,7 @@ HRESULT ScriptObjectDispatch::GetDispID(BSTR name, DWORD flags, DISPID* id) {
           while (!found && duk_next(ctx, -1, 0)) {
             std::u16string key = StringAt(ctx, -1);
             duk_pop(ctx);
-            if (key.size() == wanted.size() &&
-                std::equal(key.begin(), key.end(), wanted.begin(), [](char16_t a, char16_t b) {
-                  auto lower = [](char16_t c) {
-                    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-                  };
-                  return lower(a) == lower(b);
-                })) {
+            if (EqualsIgnoringAsciiCase(key, wanted)) {
               found = true;
               found_name = key;
             }
