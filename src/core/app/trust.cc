@@ -31,6 +31,8 @@ bool IsInstallationFile(const std::u16string& url) {
     return false;
   if (!root.has_filename())
     root = root.parent_path();  // "…/data/" ends in an empty name
+  if (root == root.root_path())
+    return false;  // never the whole file system
   const fs::path file = fs::weakly_canonical(native_path, error);
   if (error)
     return false;

@@ -108,11 +108,17 @@ TEST_F(TrustTest, TrustsTheMakersHostsOverHttpsAndTheInstallationsPages) {
   }
 }
 
-TEST_F(TrustTest, NoLocalPageIsTrustedWhileTheInstallationIsUnknown) {
+TEST_F(TrustTest, NoLocalPageIsTrustedWithoutAnInstallationFolder) {
   ASSERT_TRUE(IsTrustedHost(FileUrl("data/tab.html")));
   SetResourcePathResolver(nullptr);
   EXPECT_EQ(GetResourceFolder(), u"");
   EXPECT_FALSE(IsTrustedHost(FileUrl("data/tab.html")));
+  // A resolver that answers the root would trust every file: it is refused.
+  g_resource_folder = u"/";
+  SetResourcePathResolver(&ResolveInTestFolder);
+  EXPECT_EQ(GetResourceFolder(), u"/");
+  EXPECT_FALSE(IsTrustedHost(FileUrl("data/tab.html")));
+  EXPECT_FALSE(IsTrustedHost(u"file:///etc/hostname"));
 }
 
 TEST_F(TrustTest, HostListAndPlainHttpComeFromOneSetting) {
