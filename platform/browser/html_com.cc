@@ -9,6 +9,7 @@
 #include "platform/browser/page_fetcher.h"
 #include "platform/browser/script_context.h"
 #include "platform/com/bstr.h"
+#include "platform/win32/text.h"
 
 namespace ovp {
 
@@ -18,36 +19,9 @@ std::u16string ToU16(const std::string& text) {
   return ScriptTextToU16(text.data(), text.size());
 }
 
+// UTF-16 to UTF-8 proper (pairs joined), for the tree's text.
 std::string ToUtf8(BSTR text) {
-  // UTF-16 to UTF-8 proper (pairs joined), for the tree's text.
-  std::u16string_view units = BstrView(text);
-  std::string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t code = units[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = 0xFFFD;
-    }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
+  return Utf16ToUtf8Lossy(BstrView(text));
 }
 
 HRESULT ReturnText(const std::string& text, BSTR* out) {
@@ -190,14 +164,6 @@ class HtmlCollectionCom final : public OpaqueDispatch<IHTMLElementCollection> {
 // Attributes the platform reads as numbers (getAttribute gives VT_I4).
 bool IsNumericAttribute(const std::string& lower) {
   return lower == "tabindex";
-}
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c + 32);
-  }
-  return text;
 }
 
 }  // namespace

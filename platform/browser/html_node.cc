@@ -1,20 +1,14 @@
 #include "platform/browser/html_node.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "platform/browser/html_document.h"
+#include "platform/win32/text.h"
 
 namespace ovp {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool IsVoidElement(const std::string& tag) {
   static const char* const kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img",
@@ -65,7 +59,7 @@ HtmlNode::~HtmlNode() {
 
 std::shared_ptr<HtmlNode> HtmlNode::CreateElement(const std::string& tag,
                                                   const std::shared_ptr<HtmlDocument>& owner) {
-  return std::shared_ptr<HtmlNode>(new HtmlNode(Kind::kElement, Lower(tag), owner));
+  return std::shared_ptr<HtmlNode>(new HtmlNode(Kind::kElement, LowerAscii(tag), owner));
 }
 
 std::shared_ptr<HtmlNode> HtmlNode::CreateText(std::string text,
@@ -104,7 +98,7 @@ int HtmlNode::NodeType() const {
 }
 
 bool HtmlNode::GetAttribute(const std::string& name, std::string* value) const {
-  const std::string key = Lower(name);
+  const std::string key = LowerAscii(name);
   for (const auto& [n, v] : attributes_) {
     if (n == key) {
       if (value)
@@ -127,7 +121,7 @@ bool HtmlNode::HasAttribute(const std::string& name) const {
 void HtmlNode::SetAttribute(const std::string& name, std::string value) {
   if (kind_ != Kind::kElement || name.empty())
     return;
-  const std::string key = Lower(name);
+  const std::string key = LowerAscii(name);
   for (auto& [n, v] : attributes_) {
     if (n == key) {
       v = std::move(value);
@@ -138,7 +132,7 @@ void HtmlNode::SetAttribute(const std::string& name, std::string value) {
 }
 
 void HtmlNode::RemoveAttribute(const std::string& name) {
-  const std::string key = Lower(name);
+  const std::string key = LowerAscii(name);
   std::erase_if(attributes_, [&](const auto& attribute) { return attribute.first == key; });
 }
 
@@ -240,7 +234,7 @@ bool HtmlNode::IsConnected() const {
 }
 
 void HtmlNode::CollectElementsByTag(const std::string& tag, NodeList* out) const {
-  const std::string key = Lower(tag);
+  const std::string key = LowerAscii(tag);
   for (const auto& child : children_) {
     if (child->IsElement() && (key == "*" || child->tag_ == key))
       out->push_back(child);

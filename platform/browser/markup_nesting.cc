@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/win32/text.h"
+
 namespace ovp {
 namespace {
 
@@ -49,7 +51,7 @@ int MarkupNesting(std::string_view text) {
     while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
     if (end == i) continue;
     std::string tag(text.substr(i, end - i));
-    for (char& c : tag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    LowerAsciiInPlace(tag);
     i = end;
     if (!closing && IsRawText(tag)) {
       // Script and the like hold text, not markup: "a<b" there is no tag.
@@ -58,7 +60,7 @@ int MarkupNesting(std::string_view text) {
         stop = text.find("</", stop);
         if (stop == std::string_view::npos) return deepest;
         std::string name(text.substr(stop + 2, tag.size()));
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        LowerAsciiInPlace(name);
         if (name == tag) break;
         stop += 2;
       }

@@ -1,10 +1,10 @@
 #include "platform/browser/page.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/browser/page_fetcher.h"
 #include "platform/browser/script_bridge.h"
+#include "platform/win32/text.h"
 #include "platform/win32/time_source.h"
 
 namespace ovp {
@@ -13,12 +13,6 @@ namespace {
 
 // A page whose tasks keep making tasks must still give the loop back.
 constexpr int kMaxTasksPerRun = 10'000;
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -66,7 +60,7 @@ std::unique_ptr<Page> Page::FromMarkup(const std::string& markup, const std::str
 }
 
 bool Page::IsScriptType(const std::string& type) {
-  const std::string lower = Lower(type);
+  const std::string lower = LowerAscii(type);
   return lower.empty() || lower == "text/javascript" || lower == "application/javascript" ||
          lower == "text/jscript" || lower == "text/ecmascript";
 }

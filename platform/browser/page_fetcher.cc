@@ -6,7 +6,9 @@
 #include <memory>
 
 #include <curl/curl.h>
-#include <unicode/ucnv.h>
+
+#include "platform/browser/html_charset.h"
+#include "platform/win32/text.h"
 
 namespace ovp {
 
@@ -142,101 +144,10 @@ FetchResult FetchHttp(const std::string& url) {
   return result;
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The value after "charset=" in |text| from |from| on, without quotes.
-std::string CharsetAfter(const std::string& text, size_t from = 0) {
-  size_t at = LowerAscii(text).find("charset", from);
-  if (at == std::string::npos)
-    return "";
-  at += 7;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '='))
-    ++at;
-  while (at < text.size() && (text[at] == '"' || text[at] == '\''))
-    ++at;
-  size_t end = at;
-  while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
-                               text[end] == '-' || text[end] == '_' || text[end] == ':' ||
-                               text[end] == '.'))
-    ++end;
-  return LowerAscii(text.substr(at, end - at));
-}
-
-// A charset named by a <meta> element in the first bytes of the page.
-std::string MetaCharset(const std::string& body) {
-  const std::string head = LowerAscii(body.substr(0, 1024));
-  for (size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
-    const size_t end = head.find('>', at);
-    const std::string tag = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    std::string charset = CharsetAfter(tag);
-    if (!charset.empty())
-      return charset;
-  }
-  return "";
-}
-
-bool IsUtf8(const std::string& text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char lead = bytes[i];
-    size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2
-                   : (lead >> 3) == 0x1E ? 3 : 9;
-    if (extra == 9 || (extra > 0 && i + extra >= text.size()))
-      return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80)
-        return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
-bool Convert(const std::string& body, const std::string& charset, std::string* out) {
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t size = ucnv_convert("UTF-8", charset.c_str(), nullptr, 0, body.data(),
-                                    static_cast<int32_t>(body.size()), &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
-    return false;
-  out->assign(static_cast<size_t>(size), '\0');
-  status = U_ZERO_ERROR;
-  ucnv_convert("UTF-8", charset.c_str(), out->data(), size, body.data(),
-               static_cast<int32_t>(body.size()), &status);
-  return U_SUCCESS(status);
-}
-
 }  // namespace
 
 std::string PageFetcher::DecodeText(const std::string& body, const std::string& content_type) {
-  if (body.size() > static_cast<size_t>(INT32_MAX) / 4)
-    return "";
-  if (body.rfind("\xEF\xBB\xBF", 0) == 0)
-    return body.substr(3);
-  std::string charset;
-  if (body.rfind("\xFF\xFE", 0) == 0)
-    charset = "utf-16le";
-  else if (body.rfind("\xFE\xFF", 0) == 0)
-    charset = "utf-16be";
-  if (charset.empty())
-    charset = CharsetAfter(content_type);
-  if (charset.empty())
-    charset = MetaCharset(body);
-  if (charset == "utf-8" || charset == "utf8")
-    return body;
-  std::string decoded;
-  // Browsers read latin-1 and plain ASCII labels as windows-1252.
-  if (charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii" || charset == "ascii")
-    charset = "windows-1252";
-  if (!charset.empty() && Convert(body, charset, &decoded))
-    return decoded;
-  if (IsUtf8(body))
-    return body;
-  return Convert(body, "windows-1252", &decoded) ? decoded : body;
+  return DecodeHtmlBytes(body, CharsetFromContentType(content_type));
 }
 
 std::string PageFetcher::SchemeOf(const std::string& url) {
@@ -248,7 +159,7 @@ std::string PageFetcher::SchemeOf(const std::string& url) {
     char c = url[i];
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
       return "";
-    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    scheme += ToLowerAscii(c);
   }
   return scheme;
 }

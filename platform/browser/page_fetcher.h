@@ -33,9 +33,10 @@ class PageFetcher {
   static std::string Resolve(const std::string& base, const std::string& reference);
   static std::string SchemeOf(const std::string& url);
 
-  // |body| as UTF-8, decoded by the charset that the Content-Type names, a
-  // byte-order mark, or a <meta> charset near the start; undeclared text
-  // that is not UTF-8 is read as windows-1252, as browsers do.
+  // |body| as UTF-8, decoded by a byte-order mark, the charset that the
+  // Content-Type names, or a <meta> charset near the start; undeclared text
+  // that is not UTF-8 is read as windows-1252, as browsers do
+  // (DecodeHtmlBytes).
   static std::string DecodeText(const std::string& body, const std::string& content_type);
 };
 

@@ -12,6 +12,7 @@
 #include "platform/browser/script_heap.h"
 #include "platform/browser/script_context.h"
 #include "platform/com/bstr.h"
+#include "platform/win32/text.h"
 
 namespace ovp {
 
@@ -315,75 +316,13 @@ void PushNativeObject(ScriptContext* context, IUnknown* object) {
 }  // namespace
 
 std::u16string ScriptTextToU16(const char* text, size_t length) {
-  std::u16string out;
-  out.reserve(length);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  size_t i = 0;
-  while (i < length) {
-    const unsigned char lead = bytes[i];
-    uint32_t code = 0xFFFD;
-    size_t extra = 0;
-    if (lead < 0x80) {
-      code = lead;
-    } else if (lead >= 0xC0 && lead < 0xE0) {
-      code = lead & 0x1F;
-      extra = 1;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-      code = lead & 0x0F;
-      extra = 2;
-    } else if (lead >= 0xF0 && lead < 0xF8) {
-      code = lead & 0x07;
-      extra = 3;
-    }
-    if (extra > 0 && i + extra >= length) {
-      out += u'\xFFFD';
-      break;
-    }
-    bool ok = true;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      code = (code << 6) | (bytes[i + k] & 0x3F);
-    }
-    if (!ok) {
-      out += u'\xFFFD';
-      ++i;
-      continue;
-    }
-    i += extra + 1;
-    if (code >= 0x10000 && code <= 0x10FFFF) {
-      code -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (code >> 10));
-      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-    } else if (code < 0x10000) {
-      out += static_cast<char16_t>(code);
-    } else {
-      out += u'\xFFFD';
-    }
-  }
-  return out;
+  return Cesu8ToUtf16(std::string_view(text, length));
 }
 
 std::string U16ToScriptText(std::u16string_view text) {
-  // Each UTF-16 unit on its own (CESU-8), which is how the engine keeps
-  // strings: a surrogate pair stays two characters, as script expects.
-  std::string out;
-  out.reserve(text.size());
-  for (char16_t unit : text) {
-    if (unit < 0x80) {
-      out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      out += static_cast<char>(0xC0 | (unit >> 6));
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (unit >> 12));
-      out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
-  return out;
+  // The engine keeps strings as CESU-8: a surrogate pair stays two
+  // characters, as script expects.
+  return Utf16ToCesu8(text);
 }
 
 void PushVariant(ScriptContext* context, const VARIANT& in) {
@@ -615,13 +554,7 @@ HRESULT ScriptObjectDispatch::GetDispID(BSTR name, DWORD flags, DISPID* id) {
           while (!found && duk_next(ctx, -1, 0)) {
             std::u16string key = StringAt(ctx, -1);
             duk_pop(ctx);
-            if (key.size() == wanted.size() &&
-                std::equal(key.begin(), key.end(), wanted.begin(), [](char16_t a, char16_t b) {
-                  auto lower = [](char16_t c) {
-                    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-                  };
-                  return lower(a) == lower(b);
-                })) {
+            if (EqualsIgnoringAsciiCase(key, wanted)) {
               found = true;
               found_name = key;
             }

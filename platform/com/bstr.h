@@ -29,10 +29,6 @@ BSTR AllocBstr(std::u16string_view text);
 std::u16string BstrToU16String(BSTR text);
 std::u16string_view BstrView(BSTR text);
 
-// Equal when the texts differ at most in the case of ASCII letters, as
-// member names and host names are compared.
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
-
 // Owns one BSTR and frees it.
 class ScopedBstr {
  public:

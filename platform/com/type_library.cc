@@ -8,6 +8,7 @@
 #include "platform/com/com_object.h"
 #include "platform/com/type_description.h"
 #include "platform/win32/module.h"
+#include "platform/win32/text.h"
 
 namespace ovp {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/dispatch.h"
+#include "platform/win32/text.h"
 
 namespace {
 

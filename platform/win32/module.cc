@@ -6,34 +6,9 @@
 #include <filesystem>
 #include <string>
 
-namespace {
+#include "platform/win32/text.h"
 
-// Paths are UTF-8 on Linux; the platform's text is UTF-16.
-std::u16string PathToUtf16(const std::string& utf8) {
-  std::u16string out;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    char32_t cp;
-    size_t n;
-    if (c < 0x80) { cp = c; n = 1; }
-    else if ((c >> 5) == 6) { cp = c & 0x1f; n = 2; }
-    else if ((c >> 4) == 14) { cp = c & 0x0f; n = 3; }
-    else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
-    else { cp = 0xfffd; n = 1; }
-    if (i + n > utf8.size()) { cp = 0xfffd; n = 1; }
-    for (size_t k = 1; k < n; ++k)
-      cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xd800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xdc00 + (cp & 0x3ff)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
+namespace {
 
 std::string Narrow(LPCWSTR name) {
   std::string out;
@@ -42,16 +17,9 @@ std::string Narrow(LPCWSTR name) {
   return out;
 }
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c + 32);
-  return s;
-}
-
 bool NameMatches(const std::string& path, const std::string& wanted) {
-  std::string file = LowerAscii(std::filesystem::path(path).filename().string());
-  std::string want = LowerAscii(wanted);
+  std::string file = ovp::LowerAscii(std::filesystem::path(path).filename().string());
+  std::string want = ovp::LowerAscii(wanted);
   if (file == want)
     return true;
   const std::string dll = ".dll";
@@ -131,7 +99,8 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size) {
   }
   if (file.empty() || !path || size == 0)
     return 0;
-  std::u16string wide = PathToUtf16(file);
+  // Paths are UTF-8 on Linux; the platform's text is UTF-16.
+  std::u16string wide = ovp::Utf8ToUtf16Lossy(file);
   if (wide.size() >= size) {
     wide.resize(size - 1);
     std::copy(wide.begin(), wide.end(), path);

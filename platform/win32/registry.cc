@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/win32/text.h"
+
 struct HKEY__ {
   std::string file;
   std::string path;  // UTF-8, components joined by backslashes
@@ -68,45 +70,12 @@ bool MakeFolders(const std::string& path) {
   return true;
 }
 
-bool Utf16ToUtf8(const char16_t* in, size_t n, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = in[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= n || in[i + 1] < 0xDC00 || in[i + 1] > 0xDFFF)
-        return false;
-      c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00);
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return false;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return true;
-}
-
 bool NameToUtf8(LPCWSTR name, std::string& out) {
   if (!name) {
     out.clear();
     return true;
   }
-  size_t n = 0;
-  while (name[n])
-    ++n;
-  return Utf16ToUtf8(name, n, out);
+  return Utf16ToUtf8(name, out);
 }
 
 // Joins |sub| to |base|, dropping empty components ("a\\\\b\\" is "a\\b").

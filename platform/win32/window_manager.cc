@@ -7,6 +7,7 @@
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/text.h"
 #include "platform/win32/user.h"
 #include "platform/win32/user_state.h"
 #include "platform/win32/window_backend.h"
@@ -34,20 +35,9 @@ std::u16string ToString(LPCWSTR text) {
   return text ? std::u16string(text) : std::u16string();
 }
 
-char16_t Fold(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 // Class names compare ignoring ASCII case, as the platform's do.
 bool SameName(const std::u16string& a, LPCWSTR b) {
-  size_t n = std::char_traits<char16_t>::length(b);
-  if (a.size() != n)
-    return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (Fold(a[i]) != Fold(b[i]))
-      return false;
-  }
-  return true;
+  return ovp::EqualsIgnoringAsciiCase(a, b);
 }
 
 std::shared_ptr<WindowClass> FindClass(HINSTANCE instance, LPCWSTR name) {

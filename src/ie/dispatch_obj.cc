@@ -5,8 +5,8 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
 #include "platform/win32/module.h"
-#include "platform/win32/url_parts.h"
 #include "src/core/app/client_version.h"
+#include "src/core/app/trust.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/type_library.h"
 
@@ -15,7 +15,6 @@ namespace {
 
 // Linux paths are longer than the 260 characters of the Windows limit.
 constexpr DWORD kModulePathRoom = 4096;
-constexpr DWORD kHostRoom = 256;
 
 // Primary languages the type library is described in: neutral and English.
 constexpr LCID kLanguageMask = 0x3ff;
@@ -24,8 +23,9 @@ constexpr LCID kLanguageEnglish = 9;
 
 }  // namespace
 
-std::vector<std::u16string> CDispatchObj::AllowedDomains = {u"orvella.com", u"lumetra.com"};
-bool CDispatchObj::AllowPlainHttp = false;
+std::vector<std::u16string> CDispatchObj::AllowedDomains() {
+  return GetTrustedHosts();
+}
 
 HRESULT LoadModuleTypeLib(ITypeLib** out) {
   HINSTANCE module = GetModuleInstance();
@@ -230,29 +230,7 @@ HRESULT CDispatchObj::GetPageUrl() {
 bool CDispatchObj::IsSiteAllowed() {
   if (FAILED(GetPageUrl()))
     return false;
-  OLECHAR scheme[kHostRoom];
-  DWORD scheme_size = kHostRoom;
-  if (FAILED(UrlGetPartW(page_url_.data(), scheme, &scheme_size, URL_PART_SCHEME, 0)))
-    return false;
-  std::u16string_view scheme_text(scheme, scheme_size);
-  if (!ovp::EqualsIgnoringAsciiCase(scheme_text, u"https") &&
-      !(AllowPlainHttp && ovp::EqualsIgnoringAsciiCase(scheme_text, u"http")))
-    return false;
-  OLECHAR host[kHostRoom];
-  DWORD host_size = kHostRoom;
-  if (FAILED(UrlGetPartW(page_url_.data(), host, &host_size, URL_PART_HOSTNAME, 0)))
-    return false;
-  std::u16string_view h(host, host_size);
-  for (const std::u16string& domain : AllowedDomains) {
-    if (domain.empty())
-      continue;
-    if (ovp::EqualsIgnoringAsciiCase(h, domain))
-      return true;
-    if (h.size() > domain.size() && h[h.size() - domain.size() - 1] == u'.' &&
-        ovp::EqualsIgnoringAsciiCase(h.substr(h.size() - domain.size()), domain))
-      return true;
-  }
-  return false;
+  return IsTrustedHost(std::u16string(page_url()));
 }
 
 }  // namespace lumetra

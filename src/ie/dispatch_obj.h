@@ -23,11 +23,9 @@ namespace lumetra {
 
 class CDispatchObj : public IObjectSafety, public IObjectWithSite {
  public:
-  // The web domains whose pages the site lock accepts, with their sub-hosts.
-  static std::vector<std::u16string> AllowedDomains;
-  // The site lock trusts https pages only; tests serving plain http on the
-  // loopback turn this on.
-  static bool AllowPlainHttp;
+  // The web domains whose pages the site lock accepts, with their sub-hosts:
+  // the maker's hosts of the one trust setting (GetTrustedHosts, trust.h).
+  static std::vector<std::u16string> AllowedDomains();
 
   // The options answered to an allowed site.
   static constexpr DWORD kSafetyOptions = INTERFACESAFE_FOR_UNTRUSTED_CALLER |
@@ -68,7 +66,8 @@ class CDispatchObj : public IObjectSafety, public IObjectWithSite {
   virtual void OnSiteSet();
   // Fills the page URL once from the site's browser.
   virtual HRESULT GetPageUrl();
-  // The site lock: the page's host is an allowed domain or one of its sub-hosts.
+  // The site lock: the page URL passes IsTrustedHost (an allowed domain or
+  // one of its sub-hosts over https, or a page of the installation).
   virtual bool IsSiteAllowed();
 
   // Whether |iid| names an interface whose safety options are asked for.

@@ -4,6 +4,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
+#include "platform/win32/text.h"
 #include "src/core/app/variant.h"
 
 namespace lumetra {
@@ -18,16 +19,6 @@ ScopedBstr MakeBstr(const std::u16string& text) {
   if (!bstr.Get())
     throw std::bad_alloc();
   return bstr;
-}
-
-bool EqualsNoCaseAscii(const std::u16string& a, const char16_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return i == a.size() && !b[i];
 }
 
 }  // namespace
@@ -101,7 +92,7 @@ std::u16string DomNodeIE::GetAttribute(const std::u16string& name) {
   if (!element_)
     return u"";
   // The class names are read through the element's property name.
-  ScopedBstr key = MakeBstr(EqualsNoCaseAscii(name, u"class") ? u"className" : name);
+  ScopedBstr key = MakeBstr(ovp::EqualsIgnoringAsciiCase(name, u"class") ? u"className" : name);
   VARIANT value;
   VariantInit(&value);
   std::u16string text;

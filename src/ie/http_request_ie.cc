@@ -1,12 +1,12 @@
 #include "src/ie/http_request_ie.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <utility>
 
+#include "platform/win32/text.h"
 #include "src/core/app/client_version.h"
 #include "src/core/app/file_utils.h"
 #include "src/core/app/settings_override.h"
@@ -37,9 +37,7 @@ std::string Origin(const std::string& url) {
     return url;
   size_t end = url.find_first_of("/?#", start + 3);
   std::string origin = url.substr(0, end);
-  std::transform(origin.begin(), origin.end(), origin.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return origin;
+  return ovp::LowerAscii(origin);
 }
 
 std::vector<std::string> SplitLines(const std::string& block) {

@@ -5,6 +5,7 @@
 #include "platform/browser/browser_events.h"
 #include "platform/com/bstr.h"
 #include "platform/com/marshal.h"
+#include "platform/win32/text.h"
 #include "platform/win32/user.h"
 #include "src/core/app/url.h"
 #include "src/ie/browser_version.h"
@@ -48,10 +49,6 @@ class MarshalledInterface {
  private:
   IStream* stream_ = nullptr;
 };
-
-bool IsSameTagNoCase(const std::u16string& tag, std::u16string_view name) {
-  return ovp::EqualsIgnoringAsciiCase(tag, name);
-}
 
 ovp::ComPtr<IHTMLDocument2> DocumentOfDispatch(IDispatch* browser_dispatch) {
   ovp::ComPtr<IWebBrowser2> browser;
@@ -266,7 +263,7 @@ void CLumetraBho::OnQuit() {
 
 bool CLumetraBho::IsWatchedTag(const std::u16string& tag) {
   for (std::u16string_view watched : {u"img", u"html", u"body", u"p", u"div", u"span"}) {
-    if (IsSameTagNoCase(tag, watched))
+    if (ovp::EqualsIgnoringAsciiCase(tag, watched))
       return true;
   }
   return false;
@@ -281,7 +278,7 @@ void CLumetraBho::MouseOver(IHTMLElement* element) {
     return;
   const std::u16string tag = ovp::BstrToU16String(tag_text);
   SysFreeString(tag_text);
-  if (!IsSameTagNoCase(tag, u"a") && !IsWatchedTag(tag))
+  if (!ovp::EqualsIgnoringAsciiCase(tag, u"a") && !IsWatchedTag(tag))
     return;
   ovp::ComPtr<IUnknown> identity;
   ovp::ComPtr<IHTMLDocument2> document;

@@ -3,7 +3,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/marshal.h"
 #include "src/core/app/string_utils.h"
-#include "src/core/feeds/site_hosts.h"
+#include "src/core/app/trust.h"
 #include "src/core/feeds/web_page.h"
 #include "src/ie/dom_document_ie.h"
 #include "src/ie/thread_queue_ie.h"

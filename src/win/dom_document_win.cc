@@ -5,12 +5,12 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/browser/html_charset.h"
 #include "platform/browser/html_document.h"
 #include "platform/browser/html_node.h"
 #include "platform/browser/markup_nesting.h"
 #include "src/core/app/string_utils.h"
 #include "src/win/dom_node_win.h"
-#include "src/win/html_charset.h"
 
 namespace lumetra {
 
@@ -45,7 +45,7 @@ std::u16string DomDocumentWin::GetXml() {
 
 DomDocumentPtr ParseHtmlDocument(std::string_view bytes, std::string_view declared_charset) {
   if (bytes.empty()) return nullptr;
-  const std::string text = DecodeHtmlBytes(bytes, declared_charset);
+  const std::string text = ovp::DecodeHtmlBytes(bytes, declared_charset);
   // A hostile page nested this deep is refused rather than parsed.
   if (ovp::MarkupNesting(text) > ovp::kMaxMarkupNesting) return nullptr;
   auto document = ovp::HtmlDocument::Parse(text, std::string());

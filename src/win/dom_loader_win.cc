@@ -4,10 +4,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <string_view>
 #include <utility>
 
+#include "platform/browser/html_charset.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/thread_queue.h"
 #include "src/core/app/thread_trampoline.h"
@@ -24,23 +24,6 @@ constexpr int kBackgroundNice = 19;
 
 void EnterBackgroundMode() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kBackgroundNice);
-}
-
-// The charset parameter of a Content-Type value ("text/html; charset=x").
-std::string CharsetOf(const std::u16string& content_type) {
-  std::string type = WideToUtf8String(content_type);
-  for (char& c : type)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  size_t pos = type.find("charset=");
-  if (pos == std::string::npos)
-    return std::string();
-  std::string value = type.substr(pos + 8);
-  size_t end = value.find_first_of("; \t");
-  if (end != std::string::npos)
-    value.erase(end);
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
-    value = value.substr(1, value.size() - 2);
-  return value;
 }
 
 }  // namespace
@@ -89,7 +72,7 @@ void DomLoaderWin::readyStateChanged(HttpRequest* request) {
     job->html = html_;
     std::u16string content_type;
     if (request->GetResponseHeader(u"Content-Type", &content_type))
-      job->charset = CharsetOf(content_type);
+      job->charset = ovp::CharsetFromContentType(WideToUtf8String(content_type));
     parsing_ = true;
     StartDetachedThread(&DomLoaderWin::ParseThread, job);
   } else {

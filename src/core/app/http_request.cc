@@ -2,7 +2,7 @@
 
 #include "src/core/app/client_version.h"
 #include "src/core/app/string_utils.h"
-#include "src/core/app/trusted_host.h"
+#include "src/core/app/trust.h"
 
 namespace lumetra {
 

@@ -170,8 +170,20 @@ bool Url::IsSchemeKind(const std::u16string& text, int kind) {
   return false;
 }
 
+std::u16string GetUrlHost(const Url& url) {
+  std::u16string host;
+  if (!url.SplitAuthority(&host))
+    return std::u16string();
+  return host;
+}
+
 void SetResourcePathResolver(ResourcePathResolver resolver) {
   g_resource_resolver.store(resolver);
+}
+
+std::u16string GetResourceFolder() {
+  const ResourcePathResolver resolver = g_resource_resolver.load();
+  return resolver ? resolver(std::u16string()) : std::u16string();
 }
 
 namespace {

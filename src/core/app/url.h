@@ -92,6 +92,9 @@ class Url {
   std::u16string fragment_;
 };
 
+// The host of |url| (no user, no port); empty without an authority.
+std::u16string GetUrlHost(const Url& url);
+
 // The absolute form of `reference` against `base`. The program's prefixes
 // "layout:", "feed:" and "jsfeed:" are kept in front of the resolved rest;
 // "orvella:", "thumbnail:" and "urn:" references come back unchanged;
@@ -107,6 +110,9 @@ std::u16string ResolveUrl(const std::u16string& base,
 // outside the resource folder.
 using ResourcePathResolver = std::u16string (*)(const std::u16string& name);
 void SetResourcePathResolver(ResourcePathResolver resolver);
+// The installation's resource folder (the resolver's path for the empty
+// name); empty while no resolver is installed.
+std::u16string GetResourceFolder();
 
 // For each entry in key order: the key is a pattern (for example
 // "\\{searchTerms\\}"), every match is replaced by the percent-encoded

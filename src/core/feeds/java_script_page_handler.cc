@@ -4,8 +4,8 @@
 
 #include "src/core/app/page_element_info.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/trust.h"
 #include "src/core/app/url.h"
-#include "src/core/feeds/site_hosts.h"
 #include "src/core/feeds/web_page.h"
 #include "src/core/feeds/web_page_handler.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "src/core/app/instance_id.h"
-#include "src/core/feeds/site_hosts.h"
+#include "src/core/app/trust.h"
 
 namespace lumetra {
 

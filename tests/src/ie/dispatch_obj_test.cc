@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/bstr.h"
+#include "src/core/app/settings_override.h"
+#include "src/core/app/trust.h"
 #include "src/ie/orvella_context.h"
 #include "tests/src/ie/fake_page_site.h"
 #include "tests/src/ie/feed_holder.h"
@@ -246,13 +248,24 @@ TEST(CDispatchObj, SiteLockAcceptsTheAllowedDomainsAndTheirSubHosts) {
   }
 }
 
-TEST(CDispatchObj, SiteLockTrustsPlainHttpOnlyWhenTheSettingSaysSo) {
-  lumetra::CDispatchObj::AllowPlainHttp = true;
-  ovp::ComPtr<FeedHolder> holder = NewHolder();
-  ovp::ComPtr<FakePageSite> site = ovp::MakeComObject<FakePageSite>(u"http://www.orvella.com/");
-  holder->SetSite(site.Get());
-  EXPECT_TRUE(holder->SiteAllowed());
-  lumetra::CDispatchObj::AllowPlainHttp = false;
+TEST(CDispatchObj, SiteLockFollowsTheOneTrustSetting) {
+  auto& group = lumetra::GetSettingsOverrideMap()[lumetra::kSiteHostsSettingsGroup];
+  EXPECT_EQ(lumetra::CDispatchObj::AllowedDomains(),
+            (std::vector<std::u16string>{u"orvella.com", u"lumetra.com"}));
+  auto allowed = [](const char16_t* url) {
+    ovp::ComPtr<FeedHolder> holder = NewHolder();
+    ovp::ComPtr<FakePageSite> site = ovp::MakeComObject<FakePageSite>(url);
+    holder->SetSite(site.Get());
+    return holder->SiteAllowed();
+  };
+  EXPECT_FALSE(allowed(u"http://www.orvella.com/"));
+  group[lumetra::kTrustHttpKey] = u"true";
+  EXPECT_TRUE(allowed(u"http://www.orvella.com/"));
+  group[lumetra::kTrustedHostsKey] = u"127.0.0.1";
+  EXPECT_EQ(lumetra::CDispatchObj::AllowedDomains(), (std::vector<std::u16string>{u"127.0.0.1"}));
+  EXPECT_TRUE(allowed(u"http://127.0.0.1:8080/tab"));
+  EXPECT_FALSE(allowed(u"https://www.orvella.com/"));
+  lumetra::GetSettingsOverrideMap().clear();
 }
 
 TEST(CDispatchObj, SafetyOptionsAreAskedOnlyForTheScriptedInterfaces) {

@@ -1,25 +1,18 @@
-#include "src/win/html_charset.h"
+#include "platform/browser/html_charset.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <memory>
 
 #include <unicode/ucnv.h>
 
-#include "src/core/app/string_utils.h"
+#include "platform/win32/text.h"
 
-namespace lumetra {
+namespace ovp {
 namespace {
 
 // How far into the page a <meta> charset is looked for.
 constexpr size_t kPrescanBytes = 1024;
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -31,7 +24,7 @@ std::string_view TrimSpace(std::string_view text) {
 
 // Browsers read these labels as windows-1252, a superset of each.
 std::string CanonicalLabel(std::string_view label) {
-  std::string name = Lower(TrimSpace(label));
+  std::string name = LowerAscii(TrimSpace(label));
   if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'')) {
     name = name.substr(1, name.size() - 2);
   }
@@ -45,15 +38,10 @@ std::string CanonicalLabel(std::string_view label) {
   return name;
 }
 
-bool IsWellFormedUtf8(std::string_view bytes) {
-  std::u16string ignored;
-  return Utf8ToWide(ignored, std::string(bytes));
-}
-
 // The value after "charset" in a content attribute, as the HTML standard
 // extracts it.
 std::string CharsetFromMetaContent(std::string_view content) {
-  std::string lower = Lower(content);
+  std::string lower = LowerAscii(content);
   size_t at = 0;
   for (;;) {
     at = lower.find("charset", at);
@@ -87,7 +75,7 @@ bool NextAttribute(std::string_view text, size_t& i, std::string& name, std::str
   value.clear();
   while (i < text.size() && !IsSpace(text[i]) && text[i] != '=' && text[i] != '>' &&
          text[i] != '/') {
-    name += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i++])));
+    name += ToLowerAscii(text[i++]);
   }
   while (i < text.size() && IsSpace(text[i])) ++i;
   if (i >= text.size() || text[i] != '=') return true;
@@ -105,7 +93,7 @@ bool NextAttribute(std::string_view text, size_t& i, std::string& name, std::str
 
 std::string PrescanForMeta(std::string_view bytes) {
   const std::string_view head = bytes.substr(0, std::min(bytes.size(), kPrescanBytes));
-  const std::string lower = Lower(head);
+  const std::string lower = LowerAscii(head);
   size_t i = 0;
   while (i < lower.size()) {
     if (lower.compare(i, 4, "<!--") == 0) {
@@ -154,7 +142,7 @@ bool Convert(std::string_view bytes, const std::string& label, std::string& out)
   wide.resize(static_cast<size_t>(length));
   // Converters whose own substitute is the SUB control use it for bad bytes.
   std::replace(wide.begin(), wide.end(), u'\x1A', u'\uFFFD');
-  return WideToUtf8(wide, out);
+  return Utf16ToUtf8(wide, out);
 }
 
 }  // namespace
@@ -162,7 +150,7 @@ bool Convert(std::string_view bytes, const std::string& label, std::string& out)
 std::string CharsetFromContentType(std::string_view content_type) {
   const size_t semicolon = content_type.find(';');
   if (semicolon == std::string_view::npos) return {};
-  std::string params = Lower(content_type.substr(semicolon + 1));
+  std::string params = LowerAscii(content_type.substr(semicolon + 1));
   size_t at = params.find("charset");
   while (at != std::string::npos) {
     size_t i = at + 7;
@@ -198,4 +186,4 @@ std::string DecodeHtmlBytes(std::string_view bytes, std::string_view declared_ch
   return {};
 }
 
-}  // namespace lumetra
+}  // namespace ovp

@@ -1,0 +1,43 @@
+#include "src/core/app/gzip.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+
+namespace lumetra {
+namespace {
+
+TEST(StringUtils, GzipWritesOneMemberThatInflatesBack) {
+  std::string input;
+  for (int i = 0; i < 2000; ++i)
+    input += "line " + std::to_string(i) + " of the log\n";
+  for (const std::string& in : {input, std::string()}) {
+    SCOPED_TRACE(in.size());
+    std::string gz = "stale";
+    GzipCompress(gz, in);
+    ASSERT_GE(gz.size(), 18u);
+    // Magic, deflate, no flags (no name or comment), modification time 0.
+    EXPECT_EQ(gz.substr(0, 8), std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00", 8));
+    // Inflate with zlib itself, which checks the CRC and length trailer.
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, 16 + 15), Z_OK);
+    std::string back(in.size() + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(gz.data());
+    z.avail_in = static_cast<uInt>(gz.size());
+    z.next_out = reinterpret_cast<Bytef*>(back.data());
+    z.avail_out = static_cast<uInt>(back.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    EXPECT_EQ(z.avail_in, 0u);  // exactly one member, nothing after it
+    back.resize(z.total_out);
+    inflateEnd(&z);
+    EXPECT_EQ(back, in);
+  }
+  std::string gz;
+  GzipCompress(gz, input);
+  EXPECT_LT(gz.size(), input.size() / 4);
+}
+
+}  // namespace
+}  // namespace lumetra
