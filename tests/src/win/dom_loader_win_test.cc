@@ -101,6 +101,13 @@ class DomLoaderWinTest : public ::testing::Test {
     return loader;
   }
 
+  // Feeds are made on the application thread.
+  static std::shared_ptr<OwnerFeed> MakeOwner() {
+    std::shared_ptr<OwnerFeed> owner;
+    ovtest::RunOnAppThread([&] { owner = std::make_shared<OwnerFeed>(); });
+    return owner;
+  }
+
   void CancelLoad(DomLoader* loader) {
     ovtest::RunOnAppThread([loader] { loader->Cancel(); });
   }
@@ -122,7 +129,7 @@ TEST_F(DomLoaderWinTest, LoadsPagesAndFeedsOffTheApplicationThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Collector collector;
-    auto owner = std::make_shared<OwnerFeed>();
+    auto owner = MakeOwner();
     DomLoader* loader = StartLoad(c.path, c.html, &collector, 0, owner);
     ASSERT_EQ(collector.done.get_future().wait_for(kWait), std::future_status::ready);
     ASSERT_EQ(collector.reports.size(), 2u);
@@ -197,7 +204,7 @@ TEST_F(DomLoaderWinTest, UserDataLeftInTheParsedReportComesBackCompleted) {
 
 TEST_F(DomLoaderWinTest, CancelBeforeStartReportsNothingAndFreesTheLoaderNextTurn) {
   Collector collector;
-  auto owner = std::make_shared<OwnerFeed>();
+  auto owner = MakeOwner();
   ovtest::RunOnAppThread([&] {
     DomLoader* loader = DomLoader::Create(Utf8ToWideString(server_.Url("/never")), false,
                                           collector.Callback(), 0, owner);
@@ -222,7 +229,7 @@ TEST_F(DomLoaderWinTest, CancelDuringTheParseReportsNothingMore) {
       server_.Route("/page", Response::Text("<root><p>x</p></root>", "text/xml"));
     Collector collector;
     std::promise<void> owner_gone;
-    auto owner = std::make_shared<OwnerFeed>();
+    auto owner = MakeOwner();
     owner->destroyed = &owner_gone;
     std::weak_ptr<OwnerFeed> watch = owner;
     std::promise<void> in_parse;
@@ -230,7 +237,7 @@ TEST_F(DomLoaderWinTest, CancelDuringTheParseReportsNothingMore) {
     std::shared_future<void> resumed = resume.get_future().share();
     collector.at_parsed = [&](DomLoaderResults&) {
       in_parse.set_value();
-      resumed.wait();
+      EXPECT_EQ(resumed.wait_for(kWait), std::future_status::ready) << "the test never resumed";
     };
     DomLoader* loader = StartLoad("/page", html, &collector, 0, std::move(owner));
     ASSERT_EQ(in_parse.get_future().wait_for(kWait), std::future_status::ready);

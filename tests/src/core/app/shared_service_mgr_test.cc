@@ -282,19 +282,22 @@ void TwoTabThreadsAtOnce() {
   checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "a later caller");
   checks.ExpectEq(TakeStartupCalls(), std::vector<std::string>{}, "start-up runs once");
 
-  // What the real steps left behind.
-  SharedServiceMgr& services = SharedServiceMgr::Instance();
-  checks.Expect(Storage::Instance().IsOpen(), "the settings store is open");
-  checks.Expect(services.localConfig && services.systemProperties, "both groups exist");
-  checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"new"), "first run is new");
-  checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 1, "welcome gets status 1");
-  checks.ExpectEq(orvella_layout::DefaultFontFamily == "Lucida Sans Unicode", true,
-                  "layout font family");
-  checks.Expect(FontLibraryHandle() != nullptr, "FreeType is up");
-  // The version is recorded only once the service confirms it.
-  std::u16string version;
-  checks.ExpectEq(Storage::Instance().Get(Storage::kPrefs, u"Misc", u"Version", version), false,
-                  "no version written by start-up");
+  // What the real steps left behind, read where the services live.
+  RunOnApplicationThread([&] {
+    SharedServiceMgr& services = SharedServiceMgr::Instance();
+    checks.Expect(Storage::Instance().IsOpen(), "the settings store is open");
+    checks.Expect(services.localConfig && services.systemProperties, "both groups exist");
+    checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"new"),
+                    "first run is new");
+    checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 1, "welcome gets status 1");
+    checks.ExpectEq(orvella_layout::DefaultFontFamily == "Lucida Sans Unicode", true,
+                    "layout font family");
+    checks.Expect(FontLibraryHandle() != nullptr, "FreeType is up");
+    // The version is recorded only once the service confirms it.
+    std::u16string version;
+    checks.ExpectEq(Storage::Instance().Get(Storage::kPrefs, u"Misc", u"Version", version),
+                    false, "no version written by start-up");
+  });
   checks.Exit();
 }
 
@@ -321,8 +324,9 @@ void OnTheApplicationThread() {
   checks.ExpectEq(result, true, "inline start-up succeeds");
   checks.ExpectEq(calls_inside, kSameVersionCalls, "steps of an unchanged version");
   checks.ExpectEq(static_cast<int>(pending_after), 0, "nothing was posted");
-  checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"new"),
-                  "no welcome row yet: new");
+  std::u16string profile_name;
+  RunOnApplicationThread([&] { profile_name = SystemProperty(kSysUsageProfile); });
+  checks.ExpectEq(profile_name, std::u16string(u"new"), "no welcome row yet: new");
   checks.Exit();
 }
 
@@ -343,29 +347,34 @@ void UpgradeAndShutdown() {
   { std::ofstream(cached) << "old configuration"; }
 
   checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "start-up");
-  checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 2, "welcome gets status 2");
-  checks.Expect(!std::filesystem::exists(cached), "the cached configuration is deleted");
-  std::u16string value;
-  checks.Expect(!Storage::Instance().Get(Storage::kPrefs, u"LocalConfig", u"EffectsMode", value),
-                "the migration removed EffectsMode");
-  checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"upgrade"), "upgrade");
-  TakeStartupCalls();
+  // The services live on the application thread; look at them and shut them
+  // down there.
+  RunOnApplicationThread([&] {
+    checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 2, "welcome gets status 2");
+    checks.Expect(!std::filesystem::exists(cached), "the cached configuration is deleted");
+    std::u16string value;
+    checks.Expect(
+        !Storage::Instance().Get(Storage::kPrefs, u"LocalConfig", u"EffectsMode", value),
+        "the migration removed EffectsMode");
+    checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"upgrade"), "upgrade");
+    TakeStartupCalls();
 
-  GetDitherNoise();
-  SharedServiceMgr::Instance().Shutdown();
-  checks.ExpectEq(TakeStartupCalls(),
-                  std::vector<std::string>{"PyrraxConfigUpdater::StopTimer",
-                                           "SharedStatsLogUpdater::StopTimer",
-                                           "OrphanedLogUpdater::StopTimer", "FreeDitherNoise",
-                                           "ReleaseCachedDirect3D"},
-                  "shutdown order");
-  checks.Expect(!HasDitherNoise(), "the dither table is freed");
-  checks.Expect(GetDitherNoise() != nullptr, "and built again on next use");
+    GetDitherNoise();
+    SharedServiceMgr::Instance().Shutdown();
+    checks.ExpectEq(TakeStartupCalls(),
+                    std::vector<std::string>{"PyrraxConfigUpdater::StopTimer",
+                                             "SharedStatsLogUpdater::StopTimer",
+                                             "OrphanedLogUpdater::StopTimer", "FreeDitherNoise",
+                                             "ReleaseCachedDirect3D"},
+                    "shutdown order");
+    checks.Expect(!HasDitherNoise(), "the dither table is freed");
+    checks.Expect(GetDitherNoise() != nullptr, "and built again on next use");
 
-  // After shutdown nothing starts again; the old answer stays.
-  checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "after shutdown");
-  checks.ExpectEq(TakeStartupCalls(), std::vector<std::string>{}, "no second start-up");
-  checks.Expect(SharedServiceMgr::Instance().localConfig != nullptr, "the groups stay");
+    // After shutdown nothing starts again; the old answer stays.
+    checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "after shutdown");
+    checks.ExpectEq(TakeStartupCalls(), std::vector<std::string>{}, "no second start-up");
+    checks.Expect(SharedServiceMgr::Instance().localConfig != nullptr, "the groups stay");
+  });
   checks.Exit();
 }
 
