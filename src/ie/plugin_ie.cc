@@ -8,6 +8,7 @@
 #include "platform/win32/module.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/user.h"
+#include "src/core/app/application_thread.h"
 #include "src/core/app/client_version.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
@@ -83,6 +84,7 @@ WebPage* PluginIE::FindPageForDocument(IHTMLDocument2* document) {
 }
 
 void PluginIE::PageLoaded(IHTMLDocument2* document, HWND worker_window, int tab_id) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!document || FindPageIndex(document) >= 0)
     return;
   BSTR url_text = nullptr;
@@ -101,6 +103,7 @@ void PluginIE::PageLoaded(IHTMLDocument2* document, HWND worker_window, int tab_
 }
 
 void PluginIE::TabActivated(IHTMLDocument2* document, HWND worker_window, int tab_id) {
+  DCHECK_ON_APPLICATION_THREAD();
   int index = FindPageIndex(document);
   if (index < 0) {
     PageLoaded(document, worker_window, tab_id);
@@ -116,6 +119,7 @@ void PluginIE::TabActivated(IHTMLDocument2* document, HWND worker_window, int ta
 }
 
 void PluginIE::PageUnloaded(IHTMLDocument2* document) {
+  DCHECK_ON_APPLICATION_THREAD();
   const int index = FindPageIndex(document);
   if (index >= 0)
     PageUnloadedAt(static_cast<size_t>(index));
@@ -140,6 +144,7 @@ void PluginIE::PageUnloadedAt(size_t index) {
 }
 
 void PluginIE::TabClosed(int tab_id) {
+  DCHECK_ON_APPLICATION_THREAD();
   // By index rather than by document: a closed tab's browser can no longer
   // be reached, and its pages must still go.
   for (size_t i = pages_.size(); i-- > 0;) {
@@ -152,6 +157,7 @@ void PluginIE::TabClosed(int tab_id) {
 }
 
 void PluginIE::DocumentCompleted() {
+  DCHECK_ON_APPLICATION_THREAD();
   document_completed_ = true;
   if (!welcome_url_.empty()) {
     const std::u16string url = std::move(welcome_url_);
@@ -161,6 +167,7 @@ void PluginIE::DocumentCompleted() {
 }
 
 void PluginIE::OpenWelcomePage(const std::u16string& url) {
+  DCHECK_ON_APPLICATION_THREAD();
   welcome_url_ = url;
   if (document_completed_)
     DocumentCompleted();
@@ -205,6 +212,7 @@ int PluginIE::active_tab_id() {
 }
 
 WebPage* PluginIE::GetActivePage() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (active_page_ < 0 || active_page_ >= static_cast<int>(pages_.size()))
     return nullptr;
   return pages_[active_page_].page.get();
@@ -212,6 +220,7 @@ WebPage* PluginIE::GetActivePage() {
 
 bool PluginIE::OpenUrl(const std::u16string& url, bool new_tab, bool foreground,
                        const NavigationArguments* arguments) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!IsWebUrl(url))
     return false;
   const int active = active_page_;
@@ -298,6 +307,7 @@ void PluginIE::PostShellOpen(const std::u16string& url, bool background) {
 }
 
 void PluginIE::ShellOpen(const std::u16string& url, bool) {
+  DCHECK_ON_APPLICATION_THREAD();
   // The desktop's opener has no "without activating" form; a background
   // open shows the page like any other.
   if (IsWebUrl(url))

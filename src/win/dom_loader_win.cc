@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/thread_trampoline.h"
 #include "src/ie/thread_queue_ie.h"
@@ -50,6 +51,7 @@ DomLoader* DomLoader::Create(const std::u16string& url,
                              Callback callback,
                              uintptr_t user_data,
                              std::shared_ptr<ContentFeed> owner) {
+  DCHECK_ON_APPLICATION_THREAD();
   return new DomLoaderWin(url, html, std::move(callback), user_data, std::move(owner));
 }
 
@@ -130,6 +132,7 @@ void DomLoaderWin::ParseEnded() {
 }
 
 void DomLoaderWin::Cancel() {
+  DCHECK_ON_APPLICATION_THREAD();
   // Cancelled is never cleared, so a second call must not post a second
   // deletion.
   if (cancelled())

@@ -11,6 +11,9 @@
 #include "platform/com/apartment.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
+#include "src/core/app/application_thread.h"
+#include "src/core/feeds/web_page.h"
+#include "tests/support/app_thread.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/test_window.h"
@@ -196,6 +199,30 @@ TEST(ThreadQueueIE, InstanceIsOneQueueForTheProcess) {
   app->Post([&] { ran = true; });
   ovtest::FlushQueue(app);
   EXPECT_TRUE(ran);
+}
+
+TEST(ThreadQueueIE, TheProcessQueueIsTheApplicationThreadOfTheChecks) {
+  ThreadQueueIE* app = ThreadQueueIE::Instance();
+  EXPECT_EQ(ApplicationThreadId(), app->thread_id());
+  // An application-thread-only function passes its check there.
+  bool ran = false;
+  ovtest::RunOnAppThread([&] {
+    WebPage::GetPages();
+    ran = true;
+  });
+  EXPECT_TRUE(ran);
+}
+
+TEST(ThreadQueueIEDeathTest, ApplicationThreadOnlyCodeAbortsOnAnotherThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!OV_DCHECK_IS_ON())
+    GTEST_SKIP() << "release builds compile the check away";
+  EXPECT_DEATH(
+      {
+        ThreadQueueIE::Instance();
+        WebPage::GetPages();
+      },
+      "DCHECK_ON_APPLICATION_THREAD failed in .*WebPage::GetPages");
 }
 
 }  // namespace
