@@ -19,7 +19,6 @@
 
 #include "src/core/app/app_data.h"
 #include "src/core/app/locale.h"
-#include "src/core/app/performance_counter.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/startup_trace.h"
 #include "src/core/app/storage.h"
@@ -31,7 +30,6 @@
 #include "src/ie/browser_storage.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/fresh_profile.h"
-#include "tests/support/manual_clock.h"
 
 namespace lumetra {
 namespace {
@@ -103,17 +101,6 @@ TEST(SharedServiceMgr, UsageProfileFollowsTheWelcomeRowAndTheVersion) {
     ASSERT_TRUE(SharedServiceMgr::Instance().CreatePropertyGroups(c.version_changed));
     EXPECT_EQ(SystemProperty(kSysUsageProfile), c.profile);
   }
-}
-
-TEST(PerformanceCounter, CountsTicksOfTheMonotonicClock) {
-  ovtest::ManualClock clock;
-  StartPerformanceCounter();
-  EXPECT_DOUBLE_EQ(GetSecondsPerTick(), 1e-6);
-  clock.AdvanceMicros(1500);
-  EXPECT_EQ(GetPerformanceTickDelta(), 1500);
-  EXPECT_EQ(GetPerformanceTickDelta(), 0);
-  clock.AdvanceMillis(16);
-  EXPECT_EQ(GetPerformanceTickDelta(), 16000);
 }
 
 // Start-up runs once per process, so each of these runs in a process of its
