@@ -5,7 +5,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -99,20 +98,12 @@ class LumetraBhoTest : public ::testing::Test {
 
   std::u16string Url(const char* path) { return Utf8ToWideString(server_.Url(path)); }
 
-  // Settles until the first page's feed has answered and made it launchable.
+  // Until the first page's feed has answered and made it launchable.
   bool WaitUntilLaunchable() {
-    for (int round = 0; round < 100000; ++round) {
-      Settle();
-      bool launchable = false;
-      OnAppThread([&] {
-        const auto& pages = PluginIE::Instance()->pages();
-        launchable = !pages.empty() && pages[0].page->launchable;
-      });
-      if (launchable)
-        return true;
-      std::this_thread::yield();
-    }
-    return false;
+    return ovtest::WaitUntilLaunchable(browser_.get(), []() -> WebPage* {
+      const auto& pages = PluginIE::Instance()->pages();
+      return pages.empty() ? nullptr : pages[0].page.get();
+    });
   }
 
   ovtest::TempHome home_;
