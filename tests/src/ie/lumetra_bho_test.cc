@@ -25,6 +25,7 @@
 #include "tests/support/run_until_idle.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/wait_deadline.h"
 
 namespace lumetra {
 namespace {
@@ -43,13 +44,16 @@ constexpr char kSecondPage[] =
 // Runs |work| on the application thread and waits for it.
 void OnAppThread(const std::function<void()>& work) {
   ThreadQueueIE* queue = ThreadQueueIE::Instance();
-  std::promise<void> done;
-  queue->Post([&] {
+  // Shared, so a task that ends after the deadline still finds its promise.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  queue->Post([work, done] {
     work();
-    done.set_value();
+    done->set_value();
   });
   ovtest::FlushQueue(queue);
-  done.get_future().get();
+  if (finished.wait_for(ovtest::kWaitDeadline) != std::future_status::ready)
+    ADD_FAILURE() << "the application thread did not run the task";
 }
 
 class LumetraBhoTest : public ::testing::Test {
@@ -230,7 +234,9 @@ TEST_F(LumetraBhoTest, ATabClosingWithItsTasksQueuedLeavesNothingBehind) {
   // Hold the application thread so the tab's tasks wait in its queue.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  ThreadQueueIE::Instance()->Post([released] { released.wait(); });
+  ThreadQueueIE::Instance()->Post([released] {
+    EXPECT_EQ(released.wait_for(ovtest::kWaitDeadline), std::future_status::ready);
+  });
   const int tab = browser_->OpenTab(server_.Url("/first"));
   browser_->Hover(tab, "para");
   browser_->CloseTab(tab);

@@ -17,6 +17,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait_deadline.h"
 
 namespace lumetra {
 namespace {
@@ -50,9 +51,9 @@ class Gate {
   // Run on the thread to be held.
   void Hold() {
     SetEvent(entered_);
-    WaitForSingleObject(open_, INFINITE);
+    EXPECT_TRUE(ovtest::WaitFor(open_, "the test to open the gate"));
   }
-  void WaitUntilHeld() { WaitForSingleObject(entered_, INFINITE); }
+  void WaitUntilHeld() { EXPECT_TRUE(ovtest::WaitFor(entered_, "the gate to be held")); }
   void Open() { SetEvent(open_); }
 
  private:
@@ -123,7 +124,7 @@ TEST(ThreadQueueIE, UrgentTasksRunInsideAModalLoopWhileNormalOnesWait) {
     ovp::RunModalLoop([&] { return leave_modal; });
     log.Add("modal end");
   });
-  WaitForSingleObject(in_modal, INFINITE);
+  EXPECT_TRUE(ovtest::WaitFor(in_modal, "the task to enter its modal loop"));
   queue.Post([&] { log.Add("normal"); });
   queue.PostAndSignal([&] { log.Add("urgent 1"); });
   queue.PostAndSignal([&] {
