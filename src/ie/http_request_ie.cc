@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/win32/text.h"
+#include "src/core/app/application_thread.h"
 #include "src/core/app/client_version.h"
 #include "src/core/app/file_utils.h"
 #include "src/core/app/settings_override.h"
@@ -155,6 +156,7 @@ HttpRequest* HttpRequest::Create(const std::u16string& url, const std::u16string
 }
 
 HttpRequestIE* HttpRequestIE::Create(const std::u16string& url, const std::u16string& method) {
+  DCHECK_ON_APPLICATION_THREAD();
   std::string text;
   if (!WideToUtf8(url, text))
     return nullptr;
@@ -178,6 +180,7 @@ HttpRequestIE::~HttpRequestIE() {
 }
 
 void HttpRequestIE::Release() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (released_)
     return;
   Abort();
@@ -188,6 +191,7 @@ void HttpRequestIE::Release() {
 }
 
 bool HttpRequestIE::SetRequestHeader(const std::u16string& name, const std::u16string& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   std::string name8, value8;
   if (!WideToUtf8(name, name8) || !WideToUtf8(value, value8))
     return false;
@@ -200,12 +204,14 @@ bool HttpRequestIE::SetRequestHeader(const std::u16string& name, const std::u16s
 }
 
 bool HttpRequestIE::SendData(const void* bytes, size_t count) {
+  DCHECK_ON_APPLICATION_THREAD();
   const auto* begin = static_cast<const uint8_t*>(bytes);
   auto body = std::make_shared<std::vector<uint8_t>>(begin, begin + (bytes ? count : 0));
   return StartTransfer(std::move(body));
 }
 
 bool HttpRequestIE::SendText(const std::u16string& text) {
+  DCHECK_ON_APPLICATION_THREAD();
   std::string utf8;
   if (!WideToUtf8(text, utf8))
     return false;
@@ -213,6 +219,7 @@ bool HttpRequestIE::SendText(const std::u16string& text) {
 }
 
 bool HttpRequestIE::Send() {
+  DCHECK_ON_APPLICATION_THREAD();
   return StartTransfer(nullptr);
 }
 
@@ -250,6 +257,7 @@ void HttpRequestIE::CancelHop() {
 }
 
 void HttpRequestIE::Abort() {
+  DCHECK_ON_APPLICATION_THREAD();
   SetListener(nullptr);
   if (started_ && !finished_) {
     CancelHop();
@@ -369,6 +377,7 @@ void HttpRequestIE::SetReadyState(int state) {
 }
 
 void HttpRequestIE::OnResponse(int status, const std::string& header_block) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (released_ || finished_)
     return;
   status_ = status;
@@ -383,6 +392,7 @@ void HttpRequestIE::OnResponse(int status, const std::string& header_block) {
 }
 
 void HttpRequestIE::OnData(std::string data) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (released_ || finished_ || data.empty())
     return;
   if (ready_state_ == kReadyStateSending) {
@@ -401,6 +411,7 @@ void HttpRequestIE::OnData(std::string data) {
 }
 
 void HttpRequestIE::OnDone(int result, int status, const std::string& redirect_target) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (released_ || finished_)
     return;
   channel_.reset();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/file.h"
 #include "src/ie/plugin.h"
 
@@ -46,6 +47,7 @@ LaunchButtonWin::LaunchButtonWin() {
 }
 
 void LaunchButtonWin::ShowAt(float x, float y, float w, float h) {
+  DCHECK_ON_APPLICATION_THREAD();
   left = static_cast<int>(x);
   top = static_cast<int>(y);
   right = static_cast<int>(x + w);
@@ -55,6 +57,7 @@ void LaunchButtonWin::ShowAt(float x, float y, float w, float h) {
 }
 
 void LaunchButtonWin::Hide() {
+  DCHECK_ON_APPLICATION_THREAD();
   shown = false;
   hovered = false;
 }
@@ -65,10 +68,12 @@ void LaunchButtonWin::GetSize(float* w, float* h) {
 }
 
 void LaunchButtonWin::SetClickHandler(std::function<void()> handler) {
+  DCHECK_ON_APPLICATION_THREAD();
   clickHandler = std::move(handler);
 }
 
 void LaunchButtonWin::Click() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (shown && clickHandler)
     clickHandler();
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/string_utils.h"
@@ -55,6 +56,7 @@ void Plugin::Start() {
 }
 
 UIController* Plugin::GetUIController() {
+  DCHECK_ON_APPLICATION_THREAD();
   {
     std::lock_guard<std::mutex> hold(controllerMutex);
     if (uiController)
@@ -79,6 +81,7 @@ void Plugin::Shutdown() {
 }
 
 void Plugin::SetHoverElement(WebPage* page, DomNodePtr element) {
+  DCHECK_ON_APPLICATION_THREAD();
   LaunchButton* button = LaunchButton::Instance();
   float rect[4] = {0, 0, 0, 0};
   button->GetSize(&rect[2], &rect[3]);
@@ -102,6 +105,7 @@ void Plugin::SetHoverElement(WebPage* page, DomNodePtr element) {
 }
 
 void Plugin::pageUnloaded(WebPage* page) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (page && page == hoverPage) {
     LaunchButton::Instance()->Hide();
     ForgetHover();
@@ -119,6 +123,7 @@ void Plugin::ForgetHover() {
 }
 
 void Plugin::launchButtonClicked() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!hoverPage || !hoverElement)
     return;
   SharedStatsLog::Instance().LogLaunch(hoverPage->url, kLaunchDom);
@@ -132,6 +137,7 @@ void Plugin::launchButtonClicked() {
 }
 
 void Plugin::LaunchFromToolbar(WebPage* page) {
+  DCHECK_ON_APPLICATION_THREAD();
   SharedStatsLog::Instance().LogLaunch(page ? page->url : std::u16string(), kLaunchToolbar);
   SharedStatsLog::Instance().RecordFeatureUse(kFeatureLaunch);
   Launch(page, nullptr);
@@ -139,6 +145,7 @@ void Plugin::LaunchFromToolbar(WebPage* page) {
 
 void Plugin::LaunchFeed(const std::u16string& feed_url, const std::u16string& item_key,
                         const std::u16string& item_value) {
+  DCHECK_ON_APPLICATION_THREAD();
   WebPage* active = GetActivePage();
   SharedStatsLog::Instance().LogLaunch(active ? active->url : std::u16string(), kLaunchJavascript);
   SharedStatsLog::Instance().RecordFeatureUse(kFeatureLaunch);
@@ -146,6 +153,7 @@ void Plugin::LaunchFeed(const std::u16string& feed_url, const std::u16string& it
 }
 
 void Plugin::Launch(WebPage* page, const DomNodePtr& element) {
+  DCHECK_ON_APPLICATION_THREAD();
   const std::u16string base = LaunchPageUrl();
   std::u16string url;
   if (page) {
@@ -168,6 +176,7 @@ void Plugin::Launch(WebPage* page, const DomNodePtr& element) {
 }
 
 void Plugin::OpenLaunchUrl(const std::u16string& url) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (url.empty())
     return;
   std::u16string value;

@@ -8,6 +8,7 @@
 #include "platform/win32/module.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/user.h"
+#include "src/core/app/application_thread.h"
 #include "src/core/app/client_version.h"
 #include "src/core/app/plugin_module.h"
 #include "src/core/app/string_utils.h"
@@ -85,6 +86,7 @@ WebPage* PluginIE::FindPageForDocument(IHTMLDocument2* document) {
 }
 
 void PluginIE::PageLoaded(IHTMLDocument2* document, HWND worker_window, int tab_id) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!document || FindPageIndex(document) >= 0)
     return;
   BSTR url_text = nullptr;
@@ -103,6 +105,7 @@ void PluginIE::PageLoaded(IHTMLDocument2* document, HWND worker_window, int tab_
 }
 
 void PluginIE::TabActivated(IHTMLDocument2* document, HWND worker_window, int tab_id) {
+  DCHECK_ON_APPLICATION_THREAD();
   int index = FindPageIndex(document);
   if (index < 0) {
     PageLoaded(document, worker_window, tab_id);
@@ -118,6 +121,7 @@ void PluginIE::TabActivated(IHTMLDocument2* document, HWND worker_window, int ta
 }
 
 void PluginIE::PageUnloaded(IHTMLDocument2* document) {
+  DCHECK_ON_APPLICATION_THREAD();
   const int index = FindPageIndex(document);
   if (index >= 0)
     PageUnloadedAt(static_cast<size_t>(index));
@@ -142,6 +146,7 @@ void PluginIE::PageUnloadedAt(size_t index) {
 }
 
 void PluginIE::TabClosed(int tab_id) {
+  DCHECK_ON_APPLICATION_THREAD();
   // By index rather than by document: a closed tab's browser can no longer
   // be reached, and its pages must still go.
   for (size_t i = pages_.size(); i-- > 0;) {
@@ -154,6 +159,7 @@ void PluginIE::TabClosed(int tab_id) {
 }
 
 void PluginIE::DocumentCompleted() {
+  DCHECK_ON_APPLICATION_THREAD();
   document_completed_ = true;
   if (!welcome_url_.empty()) {
     const std::u16string url = std::move(welcome_url_);
@@ -163,6 +169,7 @@ void PluginIE::DocumentCompleted() {
 }
 
 void PluginIE::OpenWelcomePage(const std::u16string& url) {
+  DCHECK_ON_APPLICATION_THREAD();
   welcome_url_ = url;
   if (document_completed_)
     DocumentCompleted();
@@ -207,6 +214,7 @@ int PluginIE::active_tab_id() {
 }
 
 WebPage* PluginIE::GetActivePage() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (active_page_ < 0 || active_page_ >= static_cast<int>(pages_.size()))
     return nullptr;
   return pages_[active_page_].page.get();
@@ -214,6 +222,7 @@ WebPage* PluginIE::GetActivePage() {
 
 bool PluginIE::OpenUrl(const std::u16string& url, bool new_tab, bool foreground,
                        const NavigationArguments* arguments) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!IsWebUrl(url))
     return false;
   const int active = active_page_;
@@ -300,6 +309,7 @@ void PluginIE::PostShellOpen(const std::u16string& url, bool background) {
 }
 
 void PluginIE::ShellOpen(const std::u16string& url, bool) {
+  DCHECK_ON_APPLICATION_THREAD();
   // The desktop's opener has no "without activating" form; a background
   // open shows the page like any other.
   if (IsWebUrl(url))

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/service/system_info.h"
@@ -21,6 +22,7 @@ std::unique_ptr<BrowserStorage>& KeptStorage() {
 }  // namespace
 
 BrowserStorage& GetBrowserStorage() {
+  DCHECK_ON_APPLICATION_THREAD();
   std::unique_ptr<BrowserStorage>& storage = KeptStorage();
   if (!storage)
     storage = std::make_unique<StorageIE>();
@@ -41,6 +43,7 @@ StorageIE::~StorageIE() {
 }
 
 bool StorageIE::OpenKey() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (key)
     return true;
   HKEY root = HKEY_CURRENT_USER;
@@ -62,6 +65,7 @@ bool StorageIE::OpenKey() {
 }
 
 bool StorageIE::Get(const std::string& name, std::string& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   std::u16string wide_name;
   if (!Utf8ToWide(wide_name, name) || !OpenKey())
     return false;
@@ -84,6 +88,7 @@ bool StorageIE::Get(const std::string& name, std::string& value) {
 }
 
 bool StorageIE::Set(const std::string& name, const std::string& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   std::u16string wide_name, wide_value;
   if (!Utf8ToWide(wide_name, name) || !Utf8ToWide(wide_value, value) || !OpenKey())
     return false;
@@ -93,6 +98,7 @@ bool StorageIE::Set(const std::string& name, const std::string& value) {
 }
 
 bool StorageIE::Remove(const std::string& name) {
+  DCHECK_ON_APPLICATION_THREAD();
   std::u16string wide_name;
   if (!Utf8ToWide(wide_name, name) || !OpenKey())
     return false;

@@ -5,6 +5,7 @@
 #include "platform/com/apartment.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
+#include "src/core/app/application_thread.h"
 #include "src/core/app/system_time.h"
 #include "src/ie/dll_module.h"
 
@@ -23,8 +24,11 @@ ThreadQueueIE* ThreadQueueIE::Instance() {
   static std::mutex creation;
   static ThreadQueueIE* instance = nullptr;
   std::lock_guard<std::mutex> guard(creation);
-  if (!instance)
+  if (!instance) {
     instance = new ThreadQueueIE();
+    // Before anyone can post to it, so every task it runs is checked.
+    SetApplicationThread(instance->thread_id());
+  }
   return instance;
 }
 

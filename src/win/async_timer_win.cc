@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/win32/mm_timer.h"
+#include "src/core/app/application_thread.h"
 #include "src/core/app/thread_queue.h"
 
 namespace lumetra {
@@ -24,10 +25,12 @@ double AsyncTimerWin::GetInterval() {
 }
 
 void AsyncTimerWin::SetInterval(double seconds) {
+  DCHECK_ON_APPLICATION_THREAD();
   interval = seconds;
 }
 
 void AsyncTimerWin::SetCallback(Task task) {
+  DCHECK_ON_APPLICATION_THREAD();
   std::lock_guard<std::mutex> guard(callback_lock);
   callback = std::move(task);
 }
@@ -44,6 +47,7 @@ UINT AsyncTimerWin::DelayMillis(double interval_seconds) {
 }
 
 void AsyncTimerWin::Start() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (running)
     Stop();
   TIMECAPS caps{};
@@ -57,6 +61,7 @@ void AsyncTimerWin::Start() {
 }
 
 void AsyncTimerWin::Stop() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!running)
     return;
   // Clear first: a tick that starts meanwhile posts nothing, and the

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/browser/html_charset.h"
+#include "src/core/app/application_thread.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/thread_queue.h"
 #include "src/core/app/thread_trampoline.h"
@@ -33,6 +34,7 @@ DomLoader* DomLoader::Create(const std::u16string& url,
                              Callback callback,
                              uintptr_t user_data,
                              ReleaseCallback on_release) {
+  DCHECK_ON_APPLICATION_THREAD();
   return new DomLoaderWin(url, html, std::move(callback), user_data, std::move(on_release));
 }
 
@@ -113,6 +115,7 @@ void DomLoaderWin::ParseEnded() {
 }
 
 void DomLoaderWin::Cancel() {
+  DCHECK_ON_APPLICATION_THREAD();
   // Cancelled is never cleared, so a second call must not post a second
   // deletion.
   if (cancelled())

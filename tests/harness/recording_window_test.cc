@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/float_expect.h"
+
 namespace ovtest {
 namespace {
 
@@ -31,7 +33,7 @@ TEST(RecordingWindow, RecordsEachPrimitiveWithTheStateItIsDrawnWith) {
   EXPECT_EQ(c.op, Op::kDrawImageQuad);
   EXPECT_EQ(c.image, image);
   EXPECT_EQ(c.tex, tex);
-  EXPECT_EQ(c.color, (Color{0.5f, 0, 0, 0.5f}));
+  ExpectColorFloatEq(c.color, Color{0.5f, 0, 0, 0.5f});
   EXPECT_EQ(c.blend, lumetra::kBlendAdd);
   EXPECT_TRUE(c.scissor_enabled);
   EXPECT_EQ(c.scissor, (LmRect{1, 2, 3, 4}));

@@ -5,10 +5,12 @@
 #include "common/class_ids.h"
 #include "platform/browser/browser.h"
 #include "platform/com/com_object.h"
+#include "src/core/feeds/web_page.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/feed_watcher.h"
 #include "tests/support/run_until_idle.h"
 
 namespace ovtest {
@@ -35,6 +37,34 @@ void SettleTabs(ovp::Browser* browser) {
       browser->RunUntilIdle();
     FlushQueue(lumetra::ThreadQueueIE::Instance());
   }
+}
+
+bool WaitUntilLaunchable(ovp::Browser* browser, const std::function<lumetra::WebPage*()>& find) {
+  SettleTabs(browser);
+  FeedWatcher watcher;
+  bool launchable = false;
+  bool watching = false;
+  // Connecting and looking in one task: no change slips in between.
+  RunOnAppThread([&] {
+    lumetra::WebPage* page = find();
+    if (!page)
+      return;
+    launchable = page->launchable;
+    for (const lumetra::ContentFeedPtr& feed : page->feeds) {
+      feed->feedChanged.connect(&watcher, &FeedWatcher::OnChanged);
+      watching = true;
+    }
+  });
+  for (int changes = 1; watching && !launchable && watcher.WaitFor(changes); ++changes) {
+    RunOnAppThread([&] {
+      lumetra::WebPage* page = find();
+      launchable = page && page->launchable;
+    });
+  }
+  // The feeds' signals belong to the application thread; let go there.
+  RunOnAppThread([&] { watcher.disconnect_all(); });
+  SettleTabs(browser);
+  return launchable;
 }
 
 void PluginBrowser::Open() {

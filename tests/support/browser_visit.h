@@ -4,12 +4,16 @@
 // plug-in's helper object: a Media RSS feed served by the test server, and
 // settling the tabs and the application thread.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/test_http_server.h"
 
+namespace lumetra {
+class WebPage;
+}
 namespace ovp {
 class Browser;
 }
@@ -26,6 +30,12 @@ std::string MediaRssFeed(const TestHttpServer& server, const std::vector<std::st
 // Until every tab and the application thread have handled what they were
 // given, including what that handling queued (|browser| may be null).
 void SettleTabs(ovp::Browser* browser);
+
+// Settles, then waits until the page that |find| gives (asked on the
+// application thread; null while there is none) is launchable, looking again
+// at each change of its feeds. False when it has no feed to wait for or a
+// change did not come within the deadline.
+bool WaitUntilLaunchable(ovp::Browser* browser, const std::function<lumetra::WebPage*()>& find);
 
 // The browser stand-in with the plug-in's helper object in every tab. Made
 // after the plug-in object (which starts the shared services, so a test may

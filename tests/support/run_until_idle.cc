@@ -1,26 +1,37 @@
 #include "tests/support/run_until_idle.h"
 
+#include <atomic>
+#include <memory>
+
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
 #include "src/core/app/worker_pool.h"
 #include "src/ie/thread_queue_ie.h"
+#include "tests/support/wait_deadline.h"
 
 namespace ovtest {
 namespace {
 
 // Waits until |post| has run a marker task, serving our own messages.
-// Answers whether the thread that ran it had no message waiting.
+// Answers whether the thread that ran it had no message waiting; a marker
+// that does not run within the deadline fails the test and answers true, so
+// the callers stop.
 template <typename PostFn>
 bool RunMarker(PostFn post) {
-  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  bool quiet = false;
-  post([done, &quiet] {
-    quiet = HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0;
-    SetEvent(done);
+  struct Marker {
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> quiet{false};
+    ~Marker() { CloseHandle(done); }
+  };
+  // Shared, so a marker that runs after the deadline still finds its event.
+  auto marker = std::make_shared<Marker>();
+  post([marker] {
+    marker->quiet = HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0;
+    SetEvent(marker->done);
   });
-  ovp::PumpingWait(done, INFINITE);
-  CloseHandle(done);
-  return quiet;
+  WaitDeadline deadline("a queue to run the test's marker task", marker->done);
+  ovp::PumpingWait(marker->done, INFINITE);
+  return deadline.expired() || marker->quiet;
 }
 
 }  // namespace

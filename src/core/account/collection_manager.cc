@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/feeds/content_item.h"
 
 namespace lumetra {
@@ -12,6 +13,7 @@ CollectionManager& CollectionManager::Instance() {
 }
 
 AttachmentPtr CollectionManager::FindFavoriteAttachment(const ContentItem& item) const {
+  DCHECK_ON_APPLICATION_THREAD();
   for (const AttachmentPtr& attachment : privateCollection) {
     const ContentItem* kept = attachment->contentItem.get();
     if (kept && kept->guid == item.guid && kept->link == item.link)
@@ -21,6 +23,7 @@ AttachmentPtr CollectionManager::FindFavoriteAttachment(const ContentItem& item)
 }
 
 void CollectionManager::AddToFavorites(const std::vector<AttachmentPtr>& attachments) {
+  DCHECK_ON_APPLICATION_THREAD();
   for (const AttachmentPtr& attachment : attachments) {
     if (attachment)
       privateCollection.push_back(attachment);
@@ -28,6 +31,7 @@ void CollectionManager::AddToFavorites(const std::vector<AttachmentPtr>& attachm
 }
 
 void CollectionManager::RemoveFromFavorites(const std::vector<AttachmentPtr>& attachments) {
+  DCHECK_ON_APPLICATION_THREAD();
   for (const AttachmentPtr& attachment : attachments) {
     privateCollection.erase(
         std::remove(privateCollection.begin(), privateCollection.end(), attachment),

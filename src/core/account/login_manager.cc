@@ -1,5 +1,7 @@
 #include "src/core/account/login_manager.h"
 
+#include "src/core/app/application_thread.h"
+
 namespace lumetra {
 
 LoginManager& LoginManager::Instance() {
@@ -8,6 +10,7 @@ LoginManager& LoginManager::Instance() {
 }
 
 void LoginManager::SetState(const std::u16string& name) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (name == stateName)
     return;
   stateName = name;

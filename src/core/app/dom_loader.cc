@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "src/core/app/application_thread.h"
 
 namespace lumetra {
 
@@ -30,6 +31,7 @@ DomLoader::~DomLoader() {
 void DomLoader::dataAvailable(HttpRequest*) {}
 
 bool DomLoader::Start() {
+  DCHECK_ON_APPLICATION_THREAD();
   request_ = HttpRequest::Create(url_, u"GET");
   if (!request_)
     return false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "src/core/app/application_thread.h"
+
 namespace lumetra {
 
 namespace {
@@ -13,11 +15,13 @@ PropertyList::iterator FindKey(PropertyList& list, const std::u16string& key) {
 }  // namespace
 
 bool InMemoryPropertyGroup::GetProperties(PropertyList& out) {
+  DCHECK_ON_APPLICATION_THREAD();
   out = properties;
   return true;
 }
 
 bool InMemoryPropertyGroup::Get(const std::u16string& key, std::u16string& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   auto it = FindKey(properties, key);
   if (it == properties.end())
     return false;
@@ -27,6 +31,7 @@ bool InMemoryPropertyGroup::Get(const std::u16string& key, std::u16string& value
 
 void InMemoryPropertyGroup::Set(const std::u16string& key, const std::u16string& value,
                                 ChangeMode mode) {
+  DCHECK_ON_APPLICATION_THREAD();
   auto it = FindKey(properties, key);
   if (it != properties.end()) {
     if (it->second == value)
@@ -41,6 +46,7 @@ void InMemoryPropertyGroup::Set(const std::u16string& key, const std::u16string&
 }
 
 void InMemoryPropertyGroup::Remove(const std::u16string& key, ChangeMode mode) {
+  DCHECK_ON_APPLICATION_THREAD();
   auto it = FindKey(properties, key);
   if (it == properties.end())
     return;

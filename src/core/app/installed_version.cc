@@ -1,5 +1,6 @@
 #include "src/core/app/installed_version.h"
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/browser_storage.h"
 #include "src/core/app/client_version.h"
 #include "src/core/app/instance_id.h"
@@ -9,6 +10,7 @@
 namespace lumetra {
 
 std::u16string GetStoredVersion() {
+  DCHECK_ON_APPLICATION_THREAD();
   std::u16string version;
   if (GetBrowserStorageVersion(GetBrowserStorage(), version) && !version.empty())
     return version;
@@ -18,11 +20,13 @@ std::u16string GetStoredVersion() {
 }
 
 void SetStoredVersion(const std::u16string& version) {
+  DCHECK_ON_APPLICATION_THREAD();
   Storage::Instance().Set(Storage::kPrefs, u"Misc", u"Version", version);
   SetBrowserStorageVersion(GetBrowserStorage(), version);
 }
 
 void CheckInstalledVersion(InstalledVersionCheck& check) {
+  DCHECK_ON_APPLICATION_THREAD();
   check.currentVersion = Utf8ToWideString(kClientVersion);
   check.storedVersion = GetStoredVersion();
   if (check.storedVersion.empty())
@@ -34,6 +38,7 @@ void CheckInstalledVersion(InstalledVersionCheck& check) {
 }
 
 void MigrateSettingsOnUpgrade(const InstalledVersionCheck& check) {
+  DCHECK_ON_APPLICATION_THREAD();
   Storage& storage = Storage::Instance();
   std::u16string effects;
   if (!storage.Get(Storage::kPrefs, u"LocalConfig", u"EffectsMode", effects))

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/win32/module.h"
+#include "src/core/app/application_thread.h"
 #include "src/core/app/dom_document.h"
 #include "src/core/app/dom_utils.h"
 #include "src/core/app/file.h"
@@ -49,6 +50,7 @@ LocalizationManager::LocalizationManager(std::u16string file_path)
     : file_path_(std::move(file_path)) {}
 
 bool LocalizationManager::Init() {
+  DCHECK_ON_APPLICATION_THREAD();
   std::vector<uint8_t> bytes;
   if (file_path_.empty() || !ReadWholeFile(bytes, file_path_)) return false;
   DomDocumentPtr doc = LoadXmlDocumentFromBytes(0, bytes);
@@ -67,6 +69,7 @@ bool LocalizationManager::Init() {
 }
 
 std::string LocalizationManager::Lookup(const char* key) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!key) return {};
   auto cached = interned_.find(key);
   // The address alone could be a buffer reused for another key: the key

@@ -6,6 +6,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/stored_property_group.h"
@@ -34,10 +35,12 @@ void Preferences::Follow(PropertyGroup* group) {
 }
 
 void Preferences::AddListener(Listener* listener) {
+  DCHECK_ON_APPLICATION_THREAD();
   listeners.push_back(listener);
 }
 
 void Preferences::RemoveListener(Listener* listener) {
+  DCHECK_ON_APPLICATION_THREAD();
   auto it = std::find(listeners.begin(), listeners.end(), listener);
   if (it != listeners.end())
     listeners.erase(it);
@@ -45,6 +48,7 @@ void Preferences::RemoveListener(Listener* listener) {
 
 void Preferences::NotifyListeners(PropertyGroup*, const std::u16string& key, const std::u16string*,
                                   PropertyGroup::ChangeMode) {
+  DCHECK_ON_APPLICATION_THREAD();
   const std::u16string changed = key;
   std::vector<Listener*> snapshot = listeners;
   for (Listener* listener : snapshot) {
@@ -93,6 +97,7 @@ std::set<std::pair<PropertyGroup*, std::u16string>>& KeysBeingReset() {
 
 template <typename T>
 bool TypedRead(PropertyGroup& group, const std::u16string& key, T& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   std::u16string text;
   if (!group.Get(key, text))
     return false;

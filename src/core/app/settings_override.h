@@ -4,7 +4,9 @@
 // in the program writes it, so every lookup yields the caller's default
 // unless a test or a later configuration source puts entries in.
 //
-// Threading: the application thread only.
+// Threading: read on any thread (feed parse threads read it too); written
+// only while nothing reads it, as tests do before and after their work. A
+// source that writes it while the program runs needs a lock first.
 
 #include <map>
 #include <string>

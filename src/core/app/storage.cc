@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "src/core/app/app_data.h"
+#include "src/core/app/application_thread.h"
 #include "src/core/app/browser_storage.h"
 #include "src/core/app/string_utils.h"
 
@@ -67,6 +68,7 @@ Storage::~Storage() {
 }
 
 void Storage::Open() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (IsOpen())
     return;
   AppData& app_data = AppData::Instance();
@@ -92,6 +94,7 @@ void Storage::Open() {
 
 bool Storage::Get(Table table, const std::u16string& group, const std::u16string& key,
                   std::u16string& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   value.clear();
   if (!IsOpen())
     return false;
@@ -108,6 +111,7 @@ bool Storage::Get(Table table, const std::u16string& group, const std::u16string
 }
 
 bool Storage::GetGroup(Table table, const std::u16string& group, PropertyList& rows) {
+  DCHECK_ON_APPLICATION_THREAD();
   rows.clear();
   if (!IsOpen())
     return false;
@@ -129,6 +133,7 @@ bool Storage::GetGroup(Table table, const std::u16string& group, PropertyList& r
 
 bool Storage::Set(Table table, const std::u16string& group, const std::u16string& key,
                   const std::u16string& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!IsOpen())
     return false;
   std::u16string existing;
@@ -143,6 +148,7 @@ bool Storage::Set(Table table, const std::u16string& group, const std::u16string
 
 bool Storage::Insert(Table table, const std::u16string& group, const std::u16string& key,
                      const std::u16string& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!IsOpen())
     return false;
   SqlText sql;
@@ -153,6 +159,7 @@ bool Storage::Insert(Table table, const std::u16string& group, const std::u16str
 }
 
 bool Storage::Remove(Table table, const std::u16string& group, const std::u16string& key) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!IsOpen())
     return false;
   SqlText sql;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/storage.h"
 
 namespace lumetra {
@@ -22,10 +23,12 @@ Storage& StoredPropertyGroup::store() {
 }
 
 void StoredPropertyGroup::SetDefault(const std::u16string& key, const std::u16string& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   defaults.emplace_back(key, value);
 }
 
 bool StoredPropertyGroup::Get(const std::u16string& key, std::u16string& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (auto it = FindKey(cache, key); it != cache.end()) {
     value = it->second;
     return true;
@@ -49,6 +52,7 @@ bool StoredPropertyGroup::Get(const std::u16string& key, std::u16string& value) 
 
 void StoredPropertyGroup::Set(const std::u16string& key, const std::u16string& value,
                               ChangeMode mode) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!store().Set(Storage::kPrefs, groupName, key, value))
     return;
   // Copies: |key| or |value| may be the cached strings this changes.
@@ -64,6 +68,7 @@ void StoredPropertyGroup::Set(const std::u16string& key, const std::u16string& v
 }
 
 void StoredPropertyGroup::Remove(const std::u16string& key, ChangeMode mode) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!store().Remove(Storage::kPrefs, groupName, key))
     return;
   const std::u16string removed = key;

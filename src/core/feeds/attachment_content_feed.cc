@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/string_utils.h"
 
 namespace lumetra {
@@ -28,6 +29,7 @@ AttachmentContentFeed::~AttachmentContentFeed() {
 }
 
 std::shared_ptr<ContentFeed> GetAttachmentFeed(int64_t thread_id) {
+  DCHECK_ON_APPLICATION_THREAD();
   auto& registry = GetAttachmentFeedRegistry();
   auto it = registry.find(thread_id);
   if (it != registry.end()) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/system_time.h"
 #include "src/core/app/url.h"
@@ -35,6 +36,7 @@ CookieJar& CookieJar::Instance() {
 }
 
 void CookieJar::MakeScriptFunctions(const std::u16string& page_url, ObjectWrapperPtr& out) {
+  DCHECK_ON_APPLICATION_THREAD();
   out = ObjectWrapper::Create();
   out->AddMethod(u"getCookie", [this, page_url](const VariantPtr& arguments) {
     return getCookie(page_url, arguments);
@@ -45,6 +47,7 @@ void CookieJar::MakeScriptFunctions(const std::u16string& page_url, ObjectWrappe
 }
 
 VariantPtr CookieJar::getCookie(const std::u16string& page_url, const VariantPtr& arguments) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!Variant::IsArray(arguments) || arguments->GetLength() != 2)
     return nullptr;
   std::u16string domain = StringElement(arguments, 0);
@@ -55,6 +58,7 @@ VariantPtr CookieJar::getCookie(const std::u16string& page_url, const VariantPtr
 }
 
 VariantPtr CookieJar::setCookie(const std::u16string& page_url, const VariantPtr& arguments) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!Variant::IsArray(arguments) || arguments->GetLength() != 4)
     return nullptr;
   std::u16string domain = StringElement(arguments, 0).substr(0, kMaxDomainLength);
@@ -83,6 +87,7 @@ bool CookieJar::MayUseDomain(const std::u16string& page_url, const std::u16strin
 bool CookieJar::GetCookie(const std::u16string& name,
                           const std::u16string& domain,
                           std::u16string& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   value.clear();
   std::u16string current = StripDomainDot(domain);
   ToLowerWide(current);
@@ -110,6 +115,7 @@ bool CookieJar::SetCookie(const std::u16string& value,
                           const std::u16string& domain,
                           const std::u16string& name,
                           int64_t expiry) {
+  DCHECK_ON_APPLICATION_THREAD();
   std::u16string key = StripDomainDot(domain);
   ToLowerWide(key);
   cookies[{key, name}] = Cookie{value, expiry};

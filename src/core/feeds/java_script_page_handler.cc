@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/page_element_info.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/trust.h"
@@ -28,6 +29,7 @@ JavaScriptPageHandler::JavaScriptPageHandler(const std::u16string& url)
     : url(url), trustedPage(IsTrustedHost(url)) {}
 
 void JavaScriptPageHandler::SetWebPage(int32_t id) {
+  DCHECK_ON_APPLICATION_THREAD();
   pageId = id;
   WebPage* page = WebPage::FromId(id);
   if (!page)
@@ -40,6 +42,7 @@ void JavaScriptPageHandler::SetWebPage(int32_t id) {
 }
 
 void JavaScriptPageHandler::PageLoaded(WebPage* page) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!scriptObject)
     builtInHandlersEnabled = true;
   if (builtInHandlersEnabled)
@@ -47,6 +50,7 @@ void JavaScriptPageHandler::PageLoaded(WebPage* page) {
 }
 
 void JavaScriptPageHandler::SetScriptObject(const VariantPtr& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!value || value->GetType() != Variant::kObject)
     return;
   scriptObject = value;
@@ -62,6 +66,7 @@ void JavaScriptPageHandler::SetScriptObject(const VariantPtr& value) {
 }
 
 void JavaScriptPageHandler::OnLaunchableChanged(const VariantPtr& arguments) {
+  DCHECK_ON_APPLICATION_THREAD();
   WebPage* page = WebPage::FromId(pageId);
   if (!page || !Variant::IsArray(arguments) || arguments->GetLength() < 1)
     return;
@@ -88,6 +93,7 @@ ObjectWrapperPtr JavaScriptPageHandler::GetCallbackWrapper() {
 bool JavaScriptPageHandler::GetElementIconRect(WebPage* page,
                                                const DomNodePtr& element,
                                                float rect[4]) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!builtInHandlersEnabled || !page || !element)
     return false;
   PageElementInfo info(element, page->url);
@@ -116,6 +122,7 @@ bool JavaScriptPageHandler::GetFeedUrlForElement(WebPage* page,
                                                  std::u16string& feed_url,
                                                  uint32_t& content_source,
                                                  std::u16string& item_key) {
+  DCHECK_ON_APPLICATION_THREAD();
   feed_url.clear();
   item_key.clear();
   content_source = 0;
@@ -134,6 +141,7 @@ bool JavaScriptPageHandler::GetFeedUrlForElement(WebPage* page,
 }
 
 ContentFeedPtr JavaScriptPageHandler::GetFeedForPage(WebPage* page) {
+  DCHECK_ON_APPLICATION_THREAD();
   ContentFeedPtr feed;
   if (builtInHandlersEnabled && page && lumetra::GetFeedForPage(page, feed))
     return feed;

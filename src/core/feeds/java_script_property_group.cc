@@ -1,5 +1,6 @@
 #include "src/core/feeds/java_script_property_group.h"
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/method_invocation.h"
 
 namespace lumetra {
@@ -9,6 +10,7 @@ JavaScriptPropertyGroup::JavaScriptPropertyGroup(const std::u16string& handler_u
     : handlerUrl(handler_url), parentGroup(parent) {}
 
 void JavaScriptPropertyGroup::InvokeMethod(MethodInvocation* invocation) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (invocation)
     invocation->Finish(nullptr);
 }

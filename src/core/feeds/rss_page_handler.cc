@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/page_element_info.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
@@ -80,6 +81,7 @@ RssPageHandler::RssContext* RssPageHandler::ContextOf(WebPage* page) const {
 }
 
 void RssPageHandler::pageLoaded(WebPage* page) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!page || IsExcludedSite(page->url))
     return;
   DomNodeList links = DomDocumentGetElementsByTagName(page->document, u"link");
@@ -126,6 +128,7 @@ void RssPageHandler::pageLoaded(WebPage* page) {
 }
 
 void RssPageHandler::OnFeedChanged(std::shared_ptr<ContentFeed> feed) {
+  DCHECK_ON_APPLICATION_THREAD();
   auto pending = pendingFeeds.find(feed);
   if (pending == pendingFeeds.end())
     return;
@@ -158,6 +161,7 @@ void RssPageHandler::OnFeedChanged(std::shared_ptr<ContentFeed> feed) {
 }
 
 void RssPageHandler::pageUnloaded(WebPage* page) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!page)
     return;
   for (auto it = pendingFeeds.begin(); it != pendingFeeds.end();) {
@@ -171,6 +175,7 @@ void RssPageHandler::pageUnloaded(WebPage* page) {
 }
 
 bool RssPageHandler::CanHandle(WebPage* page, const PageElementInfo& element) {
+  DCHECK_ON_APPLICATION_THREAD();
   ContentFeedPtr feed;
   ContentItemPtr item;
   return CreateFeedForElement(page, element, feed, item);
@@ -180,6 +185,7 @@ bool RssPageHandler::CreateFeedForElement(WebPage* page,
                                           const PageElementInfo& element,
                                           ContentFeedPtr& feed,
                                           ContentItemPtr& item) {
+  DCHECK_ON_APPLICATION_THREAD();
   RssContext* context = ContextOf(page);
   if (!context || CompareNoCase(element.tag_name.c_str(), u"img") != 0)
     return false;
@@ -261,6 +267,7 @@ void RssPageHandler::AddRecord(RssContext& context,
 }
 
 bool RssPageHandler::GetFeedForPage(WebPage* page, ContentFeedPtr& feed) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!page)
     return false;
   for (const DomNodePtr& link : DomDocumentGetElementsByTagName(page->document, u"link")) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/preferences.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
@@ -39,6 +40,7 @@ bool SameWrapper(const std::weak_ptr<ObjectWrapper>& a, const std::weak_ptr<Obje
 
 WebPage::WebPage(const std::u16string& url, Delegate* delegate, DomDocumentPtr document)
     : url(url), document(std::move(document)), delegate(delegate), pageId(TakePageId()) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (delegate)
     delegate->LaunchableChanged(this);
   Registry().pages[pageId] = this;
@@ -55,12 +57,14 @@ WebPage::~WebPage() {
 }
 
 WebPage* WebPage::FromId(int32_t id) {
+  DCHECK_ON_APPLICATION_THREAD();
   auto& pages = Registry().pages;
   auto it = pages.find(id);
   return it == pages.end() ? nullptr : it->second;
 }
 
 std::vector<WebPage*> WebPage::GetPages() {
+  DCHECK_ON_APPLICATION_THREAD();
   std::vector<WebPage*> pages;
   for (const auto& [id, page] : Registry().pages)
     pages.push_back(page);
@@ -68,6 +72,7 @@ std::vector<WebPage*> WebPage::GetPages() {
 }
 
 WebPage* WebPage::FindByUrl(const std::u16string& page_url) {
+  DCHECK_ON_APPLICATION_THREAD();
   for (const auto& [id, page] : Registry().pages) {
     if (page->url == page_url)
       return page;
@@ -76,17 +81,20 @@ WebPage* WebPage::FindByUrl(const std::u16string& page_url) {
 }
 
 void WebPage::NotifyPageLoaded() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (auto handler = pageHandlerRef.lock())
     handler->PageLoaded(this);
 }
 
 void WebPage::NotifyPageReady() {
+  DCHECK_ON_APPLICATION_THREAD();
   auto handler = pageHandlerRef.lock();
   if (handler && handler->builtInHandlersEnabled)
     lumetra::NotifyPageReady(this);
 }
 
 void WebPage::NotifyPageUnloaded() {
+  DCHECK_ON_APPLICATION_THREAD();
   auto handler = pageHandlerRef.lock();
   if (handler && handler->builtInHandlersEnabled)
     lumetra::NotifyPageUnloaded(this);
@@ -122,6 +130,7 @@ ContentFeedPtr WebPage::FindFeed(const std::u16string& feed_url) const {
 }
 
 void WebPage::AddFeed(const ContentFeedPtr& feed) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (feed && std::find(feeds.begin(), feeds.end(), feed) == feeds.end())
     feeds.push_back(feed);
 }
@@ -138,6 +147,7 @@ void WebPage::EnsureDefaultServices() {
 }
 
 void WebPage::RegisterService(const std::u16string& name, const VariantPtr& object) {
+  DCHECK_ON_APPLICATION_THREAD();
   EnsureDefaultServices();
   if (!object || services.count(name))
     return;
@@ -153,6 +163,7 @@ void WebPage::RegisterService(const std::u16string& name, const VariantPtr& obje
 }
 
 VariantPtr WebPage::GetService(const std::u16string& name) {
+  DCHECK_ON_APPLICATION_THREAD();
   EnsureDefaultServices();
   if (auto it = services.find(name); it != services.end())
     return it->second;
@@ -162,6 +173,7 @@ VariantPtr WebPage::GetService(const std::u16string& name) {
 }
 
 void WebPage::WaitForService(const std::u16string& name, ServiceCallback callback) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!callback)
     return;
   if (auto it = services.find(name); it != services.end()) {

@@ -1,5 +1,6 @@
 #include "src/core/feeds/web_page_handler.h"
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/page_element_info.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
@@ -44,6 +45,7 @@ bool WebPageHandler::MatchesKeyword(const std::u16string& label) const {
 }
 
 WebPageHandler::Context* WebPageHandler::GetContext(WebPage* page) const {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!page)
     return nullptr;
   auto it = page->handlerContexts.find(this);
@@ -51,11 +53,13 @@ WebPageHandler::Context* WebPageHandler::GetContext(WebPage* page) const {
 }
 
 void WebPageHandler::SetContext(WebPage* page, std::unique_ptr<Context> context) const {
+  DCHECK_ON_APPLICATION_THREAD();
   if (page)
     page->handlerContexts[this] = std::move(context);
 }
 
 void WebPageHandler::KeywordPageLoaded(WebPage* page) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!page)
     return;
   if (!MatchesKeyword(Url(page->url).GetSecondLevelDomain()) || page->launchable)
@@ -66,6 +70,7 @@ void WebPageHandler::KeywordPageLoaded(WebPage* page) {
 }
 
 const PageHandlerList& GetPageHandlers() {
+  DCHECK_ON_APPLICATION_THREAD();
   static PageHandlerList* handlers = new PageHandlerList;
   if (handlers->empty()) {
     handlers->push_back(std::make_unique<AolImagesPageHandler>());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/preferences.h"
 
@@ -10,6 +11,7 @@ namespace lumetra {
 namespace app_core_seam {
 
 void GetMaxThumbnailSize(float* width, float* height) {
+  DCHECK_ON_APPLICATION_THREAD();
   constexpr float kDefaultEdge = 256;
   float edge = kDefaultEdge;
   int32_t value = 0;

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/startup_trace.h"
 
 namespace lumetra {
@@ -30,6 +31,7 @@ FT_Library& FontLibraryHandle() {
 }
 
 bool InitFontLibrary() {
+  DCHECK_ON_APPLICATION_THREAD();
   NoteStartupCall("InitFontLibrary");
   FT_Library& library = FontLibraryHandle();
   if (!library && FT_Init_FreeType(&library) != 0)
@@ -47,6 +49,7 @@ const std::vector<std::string>& GetFallbackFontFamilies() {
 }
 
 void RegisterFallbackFonts() {
+  DCHECK_ON_APPLICATION_THREAD();
   NoteStartupCall("RegisterFallbackFonts");
   std::vector<std::string>& families = FallbackFamilies();
   if (!families.empty())
@@ -71,6 +74,7 @@ const uint8_t* GetDitherNoise() {
 }
 
 void FreeDitherNoise() {
+  DCHECK_ON_APPLICATION_THREAD();
   NoteStartupCall("FreeDitherNoise");
   DitherTable().reset();
 }
@@ -80,6 +84,7 @@ bool HasDitherNoise() {
 }
 
 void SelectRenderer() {
+  DCHECK_ON_APPLICATION_THREAD();
   NoteStartupCall("SelectRenderer");
 }
 
@@ -88,6 +93,7 @@ bool IsDirect3DProbeDone() {
 }
 
 void ReleaseCachedDirect3D() {
+  DCHECK_ON_APPLICATION_THREAD();
   NoteStartupCall("ReleaseCachedDirect3D");
   g_direct3d_probe_done = false;
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/performance_counter.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/shared_service_mgr.h"
@@ -127,6 +128,7 @@ void Window::PublishThumbnailSize() {
 // Tree.
 
 void Window::SetRootLayer(Layer* layer) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (layer == root_layer)
     return;
   if (root_layer)
@@ -139,6 +141,7 @@ void Window::SetRootLayer(Layer* layer) {
 }
 
 void Window::SetFocusedLayer(Layer* layer) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (layer == focused_layer)
     return;
   if (layer) {
@@ -154,6 +157,7 @@ void Window::SetFocusedLayer(Layer* layer) {
 }
 
 void Window::AddEventListener(WindowEventListener* listener, Layer* layer) {
+  DCHECK_ON_APPLICATION_THREAD();
   for (const ListenerEntry& e : event_listeners) {
     if (e.listener == listener)
       return;
@@ -162,6 +166,7 @@ void Window::AddEventListener(WindowEventListener* listener, Layer* layer) {
 }
 
 void Window::RemoveEventListener(WindowEventListener* listener) {
+  DCHECK_ON_APPLICATION_THREAD();
   for (size_t i = 0; i < event_listeners.size(); ++i) {
     if (event_listeners[i].listener != listener)
       continue;
@@ -303,6 +308,7 @@ void Window::ProjectedQuadSize(const Quad& quad, float* width, float* height) co
 }
 
 void Window::Resize(float width, float height) {
+  DCHECK_ON_APPLICATION_THREAD();
   const float w = std::isfinite(width) ? std::max(width, kMinWindowExtent) : kMinWindowExtent;
   const float h = std::isfinite(height) ? std::max(height, kMinWindowExtent) : kMinWindowExtent;
   const float a = w / h;
@@ -338,6 +344,7 @@ void Window::Resize(float width, float height) {
 // Frame loop.
 
 void Window::Tick() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!root_layer)
     return;
   const double now = GetSystemTimeSeconds();
@@ -381,6 +388,7 @@ void Window::UpdateLayer(Layer* layer) {
 }
 
 void Window::Paint() {
+  DCHECK_ON_APPLICATION_THREAD();
   redraw_needed = false;
   if (!BeginFrame())
     return;
@@ -441,6 +449,7 @@ void Window::ForgetInputTarget(Layer* layer) {
 
 void Window::HandleMouseButton(const NativeEvent& native, bool pressed, int button,
                                int click_count, int modifiers, float x, float y) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (button < 0 || button > 2)
     return;
   buttons_down[button] = pressed;
@@ -483,6 +492,7 @@ void Window::HandleMouseButton(const NativeEvent& native, bool pressed, int butt
 }
 
 void Window::HandleMouseMove(const NativeEvent& native, int modifiers, float x, float y) {
+  DCHECK_ON_APPLICATION_THREAD();
   MovePointer(x, y);
   if (!root_layer)
     return;
@@ -500,6 +510,7 @@ void Window::HandleMouseMove(const NativeEvent& native, int modifiers, float x, 
 }
 
 void Window::HandleScrollWheel(const NativeEvent& native, int modifiers, float dx, float dy) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (invert_scroll) {
     dx = -dx;
     dy = -dy;
@@ -526,6 +537,7 @@ void Window::HandleScrollWheel(const NativeEvent& native, int modifiers, float d
 }
 
 void Window::HandleKey(const NativeEvent& native, uint16_t key, bool down, int modifiers) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!root_layer)
     return;
   InputEvent event;
@@ -546,6 +558,7 @@ void Window::HandleKey(const NativeEvent& native, uint16_t key, bool down, int m
 }
 
 void Window::HandleChar(const NativeEvent& native, char16_t character) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!root_layer)
     return;
   Layer* target = focused_layer ? focused_layer : key_layer;

@@ -2,20 +2,24 @@
 
 #include <algorithm>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/instance_id.h"
 #include "src/core/app/trust.h"
 
 namespace lumetra {
 
 void StatsLog::LogButtonClick(int32_t button) {
+  DCHECK_ON_APPLICATION_THREAD();
   events_.push_back({kButtonClick, button, nullptr, {}});
 }
 
 void StatsLog::LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type) {
+  DCHECK_ON_APPLICATION_THREAD();
   events_.push_back({kItemEvent, type, item, {}});
 }
 
 void StatsLog::LogStartFeed(const std::u16string& feed_url, int32_t origin) {
+  DCHECK_ON_APPLICATION_THREAD();
   events_.push_back({kStartFeed, origin, nullptr, feed_url});
 }
 
@@ -25,6 +29,7 @@ SharedStatsLog& SharedStatsLog::Instance() {
 }
 
 void SharedStatsLog::RecordFeatureUse(int32_t feature) {
+  DCHECK_ON_APPLICATION_THREAD();
   uses_.push_back(feature);
 }
 
@@ -33,10 +38,12 @@ int32_t SharedStatsLog::GetFeatureUseCount(int32_t feature) const {
 }
 
 void SharedStatsLog::LogLaunch(const std::u16string& page_url, int32_t mode) {
+  DCHECK_ON_APPLICATION_THREAD();
   launches_.push_back({page_url, mode});
 }
 
 void SharedStatsLog::MakeScriptFunctions(const std::u16string& page_url, ObjectWrapperPtr& out) {
+  DCHECK_ON_APPLICATION_THREAD();
   out = ObjectWrapper::Create();
   out->AddMethod(u"reportEvent", [this](const VariantPtr& arguments) {
     std::u16string name;
@@ -53,6 +60,7 @@ void SharedStatsLog::MakeScriptFunctions(const std::u16string& page_url, ObjectW
 }
 
 void SharedStatsLog::RecordScriptEvent(const std::u16string& name, const std::u16string& value) {
+  DCHECK_ON_APPLICATION_THREAD();
   scriptEvents_.push_back({name, value});
 }
 

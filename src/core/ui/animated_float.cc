@@ -3,6 +3,7 @@
 #include <bit>
 #include <numbers>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/render/frame_clock.h"
 
 namespace lumetra {
@@ -35,6 +36,7 @@ float EaseProgress(double start_time, float& duration) {
 }
 
 void AnimatedFloat::SetTarget(float target, bool animate, float new_duration) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!animate) {
     to = target;
     duration = 0;

@@ -4,6 +4,7 @@
 
 #include "src/core/account/collection_manager.h"
 #include "src/core/account/login_manager.h"
+#include "src/core/app/application_thread.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/sidebar/layout_manager.h"
 #include "src/core/ui/sidebar/panel_container.h"
@@ -23,6 +24,7 @@ StatsLog* LogOf(UIController* owner) {
 }  // namespace
 
 std::unique_ptr<ContentItemUIDelegate> ContentItemUIDelegate::Create(UIController* owner) {
+  DCHECK_ON_APPLICATION_THREAD();
   return std::unique_ptr<ContentItemUIDelegate>(new ContentItemUIDelegate(owner));
 }
 
@@ -35,6 +37,7 @@ ContentItemUIDelegate::ContentItemUIDelegate(UIController* owner) : owner(owner)
 ContentItemUIDelegate::~ContentItemUIDelegate() = default;
 
 bool ContentItemUIDelegate::EnsureLoggedIn() {
+  DCHECK_ON_APPLICATION_THREAD();
   const std::u16string state = LoginManager::Instance().GetStateName();
   if (state == kLoginStateNotLoggedIn || state == kLoginStateLoginFailed) {
     if (StatsLog* log = LogOf(owner))
@@ -53,6 +56,7 @@ bool ContentItemUIDelegate::EnsureLoggedIn() {
 }
 
 void ContentItemUIDelegate::AddFavorite(const ContentItemPtr& item) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!item)
     return;
   if (StatsLog* log = LogOf(owner)) {
@@ -67,6 +71,7 @@ void ContentItemUIDelegate::AddFavorite(const ContentItemPtr& item) {
 }
 
 void ContentItemUIDelegate::RemoveFavorite(const ContentItemPtr& item) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!item)
     return;
   if (StatsLog* log = LogOf(owner)) {
@@ -88,6 +93,7 @@ void ContentItemUIDelegate::UpdatePlacesCell(const ContentItemPtr& item, bool re
 }
 
 void ContentItemUIDelegate::ShareItem(const ContentItemPtr& item) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!EnsureLoggedIn()) {
     pendingShare = item;
     return;
@@ -129,6 +135,7 @@ PlanePoint ContentItemUIDelegate::GetPanelPoint(PlanePoint offset, float panel_w
 }
 
 void ContentItemUIDelegate::OnLoginStateChanged(const std::u16string& state) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (state == kLoginStateNotLoggedIn) {
     ContentItem::RemovePropertyOnAllItems(kItemFavoriteKey);
     loginReplayArmed = false;
@@ -140,6 +147,7 @@ void ContentItemUIDelegate::OnLoginStateChanged(const std::u16string& state) {
 }
 
 void ContentItemUIDelegate::OnCollectionsChanged(const DsObjectManager::NotificationList&) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!loginReplayArmed)
     return;
   loginReplayArmed = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/render/window.h"
 #include "src/core/render/window_controller.h"
 #include "src/core/ui/focus_chain.h"
@@ -41,6 +42,7 @@ bool ControlFocusBehavior::CanFocus(int /*direction*/) {
 }
 
 bool ControlFocusBehavior::SetFocused(bool focused) {
+  DCHECK_ON_APPLICATION_THREAD();
   SetFlag(flags, kFocused, focused);
   return true;
 }
@@ -55,6 +57,7 @@ ContainerFocusBehavior* ControlFocusBehavior::FindContainerLayer() {
 }
 
 void ControlFocusBehavior::JoinContainer() {
+  DCHECK_ON_APPLICATION_THREAD();
   ContainerFocusBehavior* found = FindContainerLayer();
   if (!found || found == container)
     return;
@@ -68,6 +71,7 @@ void ControlFocusBehavior::JoinContainer() {
 
 ContainerFocusBehavior::ContainerFocusBehavior(Layer* owner, WindowController* controller)
     : chain(controller ? controller->GetFocusChain() : nullptr), owner(owner) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (chain)
     chain->AddGroup(this);
 }
@@ -110,6 +114,7 @@ bool ContainerFocusBehavior::CanFocus(int direction) {
 }
 
 bool ContainerFocusBehavior::SetFocused(bool focused) {
+  DCHECK_ON_APPLICATION_THREAD();
   SetFlag(flags, kFocused, focused);
   if (!focused)
     current_index = -1;
@@ -143,11 +148,13 @@ bool ContainerFocusBehavior::FocusPrevious() {
 }
 
 void ContainerFocusBehavior::AddControl(ControlFocusBehavior* control) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (std::find(members.begin(), members.end(), control) == members.end())
     members.push_back(control);
 }
 
 bool ContainerFocusBehavior::RemoveControl(ControlFocusBehavior* control, bool keep_focus) {
+  DCHECK_ON_APPLICATION_THREAD();
   auto it = std::find(members.begin(), members.end(), control);
   if (it == members.end())
     return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/render/window.h"
 #include "src/core/ui/focus_behavior.h"
 #include "src/core/ui/layer.h"
@@ -14,10 +15,12 @@ FocusChain::~FocusChain() {
 }
 
 void FocusChain::AddGroup(ContainerFocusBehavior* group) {
+  DCHECK_ON_APPLICATION_THREAD();
   groups.push_back(group);
 }
 
 bool FocusChain::RemoveGroup(ContainerFocusBehavior* group) {
+  DCHECK_ON_APPLICATION_THREAD();
   auto it = std::find(groups.begin(), groups.end(), group);
   if (it == groups.end())
     return false;
@@ -42,6 +45,7 @@ void FocusChain::LoseCurrentGroup() {
 }
 
 void FocusChain::DropFocus() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!window)
     return;
   LoseCurrentGroup();
@@ -49,6 +53,7 @@ void FocusChain::DropFocus() {
 }
 
 bool FocusChain::SetFocus(Layer* layer) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!window)
     return false;
   if (layer) {
@@ -74,6 +79,7 @@ bool FocusChain::SetFocus(Layer* layer) {
 }
 
 void FocusChain::ClearFocus(Layer* layer) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (layer && window && window->focused_layer == layer)
     DropFocus();
 }
@@ -89,6 +95,7 @@ void FocusChain::ResignFocusedLayer() {
 }
 
 bool FocusChain::FocusNext() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!window || groups.empty())
     return false;
   const int32_t n = static_cast<int32_t>(groups.size());
@@ -118,6 +125,7 @@ bool FocusChain::FocusNext() {
 }
 
 bool FocusChain::FocusPrevious() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!window || groups.empty())
     return false;
   const int32_t n = static_cast<int32_t>(groups.size());

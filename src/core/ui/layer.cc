@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/core/app/application_thread.h"
 #include "src/core/render/window.h"
 #include "src/core/render/window_controller.h"
 #include "src/core/ui/focus_chain.h"
@@ -62,6 +63,7 @@ Layer* Layer::hitTest(float x, float y, const Matrix4& parent_matrix) {
 }
 
 void Layer::AddChild(Layer* child) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!child)
     return;
   if (child->parent)
@@ -77,6 +79,7 @@ void Layer::AddChild(Layer* child) {
 }
 
 void Layer::RemoveFromParent() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!parent)
     return;
   auto& list = parent->children;
@@ -91,6 +94,7 @@ void Layer::RemoveFromParent() {
 }
 
 void Layer::BringToFront() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!parent)
     return;
   auto& list = parent->children;
@@ -104,6 +108,7 @@ void Layer::BringToFront() {
 }
 
 void Layer::MoveBelow(Layer* layer, Layer* sibling) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!layer || !layer->parent)
     return;
   auto& list = layer->parent->children;
@@ -118,6 +123,7 @@ void Layer::MoveBelow(Layer* layer, Layer* sibling) {
 }
 
 void Layer::SetWindow(Window* new_window) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (window == new_window)
     return;
   FocusBehavior* fb = focusBehavior();
@@ -165,6 +171,7 @@ WindowController* Layer::GetController() const {
 }
 
 void Layer::SetFocused(bool take) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!window)
     return;
   WindowController* controller = window->controller;
@@ -182,6 +189,7 @@ void Layer::SetFocused(bool take) {
 }
 
 void Layer::SetNeedsLayout() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (needs_layout)
     return;
   needs_layout = true;
@@ -193,6 +201,7 @@ void Layer::SetNeedsLayout() {
 }
 
 void Layer::LayoutIfNeeded() {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!needs_layout && !child_needs_layout)
     return;
   in_layout = true;

@@ -1,5 +1,6 @@
 #include "src/core/ui/ui_controller.h"
 
+#include "src/core/app/application_thread.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/sidebar/layout_manager.h"
@@ -13,6 +14,7 @@ UIController::UIController()
       layoutManager(std::make_unique<LayoutManager>()),
       panelContainer(std::make_unique<PanelContainer>()),
       wallLayer(std::make_unique<WallLayer>()) {
+  DCHECK_ON_APPLICATION_THREAD();
   SharedServiceMgr::Instance().uiControllers.insert(this);
 }
 

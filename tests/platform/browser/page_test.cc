@@ -11,6 +11,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/wait_deadline.h"
 
 namespace ovp {
 namespace {
@@ -152,7 +153,9 @@ TEST(PageTimeLimit, EndlessScriptIsStoppedAndThePageStaysUsable) {
   });
   std::thread mover([&] {
     std::unique_lock<std::mutex> lock(mutex);
-    started_cv.wait(lock, [&] { return started; });
+    // Moving the clock anyway after the deadline lets a stuck script end.
+    EXPECT_TRUE(started_cv.wait_for(lock, ovtest::kWaitDeadline, [&] { return started; }))
+        << "the script never started";
     lock.unlock();
     clock.AdvanceSeconds(3);
   });

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "platform/com/object_site.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
+#include "tests/support/wait_deadline.h"
 
 // A small interface of the tests, with a proxy, so objects can be called
 // across threads.
@@ -117,20 +119,25 @@ class ApartmentThread {
       if (uninitialize_)
         CoUninitialize();
     });
-    thread_id_ = id.get();
+    if (id.wait_for(ovtest::kWaitDeadline) == std::future_status::ready)
+      thread_id_ = id.get();
+    else
+      ADD_FAILURE() << "the apartment thread did not start";
   }
   ~ApartmentThread() { Stop(); }
 
   // Runs |task| on the thread and waits for it.
   void Run(std::function<void()> task) {
-    std::promise<void> done;
-    auto finished = done.get_future();
+    // Shared, so a task that ends after the deadline still finds its promise.
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
     PostThreadMessageW(thread_id_, kRunMessage, 0,
-                       reinterpret_cast<LPARAM>(new std::function<void()>([&] {
+                       reinterpret_cast<LPARAM>(new std::function<void()>([task, done] {
                          task();
-                         done.set_value();
+                         done->set_value();
                        })));
-    finished.get();
+    if (finished.wait_for(ovtest::kWaitDeadline) != std::future_status::ready)
+      ADD_FAILURE() << "the apartment thread did not run the task";
   }
   void Stop(bool uninitialize = true) {
     if (!thread_.joinable())

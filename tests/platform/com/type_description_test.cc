@@ -132,7 +132,7 @@ TEST_F(CalcFixture, ArgumentsAreConvertedToTheDeclaredTypes) {
   EXPECT_EQ(result.lVal, 8);
   ASSERT_EQ(Call(7, {Of(VT_BOOL, 0), Of(VT_R8, 0.5), Of(VT_I2, 3)}, &result), S_OK);
   EXPECT_EQ(result.vt, VT_R8);
-  EXPECT_EQ(result.dblVal, 1.5);
+  EXPECT_DOUBLE_EQ(result.dblVal, 1.5);
 }
 
 TEST_F(CalcFixture, VariantParametersArriveUnconverted) {

@@ -12,6 +12,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait_deadline.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class LoopThread {
         DispatchMessageW(&msg);
       window_ = nullptr;
     });
-    WaitForSingleObject(ready, INFINITE);
+    EXPECT_TRUE(ovtest::WaitFor(ready, "the loop thread's window"));
     CloseHandle(ready);
   }
   ~LoopThread() { Stop(); }
@@ -184,7 +185,7 @@ TEST(MessageQueue, TwoThreadsSendingToEachOtherDoNotDeadlock) {
   to_b = b.hwnd();
   PostMessageW(a.hwnd(), WM_USER, 0, 0);
   PostMessageW(b.hwnd(), WM_USER, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(finished, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(ovtest::WaitFor(finished, "both crossed sends to be answered"));
   EXPECT_EQ(done.load(), 2);
   CloseHandle(finished);
 }
@@ -210,9 +211,11 @@ TEST(MessageQueue, SendToAnEndedThreadAnswersZero) {
     silent = w.hwnd();
     SetEvent(made);
     // Returns once the send has arrived; the thread then ends unanswered.
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, ovtest::kWaitMs, QS_SENDMESSAGE),
+              WAIT_OBJECT_0)
+        << "the send never arrived";
   });
-  WaitForSingleObject(made, INFINITE);
+  EXPECT_TRUE(ovtest::WaitFor(made, "the quiet thread's window"));
   EXPECT_EQ(SendMessageW(silent, WM_USER, 0, 0), 0);
   quiet.join();
   CloseHandle(made);
@@ -228,9 +231,9 @@ TEST(MessageQueue, SendTimeoutGivesUpOnTheManualClock) {
     busy = w.hwnd();
     SetEvent(made);
     // Busy: it does not read its messages until told to leave.
-    WaitForSingleObject(leave, INFINITE);
+    EXPECT_TRUE(ovtest::WaitFor(leave, "the test to let the busy thread leave"));
   });
-  WaitForSingleObject(made, INFINITE);
+  EXPECT_TRUE(ovtest::WaitFor(made, "the busy thread's window"));
   std::atomic<bool> returned{false};
   DWORD_PTR result = 77;
   LRESULT ok = 1;
@@ -239,10 +242,13 @@ TEST(MessageQueue, SendTimeoutGivesUpOnTheManualClock) {
     returned = true;
   });
   // Move the clock until the sender gives up; each step wakes it.
-  while (!returned) {
+  ovtest::WaitDeadline deadline("the send to time out");
+  while (!returned && !deadline.expired()) {
     clock.AdvanceMillis(100);
     std::this_thread::yield();
   }
+  if (deadline.expired())
+    SetEvent(leave);  // an ended owner answers the send, so the test can end
   sender.join();
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(result, 0u);
@@ -364,11 +370,14 @@ TEST(WindowTimer, WaitingLoopWakesWhenTheClockMoves) {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0)
       DispatchMessageW(&msg);
   });
-  WaitForSingleObject(armed, INFINITE);
-  while (ticks < 3) {
+  EXPECT_TRUE(ovtest::WaitFor(armed, "the loop thread's timer"));
+  ovtest::WaitDeadline deadline("three timer ticks");
+  while (ticks < 3 && !deadline.expired()) {
     clock.AdvanceMillis(50);
     std::this_thread::yield();
   }
+  if (deadline.expired())
+    PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
   loop.join();
   EXPECT_EQ(ticks.load(), 3);
   CloseHandle(armed);

@@ -7,6 +7,7 @@
 
 #include "platform/win32/sync.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/wait_deadline.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ struct Blocking {
   static void Callback(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     auto* b = reinterpret_cast<Blocking*>(user);
     SetEvent(b->entered);
-    WaitForSingleObject(b->release, INFINITE);
+    EXPECT_TRUE(ovtest::WaitFor(b->release, "the test to release the callback"));
     b->finished = true;
   }
 };
@@ -91,7 +92,7 @@ TEST(MmTimer, SynchronousKillWaitsForTheCallbackInProgress) {
   UINT id = timeSetEvent(10, 1, &Blocking::Callback, reinterpret_cast<DWORD_PTR>(&b),
                          TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
   clock.AdvanceMillis(10);
-  ASSERT_EQ(WaitForSingleObject(b.entered, INFINITE), WAIT_OBJECT_0);
+  ASSERT_TRUE(ovtest::WaitFor(b.entered, "the timer callback"));
   std::atomic<bool> saw_finished{false};
   std::thread killer([&] {
     timeKillEvent(id);

@@ -8,6 +8,7 @@
 #include "platform/win32/user.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait_deadline.h"
 
 namespace {
 
@@ -36,7 +37,12 @@ TEST(Event, AutoResetWakesOneWaitManualResetStaysSet) {
 TEST(Event, WaitAcrossThreads) {
   HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   std::thread setter([e] { SetEvent(e); });
-  EXPECT_EQ(WaitForSingleObject(e, INFINITE), WAIT_OBJECT_0);
+  {
+    // The wait under test has no time-out of its own; this one sets the
+    // event and fails the test should the setter never come.
+    ovtest::WaitDeadline deadline("the setter thread", e);
+    EXPECT_EQ(WaitForSingleObject(e, INFINITE), WAIT_OBJECT_0);
+  }
   setter.join();
   CloseHandle(e);
 }
@@ -49,6 +55,8 @@ TEST(Event, TimeOutFollowsTheManualClock) {
   // Nothing times out until the clock has moved the whole 200 ms.
   clock.AdvanceMillis(199);
   EXPECT_EQ(result.load(), 0xDEADu);
+  // Setting the event frees a waiter that never timed out.
+  ovtest::WaitDeadline deadline("the wait to time out", e);
   while (result == 0xDEAD) {
     clock.AdvanceMillis(1);
     std::this_thread::yield();
@@ -73,7 +81,10 @@ TEST(MsgWait, ReturnsForInputAndPumpingWaitServesIt) {
     SendMessageW(hwnd, WM_USER + 1, 0, 0);
     SetEvent(e);
   });
-  EXPECT_EQ(ovp::PumpingWait(e, INFINITE), WAIT_OBJECT_0);
+  {
+    ovtest::WaitDeadline deadline("the sending thread", e);
+    EXPECT_EQ(ovp::PumpingWait(e, INFINITE), WAIT_OBJECT_0);
+  }
   other.join();
   // Sent messages are served ahead of posted ones, so either may come first.
   auto got = w.messages_between(WM_USER, WM_USER + 1);

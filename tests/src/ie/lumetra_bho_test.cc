@@ -5,7 +5,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +25,7 @@
 #include "tests/support/run_until_idle.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/wait_deadline.h"
 
 namespace lumetra {
 namespace {
@@ -44,13 +44,16 @@ constexpr char kSecondPage[] =
 // Runs |work| on the application thread and waits for it.
 void OnAppThread(const std::function<void()>& work) {
   ThreadQueueIE* queue = ThreadQueueIE::Instance();
-  std::promise<void> done;
-  queue->Post([&] {
+  // Shared, so a task that ends after the deadline still finds its promise.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  queue->Post([work, done] {
     work();
-    done.set_value();
+    done->set_value();
   });
   ovtest::FlushQueue(queue);
-  done.get_future().get();
+  if (finished.wait_for(ovtest::kWaitDeadline) != std::future_status::ready)
+    ADD_FAILURE() << "the application thread did not run the task";
 }
 
 class LumetraBhoTest : public ::testing::Test {
@@ -99,20 +102,12 @@ class LumetraBhoTest : public ::testing::Test {
 
   std::u16string Url(const char* path) { return Utf8ToWideString(server_.Url(path)); }
 
-  // Settles until the first page's feed has answered and made it launchable.
+  // Until the first page's feed has answered and made it launchable.
   bool WaitUntilLaunchable() {
-    for (int round = 0; round < 100000; ++round) {
-      Settle();
-      bool launchable = false;
-      OnAppThread([&] {
-        const auto& pages = PluginIE::Instance()->pages();
-        launchable = !pages.empty() && pages[0].page->launchable;
-      });
-      if (launchable)
-        return true;
-      std::this_thread::yield();
-    }
-    return false;
+    return ovtest::WaitUntilLaunchable(browser_.get(), []() -> WebPage* {
+      const auto& pages = PluginIE::Instance()->pages();
+      return pages.empty() ? nullptr : pages[0].page.get();
+    });
   }
 
   ovtest::TempHome home_;
@@ -239,7 +234,9 @@ TEST_F(LumetraBhoTest, ATabClosingWithItsTasksQueuedLeavesNothingBehind) {
   // Hold the application thread so the tab's tasks wait in its queue.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  ThreadQueueIE::Instance()->Post([released] { released.wait(); });
+  ThreadQueueIE::Instance()->Post([released] {
+    EXPECT_EQ(released.wait_for(ovtest::kWaitDeadline), std::future_status::ready);
+  });
   const int tab = browser_->OpenTab(server_.Url("/first"));
   browser_->Hover(tab, "para");
   browser_->CloseTab(tab);

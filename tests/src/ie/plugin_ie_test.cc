@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,20 +104,11 @@ class PluginIETest : public ::testing::Test {
   }
 
   void Settle() { ovtest::SettleTabs(browser_.get()); }
-  // Settles until |url|'s page is launchable (its feed has answered).
+  // Until |url|'s page is launchable (its feed has answered).
   bool WaitUntilLaunchable(const std::string& url) {
-    for (int round = 0; round < 100000; ++round) {
-      Settle();
-      bool launchable = false;
-      ovtest::RunOnAppThread([&] {
-        if (WebPage* page = WebPage::FindByUrl(Utf8ToWideString(url)))
-          launchable = page->launchable;
-      });
-      if (launchable)
-        return true;
-      std::this_thread::yield();
-    }
-    return false;
+    return ovtest::WaitUntilLaunchable(browser_.get(), [&url] {
+      return WebPage::FindByUrl(Utf8ToWideString(url));
+    });
   }
   std::u16string TabUrl() { return Utf8ToWideString(server_.Url("/tab/")); }
   std::vector<ovp::Browser::JournalEntry> NewTabs() {

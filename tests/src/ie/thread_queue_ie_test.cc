@@ -11,9 +11,13 @@
 #include "platform/com/apartment.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
+#include "src/core/app/application_thread.h"
+#include "src/core/feeds/web_page.h"
+#include "tests/support/app_thread.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/test_window.h"
+#include "tests/support/wait_deadline.h"
 
 namespace lumetra {
 namespace {
@@ -47,9 +51,9 @@ class Gate {
   // Run on the thread to be held.
   void Hold() {
     SetEvent(entered_);
-    WaitForSingleObject(open_, INFINITE);
+    EXPECT_TRUE(ovtest::WaitFor(open_, "the test to open the gate"));
   }
-  void WaitUntilHeld() { WaitForSingleObject(entered_, INFINITE); }
+  void WaitUntilHeld() { EXPECT_TRUE(ovtest::WaitFor(entered_, "the gate to be held")); }
   void Open() { SetEvent(open_); }
 
  private:
@@ -120,7 +124,7 @@ TEST(ThreadQueueIE, UrgentTasksRunInsideAModalLoopWhileNormalOnesWait) {
     ovp::RunModalLoop([&] { return leave_modal; });
     log.Add("modal end");
   });
-  WaitForSingleObject(in_modal, INFINITE);
+  EXPECT_TRUE(ovtest::WaitFor(in_modal, "the task to enter its modal loop"));
   queue.Post([&] { log.Add("normal"); });
   queue.PostAndSignal([&] { log.Add("urgent 1"); });
   queue.PostAndSignal([&] {
@@ -196,6 +200,30 @@ TEST(ThreadQueueIE, InstanceIsOneQueueForTheProcess) {
   app->Post([&] { ran = true; });
   ovtest::FlushQueue(app);
   EXPECT_TRUE(ran);
+}
+
+TEST(ThreadQueueIE, TheProcessQueueIsTheApplicationThreadOfTheChecks) {
+  ThreadQueueIE* app = ThreadQueueIE::Instance();
+  EXPECT_EQ(ApplicationThreadId(), app->thread_id());
+  // An application-thread-only function passes its check there.
+  bool ran = false;
+  ovtest::RunOnAppThread([&] {
+    WebPage::GetPages();
+    ran = true;
+  });
+  EXPECT_TRUE(ran);
+}
+
+TEST(ThreadQueueIEDeathTest, ApplicationThreadOnlyCodeAbortsOnAnotherThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!OV_DCHECK_IS_ON())
+    GTEST_SKIP() << "release builds compile the check away";
+  EXPECT_DEATH(
+      {
+        ThreadQueueIE::Instance();
+        WebPage::GetPages();
+      },
+      "DCHECK_ON_APPLICATION_THREAD failed in .*WebPage::GetPages");
 }
 
 }  // namespace

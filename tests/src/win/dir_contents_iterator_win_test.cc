@@ -11,6 +11,7 @@
 #include "src/core/app/file.h"
 #include "src/core/app/file_utils.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_deadline.h"
 
 namespace lumetra {
 namespace {
@@ -125,7 +126,8 @@ TEST(DirContentsIterator, CloseFromAnotherThreadWhileListing) {
       done = true;
     });
     // Close at a different point of the listing each round.
-    while (seen.load() < round * (kFiles / kRounds) && !done.load())
+    ovtest::WaitDeadline deadline("the reader to list its files");
+    while (seen.load() < round * (kFiles / kRounds) && !done.load() && !deadline.expired())
       std::this_thread::yield();
     it->Close();
     reader.join();

@@ -234,7 +234,7 @@ TEST_F(DomLoaderWinTest, CancelDuringTheParseReportsNothingMore) {
     std::shared_future<void> resumed = resume.get_future().share();
     collector.at_parsed = [&](DomLoaderResults&) {
       in_parse.set_value();
-      resumed.wait();
+      EXPECT_EQ(resumed.wait_for(kWait), std::future_status::ready) << "the test never resumed";
     };
     DomLoader* loader = StartLoad("/page", html, &collector, 0, std::move(owner));
     ASSERT_EQ(in_parse.get_future().wait_for(kWait), std::future_status::ready);

@@ -1,6 +1,7 @@
 #include "src/core/ui/sidebar/panel_container.h"
 
 #include "src/core/account/login_manager.h"
+#include "src/core/app/application_thread.h"
 #include "src/core/app/storage.h"
 
 namespace lumetra {
@@ -21,6 +22,7 @@ bool PanelContainer::HasLoggedInAtLeastOnce() {
 }
 
 void PanelContainer::ShowLoginPanel(PlanePoint point) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!loginPanelOpen && IsLoggedOut()) {
     loginPanelOpen = true;
     loginPanelPoint = point;
@@ -29,6 +31,7 @@ void PanelContainer::ShowLoginPanel(PlanePoint point) {
 }
 
 void PanelContainer::ShowRegistrationPanel(PlanePoint point) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (!registrationPanelOpen && IsLoggedOut()) {
     registrationPanelOpen = true;
     registrationPanelPoint = point;
@@ -37,6 +40,7 @@ void PanelContainer::ShowRegistrationPanel(PlanePoint point) {
 }
 
 SendPanel* PanelContainer::OpenSendPanel(PlanePoint point) {
+  DCHECK_ON_APPLICATION_THREAD();
   if (sendPanels.size() >= kMaxSendPanels)
     return nullptr;
   auto panel = std::make_unique<SendPanel>();

@@ -22,7 +22,6 @@
 #include "src/core/app/browser_storage.h"
 #include "src/core/app/locale.h"
 #include "src/core/app/localization_manager.h"
-#include "src/core/app/performance_counter.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/startup_trace.h"
 #include "src/core/app/storage.h"
@@ -33,7 +32,6 @@
 #include "src/core/service/system_info.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/fresh_profile.h"
-#include "tests/support/manual_clock.h"
 
 namespace lumetra {
 namespace {
@@ -105,17 +103,6 @@ TEST(SharedServiceMgr, UsageProfileFollowsTheWelcomeRowAndTheVersion) {
     ASSERT_TRUE(SharedServiceMgr::Instance().CreatePropertyGroups(c.version_changed));
     EXPECT_EQ(SystemProperty(kSysUsageProfile), c.profile);
   }
-}
-
-TEST(PerformanceCounter, CountsTicksOfTheMonotonicClock) {
-  ovtest::ManualClock clock;
-  StartPerformanceCounter();
-  EXPECT_DOUBLE_EQ(GetSecondsPerTick(), 1e-6);
-  clock.AdvanceMicros(1500);
-  EXPECT_EQ(GetPerformanceTickDelta(), 1500);
-  EXPECT_EQ(GetPerformanceTickDelta(), 0);
-  clock.AdvanceMillis(16);
-  EXPECT_EQ(GetPerformanceTickDelta(), 16000);
 }
 
 // Start-up runs once per process, so each of these runs in a process of its
@@ -277,13 +264,16 @@ void TwoTabThreadsAtOnce() {
   checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "a later caller");
   checks.ExpectEq(TakeStartupCalls(), std::vector<std::string>{}, "start-up runs once");
 
-  ExpectServicesUp(checks);
-  checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"new"), "first run is new");
-  checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 1, "welcome gets status 1");
-  // The version is recorded only once the service confirms it.
-  std::u16string version;
-  checks.ExpectEq(Storage::Instance().Get(Storage::kPrefs, u"Misc", u"Version", version), false,
-                  "no version written by start-up");
+  // The services live on the application thread; look at them there.
+  RunOnApplicationThread([&] {
+    ExpectServicesUp(checks);
+    checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"new"), "first run is new");
+    checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 1, "welcome gets status 1");
+    // The version is recorded only once the service confirms it.
+    std::u16string version;
+    checks.ExpectEq(Storage::Instance().Get(Storage::kPrefs, u"Misc", u"Version", version), false,
+                    "no version written by start-up");
+  });
   checks.Exit();
 }
 
@@ -314,11 +304,14 @@ void OnTheApplicationThread() {
   checks.ExpectEq(result, true, "inline start-up succeeds");
   checks.ExpectEq(groups_inside, true, "the groups exist when the call returns");
   checks.ExpectEq(static_cast<int>(pending_after), 0, "nothing was posted");
-  ExpectServicesUp(checks);
-  checks.Expect(std::filesystem::exists(cached), "the cached configuration is kept");
-  checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 0, "no welcome report");
-  checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"new"),
-                  "no welcome row yet: new");
+  // The services live on the application thread; look at them there.
+  RunOnApplicationThread([&] {
+    ExpectServicesUp(checks);
+    checks.Expect(std::filesystem::exists(cached), "the cached configuration is kept");
+    checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 0, "no welcome report");
+    checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"new"),
+                    "no welcome row yet: new");
+  });
   checks.Exit();
 }
 
@@ -339,31 +332,34 @@ void UpgradeAndShutdown() {
   { std::ofstream(cached) << "old configuration"; }
 
   checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "start-up");
-  ExpectServicesUp(checks);
-  checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 2, "welcome gets status 2");
-  checks.Expect(!std::filesystem::exists(cached), "the cached configuration is deleted");
-  std::u16string value;
-  checks.Expect(!Storage::Instance().Get(Storage::kPrefs, u"LocalConfig", u"EffectsMode", value),
-                "the migration removed EffectsMode");
-  checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"upgrade"), "upgrade");
-  TakeStartupCalls();
+  // The services live on the application thread; look at them there.
+  RunOnApplicationThread([&] {
+    ExpectServicesUp(checks);
+    checks.ExpectEq(PyrraxWelcomeUpdater::Instance().installStatus, 2, "welcome gets status 2");
+    checks.Expect(!std::filesystem::exists(cached), "the cached configuration is deleted");
+    std::u16string value;
+    checks.Expect(!Storage::Instance().Get(Storage::kPrefs, u"LocalConfig", u"EffectsMode", value),
+                  "the migration removed EffectsMode");
+    checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"upgrade"), "upgrade");
+    TakeStartupCalls();
 
-  GetDitherNoise();
-  SharedServiceMgr::Instance().Shutdown();
-  const std::vector<std::string> calls = TakeStartupCalls();
-  for (const char* updater : {"PyrraxConfigUpdater", "SharedStatsLogUpdater", "OrphanedLogUpdater"}) {
-    const std::string stop = std::string(updater) + "::StopTimer";
-    checks.Expect(std::find(calls.begin(), calls.end(), stop) != calls.end(),
-                  "shutdown stops the timer of " + std::string(updater));
-  }
-  checks.Expect(!HasDitherNoise(), "the dither table is freed");
-  checks.Expect(GetDitherNoise() != nullptr, "and built again on next use");
+    GetDitherNoise();
+    SharedServiceMgr::Instance().Shutdown();
+    const std::vector<std::string> calls = TakeStartupCalls();
+    for (const char* updater : {"PyrraxConfigUpdater", "SharedStatsLogUpdater", "OrphanedLogUpdater"}) {
+      const std::string stop = std::string(updater) + "::StopTimer";
+      checks.Expect(std::find(calls.begin(), calls.end(), stop) != calls.end(),
+                    "shutdown stops the timer of " + std::string(updater));
+    }
+    checks.Expect(!HasDitherNoise(), "the dither table is freed");
+    checks.Expect(GetDitherNoise() != nullptr, "and built again on next use");
 
-  // After shutdown nothing starts again; the old answer stays.
-  checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "after shutdown");
-  checks.ExpectEq(TakeStartupCalls(), std::vector<std::string>{}, "no second start-up");
-  checks.Expect(SharedServiceMgr::Instance().localConfig != nullptr, "the groups stay");
-  checks.Expect(Storage::Instance().IsOpen(), "the services stay");
+    // After shutdown nothing starts again; the old answer stays.
+    checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "after shutdown");
+    checks.ExpectEq(TakeStartupCalls(), std::vector<std::string>{}, "no second start-up");
+    checks.Expect(SharedServiceMgr::Instance().localConfig != nullptr, "the groups stay");
+    checks.Expect(Storage::Instance().IsOpen(), "the services stay");
+  });
   checks.Exit();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/win32/sync.h"
 #include "src/core/app/thread_trampoline.h"
 #include "tests/support/run_until_idle.h"
+#include "tests/support/wait_deadline.h"
 
 namespace lumetra {
 namespace {
@@ -51,7 +52,7 @@ TEST(WorkerPool, TwoThreadsRunTasksAtTheSameTime) {
   pool.Post([&] {
     std::unique_lock<std::mutex> lock(mutex);
     // A guard against hanging, not a timing: the answer comes at once.
-    first_saw_second = cv.wait_for(lock, std::chrono::seconds(60), [&] { return second_started; });
+    first_saw_second = cv.wait_for(lock, ovtest::kWaitDeadline, [&] { return second_started; });
     ++finished;
     cv.notify_all();
   });
@@ -62,7 +63,7 @@ TEST(WorkerPool, TwoThreadsRunTasksAtTheSameTime) {
     cv.notify_all();
   });
   std::unique_lock<std::mutex> lock(mutex);
-  cv.wait(lock, [&] { return finished == 2; });
+  ASSERT_TRUE(cv.wait_for(lock, ovtest::kWaitDeadline, [&] { return finished == 2; }));
   EXPECT_TRUE(first_saw_second);
 }
 
@@ -98,7 +99,7 @@ TEST(StartDetachedThread, RunsTheFunctionWithItsArgumentOnANewThread) {
         SetEvent(c->done);
       },
       &call);
-  ASSERT_EQ(WaitForSingleObject(call.done, INFINITE), WAIT_OBJECT_0);
+  ASSERT_TRUE(ovtest::WaitFor(call.done, "the detached thread"));
   EXPECT_EQ(call.value, 42);
   EXPECT_EQ(call.apartment, ovp::ApartmentKind::kSingleThreaded);
   EXPECT_NE(call.thread, GetCurrentThreadId());

@@ -80,7 +80,7 @@ class GatedFeed : public RssContentFeed {
     int n = reads++;
     if (n < kGates && held[n]) {
       entered[n].set_value();
-      gates[n].wait();
+      EXPECT_EQ(gates[n].wait_for(kGuard), std::future_status::ready) << "page " << n << " held";
     }
     return RssContentFeed::ParsePage(document, page_url);
   }

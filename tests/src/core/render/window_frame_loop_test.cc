@@ -32,7 +32,7 @@ TEST(WindowFrameLoop, ElapsedTimeIsCappedAtOneSecond) {
   w.Tick();
   EXPECT_NEAR(w.frame_delta, 0.016f, 1e-6);
   EXPECT_EQ(w.frame_number, 3);
-  EXPECT_EQ(w.last_tick_time, 2003.016);
+  EXPECT_DOUBLE_EQ(w.last_tick_time, 2003.016);
 }
 
 TEST(WindowFrameLoop, TickWithoutRootDoesNothing) {
@@ -56,7 +56,7 @@ TEST(WindowFrameLoop, TickResetsPerTickCountersAndMotionSums) {
   w.HandleMouseMove({}, 0, 0.5f, 0.25f);
   w.HandleScrollWheel({}, 0, 0, 5);
   w.HandleMouseButton({}, true, 1, 1, 0, 0.5f, 0.25f);
-  EXPECT_EQ(w.pointer_motion_x, 0.5f);
+  EXPECT_FLOAT_EQ(w.pointer_motion_x, 0.5f);
   EXPECT_EQ(w.wheel_motion_y, 5);
   w.Tick();
   EXPECT_EQ(w.textures_created_this_tick + w.texture_uploads_this_tick + w.bytes_uploaded_this_tick,

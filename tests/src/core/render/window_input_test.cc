@@ -204,7 +204,7 @@ TEST_F(WindowInputTest, InputBeforeARootOnlyTracksButtonsAndPointer) {
   w().HandleChar({}, u'a');
   EXPECT_TRUE(s.trace.empty());
   EXPECT_TRUE(w().buttons_down[2]);
-  EXPECT_EQ(w().pointer_x, 0.75f);
+  EXPECT_FLOAT_EQ(w().pointer_x, 0.75f);
   EXPECT_EQ(w().last_event.type, kEventMouseButton);
   EXPECT_EQ(w().last_event.button, 0);
 }

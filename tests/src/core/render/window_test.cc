@@ -13,6 +13,7 @@
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/nine_part_image.h"
 #include "src/core/render/three_part_image.h"
+#include "tests/support/float_expect.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_window.h"
@@ -60,11 +61,11 @@ TEST_F(WindowTest, ResizeTo1600By1000) {
   auto w = MakeWindow();
   w->Resize(1600, 1000);
   EXPECT_FLOAT_EQ(w->aspect, 1.6f);
-  EXPECT_EQ(w->view_rect, (LmRect{-1.6f, -1, 3.2f, 2}));
+  ovtest::ExpectRectFloatEq(w->view_rect, LmRect{-1.6f, -1, 3.2f, 2});
   EXPECT_FLOAT_EQ(w->pixels_per_unit, 500);
 
   const Matrix4& p = w->projection;
-  EXPECT_EQ(p.at(0, 0), 0.625f);
+  EXPECT_FLOAT_EQ(p.at(0, 0), 0.625f);
   EXPECT_EQ(p.at(1, 1), -1);
   EXPECT_EQ(p.at(2, 0), 0);
   EXPECT_TRUE(std::signbit(p.at(2, 1)));
@@ -183,7 +184,7 @@ TEST_F(WindowTest, DrawFrameRectEmitsFourNonOverlappingSides) {
   ExpectQuadEdges(d[3].quad, 1, 3, 9, 4);
   for (const auto& c : d) {
     EXPECT_EQ(c.op, Op::kDrawSolidQuad);
-    EXPECT_EQ(c.color, (Color{0.5f, 0, 0, 0.5f}));
+    ovtest::ExpectColorFloatEq(c.color, Color{0.5f, 0, 0, 0.5f});
   }
 }
 
@@ -263,9 +264,9 @@ TEST_F(WindowTest, ColourOperationsPremultiplyByTheTreeOpacity) {
   auto w = MakeWindow();
   w->opacity = 0.5f;
   w->SetAlpha(0.5f);
-  EXPECT_EQ(w->current_color, (Color{0.25f, 0.25f, 0.25f, 0.25f}));
+  ovtest::ExpectColorFloatEq(w->current_color, Color{0.25f, 0.25f, 0.25f, 0.25f});
   w->SetColor(Color{1, 0.5f, 0, 1});
-  EXPECT_EQ(w->current_color, (Color{0.5f, 0.25f, 0, 0.5f}));
+  ovtest::ExpectColorFloatEq(w->current_color, Color{0.5f, 0.25f, 0, 0.5f});
 }
 
 TEST_F(WindowTest, ProjectedQuadSizeIsTheOnScreenSize) {

@@ -78,7 +78,7 @@ TEST_F(FavoriteFlow, StarWhileLoggedOutAsksToRegisterAndReplaysAfterLogin) {
   EXPECT_EQ(delegate->pending_favorite(), item);
   EXPECT_TRUE(panels().registrationPanelOpen);
   EXPECT_FALSE(panels().loginPanelOpen);
-  EXPECT_EQ(panels().registrationPanelPoint.x, 100);
+  EXPECT_FLOAT_EQ(panels().registrationPanelPoint.x, 100);
   EXPECT_EQ(Logged(StatsLog::kButtonClick),
             std::vector<int32_t>{kButtonMetadataShowRegistrationOrLoginPopup});
   EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
@@ -194,14 +194,14 @@ TEST_F(FavoriteFlow, ShareOpensASendPanelWithTheItem) {
   SendPanel* panel = panels().send_panel(0);
   EXPECT_EQ(panel->grid.GetItems(), ContentItemList{item});
   EXPECT_TRUE(panel->focused);
-  EXPECT_EQ(panel->position.x, 105);
-  EXPECT_EQ(panel->position.y, 105);
+  EXPECT_FLOAT_EQ(panel->position.x, 105);
+  EXPECT_FLOAT_EQ(panel->position.y, 105);
   EXPECT_EQ(Logged(StatsLog::kButtonClick), std::vector<int32_t>{kButtonMetadataStartMessage});
 
   for (int i = 1; i < 12; ++i)
     delegate->ShareItem(item);
   EXPECT_EQ(panels().send_panel_count(), PanelContainer::kMaxSendPanels);
-  EXPECT_EQ(panels().send_panel(9)->position.x, 150);
+  EXPECT_FLOAT_EQ(panels().send_panel(9)->position.x, 150);
 }
 
 TEST_F(FavoriteFlow, ShareWhileLoggedOutIsReplayed) {
