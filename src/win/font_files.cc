@@ -1,10 +1,10 @@
 #include "src/win/font_files.h"
 
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/win32/shell.h"
+#include "platform/win32/text.h"
 #include "src/core/app/string_utils.h"
 
 namespace lumetra {
@@ -15,21 +15,6 @@ namespace fs = std::filesystem;
 constexpr const char* kFontFiles[] = {"arial.ttf", "ariali.ttf", "arialbd.ttf", "arialbi.ttf"};
 constexpr char kUnicodeFont[] = "l_10646.ttf";
 constexpr char kChineseFont[] = "mingliu.ttc";
-
-bool SameAsciiName(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b))
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z')
-      x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z')
-      y = static_cast<char>(y - 'A' + 'a');
-    if (x != y)
-      return false;
-  }
-  return true;
-}
 
 // Font folders on Linux nest one folder per family or foundry, and file
 // names vary in case, so the search looks a few levels down ignoring case.
@@ -42,7 +27,7 @@ fs::path FindFontFile(const char* name) {
         it.disable_recursion_pending();
         continue;
       }
-      if (it->is_regular_file(ec) && SameAsciiName(it->path().filename().string(), name))
+      if (it->is_regular_file(ec) && ovp::EqualsIgnoringAsciiCase(it->path().filename().string(), name))
         return it->path();
     }
   }
