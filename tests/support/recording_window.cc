@@ -2,14 +2,49 @@
 
 #include <sstream>
 
+#include "src/core/render/render_resource_registry.h"
+
 namespace ovtest {
 
 using lumetra::Color;
+using lumetra::RenderResourceRegistry;
+
+RecordingWindow::Mesh::Mesh(RecordingWindow* window, const lumetra::VertexBuffer& buffer,
+                            uint32_t resource_id)
+    : VertexBufferInstance(window, buffer, resource_id), owner_(window) {
+  ++owner_->meshes_created;
+}
+
+RecordingWindow::Mesh::~Mesh() {
+  ++owner_->meshes_destroyed;
+}
+
+void RecordingWindow::Mesh::Release(bool) {}
+
+void RecordingWindow::Mesh::Restore() {}
 
 RecordingWindow::RecordingWindow(lumetra::WindowController* controller)
     : lumetra::Window(controller) {}
 
-RecordingWindow::~RecordingWindow() = default;
+RecordingWindow::~RecordingWindow() {
+  RenderResourceRegistry::Instance().NotifyWindow(this, RenderResourceRegistry::kWindowClosing);
+}
+
+void RecordingWindow::Close() {
+  closed = true;
+  RenderResourceRegistry::Instance().NotifyWindow(this, RenderResourceRegistry::kWindowClosing);
+}
+
+void RecordingWindow::SimulateDeviceRebuild() {
+  RenderResourceRegistry& registry = RenderResourceRegistry::Instance();
+  registry.NotifyWindow(this, RenderResourceRegistry::kDeviceReleasing);
+  registry.NotifyWindow(this, RenderResourceRegistry::kDeviceRestored);
+}
+
+lumetra::VertexBufferInstance* RecordingWindow::CreateVertexBuffer(
+    const lumetra::VertexBuffer& buffer, uint32_t resource_id) {
+  return new Mesh(this, buffer, resource_id);
+}
 
 RecordingWindow::Call& RecordingWindow::Record(Op op) {
   Call c;
@@ -51,9 +86,11 @@ void RecordingWindow::Clear(float red, float green, float blue, float alpha) {
   Record(Op::kClear).colors[0] = Color{red, green, blue, alpha};
 }
 
-void RecordingWindow::DrawMesh(lumetra::VertexBufferInstance*, lumetra::Bitmap* image) {
+void RecordingWindow::DrawMesh(lumetra::VertexBufferInstance* instance, lumetra::Bitmap* image) {
   ApplyTransform();
-  Record(Op::kDrawMesh).image = image;
+  Call& c = Record(Op::kDrawMesh);
+  c.image = image;
+  c.mesh = instance;
 }
 
 void RecordingWindow::DrawImageQuadColored(const lumetra::Quad& quad, lumetra::Bitmap* image,

@@ -4,10 +4,15 @@
 // with the state it would draw with: current colour, blend mode, scissor,
 // world matrix and the top of the matrix stack. Layers and the frame loop
 // are tested against its call list instead of pixels.
+//
+// Like a back end, it makes its vertex-buffer instances when they are first
+// drawn and deletes them when it is closed or destroyed; it counts what it
+// made and deleted, so tests can check that nothing is left behind.
 
 #include <string>
 #include <vector>
 
+#include "src/core/render/vertex_buffer_instance.h"
 #include "src/core/render/window.h"
 
 namespace ovtest {
@@ -47,6 +52,19 @@ class RecordingWindow : public lumetra::Window {
     lumetra::Matrix4 world;
     lumetra::Matrix4 model;
     float value = 0;  // the alpha of SetAlpha, the cursor kind
+    // For mesh draws: the instance drawn.
+    lumetra::VertexBufferInstance* mesh = nullptr;
+  };
+
+  class Mesh : public lumetra::VertexBufferInstance {
+   public:
+    Mesh(RecordingWindow* window, const lumetra::VertexBuffer& buffer, uint32_t resource_id);
+    ~Mesh() override;
+    void Release(bool final) override;
+    void Restore() override;
+
+   private:
+    RecordingWindow* owner_;
   };
 
   explicit RecordingWindow(lumetra::WindowController* controller = nullptr);
@@ -54,7 +72,8 @@ class RecordingWindow : public lumetra::Window {
 
   using lumetra::Window::SetColor;
 
-  void Close() override { closed = true; }
+  // Deletes every vertex-buffer instance of this window.
+  void Close() override;
   void* GetNativeHandle() override { return nullptr; }
   void ShowCursor(bool visible) override { cursor_visible = visible; }
   void Show() override { shown = true; }
@@ -85,13 +104,16 @@ class RecordingWindow : public lumetra::Window {
   lumetra::BitmapTextureInstance* CreateTexture(uint32_t, lumetra::Bitmap*, int) override {
     return nullptr;
   }
-  lumetra::VertexBufferInstance* CreateVertexBuffer(const lumetra::VertexBuffer&,
-                                                    uint32_t) override {
-    return nullptr;
-  }
+  lumetra::VertexBufferInstance* CreateVertexBuffer(const lumetra::VertexBuffer& buffer,
+                                                    uint32_t resource_id) override;
   void SetScissorRect(const lumetra::LmRect& rect) override;
   void DisableScissor() override;
   void ShowOutOfMemory(bool silent) override { out_of_memory_shown = silent ? 1 : 2; }
+
+  // Releases every instance of this window, then restores them, as a back
+  // end does around rebuilding its device.
+  void SimulateDeviceRebuild();
+  int LiveMeshes() const { return meshes_created - meshes_destroyed; }
 
   // The recorded calls of one kind, or only the drawing primitives.
   std::vector<Call> CallsOf(Op op) const;
@@ -113,6 +135,10 @@ class RecordingWindow : public lumetra::Window {
   int frames_presented = 0;
   // Stands in for the native window's invalidation after a tick.
   int invalidations = 0;
+
+  // Vertex-buffer instances of this window.
+  int meshes_created = 0;
+  int meshes_destroyed = 0;
 
  private:
   Call& Record(Op op);

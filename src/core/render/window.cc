@@ -13,7 +13,11 @@
 #include "src/core/render/app_core_seam.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/nine_part_image.h"
+#include "src/core/render/render_resource.h"
+#include "src/core/render/render_resource_registry.h"
 #include "src/core/render/three_part_image.h"
+#include "src/core/render/vertex_buffer.h"
+#include "src/core/render/vertex_buffer_instance.h"
 #include "src/core/render/window_controller.h"
 #include "src/core/ui/focus_chain.h"
 #include "src/core/ui/layer.h"
@@ -286,6 +290,21 @@ void Window::DrawFrameRect(float x, float y, float w, float h) {
 void Window::DrawVerticalGradient(const LmRect& rect, const Color& bottom, const Color& top) {
   const Color colors[4] = {bottom, bottom, top, top};
   DrawGradientQuad(Quad::FromRect(rect), colors);
+}
+
+void Window::DrawVertexBuffer(VertexBuffer& buffer, Bitmap* image) {
+  DCHECK_ON_APPLICATION_THREAD();
+  // The id is taken on the first draw: an instance made under id 0 could
+  // never be found again, so every frame would make (and leak) another.
+  const uint32_t id = buffer.EnsureResourceId();
+  for (RenderResourceInstance* instance : RenderResourceRegistry::Instance().GetInstances(id)) {
+    if (instance->window() == this && instance->kind() == kResourceVertexBuffer) {
+      DrawMesh(static_cast<VertexBufferInstance*>(instance), image);
+      return;
+    }
+  }
+  if (VertexBufferInstance* made = CreateVertexBuffer(buffer, id))
+    DrawMesh(made, image);
 }
 
 void Window::ProjectedQuadSize(const Quad& quad, float* width, float* height) const {

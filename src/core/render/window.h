@@ -116,6 +116,9 @@ class Window : public Preferences::Listener, public Aligned<16> {
   void DrawNinePartImage(const NinePartImage& image, float x, float y, float w, float h);
   void DrawFrameRect(float x, float y, float w, float h);
   void DrawVerticalGradient(const LmRect& rect, const Color& bottom, const Color& top);
+  // Draws this window's instance of |buffer| textured with |image|, making
+  // the instance on the buffer's first draw here.
+  void DrawVertexBuffer(VertexBuffer& buffer, Bitmap* image);
   // On-screen width and height in pixels of a rectangle's quad under the
   // current world matrix.
   void ProjectedQuadSize(const Quad& quad, float* width, float* height) const;
