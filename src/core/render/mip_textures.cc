@@ -1,0 +1,60 @@
+#include "src/core/render/mip_textures.h"
+
+#include <utility>
+
+#include "src/core/render/bitmap_texture_instance.h"
+
+namespace lumetra {
+
+MipTextures::MipTextures(Bitmap* bitmap)
+    : RenderResource(kResourceBitmapTextures, MakeResourceId(kResourceBitmapTextures)),
+      bitmap_(bitmap) {}
+
+MipTextures::~MipTextures() {
+  while (!sets_.empty())
+    DestroySet(sets_.begin()->first);
+}
+
+MipTextureSet* MipTextures::GetSet(Window* window) const {
+  auto it = sets_.find(window);
+  return it == sets_.end() ? nullptr : it->second.get();
+}
+
+BitmapTextureInstance* MipTextures::GetTexture(Window* window, int level) {
+  MipTextureSet* set = GetSet(window);
+  return set ? set->GetTexture(level) : nullptr;
+}
+
+void MipTextures::AddTexture(Window* window, BitmapTextureInstance* texture, int level) {
+  std::unique_ptr<MipTextureSet>& set = sets_[window];
+  if (!set)
+    set = std::make_unique<MipTextureSet>(bitmap_, window);
+  set->SetTexture(level, texture);
+}
+
+void MipTextures::DestroySet(Window* window) {
+  auto it = sets_.find(window);
+  if (it == sets_.end())
+    return;
+  // Out of the map before it goes, so nothing reached from its destruction
+  // finds it half destroyed.
+  std::unique_ptr<MipTextureSet> set = std::move(it->second);
+  sets_.erase(it);
+  set.reset();
+}
+
+void MipTextures::DiscardSet(Window* window) {
+  auto it = sets_.find(window);
+  if (it == sets_.end())
+    return;
+  std::unique_ptr<MipTextureSet> set = std::move(it->second);
+  sets_.erase(it);
+  set->Abandon();
+}
+
+void MipTextures::MarkTexturesDirty() {
+  for (auto& [window, set] : sets_)
+    set->MarkAllDirty();
+}
+
+}  // namespace lumetra
