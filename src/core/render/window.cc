@@ -251,14 +251,15 @@ void Window::PopClipRect() {
 
 void Window::DrawThreePartImage(const ThreePartImage& image, float x, float y, float w, float h) {
   const float c = image.cap_size;
+  Bitmap* bitmap = image.bitmap.get();
   if (image.vertical) {
-    DrawImageQuad(QuadOfEdges(x, y, x + w, y + c), image.bitmap, image.quads[0]);
-    DrawImageQuad(QuadOfEdges(x, y + c, x + w, y + h - c), image.bitmap, image.quads[1]);
-    DrawImageQuad(QuadOfEdges(x, y + h - c, x + w, y + h), image.bitmap, image.quads[2]);
+    DrawImageQuad(QuadOfEdges(x, y, x + w, y + c), bitmap, image.quads[0]);
+    DrawImageQuad(QuadOfEdges(x, y + c, x + w, y + h - c), bitmap, image.quads[1]);
+    DrawImageQuad(QuadOfEdges(x, y + h - c, x + w, y + h), bitmap, image.quads[2]);
   } else {
-    DrawImageQuad(QuadOfEdges(x, y, x + c, y + h), image.bitmap, image.quads[0]);
-    DrawImageQuad(QuadOfEdges(x + c, y, x + w - c, y + h), image.bitmap, image.quads[1]);
-    DrawImageQuad(QuadOfEdges(x + w - c, y, x + w, y + h), image.bitmap, image.quads[2]);
+    DrawImageQuad(QuadOfEdges(x, y, x + c, y + h), bitmap, image.quads[0]);
+    DrawImageQuad(QuadOfEdges(x + c, y, x + w - c, y + h), bitmap, image.quads[1]);
+    DrawImageQuad(QuadOfEdges(x + w - c, y, x + w, y + h), bitmap, image.quads[2]);
   }
 }
 
@@ -277,7 +278,7 @@ void Window::DrawNinePartImage(const NinePartImage& image, float x, float y, flo
       {NinePartImage::kCentre, c1, r1, c2, r2},
   };
   for (const Region& r : regions)
-    DrawImageQuad(QuadOfEdges(r.x0, r.y0, r.x1, r.y1), image.bitmap, image.quads[r.quad]);
+    DrawImageQuad(QuadOfEdges(r.x0, r.y0, r.x1, r.y1), image.bitmap.get(), image.quads[r.quad]);
 }
 
 void Window::DrawFrameRect(float x, float y, float w, float h) {
