@@ -11,6 +11,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/app/system_time.h"
 #include "src/core/render/app_core_seam.h"
+#include "src/core/render/bitmap.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/nine_part_image.h"
 #include "src/core/render/render_resource.h"
@@ -306,6 +307,25 @@ void Window::DrawVertexBuffer(VertexBuffer& buffer, Bitmap* image) {
   }
   if (VertexBufferInstance* made = CreateVertexBuffer(buffer, id))
     DrawMesh(made, image);
+}
+
+bool Window::PrepareBitmapTexture(Bitmap* bitmap, int index) {
+  DCHECK_ON_APPLICATION_THREAD();
+  if (!bitmap || bitmap->width() < Bitmap::kMinDrawnSize ||
+      bitmap->height() < Bitmap::kMinDrawnSize)
+    return false;
+  if (index < 0 || index >= Bitmap::kLevelCount)
+    return false;
+  MipTextures& textures = bitmap->mip_textures();
+  if (MipTextureSet* set = textures.GetSet(this); set && set->texture(index)) {
+    set->GetTexture(index);
+    return true;
+  }
+  BitmapTextureInstance* texture = CreateTexture(TakeResourceSerial(), bitmap, index);
+  if (!texture)
+    return false;
+  textures.AddTexture(this, texture, index);
+  return true;
 }
 
 void Window::ProjectedQuadSize(const Quad& quad, float* width, float* height) const {
