@@ -119,21 +119,30 @@ void Bitmap::BuildMipLevels(bool fill) {
   for (int i = 1; i < kLevelCount; ++i)
     levels_[i].reset();
   extra_level_count_ = 0;
+  BitmapBufferBase* made[kLevelCount - 1] = {};
+  int count = 0;
   for (int i = 1; i < kLevelCount; ++i) {
     w = HalfSide(w);
     h = HalfSide(h);
     aw = HalfSide(aw);
     ah = HalfSide(ah);
     auto level = std::make_shared<BitmapBufferBase>(w, h, aw, ah);
-    level->Clear();
+    // Cleared whole; when it is filled next, every pixel in use is written
+    // anyway, so only the padding needs it.
     if (fill)
-      ScaleIntoLevel(*level, *levels_[0]);
+      level->ClearPadding();
+    else
+      level->Clear();
+    made[count++] = level.get();
     levels_[i] = std::move(level);
     // A 1 x 1 level is kept but not counted.
     if (w == 1 && h == 1)
       break;
     extra_level_count_ = i;
   }
+  // Each level is level 0 scaled down; the chain shares the work.
+  if (fill)
+    ScaleLevelsFromSource(made, count, *levels_[0]);
 }
 
 const std::shared_ptr<BitmapBufferBase>& Bitmap::GetLevelBuffer(int level) const {

@@ -59,6 +59,18 @@ void BitmapBufferBase::Clear() {
     std::memset(pixels_.get(), 0, static_cast<size_t>(allocated_pixels()) * sizeof(Pixel));
 }
 
+void BitmapBufferBase::ClearPadding() {
+  if (!pixels_)
+    return;
+  if (allocated_width_ > width_) {
+    for (int y = 0; y < height_; ++y)
+      std::fill(Row(y) + width_, Row(y) + allocated_width_, Pixel{0});
+  }
+  if (allocated_height_ > height_) {
+    std::fill(Row(height_), pixels_.get() + allocated_pixels(), Pixel{0});
+  }
+}
+
 int64_t BitmapPower2Buffer::NextPowerOfTwo(int64_t n) {
   uint64_t v = static_cast<uint64_t>(n) - 1;
   v |= v >> 1;

@@ -54,6 +54,9 @@ class BitmapBufferBase {
 
   // Zeroes the whole allocation, padding included.
   void Clear();
+  // Zeroes only what lies outside width x height: the same result as Clear
+  // for a caller that writes every pixel in use next.
+  void ClearPadding();
 
   int width() const { return width_; }
   int height() const { return height_; }

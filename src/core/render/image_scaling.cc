@@ -154,7 +154,128 @@ void Resample(BitmapBufferBase& dst, const BitmapBufferBase& src) {
   }
 }
 
+// The channel sums of a block of source pixels, two channels a word: red
+// and blue in the 16-bit lanes of one, alpha and green in those of the
+// other. A level-4 block covers at most 16 x 16 pixels, so a lane never
+// carries into the next.
+struct LaneSums {
+  uint32_t rb = 0;
+  uint32_t ag = 0;
+};
+
+constexpr uint32_t kLaneMask = 0x00FF00FF;
+
+// The rounded mean of a block of 2^shift source pixels from its sums, as
+// AverageBlocks gives it; |halves| holds half the block in both lanes.
+inline Pixel MeanOf(const LaneSums& sum, uint32_t halves, int shift) {
+  return (((sum.ag + halves) >> shift) & kLaneMask) << 8 |
+         (((sum.rb + halves) >> shift) & kLaneMask);
+}
+
+uint32_t HalvesOf(int shift) {
+  const uint32_t half = shift > 0 ? 1u << (shift - 1) : 0;
+  return half | half << 16;
+}
+
+// Level |dst| from the fx x fy cells of the source above it: its sums into
+// |out| and its means into the level's pixels.
+void HalveSource(const BitmapBufferBase& source, int fx, int fy, int shift,
+                 BitmapBufferBase& dst, LaneSums* out) {
+  const uint32_t halves = HalvesOf(shift);
+  const int width = dst.width();
+  for (int y = 0; y < dst.height(); ++y, out += width) {
+    const Pixel* r0 = source.Row(y * fy);
+    const Pixel* r1 = source.Row(y * fy + fy - 1);
+    Pixel* pixels = dst.Row(y);
+    if (fx == 2 && fy == 2) {
+      // The common case, kept simple enough to vectorise.
+      for (int x = 0; x < width; ++x) {
+        const Pixel a = r0[2 * x], b = r0[2 * x + 1], c = r1[2 * x], d = r1[2 * x + 1];
+        LaneSums sum;
+        sum.rb = (a & kLaneMask) + (b & kLaneMask) + (c & kLaneMask) + (d & kLaneMask);
+        sum.ag = ((a >> 8) & kLaneMask) + ((b >> 8) & kLaneMask) + ((c >> 8) & kLaneMask) +
+                 ((d >> 8) & kLaneMask);
+        out[x] = sum;
+        pixels[x] = MeanOf(sum, halves, shift);
+      }
+      continue;
+    }
+    for (int x = 0; x < width; ++x) {
+      LaneSums sum;
+      for (int j = 0; j < fy; ++j) {
+        const Pixel* row = j == 0 ? r0 : r1;
+        for (int i = 0; i < fx; ++i) {
+          const Pixel p = row[x * fx + i];
+          sum.rb += p & kLaneMask;
+          sum.ag += (p >> 8) & kLaneMask;
+        }
+      }
+      out[x] = sum;
+      pixels[x] = MeanOf(sum, halves, shift);
+    }
+  }
+}
+
+// The same from the sums of the level above.
+void HalveSums(const LaneSums* above, int above_width, int fx, int fy, int shift,
+               BitmapBufferBase& dst, LaneSums* out) {
+  const uint32_t halves = HalvesOf(shift);
+  const int width = dst.width();
+  for (int y = 0; y < dst.height(); ++y, out += width) {
+    const LaneSums* r0 = above + static_cast<size_t>(y * fy) * above_width;
+    const LaneSums* r1 = above + static_cast<size_t>(y * fy + fy - 1) * above_width;
+    Pixel* pixels = dst.Row(y);
+    for (int x = 0; x < width; ++x) {
+      LaneSums sum;
+      for (int j = 0; j < fy; ++j) {
+        const LaneSums* row = j == 0 ? r0 : r1;
+        for (int i = 0; i < fx; ++i) {
+          sum.rb += row[x * fx + i].rb;
+          sum.ag += row[x * fx + i].ag;
+        }
+      }
+      out[x] = sum;
+      pixels[x] = MeanOf(sum, halves, shift);
+    }
+  }
+}
+
 }  // namespace
+
+void ScaleLevelsFromSource(BitmapBufferBase* const* levels, int count,
+                           const BitmapBufferBase& source) {
+  // The level above while the chain is exact: its size, the block of source
+  // pixels each of its pixels sums (as a power of two), and its sums.
+  int above_width = source.width(), above_height = source.height();
+  int block_shift = 0;
+  std::vector<LaneSums> above_sums, sums;
+  bool chained = above_width > 0 && above_height > 0;
+  constexpr int kMaxBlockShift = 8;  // 256 pixels of 255: still 16 bits
+  for (int i = 0; i < count; ++i) {
+    BitmapBufferBase& level = *levels[i];
+    const int w = level.width(), h = level.height();
+    const bool halves_x = w > 0 && (above_width == w || above_width == 2 * w);
+    const bool halves_y = h > 0 && (above_height == h || above_height == 2 * h);
+    if (chained && halves_x && halves_y) {
+      const int fx = above_width / w, fy = above_height / h;
+      const int shift = block_shift + (fx == 2) + (fy == 2);
+      if (shift <= kMaxBlockShift) {
+        sums.resize(static_cast<size_t>(w) * h);
+        if (block_shift == 0)
+          HalveSource(source, fx, fy, shift, level, sums.data());
+        else
+          HalveSums(above_sums.data(), above_width, fx, fy, shift, level, sums.data());
+        above_sums.swap(sums);
+        above_width = w;
+        above_height = h;
+        block_shift = shift;
+        continue;
+      }
+    }
+    chained = false;
+    ScaleIntoLevel(level, source);
+  }
+}
 
 void ScaleIntoLevel(BitmapBufferBase& destination, const BitmapBufferBase& source) {
   const int dw = destination.width(), dh = destination.height();

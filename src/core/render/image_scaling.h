@@ -13,4 +13,11 @@ class BitmapBufferBase;
 // left as it is.
 void ScaleIntoLevel(BitmapBufferBase& destination, const BitmapBufferBase& source);
 
+// ScaleIntoLevel(*levels[i], source) for each of |count| levels, which get
+// smaller in turn (a mip chain). Where a level halves the one before it
+// exactly, its pixels come from the block sums of that level instead of
+// from the source again: the same pixels, for the cost of one pass.
+void ScaleLevelsFromSource(BitmapBufferBase* const* levels, int count,
+                           const BitmapBufferBase& source);
+
 }  // namespace lumetra

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -99,6 +100,18 @@ TEST(BitmapBufferBase, FillWritesTheUsedPixelsAtTheAllocatedPitch) {
     }
   }
   EXPECT_EQ(buffer.Row(1), buffer.pixels() + 5);
+}
+
+TEST(BitmapBufferBase, ClearPaddingZeroesOnlyWhatLiesOutsideTheUsedPixels) {
+  BitmapBufferBase buffer(3, 2, 4, 4);
+  std::fill_n(buffer.pixels(), buffer.allocated_pixels(), 0xAAAAAAAAu);
+  buffer.ClearPadding();
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      EXPECT_EQ(buffer.Row(y)[x], x < 3 && y < 2 ? 0xAAAAAAAAu : 0u);
+    }
+  }
 }
 
 TEST(PackColor, TruncatesEachChannelAndClampsToTheByte) {

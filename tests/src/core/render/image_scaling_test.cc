@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -114,6 +115,40 @@ TEST(ScaleIntoLevel, GrowsBilinearlyBetweenPixelCentres) {
     SCOPED_TRACE(x);
     EXPECT_NEAR(Channel(dst.Row(0)[x], 1), want[x], 1);
     EXPECT_EQ(Channel(dst.Row(0)[x], 0), 255);
+  }
+}
+
+// The chain shares the block sums of a level that halves the one above; it
+// must give exactly what scaling the source into each level gives.
+TEST(ScaleLevelsFromSource, GivesEachLevelWhatScalingTheSourceGives) {
+  struct Case {
+    int width, height;
+  } cases[] = {{256, 256}, {64, 16}, {16, 200}, {100, 40}, {512, 32}, {33, 17}, {16, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    BitmapBufferBase src(c.width, c.height, c.width + 1, c.height);
+    FillPremultiplied(src, static_cast<uint32_t>(c.width * 7 + c.height));
+    std::vector<std::unique_ptr<BitmapBufferBase>> chain, alone;
+    std::vector<BitmapBufferBase*> levels;
+    int w = c.width, h = c.height;
+    for (int i = 0; i < 4; ++i) {
+      w = std::max(w >> 1, 1);
+      h = std::max(h >> 1, 1);
+      chain.push_back(std::make_unique<BitmapBufferBase>(w, h, w + 1, h));
+      chain.back()->Clear();
+      levels.push_back(chain.back().get());
+      alone.push_back(std::make_unique<BitmapBufferBase>(w, h, w + 1, h));
+      alone.back()->Clear();
+      ScaleIntoLevel(*alone.back(), src);
+    }
+    ScaleLevelsFromSource(levels.data(), 4, src);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i + 1);
+      for (int y = 0; y < chain[i]->height(); ++y) {
+        for (int x = 0; x <= chain[i]->width(); ++x)
+          ASSERT_EQ(chain[i]->Row(y)[x], alone[i]->Row(y)[x]) << x << "," << y;
+      }
+    }
   }
 }
 
