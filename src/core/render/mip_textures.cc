@@ -32,24 +32,24 @@ void MipTextures::AddTexture(Window* window, BitmapTextureInstance* texture, int
   set->SetTexture(level, texture);
 }
 
-void MipTextures::DestroySet(Window* window) {
+std::unique_ptr<MipTextureSet> MipTextures::TakeSet(Window* window) {
   auto it = sets_.find(window);
   if (it == sets_.end())
-    return;
+    return nullptr;
   // Out of the map before it goes, so nothing reached from its destruction
   // finds it half destroyed.
   std::unique_ptr<MipTextureSet> set = std::move(it->second);
   sets_.erase(it);
-  set.reset();
+  return set;
+}
+
+void MipTextures::DestroySet(Window* window) {
+  TakeSet(window).reset();
 }
 
 void MipTextures::DiscardSet(Window* window) {
-  auto it = sets_.find(window);
-  if (it == sets_.end())
-    return;
-  std::unique_ptr<MipTextureSet> set = std::move(it->second);
-  sets_.erase(it);
-  set->Abandon();
+  if (std::unique_ptr<MipTextureSet> set = TakeSet(window))
+    set->Abandon();
 }
 
 void MipTextures::MarkTexturesDirty() {

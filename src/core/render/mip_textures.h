@@ -41,6 +41,9 @@ class MipTextures : public RenderResource {
   size_t set_count() const { return sets_.size(); }
 
  private:
+  // The window's set, out of the map; null when it has none.
+  std::unique_ptr<MipTextureSet> TakeSet(Window* window);
+
   Bitmap* bitmap_;
   std::map<Window*, std::unique_ptr<MipTextureSet>> sets_;
 };
