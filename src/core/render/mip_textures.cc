@@ -57,4 +57,9 @@ void MipTextures::MarkTexturesDirty() {
     set->MarkAllDirty();
 }
 
+void MipTextures::MarkDirty(const LmRect& rect) {
+  for (auto& [window, set] : sets_)
+    set->MarkDirty(rect);
+}
+
 }  // namespace lumetra

@@ -37,6 +37,9 @@ class MipTextures : public RenderResource {
   void DiscardSet(Window* window);
   // Every level of every window's set becomes dirty over the full rectangle.
   void MarkTexturesDirty();
+  // |rect| (level-0 pixels) becomes dirty in every window's set, as
+  // MipTextureSet::MarkDirty: for an owner that drew into part of level 0.
+  void MarkDirty(const LmRect& rect);
 
   size_t set_count() const { return sets_.size(); }
 

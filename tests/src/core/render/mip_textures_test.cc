@@ -121,6 +121,18 @@ TEST(MipTextureSet, UploadsOnlyTheDirtyRectanglesOfTheLevelsInUse) {
     EXPECT_TRUE(set->dirty_rect(3).IsEmpty());
     EXPECT_FALSE(set->dirty_rect(0).IsEmpty());  // until level 0 is fetched
 
+    // An owner that drew into part of level 0 marks that part in every
+    // window's set.
+    RecordingWindow second;
+    ASSERT_TRUE(second.PrepareBitmapTexture(bitmap.get(), 0));
+    second.uploads.clear();
+    bitmap->mip_textures().GetTexture(&second, 0);
+    bitmap->mip_textures().MarkDirty(LmRect{1, 1, 2, 2});
+    EXPECT_EQ(set->dirty_rect(3), (LmRect{1, 1, 2, 2}));
+    bitmap->mip_textures().GetTexture(&second, 0);
+    ASSERT_EQ(second.uploads.size(), 2u);
+    EXPECT_EQ(second.uploads[1].rect, (LmRect{1, 1, 2, 2}));
+
     // After drawing into level 0 the owner marks the whole bitmap.
     window.uploads.clear();
     bitmap->MarkTexturesDirty();
