@@ -18,6 +18,7 @@
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/run_until_idle.h"
+#include "tests/support/special_files.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
 
@@ -521,6 +522,25 @@ TEST_F(HttpRequestIETest, ReadsFileUrls) {
     got = RunExchange({"file://" + missing});
     ExpectStateWalk(got.states);
     EXPECT_EQ(got.status, 404);
+  }
+}
+
+TEST_F(HttpRequestIETest, FileUrlsOfPipesAndDevicesFailWithoutHoldingTheNetwork) {
+  ovtest::TempDir dir;
+  ovtest::SpecialFiles special(dir.path());
+  server_.Route("/after", Response::Text("still served"));
+  for (const auto& entry : special.entries()) {
+    SCOPED_TRACE(entry.what);
+    Outcome got = RunExchange({"file://" + entry.path});
+    // A reader stuck on the pipe is let go, so the checks below still run.
+    special.ReleasePipeReaders();
+    ExpectStateWalk(got.states);
+    EXPECT_EQ(got.status, 404);
+    EXPECT_TRUE(got.body.empty()) << got.body.size() << " bytes";
+    // The one network thread is free for the next request.
+    Outcome after = RunExchange({server_.Url("/after")});
+    EXPECT_EQ(after.status, 200);
+    EXPECT_EQ(after.body, "still served");
   }
 }
 
