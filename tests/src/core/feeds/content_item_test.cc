@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "src/core/account/collection_manager.h"
+#include "src/core/app/file_utils.h"
 #include "src/core/app/method_invocation.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/content_feed.h"
@@ -110,6 +111,17 @@ TEST(ContentItem, MediaRssTextIsExact) {
     EXPECT_EQ(WideToUtf8String(item->WriteMediaRss(c.extra_namespaces, c.extra_content)),
               WideToUtf8String(expected));
   }
+}
+
+TEST(ContentItem, FileNamesThatAreNotUtf8SurviveInItsText) {
+  // A local file's name keeps its bytes that are not UTF-8 as U+DC80..U+DCFF.
+  ContentItem item;
+  item.title = NativeToPath("caf\xE9.jpg");
+  item.description = NativeToPath("/p/\xFF") + u" <b>";
+  const std::u16string text = item.WriteMediaRss(u"", u"");
+  EXPECT_NE(text.find(u"<title>caf%E9.jpg</title>"), std::u16string::npos)
+      << WideToUtf8String(text);
+  EXPECT_NE(text.find(u"<description>/p/%FF &lt;b&gt;</description>"), std::u16string::npos);
 }
 
 TEST(ContentItem, CacheMediaRssKeepsTheFirstText) {
