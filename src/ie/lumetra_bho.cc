@@ -80,6 +80,10 @@ long CLumetraBho::LiveCount() {
   return g_live_helpers.load();
 }
 
+void CLumetraBho::ResetLiveCountForTesting() {
+  g_live_helpers.store(0);
+}
+
 HRESULT CLumetraBho::SetSite(IUnknown* site) {
   if (!site) {
     site_.Reset();

@@ -15,9 +15,9 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
 #include "platform/win32/shell.h"
+#include "src/core/app/preference_keys.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
-#include "src/core/app/preference_keys.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
 #include "src/core/feeds/content_feed.h"
@@ -29,7 +29,7 @@
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/browser_visit.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/fresh_profile.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -97,6 +97,14 @@ class PluginIETest : public ::testing::Test {
     // The plug-in object starts the shared services once; here, before any
     // test holds the application thread.
     tabs_.Open();
+    // The shared services outlive a test; its settings are its own. The
+    // usage log lives as long as the process: each test reads what it added.
+    ovtest::RunOnAppThread([this] {
+      profile_.OpenSettings();
+      const SharedStatsLog& log = SharedStatsLog::Instance();
+      stats_before_ = {log.launches().size(), log.GetFeatureUseCount(kFeatureLaunch),
+                       log.process_ends(), log.saves()};
+    });
   }
   void TearDown() override {
     tabs_.Close();
@@ -119,17 +127,28 @@ class PluginIETest : public ::testing::Test {
     }
     return tabs;
   }
+  // Application thread: the launches this test logged.
+  std::vector<SharedStatsLog::Launch> NewLaunches() {
+    const auto& all = SharedStatsLog::Instance().launches();
+    return {all.begin() + static_cast<std::ptrdiff_t>(stats_before_.launches), all.end()};
+  }
   std::vector<std::vector<std::string>> Shell() {
     std::lock_guard<std::mutex> lock(mutex_);
     return shell_;
   }
 
-  ovtest::TempHome home_;
+  ovtest::FreshProfile profile_;
   TestHttpServer server_;
   ovtest::PluginBrowser tabs_;
   std::unique_ptr<ovp::Browser>& browser_ = tabs_.browser;
   std::mutex mutex_;
   std::vector<std::vector<std::string>> shell_;
+  struct {
+    size_t launches = 0;
+    int32_t launch_uses = 0;
+    int32_t process_ends = 0;
+    int32_t saves = 0;
+  } stats_before_;
 };
 
 TEST_F(PluginIETest, HoveringAPictureAndPressingTheButtonOpensTheLaunchPage) {
@@ -169,11 +188,12 @@ TEST_F(PluginIETest, HoveringAPictureAndPressingTheButtonOpensTheLaunchPage) {
   EXPECT_EQ(tabs[0].url, want);
   EXPECT_TRUE(tabs[0].foreground) << "\"com.orvella.launching.newtab\" is yes by default";
   ovtest::RunOnAppThread([&] {
-    const auto& launches = SharedStatsLog::Instance().launches();
+    const auto launches = NewLaunches();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].page_url, Utf8ToWideString(page_url));
     EXPECT_EQ(launches[0].mode, kLaunchDom);
-    EXPECT_EQ(SharedStatsLog::Instance().GetFeatureUseCount(kFeatureLaunch), 1);
+    EXPECT_EQ(SharedStatsLog::Instance().GetFeatureUseCount(kFeatureLaunch),
+              stats_before_.launch_uses + 1);
     std::u16string count;
     EXPECT_TRUE(CookieJar::Instance().GetCookie(u"thumbnailLaunchCount",
                                                 Utf8ToWideString(server_.Url("").substr(7)),
@@ -206,7 +226,7 @@ TEST_F(PluginIETest, TheHoverStaysWhileThePointerIsOnTheButton) {
     EXPECT_FALSE(PluginIE::Instance()->hover_element());
     // A click on a hidden button launches nothing.
     button->Click();
-    EXPECT_TRUE(SharedStatsLog::Instance().launches().empty());
+    EXPECT_TRUE(NewLaunches().empty());
   });
 }
 
@@ -223,9 +243,9 @@ TEST_F(PluginIETest, ToolbarLaunchesOpenTheHomeFormWithoutAFeedAndInTheSameTabWh
     EXPECT_EQ(handler->Exec(nullptr, 0, 0, nullptr, nullptr), S_OK);
   }
   Settle();
-  ovtest::RunOnAppThread([] {
-    ASSERT_EQ(SharedStatsLog::Instance().launches().size(), 1u);
-    EXPECT_EQ(SharedStatsLog::Instance().launches()[0].mode, kLaunchToolbar);
+  ovtest::RunOnAppThread([&] {
+    ASSERT_EQ(NewLaunches().size(), 1u);
+    EXPECT_EQ(NewLaunches()[0].mode, kLaunchToolbar);
   });
   EXPECT_TRUE(NewTabs().empty());
   bool navigated = false;
@@ -316,13 +336,14 @@ TEST_F(PluginIETest, TheLastTabOfAnOlderBrowserShutsThePluginDown) {
   Settle();
   ASSERT_TRUE(browser_->CloseTab(first));
   Settle();
-  ovtest::RunOnAppThread([] { EXPECT_EQ(SharedStatsLog::Instance().process_ends(), 0); });
+  ovtest::RunOnAppThread(
+      [&] { EXPECT_EQ(SharedStatsLog::Instance().process_ends(), stats_before_.process_ends); });
   ASSERT_TRUE(browser_->CloseTab(second));
   Settle();
   ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
-  ovtest::RunOnAppThread([] {
-    EXPECT_EQ(SharedStatsLog::Instance().process_ends(), 1);
-    EXPECT_EQ(SharedStatsLog::Instance().saves(), 1);
+  ovtest::RunOnAppThread([&] {
+    EXPECT_EQ(SharedStatsLog::Instance().process_ends(), stats_before_.process_ends + 1);
+    EXPECT_EQ(SharedStatsLog::Instance().saves(), stats_before_.saves + 1);
     EXPECT_TRUE(PluginIE::Instance()->pages().empty());
     EXPECT_EQ(Plugin::Current(), PluginIE::Instance()) << "the instance stays";
   });
