@@ -58,6 +58,17 @@ VARIANT LongArg(LONG value) {
   return v;
 }
 
+// The major version of the browser being stood in for (0 when unknown).
+int BrowserMajorVersion() {
+  int major = 0;
+  for (char16_t c : BrowserVersionText()) {
+    if (c < u'0' || c > u'9')
+      break;
+    major = major * 10 + (c - u'0');
+  }
+  return major;
+}
+
 }  // namespace
 
 // The document's display services, a face of the document while it is
@@ -397,9 +408,11 @@ void Tab::SetVisible(bool visible) {
                                    {LongArg(visible ? valid : 0), LongArg(valid)});
   };
   // A tab being hidden loses the focus first; one being shown gets it last.
+  // Browsers before version 7 have windows, not tabs, and no state event.
   if (!visible && window_events_)
     window_events_->Fire(DIID_HTMLWindowEvents2, DISPID_HTMLWINDOWEVENTS2_ONBLUR);
-  state();
+  if (BrowserMajorVersion() >= 7)
+    state();
   if (visible && window_events_)
     window_events_->Fire(DIID_HTMLWindowEvents2, DISPID_HTMLWINDOWEVENTS2_ONFOCUS);
 }

@@ -15,12 +15,14 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/global_interface_table.h"
 #include "platform/com/marshal.h"
+#include "platform/win32/user.h"
 #include "src/core/app/string_utils.h"
 #include "src/ie/dll_module.h"
+#include "src/ie/dom_document_ie.h"
 #include "src/ie/dom_node_ie.h"
+#include "src/ie/launch_button_win.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
-#include "platform/win32/user.h"
 #include "tests/support/browser_visit.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/temp_home.h"
@@ -36,7 +38,8 @@ constexpr char kFirstPage[] =
     "<html><head><title>First</title>"
     "<link rel='alternate' type='application/rss+xml' href='/feed.xml'></head><body>"
     "<p id='para'>Hello there</p><a id='link' href='/second'>on</a>"
-    "<ul><li id='item'>entry</li></ul><span id='tag'>s</span><img id='pic' src='/thumbs/x.jpg'>"
+    "<ul><li id='item'>entry</li></ul><span id='tag'>s</span><em id='em'>e</em>"
+    "<img id='pic' src='/thumbs/x.jpg'>"
     "<img id='pic2' src='/thumbs/y.jpg'></body></html>";
 constexpr char kSecondPage[] =
     "<html><head><title>Second</title></head><body><div id='box'>Second page</div></body></html>";
@@ -56,6 +59,64 @@ void OnAppThread(const std::function<void()>& work) {
     ADD_FAILURE() << "the application thread did not run the task";
 }
 
+// A second helper object in every tab, after the plug-in's own: it cancels
+// each navigation to a URL that contains g_cancelled, as a browser stays on
+// its page for a "javascript:" URL.
+std::u16string g_cancelled;
+
+class CancellingHandler : public CBrowserEventHandler {
+ public:
+  void BeforeNavigate2(IDispatch*, const std::u16string& url, bool* cancel) override {
+    if (!g_cancelled.empty() && url.find(g_cancelled) != std::u16string::npos)
+      *cancel = true;
+  }
+};
+
+class Canceller final : public ovp::ComObject<IObjectWithSite> {
+ public:
+  HRESULT SetSite(IUnknown* site) override {
+    if (catcher_) {
+      catcher_->DisconnectBrowserList();
+      catcher_->Detach();
+      catcher_.Reset();
+    }
+    ovp::ComPtr<IWebBrowser2> browser;
+    if (site && SUCCEEDED(GetWebBrowserOfSite(site, browser.Put())) &&
+        SUCCEEDED(CBrowserEventCatcher::Create(catcher_.Put(), &handler_))) {
+      EXPECT_EQ(AdviseCatcher(browser.Get(), DIID_DWebBrowserEvents2, false, catcher_.Get()), S_OK);
+    }
+    return S_OK;
+  }
+  HRESULT GetSite(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  CancellingHandler handler_;
+  ovp::ComPtr<ICatcherControls> catcher_;
+};
+
+// {5B0E2C71-6D43-4A8E-9F21-3C7D80A1B2E4}
+constexpr CLSID kCancellerClsid = {0x5b0e2c71,
+                                   0x6d43,
+                                   0x4a8e,
+                                   {0x9f, 0x21, 0x3c, 0x7d, 0x80, 0xa1, 0xb2, 0xe4}};
+
+class CancellerFactory final : public ovp::ComObject<IClassFactory> {
+ public:
+  HRESULT CreateInstance(IUnknown*, REFIID iid, void** out) override {
+    return ovp::MakeComObject<Canceller>()->QueryInterface(iid, out);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+HRESULT GetClassObjectWithCanceller(REFCLSID clsid, REFIID iid, LPVOID* out) {
+  if (clsid == kCancellerClsid)
+    return ovp::MakeComObject<CancellerFactory>()->QueryInterface(iid, out);
+  return DllGetClassObject(clsid, iid, out);
+}
+
 class LumetraBhoTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,6 +130,14 @@ class LumetraBhoTest : public ::testing::Test {
   }
   void TearDown() override {
     tabs_.Close();
+    g_cancelled.clear();
+  }
+
+  // The browser from here on also makes the cancelling helper in each tab.
+  void CancelNavigationsTo(const std::u16string& part) {
+    g_cancelled = part;
+    browser_ = std::make_unique<ovp::Browser>(
+        &GetClassObjectWithCanceller, std::vector<CLSID>{CLSID_LumetraBho, kCancellerClsid});
   }
 
   // Every tab and the application thread have handled all they were given.
@@ -153,26 +222,47 @@ TEST_F(LumetraBhoTest, OpeningATabPostsItsDocumentToTheApplicationThread) {
 TEST_F(LumetraBhoTest, HoveringPostsWatchedElementsOnly) {
   const int tab = browser_->OpenTab(server_.Url("/first"));
   ASSERT_TRUE(WaitUntilLaunchable());
-  struct Case {
-    const char* id;
-    const char16_t* held;  // tag name held by the plug-in; empty: nothing to launch
-  };
-  // Only the pictures of the page's feed can be launched; the others reach
-  // the plug-in (watched) or not (the list item) and are let go.
-  const Case cases[] = {
-      {"para", u""}, {"link", u""}, {"tag", u""}, {"pic", u"IMG"}, {"pic2", u"IMG"}, {"item", u""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.id);
-    ASSERT_TRUE(browser_->Hover(tab, c.id));
+  auto* button = static_cast<LaunchButtonWin*>(LaunchButton::Instance());
+  // The pictures of the page's feed are what can be launched.
+  for (const char* id : {"pic", "pic2"}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(browser_->Hover(tab, id));
     Settle();
-    auto pages = Pages();
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0].hover, c.held);
-    // Leaving the element ends the hover.
+    EXPECT_EQ(Pages()[0].hover, u"IMG");
     ASSERT_TRUE(browser_->Hover(tab, ""));
     Settle();
     EXPECT_EQ(Pages()[0].hover, u"");
+  }
+  // Nothing else can, but a watched element still reaches the plug-in: with
+  // a picture held and the pointer gone from the button, it makes the
+  // plug-in let go. An element that is not watched never gets there.
+  struct Case {
+    const char* id;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"para", true}, {"link", true}, {"tag", true}, {"item", false}, {"em", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(browser_->Hover(tab, "pic"));
+    Settle();
+    ASSERT_EQ(Pages()[0].hover, u"IMG");
+    // Off the picture onto the button keeps the hover; then off the button.
+    OnAppThread([&] { button->SetMouseOver(true); });
+    ASSERT_TRUE(browser_->Hover(tab, ""));
+    Settle();
+    ASSERT_EQ(Pages()[0].hover, u"IMG");
+    OnAppThread([&] { button->SetMouseOver(false); });
+    ASSERT_TRUE(browser_->Hover(tab, c.id));
+    Settle();
+    EXPECT_EQ(Pages()[0].hover, c.reaches ? u"" : u"IMG");
+    ASSERT_TRUE(browser_->Hover(tab, ""));
+    Settle();
+    OnAppThread([] {
+      PluginIE* plugin = PluginIE::Instance();
+      plugin->SetHoverElement(plugin->hover_page(), nullptr);
+    });
   }
 }
 
@@ -405,6 +495,67 @@ TEST_F(LumetraBhoTest, AVersion7TabTheUserOpenedSkipsItsFirstWebPage) {
   pages = Pages();
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].url, Url("/second"));
+  ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
+}
+
+TEST_F(LumetraBhoTest, AJavascriptNavigationLeavesThePageAndTheHoverAlone) {
+  CancelNavigationsTo(u"javascript:");
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  ASSERT_TRUE(WaitUntilLaunchable());
+  // The plug-in's helper sees the navigation before the browser stays.
+  ASSERT_TRUE(browser_->Navigate(tab, "javascript:void(0)"));
+  Settle();
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u) << "no page-unloaded task";
+  EXPECT_EQ(pages[0].url, Url("/first"));
+  // Not navigating, and still connected to the page's events.
+  ASSERT_TRUE(browser_->Hover(tab, "pic"));
+  Settle();
+  EXPECT_EQ(Pages()[0].hover, u"IMG");
+}
+
+TEST_F(LumetraBhoTest, AnEventBeforeAnyDocumentCompleteSetsTheTabUpOnce) {
+  CancelNavigationsTo(u"/held");
+  // A tab behind the others whose first navigation never completes: its one
+  // event is BeforeNavigate2.
+  const int tab = browser_->OpenTab(server_.Url("/held"), false);
+  Settle();
+  EXPECT_TRUE(Pages().empty());
+  HWND worker = nullptr;
+  browser_->RunOnTab(tab, [&](ovp::Tab& t) { worker = GetDlgItem(t.window(), 0); });
+  ASSERT_NE(worker, nullptr) << "the first event made the tab's worker window";
+  char16_t name[64] = {};
+  GetClassNameW(worker, name, 64);
+  EXPECT_EQ(std::u16string(name), u"Orvella Worker Window");
+  ASSERT_TRUE(browser_->Navigate(tab, server_.Url("/first")));
+  Settle();
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  OnAppThread([&] { EXPECT_EQ(PluginIE::Instance()->FindTabWindow(pages[0].tab_id), worker); });
+  // Set up once: one self-reference, dropped when the tab closes (Close
+  // checks that no COM object is left).
+}
+
+TEST_F(LumetraBhoTest, AVersion6WindowBecomesActiveThroughFocusAndBlur) {
+  // Such a browser has no window-state event: its page window's focus and
+  // blur say when a window is in front.
+  ovp::SetBrowserVersionText(u"6.0.2900.2180");
+  const int first = browser_->OpenTab(server_.Url("/first"));
+  browser_->OpenTab(server_.Url("/second"));
+  Settle();
+  auto active_url = [&] {
+    std::u16string url;
+    OnAppThread([&] {
+      PluginIE* plugin = PluginIE::Instance();
+      if (plugin->active_page() >= 0)
+        url = plugin->pages()[plugin->active_page()].page->url;
+    });
+    return url;
+  };
+  EXPECT_EQ(active_url(), Url("/second"));
+  browser_->SwitchTo(first);
+  Settle();
+  EXPECT_EQ(active_url(), Url("/first"));
   ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
 }
 
