@@ -219,5 +219,37 @@ TEST_F(ScriptConfigTest, ReadsAndWritesLocalConfigForScript) {
   });
 }
 
+// A value longer than the room is cut after its last whole character, so
+// the shortened text still converts.
+TEST_F(ScriptConfigTest, LongValuesAreCutAtACharacterBoundary) {
+  // The settings belong to the application thread.
+  ovtest::RunOnAppThread([&] {
+    const std::string a126(126, 'a');
+    struct Case {
+      const char* name;
+      std::string stored;
+      std::string read;
+    };
+    const Case cases[] = {
+        {"two-byte character across the cut", a126 + "\xc3\xbc" + "tail", a126},
+        {"two-byte character ending at the cut", std::string(125, 'a') + "\xc3\xbc" + "tail",
+         std::string(125, 'a') + "\xc3\xbc"},
+        {"three-byte character across the cut", a126 + "\xe2\x82\xac", a126},
+        {"four-byte character across the cut", std::string(124, 'a') + "\xf0\x9f\x98\x80",
+         std::string(124, 'a')},
+        {"exactly the room", std::string(127, 'a'), std::string(127, 'a')},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      char buffer[kScriptConfigValueRoom];
+      SetScriptConfigProperty("com.orvella.test.cut", c.stored.c_str());
+      GetScriptConfigProperty("com.orvella.test.cut", buffer);
+      EXPECT_EQ(std::string(buffer), c.read);
+      EXPECT_EQ(Utf8ToWideString(buffer), Utf8ToWideString(c.read)) << "the text converts";
+      EXPECT_FALSE(Utf8ToWideString(buffer).empty());
+    }
+  });
+}
+
 }  // namespace
 }  // namespace lumetra
