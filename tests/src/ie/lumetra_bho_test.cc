@@ -27,6 +27,7 @@
 #include "tests/support/run_until_idle.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/test_window.h"
 #include "tests/support/wait_deadline.h"
 
 namespace lumetra {
@@ -40,7 +41,8 @@ constexpr char kFirstPage[] =
     "<p id='para'>Hello there</p><a id='link' href='/second'>on</a>"
     "<ul><li id='item'>entry</li></ul><span id='tag'>s</span><em id='em'>e</em>"
     "<img id='pic' src='/thumbs/x.jpg'>"
-    "<img id='pic2' src='/thumbs/y.jpg'></body></html>";
+    "<img id='pic2' src='/thumbs/y.jpg'><div id='boxed' data-rect='10,20,30,40'>b</div>"
+    "</body></html>";
 constexpr char kSecondPage[] =
     "<html><head><title>Second</title></head><body><div id='box'>Second page</div></body></html>";
 
@@ -432,6 +434,8 @@ TEST_F(LumetraBhoTest, NewTabFlagsOfNavigate2OpenATab) {
 TEST_F(LumetraBhoTest, TheWorkerWindowConvertsPointsOnTheTab) {
   const int tab = browser_->OpenTab(server_.Url("/first"));
   Settle();
+  // Global coordinates are the tab window's own, wherever it stands: its
+  // place on the screen is the caller's to add.
   browser_->RunOnTab(tab, [](ovp::Tab& t) { MoveWindow(t.window(), 100, 50, 800, 600, FALSE); });
   struct Case {
     const char* name;
@@ -441,7 +445,7 @@ TEST_F(LumetraBhoTest, TheWorkerWindowConvertsPointsOnTheTab) {
     POINT second;
   };
   const Case cases[] = {
-      {"both streams", true, S_OK, {101, 52}, {103, 54}},
+      {"both streams", true, S_OK, {1, 2}, {3, 4}},
       {"no element stream", false, E_INVALIDARG, {1, 2}, {3, 4}},
   };
   for (const Case& c : cases) {
@@ -478,6 +482,49 @@ TEST_F(LumetraBhoTest, TheWorkerWindowConvertsPointsOnTheTab) {
     EXPECT_EQ(points[1].x, c.second.x);
     EXPECT_EQ(points[1].y, c.second.y);
   }
+}
+
+TEST_F(LumetraBhoTest, ScreenBoundsOfANodeAreWhereItsTabWindowShowsIt) {
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  browser_->RunOnTab(tab, [](ovp::Tab& t) { MoveWindow(t.window(), 100, 50, 800, 600, FALSE); });
+  POINT pointer_before{};
+  GetCursorPos(&pointer_before);
+  struct Case {
+    const char* name;
+    POINT pointer;
+    bool own_worker;  // the node's tab worker window, or a window that converts nothing
+    DomScreenRect bounds;
+  };
+  const Case cases[] = {
+      {"pointer over the tab", {400, 300}, true, {110, 70, 30, 40}},
+      {"pointer over no window", {-500, -500}, true, {10, 20, 30, 40}},
+      {"no tab to convert on", {400, 300}, false, {110, 70, 30, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetCursorPos(c.pointer.x, c.pointer.y);
+    OnAppThread([&] {
+      DomNodePtr node = PluginIE::Instance()->pages()[0].document->GetElementById(u"boxed");
+      ASSERT_TRUE(node);
+      auto* live = static_cast<DomNodeIE*>(node.get());
+      ASSERT_NE(live->worker_window(), nullptr);
+      // A window of this thread that does not read the request stands for a
+      // tab that is gone.
+      ovtest::TestWindow stranger;
+      DomNodeIE measured(live->element(), c.own_worker ? live->worker_window() : stranger.hwnd());
+      const DomScreenRect bounds = measured.GetScreenBounds();
+      EXPECT_EQ(bounds.left, c.bounds.left);
+      EXPECT_EQ(bounds.top, c.bounds.top);
+      EXPECT_EQ(bounds.width, c.bounds.width);
+      EXPECT_EQ(bounds.height, c.bounds.height);
+      POINT first{1, 2}, second{3, 4};
+      const HRESULT hr = measured.TransformPoints(live->element(), &first, &second);
+      EXPECT_EQ(SUCCEEDED(hr), c.own_worker) << std::hex << hr;
+      EXPECT_EQ(first.x + first.y + second.x + second.y, 10) << "one frame: nothing moves";
+    });
+  }
+  SetCursorPos(pointer_before.x, pointer_before.y);
 }
 
 TEST_F(LumetraBhoTest, AVersion7TabTheUserOpenedSkipsItsFirstWebPage) {

@@ -12,9 +12,11 @@
 
 #include "common/class_ids.h"
 #include "platform/browser/browser.h"
+#include "platform/browser/tab.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
 #include "platform/win32/shell.h"
+#include "platform/win32/user.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
@@ -81,7 +83,8 @@ class PluginIETest : public ::testing::Test {
                   TestHttpServer::Response::Text(
                       "<html><head><title>Photos</title>"
                       "<link rel='alternate' type='application/rss+xml' href='/feed.xml'></head>"
-                      "<body><img id='one' src='/thumbs/one.jpg'><p id='text'>words</p></body></html>",
+                      "<body><img id='one' src='/thumbs/one.jpg' data-rect='40,30,200,100'>"
+                      "<p id='text'>words</p></body></html>",
                       "text/html"));
     server_.Route("/plain.html", TestHttpServer::Response::Text(
                                      "<html><body><p id='text'>nothing</p></body></html>",
@@ -203,6 +206,30 @@ TEST_F(PluginIETest, HoveringAPictureAndPressingTheButtonOpensTheLaunchPage) {
     EXPECT_TRUE(SharedServiceMgr::Instance().ok) << "the first tab started the shared services";
   });
   EXPECT_TRUE(Shell().empty());
+}
+
+TEST_F(PluginIETest, TheButtonStandsOverThePictureWhereTheScreenShowsIt) {
+  const std::string page_url = server_.Url("/photos.html");
+  const int tab = browser_->OpenTab(page_url);
+  ASSERT_TRUE(WaitUntilLaunchable(page_url));
+  // The tab window away from the screen's corner, the pointer over it.
+  browser_->RunOnTab(tab, [](ovp::Tab& t) { MoveWindow(t.window(), 300, 200, 800, 600, FALSE); });
+  POINT pointer_before{};
+  GetCursorPos(&pointer_before);
+  SetCursorPos(360, 260);
+  ASSERT_TRUE(browser_->Hover(tab, "one"));
+  Settle();
+  SetCursorPos(pointer_before.x, pointer_before.y);
+  auto* button = static_cast<LaunchButtonWin*>(LaunchButton::Instance());
+  ovtest::RunOnAppThread([&] {
+    ASSERT_TRUE(button->shown);
+    // The 32 x 24 picture in the lower left corner of the 200 x 100 picture
+    // at (40, 30) of the page.
+    EXPECT_EQ(button->left, 300 + 40);
+    EXPECT_EQ(button->top, 200 + 30 + 100 - 24);
+    EXPECT_EQ(button->right - button->left, 32);
+    EXPECT_EQ(button->bottom - button->top, 24);
+  });
 }
 
 TEST_F(PluginIETest, TheHoverStaysWhileThePointerIsOnTheButton) {
