@@ -173,6 +173,17 @@ class LumetraBhoTest : public ::testing::Test {
 
   std::u16string Url(const char* path) { return Utf8ToWideString(server_.Url(path)); }
 
+  // The URL of the plug-in's active page; empty when there is none.
+  std::u16string ActiveUrl() {
+    std::u16string url;
+    OnAppThread([&] {
+      PluginIE* plugin = PluginIE::Instance();
+      if (plugin->active_page() >= 0)
+        url = plugin->pages()[plugin->active_page()].page->url;
+    });
+    return url;
+  }
+
   // Until the first page's feed has answered and made it launchable.
   bool WaitUntilLaunchable() {
     return ovtest::WaitUntilLaunchable(browser_.get(), []() -> WebPage* {
@@ -302,19 +313,10 @@ TEST_F(LumetraBhoTest, EachTabGetsItsOwnIdAndTheActiveOneFollowsSwitching) {
   auto pages = Pages();
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_NE(pages[0].tab_id, pages[1].tab_id);
-  auto active_url = [&] {
-    std::u16string url;
-    OnAppThread([&] {
-      PluginIE* plugin = PluginIE::Instance();
-      if (plugin->active_page() >= 0)
-        url = plugin->pages()[plugin->active_page()].page->url;
-    });
-    return url;
-  };
-  EXPECT_EQ(active_url(), Url("/second"));
+  EXPECT_EQ(ActiveUrl(), Url("/second"));
   browser_->SwitchTo(1);
   Settle();
-  EXPECT_EQ(active_url(), Url("/first"));
+  EXPECT_EQ(ActiveUrl(), Url("/first"));
   browser_->CloseTab(second);
   Settle();
   pages = Pages();
@@ -590,19 +592,10 @@ TEST_F(LumetraBhoTest, AVersion6WindowBecomesActiveThroughFocusAndBlur) {
   const int first = browser_->OpenTab(server_.Url("/first"));
   browser_->OpenTab(server_.Url("/second"));
   Settle();
-  auto active_url = [&] {
-    std::u16string url;
-    OnAppThread([&] {
-      PluginIE* plugin = PluginIE::Instance();
-      if (plugin->active_page() >= 0)
-        url = plugin->pages()[plugin->active_page()].page->url;
-    });
-    return url;
-  };
-  EXPECT_EQ(active_url(), Url("/second"));
+  EXPECT_EQ(ActiveUrl(), Url("/second"));
   browser_->SwitchTo(first);
   Settle();
-  EXPECT_EQ(active_url(), Url("/first"));
+  EXPECT_EQ(ActiveUrl(), Url("/first"));
   ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
 }
 
