@@ -58,13 +58,26 @@ VARIANT LongArg(LONG value) {
   return v;
 }
 
+// The major version of the browser being stood in for (0 when unknown).
+int BrowserMajorVersion() {
+  int major = 0;
+  for (char16_t c : BrowserVersionText()) {
+    if (c < u'0' || c > u'9')
+      break;
+    major = major * 10 + (c - u'0');
+  }
+  return major;
+}
+
 }  // namespace
 
 // The document's display services, a face of the document while it is
-// shown: frame and global coordinates differ by the tab window's place.
+// shown. Global coordinates are those of the page's root window, the tab
+// window, whose place on the screen the caller adds (ClientToScreen); with
+// one frame and no scrolling they are the frame's own.
 class TabDisplayServices final : public IDisplayServices {
  public:
-  TabDisplayServices(Tab* tab, IUnknown* document) : tab_(tab), document_(document) {
+  explicit TabDisplayServices(IUnknown* document) : document_(document) {
     RegisterHostFace(document_, IID_IDisplayServices, this);
   }
   ~TabDisplayServices() { RevokeHostFace(document_, IID_IDisplayServices, this); }
@@ -84,24 +97,13 @@ class TabDisplayServices final : public IDisplayServices {
                          IHTMLElement*) override {
     if (!point)
       return E_POINTER;
-    const POINT origin = tab_->origin();
-    if (from == to)
-      return S_OK;
-    if (from == COORD_SYSTEM_FRAME && to == COORD_SYSTEM_GLOBAL) {
-      point->x += origin.x;
-      point->y += origin.y;
-      return S_OK;
-    }
-    if (from == COORD_SYSTEM_GLOBAL && to == COORD_SYSTEM_FRAME) {
-      point->x -= origin.x;
-      point->y -= origin.y;
-      return S_OK;
-    }
-    return E_INVALIDARG;  // one frame, no scrolling: nothing else is needed
+    const auto known = [](COORD_SYSTEM c) {
+      return c == COORD_SYSTEM_FRAME || c == COORD_SYSTEM_GLOBAL;
+    };
+    return known(from) && known(to) ? S_OK : E_INVALIDARG;
   }
 
  private:
-  Tab* tab_;
   IUnknown* document_;
 };
 
@@ -251,12 +253,6 @@ LRESULT Tab::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-POINT Tab::origin() const {
-  RECT rect{};
-  GetWindowRect(window_, &rect);
-  return POINT{rect.left, rect.top};
-}
-
 IDispatch* Tab::document() const {
   return page_ ? static_cast<IHTMLDocument2*>(page_->document_object()) : nullptr;
 }
@@ -318,7 +314,7 @@ void Tab::ShowPage(std::unique_ptr<Page> page) {
   document->SetService(SID_SWebBrowserApp, static_cast<IWebBrowser2*>(browser_object_.Get()));
   document_events_ = std::make_unique<EventSource>(static_cast<IHTMLDocument2*>(document),
                                                    std::vector<IID>{DIID_HTMLDocumentEvents2});
-  display_ = std::make_unique<TabDisplayServices>(this, static_cast<IHTMLDocument2*>(document));
+  display_ = std::make_unique<TabDisplayServices>(static_cast<IHTMLDocument2*>(document));
   ComPtr<IUnknown> window_identity;
   if (SUCCEEDED(document->get_parentWindow(page_window_.Put())) && page_window_ &&
       SUCCEEDED(page_window_.As(&window_identity))) {
@@ -399,9 +395,11 @@ void Tab::SetVisible(bool visible) {
                                    {LongArg(visible ? valid : 0), LongArg(valid)});
   };
   // A tab being hidden loses the focus first; one being shown gets it last.
+  // Browsers before version 7 have windows, not tabs, and no state event.
   if (!visible && window_events_)
     window_events_->Fire(DIID_HTMLWindowEvents2, DISPID_HTMLWINDOWEVENTS2_ONBLUR);
-  state();
+  if (BrowserMajorVersion() >= 7)
+    state();
   if (visible && window_events_)
     window_events_->Fire(DIID_HTMLWindowEvents2, DISPID_HTMLWINDOWEVENTS2_ONFOCUS);
 }

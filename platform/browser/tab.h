@@ -43,9 +43,6 @@ class Tab {
   Tab(Browser* browser, int id);
   // Closes the tab if it is still open and ends its thread.
   ~Tab();
-  // The tab window's place on the screen: frame coordinates of its page
-  // plus this are global ones.
-  POINT origin() const;
   Tab(const Tab&) = delete;
   Tab& operator=(const Tab&) = delete;
 

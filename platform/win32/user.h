@@ -81,6 +81,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
+// Windows here have no frame: the client area is the whole window.
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+// The deepest visible, enabled window at a screen point: among siblings the
+// one made last is on top. Null when no window is there.
+HWND WindowFromPoint(POINT point);
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND SetCapture(HWND hwnd);
@@ -139,6 +144,10 @@ inline const LPCWSTR IDC_ARROW = MAKEINTRESOURCEW(32512);
 inline const LPCWSTR IDC_IBEAM = MAKEINTRESOURCEW(32513);
 inline const LPCWSTR IDC_WAIT = MAKEINTRESOURCEW(32514);
 inline const LPCWSTR IDC_HAND = MAKEINTRESOURCEW(32649);
+// The pointer's screen position, one for the process: a display back end
+// moves it as the pointer moves, tests with SetCursorPos.
+BOOL GetCursorPos(POINT* point);
+BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

@@ -30,6 +30,7 @@ HWND g_foreground = nullptr;
 HWND g_capture = nullptr;
 HWND g_focus = nullptr;
 HCURSOR g_cursor = nullptr;
+POINT g_cursor_pos{0, 0};
 
 std::u16string ToString(LPCWSTR text) {
   return text ? std::u16string(text) : std::u16string();
@@ -61,6 +62,28 @@ int CopyText(const std::u16string& text, LPWSTR buffer, int size) {
   std::copy(text.begin(), text.begin() + n, buffer);
   buffer[n] = 0;
   return n;
+}
+
+// The window's rectangle on the screen (under the lock): child positions
+// are relative to their parent.
+RECT ScreenRect(const WindowRecord& window) {
+  RECT rect = window.rect;
+  const WindowRecord* w = &window;
+  for (WindowRecord* p = FindWindow(w->parent); p && (w->style & WS_CHILD);
+       w = p, p = FindWindow(p->parent)) {
+    rect.left += p->rect.left;
+    rect.right += p->rect.left;
+    rect.top += p->rect.top;
+    rect.bottom += p->rect.top;
+    if (!(p->style & WS_CHILD))
+      break;
+  }
+  return rect;
+}
+
+bool Contains(const RECT& rect, POINT point) {
+  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
+         point.y < rect.bottom;
 }
 
 LRESULT CallHookChain(size_t from, int code, WPARAM wParam, LPARAM lParam) {
@@ -511,17 +534,45 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   WindowRecord* w = FindWindow(hwnd);
   if (!w || !rect)
     return FALSE;
-  *rect = w->rect;
-  // Child positions are relative to their parent; the answer is on screen.
-  for (WindowRecord* p = FindWindow(w->parent); p && (w->style & WS_CHILD); w = p, p = FindWindow(p->parent)) {
-    rect->left += p->rect.left;
-    rect->right += p->rect.left;
-    rect->top += p->rect.top;
-    rect->bottom += p->rect.top;
-    if (!(p->style & WS_CHILD))
-      break;
-  }
+  *rect = ScreenRect(*w);
   return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  std::lock_guard<std::mutex> lock(Lock());
+  WindowRecord* w = FindWindow(hwnd);
+  if (!w || !point)
+    return FALSE;
+  const RECT rect = ScreenRect(*w);
+  point->x += rect.left;
+  point->y += rect.top;
+  return TRUE;
+}
+
+HWND WindowFromPoint(POINT point) {
+  std::lock_guard<std::mutex> lock(Lock());
+  const auto shown_at = [&](const WindowRecord& w) {
+    return (w.style & WS_VISIBLE) && !(w.style & WS_DISABLED) && !w.destroying &&
+           Contains(ScreenRect(w), point);
+  };
+  // Handles grow with every window made, so the map's order is the order of
+  // making and the last match is the one on top.
+  HWND found = nullptr;
+  for (auto& [hwnd, w] : Windows()) {
+    if (!(w.style & WS_CHILD) && shown_at(w))
+      found = hwnd;
+  }
+  for (HWND parent = found; parent;) {
+    HWND child = nullptr;
+    for (auto& [hwnd, w] : Windows()) {
+      if ((w.style & WS_CHILD) && w.parent == parent && shown_at(w))
+        child = hwnd;
+    }
+    if (child)
+      found = child;
+    parent = child;
+  }
+  return found;
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
@@ -702,6 +753,20 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
   if (instance || id == 0 || id > 0xFFFF)
     return nullptr;
   return reinterpret_cast<HCURSOR>(kSystemCursorBase + id);
+}
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point)
+    return FALSE;
+  std::lock_guard<std::mutex> lock(Lock());
+  *point = g_cursor_pos;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  std::lock_guard<std::mutex> lock(Lock());
+  g_cursor_pos = POINT{x, y};
+  return TRUE;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

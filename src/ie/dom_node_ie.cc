@@ -3,9 +3,13 @@
 #include <new>
 
 #include "platform/com/bstr.h"
+#include "platform/com/marshal.h"
 #include "platform/com/variant.h"
 #include "platform/win32/text.h"
+#include "platform/win32/user.h"
 #include "src/core/app/variant.h"
+#include "src/ie/dom_document_ie.h"
+#include "src/ie/lumetra_bho.h"
 
 namespace lumetra {
 
@@ -138,6 +142,16 @@ DomScreenRect DomNodeIE::GetScreenBounds() {
     return bounds;
   // Without the tab's conversion the points stay in document coordinates.
   TransformPoints(element_.Get(), &first, &second);
+  // From the page window's client area to the screen. The page window is
+  // taken to be the one under the pointer, as it is when the hovered
+  // element is measured for the launch button.
+  POINT pointer{};
+  if (GetCursorPos(&pointer)) {
+    if (HWND page_window = WindowFromPoint(pointer)) {
+      ClientToScreen(page_window, &first);
+      ClientToScreen(page_window, &second);
+    }
+  }
   bounds.left = static_cast<float>(first.x);
   bounds.top = static_cast<float>(first.y);
   bounds.width = static_cast<float>(second.x - first.x);
@@ -178,13 +192,48 @@ HRESULT DomNodeIE::GetClientRect(IHTMLElement* element, POINT* first, POINT* sec
   return S_OK;
 }
 
-HRESULT DomNodeIE::TransformPoints(IHTMLElement* element, POINT*, POINT*) {
-  if (!element || !worker_window_)
+HRESULT DomNodeIE::TransformPoints(IHTMLElement* element, POINT* first, POINT* second) {
+  if (!element || !first || !second)
     return E_FAIL;
-  // The conversion is a request to the tab's worker window with the
-  // document and element marshalled to it; tabs and their worker windows
-  // come with the browser's tab threads, and until then nothing converts.
-  return E_NOTIMPL;
+  // Background pages have no tab to convert on.
+  if (!worker_window_)
+    return E_FAIL;
+  ComPtr<IHTMLDocument2> document;
+  HRESULT hr = GetDocumentOfElement(element, document.Put());
+  if (FAILED(hr) || !document)
+    return FAILED(hr) ? hr : E_FAIL;
+  // The element may be a proxy on another thread than the tab's: both
+  // travel to the tab's thread marshalled, where its worker window converts.
+  POINT points[2] = {*first, *second};
+  TabPointsRequest request;
+  request.points = points;
+  request.count = 2;
+  hr = CoMarshalInterThreadInterfaceInStream(IID_IHTMLDocument2, document.Get(), &request.document);
+  if (FAILED(hr))
+    return hr;
+  hr = CoMarshalInterThreadInterfaceInStream(IID_IHTMLElement, element, &request.element);
+  if (FAILED(hr)) {
+    request.document->Release();
+    return hr;
+  }
+  const LRESULT result =
+      SendMessageW(worker_window_, kTabConvertPointsMessage, 0, reinterpret_cast<LPARAM>(&request));
+  // The receiver takes both streams whatever it answers; streams still here
+  // mean that no receiver read the request (the tab is gone) and its 0 is
+  // not a success.
+  if (request.document || request.element) {
+    if (request.document)
+      request.document->Release();
+    if (request.element)
+      request.element->Release();
+    return RPC_E_DISCONNECTED;
+  }
+  hr = static_cast<HRESULT>(result);
+  if (FAILED(hr))
+    return hr;
+  *first = points[0];
+  *second = points[1];
+  return hr;
 }
 
 }  // namespace lumetra

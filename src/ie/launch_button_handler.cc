@@ -28,8 +28,11 @@ HRESULT CLaunchButtonHandler::SetSite(IUnknown* site) {
   return S_OK;
 }
 
-HRESULT CLaunchButtonHandler::GetSite(REFIID, void**) {
-  return E_FAIL;
+HRESULT CLaunchButtonHandler::GetSite(REFIID, void** out) {
+  // Callers must not read a stale pointer from the out parameter.
+  if (out)
+    *out = nullptr;
+  return E_NOTIMPL;
 }
 
 }  // namespace lumetra

@@ -83,6 +83,10 @@ long CLumetraBho::LiveCount() {
   return g_live_helpers.load();
 }
 
+void CLumetraBho::ResetLiveCountForTesting() {
+  g_live_helpers.store(0);
+}
+
 HRESULT CLumetraBho::SetSite(IUnknown* site) {
   if (!site) {
     // The browser is done with this object: no event may reach it any more,

@@ -68,6 +68,9 @@ class CLumetraBho final : public ovp::ComObject<IObjectWithSite>,
   // Helper objects alive (raised by each, lowered by the release task of
   // browsers before version 8).
   static long LiveCount();
+  // Tests stand for a new browser process: no helper object counted. Only
+  // while no helper object lives.
+  static void ResetLiveCountForTesting();
 
   IUnknown* site() const { return site_.Get(); }
   int tab_id() const { return tab_id_; }

@@ -91,6 +91,9 @@ HRESULT OrvellaContext::getConfigProperty(BSTR property_name, BSTR* property_val
   WebPage* page;
   if (HRESULT hr = FindTrustedPage(&page); hr != S_OK)
     return hr;
+  // Without a name there is nothing to read, not even an empty answer.
+  if (!property_name)
+    return S_OK;
   char value[kScriptConfigValueRoom];
   GetScriptConfigProperty(WideToUtf8String(TextOf(property_name)).c_str(), value);
   *property_value = ovp::AllocBstr(Utf8ToWideString(value));
@@ -101,6 +104,9 @@ HRESULT OrvellaContext::setConfigProperty(BSTR property_name, BSTR property_valu
   WebPage* page;
   if (HRESULT hr = FindTrustedPage(&page); hr != S_OK)
     return hr;
+  // A missing name or value changes nothing; an empty text would be stored.
+  if (!property_name || !property_value)
+    return S_OK;
   SetScriptConfigProperty(WideToUtf8String(TextOf(property_name)).c_str(),
                           WideToUtf8String(TextOf(property_value)).c_str());
   return S_OK;

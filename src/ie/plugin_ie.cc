@@ -168,6 +168,14 @@ void PluginIE::DocumentCompleted() {
   }
 }
 
+void PluginIE::ResetForTesting() {
+  DCHECK_ON_APPLICATION_THREAD();
+  document_completed_ = false;
+  welcome_url_.clear();
+  open_retry_count_ = 0;
+  new_tab_gate_ = true;
+}
+
 void PluginIE::OpenWelcomePage(const std::u16string& url) {
   DCHECK_ON_APPLICATION_THREAD();
   welcome_url_ = url;

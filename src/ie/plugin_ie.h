@@ -55,6 +55,10 @@ class PluginIE final : public Plugin, public WebPage::Delegate {
   // The worker window of |tab_id|, or null.
   HWND FindTabWindow(int tab_id);
   int active_tab_id();
+  // Tests stand for a new browser process: no document completed yet, no
+  // welcome page waiting, no open retried, the new-tab gate set. On the
+  // application thread, with no page or tab open.
+  void ResetForTesting();
 
   // Plugin:
   WebPage* GetActivePage() override;

@@ -76,7 +76,13 @@ void DomLoaderWin::readyStateChanged(HttpRequest* request) {
     if (request->GetResponseHeader(u"Content-Type", &content_type))
       job->charset = ovp::CharsetFromContentType(WideToUtf8String(content_type));
     parsing_ = true;
-    StartDetachedThread(&DomLoaderWin::ParseThread, job);
+    if (!StartDetachedThread(&DomLoaderWin::ParseThread, job)) {
+      // No thread to parse on: the load failed, and nothing is left running
+      // that Cancel would have to wait for.
+      parsing_ = false;
+      delete job;
+      Finish(DomLoaderResults::kFailed, std::u16string(), std::u16string(), nullptr);
+    }
   } else {
     Finish(DomLoaderResults::kFailed, std::u16string(), std::u16string(), nullptr);
   }

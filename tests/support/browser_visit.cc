@@ -7,6 +7,7 @@
 #include "platform/com/com_object.h"
 #include "src/core/feeds/web_page.h"
 #include "src/ie/dll_module.h"
+#include "src/ie/lumetra_bho.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
@@ -70,7 +71,12 @@ bool WaitUntilLaunchable(ovp::Browser* browser, const std::function<lumetra::Web
 void PluginBrowser::Open() {
   lumetra::ThreadQueueIE::Instance();
   lumetra::PluginIE::Instance();
-  RunOnAppThread([this] { live_before_ = ovp::LiveComObjectCount(); });
+  RunOnAppThread([this] {
+    live_before_ = ovp::LiveComObjectCount();
+    // Each browser a test makes is a new browser process for the plug-in.
+    lumetra::PluginIE::Instance()->ResetForTesting();
+    lumetra::CLumetraBho::ResetLiveCountForTesting();
+  });
   browser = std::make_unique<ovp::Browser>(&DllGetClassObject,
                                            std::vector<CLSID>{lumetra::CLSID_LumetraBho});
 }

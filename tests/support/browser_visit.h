@@ -39,8 +39,9 @@ bool WaitUntilLaunchable(ovp::Browser* browser, const std::function<lumetra::Web
 
 // The browser stand-in with the plug-in's helper object in every tab. Made
 // after the plug-in object (which starts the shared services, so a test may
-// hold the application thread later); Close closes every tab and expects
-// no COM object left behind.
+// hold the application thread later), as a new browser process: the
+// plug-in's per-process state of earlier browsers is reset. Close closes
+// every tab and expects no COM object left behind.
 class PluginBrowser {
  public:
   void Open();

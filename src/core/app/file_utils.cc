@@ -19,6 +19,8 @@ constexpr char16_t kEscapeBase = 0xDC00;  // + byte value 0x80..0xFF
 
 bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 }  // namespace
 
 std::u16string NativeToPath(const std::string& native) {
@@ -40,7 +42,12 @@ std::u16string NativeToPath(const std::string& native) {
   return out;
 }
 
-bool PathToNative(const std::u16string& path, std::string& out) {
+namespace {
+
+// UTF-8 of |text| with each escaped byte handed to |put_byte| instead of
+// being converted; false (|out| emptied) for any other ill-formed part.
+template <typename PutByte>
+bool EncodeKeepingBytes(const std::u16string& text, std::string& out, PutByte put_byte) {
   out.clear();
   std::u16string run;  // well-formed stretch between escaped bytes
   std::string utf8;
@@ -53,21 +60,15 @@ bool PathToNative(const std::u16string& path, std::string& out) {
     run.clear();
     return true;
   };
-  for (size_t i = 0; i < path.size(); ++i) {
-    const char16_t c = path[i];
-    if (c == 0) {
-      out.clear();
-      return false;
-    }
+  for (const char16_t c : text) {
     // A low surrogate right after a high one is half of a pair, not a byte.
-    const bool after_high =
-        !run.empty() && run.back() >= 0xD800 && run.back() <= 0xDBFF;
+    const bool after_high = !run.empty() && run.back() >= 0xD800 && run.back() <= 0xDBFF;
     if (IsEscapedByte(c) && !after_high) {
       if (!flush()) {
         out.clear();
         return false;
       }
-      out.push_back(static_cast<char>(c - kEscapeBase));
+      put_byte(static_cast<unsigned char>(c - kEscapeBase));
     } else {
       run.push_back(c);
     }
@@ -77,6 +78,26 @@ bool PathToNative(const std::u16string& path, std::string& out) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool PathToNative(const std::u16string& path, std::string& out) {
+  out.clear();
+  if (path.find(char16_t{0}) != std::u16string::npos)
+    return false;
+  return EncodeKeepingBytes(path, out,
+                            [&out](unsigned char byte) { out.push_back(static_cast<char>(byte)); });
+}
+
+std::string WideToUtf8EscapingBytes(const std::u16string& text) {
+  std::string out;
+  EncodeKeepingBytes(text, out, [&out](unsigned char byte) {
+    out.push_back('%');
+    out.push_back(kHexDigits[byte >> 4]);
+    out.push_back(kHexDigits[byte & 0xF]);
+  });
+  return out;
 }
 
 std::string PathToNativeString(const std::u16string& path) {
@@ -313,7 +334,6 @@ bool KeptInFileUrl(unsigned char c) {
 }  // namespace
 
 std::u16string PathToFileUrl(const std::u16string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string native;
   if (!PathToNative(path, native) || native.empty() || native[0] != '/')
     return {};
@@ -324,8 +344,8 @@ std::u16string PathToFileUrl(const std::u16string& path) {
       url.push_back(ch);
     } else {
       url.push_back('%');
-      url.push_back(kHex[c >> 4]);
-      url.push_back(kHex[c & 0xF]);
+      url.push_back(kHexDigits[c >> 4]);
+      url.push_back(kHexDigits[c & 0xF]);
     }
   }
   return Utf8ToWideString(url);

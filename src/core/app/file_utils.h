@@ -6,7 +6,8 @@
 // lossless: a byte that is not part of a well-formed UTF-8 sequence becomes
 // one of the lone code units U+DC80..U+DCFF and turns back into the same byte.
 // Such a name is not well-formed UTF-16 (WideToUtf8 refuses it); show it with
-// PathForDisplay. All functions may be called from any thread.
+// PathForDisplay and write it into text with WideToUtf8EscapingBytes. All
+// functions may be called from any thread.
 
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ std::string PathToNativeString(const std::u16string& path);
 std::u16string NativeToPath(const std::string& native);
 // The path with every byte that is not UTF-8 shown as U+FFFD.
 std::u16string PathForDisplay(const std::u16string& path);
+// UTF-8 for text that may hold such names, for descriptions and XML: each
+// byte kept as U+DC80..U+DCFF is written as "%" and its two upper-case hex
+// digits, as PathToFileUrl writes it ("caf\xe9" gives "caf%E9"); all else
+// as WideToUtf8 converts it, "%" itself unchanged. Empty for any other
+// ill-formed text (a lone surrogate outside that range).
+std::string WideToUtf8EscapingBytes(const std::u16string& text);
 
 // POSIX paths have no length limit to work around: the path is returned
 // unchanged, and no path carries such a prefix.

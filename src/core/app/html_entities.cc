@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "src/core/app/file_utils.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/utf.h"
 
@@ -32,7 +33,9 @@ std::string HtmlEscape(const std::u16string& text) {
     else
       escaped.push_back(c);
   }
-  return WideToUtf8String(escaped);
+  // Item descriptions and XML carry local file names, whose bytes that are
+  // not UTF-8 must survive rather than empty the whole text.
+  return WideToUtf8EscapingBytes(escaped);
 }
 
 std::u16string HtmlUnescape(const std::u16string& text) {

@@ -14,7 +14,9 @@ namespace lumetra {
 
 // '>', '<', '&', '\'' and '"' to their entities.
 const std::map<char16_t, std::u16string>& GetHtmlEntityMap();
-// UTF-8 text with the five characters escaped; empty for ill-formed input.
+// UTF-8 text with the five characters escaped. A file-name byte that is not
+// UTF-8 (U+DC80..U+DCFF, see NativeToPath) is written as "%XX"; any other
+// ill-formed input gives the empty string.
 std::string HtmlEscape(const std::u16string& text);
 // Undoes HtmlEscape; returns the input unchanged when it cannot be the
 // output of HtmlEscape (a bare special character or an unknown entity).

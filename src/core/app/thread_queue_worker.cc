@@ -26,8 +26,21 @@ bool ThreadQueueWorker::IsOwningThread() {
   return GetCurrentThreadId() == owning_thread;
 }
 
+void ThreadQueueWorker::Post(Task task) {
+  ThreadQueue::Post(std::move(task));
+  // The queue was not empty, so Post did not wake; but the wake-up of the
+  // task that made it non-empty was refused, and without this none comes.
+  if (wake_lost.exchange(false))
+    WakeUp();
+}
+
 void ThreadQueueWorker::WakeUp() {
-  PostMessageW(window.hwnd, WM_APP_PROCESSWORKITEMS, 0, 0);
+  // Without a window there is nobody to wake: a post to no window would
+  // become a thread message for whichever thread calls here.
+  if (!window.hwnd)
+    return;
+  if (!PostMessageW(window.hwnd, WM_APP_PROCESSWORKITEMS, 0, 0))
+    wake_lost.store(true);
 }
 
 void ThreadQueueWorker::RunPending() {

@@ -8,6 +8,7 @@
 // Threading: construct, and destroy, on the owning thread (DestroyLater does
 // the latter from anywhere). Post, WakeUp and IsOwningThread from any thread.
 
+#include <atomic>
 #include <memory>
 
 #include "src/core/app/thread_queue.h"
@@ -18,6 +19,9 @@ namespace lumetra {
 class ThreadQueueWorker : public WorkerWindow::Listener, public ThreadQueue {
  public:
   ThreadQueueWorker();
+  // Queues as the base does, and wakes again when the last wake-up was
+  // refused (the owner's message queue was full).
+  void Post(Task task) override;
   bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   bool IsOwningThread() override;
   ~ThreadQueueWorker() override;
@@ -37,6 +41,8 @@ class ThreadQueueWorker : public WorkerWindow::Listener, public ThreadQueue {
   // Cleared by the destructor, so RunPending can tell that the task it just
   // ran deleted the worker.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Set when the platform refused a wake-up message; the next Post retries.
+  std::atomic<bool> wake_lost{false};
 };
 
 }  // namespace lumetra

@@ -1,5 +1,6 @@
 #include "src/core/app/thread_trampoline.h"
 
+#include <atomic>
 #include <system_error>
 #include <thread>
 
@@ -15,7 +16,29 @@ unsigned ThreadTrampoline(ThreadStartRecord* record) {
   return 0;
 }
 
+namespace {
+
+std::atomic<int> g_refused_starts{0};
+
+// Takes one refusal when tests asked for some.
+bool TakeRefusal() {
+  int left = g_refused_starts.load();
+  while (left > 0 && !g_refused_starts.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0;
+}
+
+}  // namespace
+
+void RefuseThreadStartsForTesting(int count) {
+  g_refused_starts.store(count);
+}
+
 bool StartTrampolineThread(ThreadStartRecord* record) {
+  if (TakeRefusal()) {
+    delete record;
+    return false;
+  }
   try {
     std::thread(ThreadTrampoline, record).detach();
     return true;
@@ -25,8 +48,8 @@ bool StartTrampolineThread(ThreadStartRecord* record) {
   }
 }
 
-void StartDetachedThread(void (*function)(void*), void* argument) {
-  StartTrampolineThread(new ThreadStartRecord{function, argument});
+bool StartDetachedThread(void (*function)(void*), void* argument) {
+  return StartTrampolineThread(new ThreadStartRecord{function, argument});
 }
 
 }  // namespace lumetra

@@ -19,7 +19,12 @@ unsigned ThreadTrampoline(ThreadStartRecord* record);
 // thread could not be started (the record is then freed here).
 bool StartTrampolineThread(ThreadStartRecord* record);
 
-// Starts a detached thread with COM initialised on it.
-void StartDetachedThread(void (*function)(void*), void* argument);
+// Starts a detached thread with COM initialised on it. False when the
+// system would not start one; |function| then never runs.
+bool StartDetachedThread(void (*function)(void*), void* argument);
+
+// Tests stand in for a system that is out of threads: the next |count|
+// thread starts here fail as the system's refusal does.
+void RefuseThreadStartsForTesting(int count);
 
 }  // namespace lumetra

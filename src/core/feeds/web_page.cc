@@ -303,6 +303,13 @@ void GetScriptConfigProperty(const char* key, char buffer[kScriptConfigValueRoom
     return;
   std::string text = WideToUtf8String(value);
   size_t size = std::min(text.size(), kScriptConfigValueRoom - 1);
+  // A cut inside a character would leave text that no longer converts; the
+  // value is shortened to the last whole character instead.
+  const auto continues = [&](size_t i) {
+    return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  };
+  while (size > 0 && size < text.size() && continues(size))
+    --size;
   std::memcpy(buffer, text.data(), size);
   buffer[size] = 0;
 }

@@ -158,8 +158,8 @@ inline constexpr size_t kScriptConfigValueRoom = 128;
 
 // Page script's reads and writes of a "LocalConfig" preference. The read
 // leaves |buffer| NUL-terminated, with at most kScriptConfigValueRoom - 1
-// bytes of the value's UTF-8 form (the cut may split a character). Callers
-// let only trusted pages reach them.
+// bytes of the value's UTF-8 form, cut after the last whole character that
+// fits. Callers let only trusted pages reach them.
 void GetScriptConfigProperty(const char* key, char buffer[kScriptConfigValueRoom]);
 void SetScriptConfigProperty(const char* key, const char* value);
 

@@ -195,14 +195,20 @@ void Window::CompactListeners() {
 void Window::NotifyEventListeners(Layer* target, const InputEvent& event) {
   if (!target)
     return;
+  // A listener may delete the target or one of its ancestors (a wall cell
+  // removed by its own button), so the chain is read once, before any
+  // listener runs, and only compared with afterwards, never followed.
+  std::vector<const Layer*> chain;
+  for (const Layer* l = target; l; l = l->parent)
+    chain.push_back(l);
   ++listener_dispatch_depth_;
   // The length is read again on every step: entries added meanwhile are
   // reached in this same dispatch.
   for (size_t i = 0; i < event_listeners.size(); ++i) {
     ListenerEntry e = event_listeners[i];
-    if (!e.listener)
+    if (!e.listener || !e.layer)
       continue;
-    if (e.layer == target || target->IsDescendantOf(e.layer))
+    if (std::find(chain.begin(), chain.end(), e.layer) != chain.end())
       e.listener->handleEvent(event);
   }
   if (--listener_dispatch_depth_ == 0 && listeners_blanked_)

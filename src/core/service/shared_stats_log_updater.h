@@ -1,8 +1,9 @@
 #pragma once
 
-// Uploads the shared usage log; its constructor starts a 60-second repeating timer.
-// A first form: it records what start-up asks of it; the exchange with the
-// service comes with the service-client issue.
+// Uploads the shared usage log. A first form: it notes what start-up asks
+// of it (its creation, Run and StopTimer) and nothing more; it sends nothing
+// and starts no timer. The upload and its 60-second repeating timer come
+// with the service protocol.
 
 #include "src/core/service/base_updater.h"
 

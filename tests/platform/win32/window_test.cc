@@ -85,6 +85,61 @@ TEST(Window, UserDataStylesAndExtraBytes) {
   EXPECT_TRUE(UnregisterClassW(kName, nullptr));
 }
 
+TEST(Window, ThePointFindsTheDeepestShownWindowOnTop) {
+  // Far from where other tests put their windows.
+  TestWindow frame;
+  MoveWindow(frame.hwnd(), 5000, 4000, 400, 300, FALSE);
+  TestWindow lower(nullptr, frame.hwnd(), WS_CHILD);
+  MoveWindow(lower.hwnd(), 10, 20, 100, 100, FALSE);
+  TestWindow upper(nullptr, frame.hwnd(), WS_CHILD);  // made later: on top of |lower|
+  MoveWindow(upper.hwnd(), 50, 50, 100, 100, FALSE);
+  TestWindow inner(nullptr, upper.hwnd(), WS_CHILD);
+  MoveWindow(inner.hwnd(), 80, 80, 10, 10, FALSE);
+  TestWindow hidden(nullptr, frame.hwnd(), WS_CHILD);
+  MoveWindow(hidden.hwnd(), 300, 200, 50, 50, FALSE);
+  TestWindow disabled(nullptr, frame.hwnd(), WS_CHILD | WS_DISABLED);
+  MoveWindow(disabled.hwnd(), 300, 0, 50, 50, FALSE);
+  EXPECT_EQ(WindowFromPoint(POINT{5000, 4000}), nullptr) << "the frame is not yet shown";
+  for (HWND w : {frame.hwnd(), lower.hwnd(), upper.hwnd(), inner.hwnd(), disabled.hwnd()})
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+  struct Case {
+    const char* name;
+    POINT point;
+    HWND expected;
+  };
+  const Case cases[] = {
+      {"the frame itself", {5001, 4001}, frame.hwnd()},
+      {"a child", {5015, 4025}, lower.hwnd()},
+      {"where two children overlap", {5060, 4060}, upper.hwnd()},
+      {"a child of a child", {5135, 4135}, inner.hwnd()},
+      {"the right edge is outside", {5150, 4100}, frame.hwnd()},
+      {"a hidden child", {5310, 4210}, frame.hwnd()},
+      {"a disabled child", {5310, 4010}, frame.hwnd()},
+      {"no window", {5400, 4300}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WindowFromPoint(c.point), c.expected);
+  }
+  POINT p{1, 2};
+  ASSERT_TRUE(ClientToScreen(inner.hwnd(), &p));
+  EXPECT_EQ(p.x, 5000 + 50 + 80 + 1);
+  EXPECT_EQ(p.y, 4000 + 50 + 80 + 2);
+  EXPECT_FALSE(ClientToScreen(nullptr, &p));
+}
+
+TEST(Window, ThePointerStaysWhereItWasPut) {
+  POINT before{};
+  ASSERT_TRUE(GetCursorPos(&before));
+  ASSERT_TRUE(SetCursorPos(321, -7));
+  POINT p{};
+  std::thread([&] { GetCursorPos(&p); }).join();  // one pointer for every thread
+  EXPECT_EQ(p.x, 321);
+  EXPECT_EQ(p.y, -7);
+  SetCursorPos(before.x, before.y);
+  EXPECT_FALSE(GetCursorPos(nullptr));
+}
+
 TEST(Window, OnlyTheOwningThreadDestroysAWindow) {
   TestWindow w;
   BOOL result = TRUE;

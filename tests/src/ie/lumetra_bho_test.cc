@@ -16,16 +16,19 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/global_interface_table.h"
 #include "platform/com/marshal.h"
+#include "platform/win32/user.h"
 #include "src/core/app/string_utils.h"
 #include "src/ie/dll_module.h"
+#include "src/ie/dom_document_ie.h"
 #include "src/ie/dom_node_ie.h"
+#include "src/ie/launch_button_win.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
-#include "platform/win32/user.h"
 #include "tests/support/browser_visit.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/test_window.h"
 #include "tests/support/wait_deadline.h"
 
 namespace lumetra {
@@ -37,8 +40,10 @@ constexpr char kFirstPage[] =
     "<html><head><title>First</title>"
     "<link rel='alternate' type='application/rss+xml' href='/feed.xml'></head><body>"
     "<p id='para'>Hello there</p><a id='link' href='/second'>on</a>"
-    "<ul><li id='item'>entry</li></ul><span id='tag'>s</span><img id='pic' src='/thumbs/x.jpg'>"
-    "<img id='pic2' src='/thumbs/y.jpg'></body></html>";
+    "<ul><li id='item'>entry</li></ul><span id='tag'>s</span><em id='em'>e</em>"
+    "<img id='pic' src='/thumbs/x.jpg'>"
+    "<img id='pic2' src='/thumbs/y.jpg'><div id='boxed' data-rect='10,20,30,40'>b</div>"
+    "</body></html>";
 constexpr char kSecondPage[] =
     "<html><head><title>Second</title></head><body><div id='box'>Second page</div></body></html>";
 
@@ -57,6 +62,64 @@ void OnAppThread(const std::function<void()>& work) {
     ADD_FAILURE() << "the application thread did not run the task";
 }
 
+// A second helper object in every tab, after the plug-in's own: it cancels
+// each navigation to a URL that contains g_cancelled, as a browser stays on
+// its page for a "javascript:" URL.
+std::u16string g_cancelled;
+
+class CancellingHandler : public CBrowserEventHandler {
+ public:
+  void BeforeNavigate2(IDispatch*, const std::u16string& url, bool* cancel) override {
+    if (!g_cancelled.empty() && url.find(g_cancelled) != std::u16string::npos)
+      *cancel = true;
+  }
+};
+
+class Canceller final : public ovp::ComObject<IObjectWithSite> {
+ public:
+  HRESULT SetSite(IUnknown* site) override {
+    if (catcher_) {
+      catcher_->DisconnectBrowserList();
+      catcher_->Detach();
+      catcher_.Reset();
+    }
+    ovp::ComPtr<IWebBrowser2> browser;
+    if (site && SUCCEEDED(GetWebBrowserOfSite(site, browser.Put())) &&
+        SUCCEEDED(CBrowserEventCatcher::Create(catcher_.Put(), &handler_))) {
+      EXPECT_EQ(AdviseCatcher(browser.Get(), DIID_DWebBrowserEvents2, false, catcher_.Get()), S_OK);
+    }
+    return S_OK;
+  }
+  HRESULT GetSite(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  CancellingHandler handler_;
+  ovp::ComPtr<ICatcherControls> catcher_;
+};
+
+// {5B0E2C71-6D43-4A8E-9F21-3C7D80A1B2E4}
+constexpr CLSID kCancellerClsid = {0x5b0e2c71,
+                                   0x6d43,
+                                   0x4a8e,
+                                   {0x9f, 0x21, 0x3c, 0x7d, 0x80, 0xa1, 0xb2, 0xe4}};
+
+class CancellerFactory final : public ovp::ComObject<IClassFactory> {
+ public:
+  HRESULT CreateInstance(IUnknown*, REFIID iid, void** out) override {
+    return ovp::MakeComObject<Canceller>()->QueryInterface(iid, out);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+HRESULT GetClassObjectWithCanceller(REFCLSID clsid, REFIID iid, LPVOID* out) {
+  if (clsid == kCancellerClsid)
+    return ovp::MakeComObject<CancellerFactory>()->QueryInterface(iid, out);
+  return DllGetClassObject(clsid, iid, out);
+}
+
 class LumetraBhoTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,6 +133,14 @@ class LumetraBhoTest : public ::testing::Test {
   }
   void TearDown() override {
     tabs_.Close();
+    g_cancelled.clear();
+  }
+
+  // The browser from here on also makes the cancelling helper in each tab.
+  void CancelNavigationsTo(const std::u16string& part) {
+    g_cancelled = part;
+    browser_ = std::make_unique<ovp::Browser>(
+        &GetClassObjectWithCanceller, std::vector<CLSID>{CLSID_LumetraBho, kCancellerClsid});
   }
 
   // Every tab and the application thread have handled all they were given.
@@ -102,6 +173,17 @@ class LumetraBhoTest : public ::testing::Test {
   }
 
   std::u16string Url(const char* path) { return Utf8ToWideString(server_.Url(path)); }
+
+  // The URL of the plug-in's active page; empty when there is none.
+  std::u16string ActiveUrl() {
+    std::u16string url;
+    OnAppThread([&] {
+      PluginIE* plugin = PluginIE::Instance();
+      if (plugin->active_page() >= 0)
+        url = plugin->pages()[plugin->active_page()].page->url;
+    });
+    return url;
+  }
 
   // Until the first page's feed has answered and made it launchable.
   bool WaitUntilLaunchable() {
@@ -154,26 +236,47 @@ TEST_F(LumetraBhoTest, OpeningATabPostsItsDocumentToTheApplicationThread) {
 TEST_F(LumetraBhoTest, HoveringPostsWatchedElementsOnly) {
   const int tab = browser_->OpenTab(server_.Url("/first"));
   ASSERT_TRUE(WaitUntilLaunchable());
-  struct Case {
-    const char* id;
-    const char16_t* held;  // tag name held by the plug-in; empty: nothing to launch
-  };
-  // Only the pictures of the page's feed can be launched; the others reach
-  // the plug-in (watched) or not (the list item) and are let go.
-  const Case cases[] = {
-      {"para", u""}, {"link", u""}, {"tag", u""}, {"pic", u"IMG"}, {"pic2", u"IMG"}, {"item", u""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.id);
-    ASSERT_TRUE(browser_->Hover(tab, c.id));
+  auto* button = static_cast<LaunchButtonWin*>(LaunchButton::Instance());
+  // The pictures of the page's feed are what can be launched.
+  for (const char* id : {"pic", "pic2"}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(browser_->Hover(tab, id));
     Settle();
-    auto pages = Pages();
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0].hover, c.held);
-    // Leaving the element ends the hover.
+    EXPECT_EQ(Pages()[0].hover, u"IMG");
     ASSERT_TRUE(browser_->Hover(tab, ""));
     Settle();
     EXPECT_EQ(Pages()[0].hover, u"");
+  }
+  // Nothing else can, but a watched element still reaches the plug-in: with
+  // a picture held and the pointer gone from the button, it makes the
+  // plug-in let go. An element that is not watched never gets there.
+  struct Case {
+    const char* id;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"para", true}, {"link", true}, {"tag", true}, {"item", false}, {"em", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(browser_->Hover(tab, "pic"));
+    Settle();
+    ASSERT_EQ(Pages()[0].hover, u"IMG");
+    // Off the picture onto the button keeps the hover; then off the button.
+    OnAppThread([&] { button->SetMouseOver(true); });
+    ASSERT_TRUE(browser_->Hover(tab, ""));
+    Settle();
+    ASSERT_EQ(Pages()[0].hover, u"IMG");
+    OnAppThread([&] { button->SetMouseOver(false); });
+    ASSERT_TRUE(browser_->Hover(tab, c.id));
+    Settle();
+    EXPECT_EQ(Pages()[0].hover, c.reaches ? u"" : u"IMG");
+    ASSERT_TRUE(browser_->Hover(tab, ""));
+    Settle();
+    OnAppThread([] {
+      PluginIE* plugin = PluginIE::Instance();
+      plugin->SetHoverElement(plugin->hover_page(), nullptr);
+    });
   }
 }
 
@@ -211,19 +314,10 @@ TEST_F(LumetraBhoTest, EachTabGetsItsOwnIdAndTheActiveOneFollowsSwitching) {
   auto pages = Pages();
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_NE(pages[0].tab_id, pages[1].tab_id);
-  auto active_url = [&] {
-    std::u16string url;
-    OnAppThread([&] {
-      PluginIE* plugin = PluginIE::Instance();
-      if (plugin->active_page() >= 0)
-        url = plugin->pages()[plugin->active_page()].page->url;
-    });
-    return url;
-  };
-  EXPECT_EQ(active_url(), Url("/second"));
+  EXPECT_EQ(ActiveUrl(), Url("/second"));
   browser_->SwitchTo(1);
   Settle();
-  EXPECT_EQ(active_url(), Url("/first"));
+  EXPECT_EQ(ActiveUrl(), Url("/first"));
   browser_->CloseTab(second);
   Settle();
   pages = Pages();
@@ -343,6 +437,8 @@ TEST_F(LumetraBhoTest, NewTabFlagsOfNavigate2OpenATab) {
 TEST_F(LumetraBhoTest, TheWorkerWindowConvertsPointsOnTheTab) {
   const int tab = browser_->OpenTab(server_.Url("/first"));
   Settle();
+  // Global coordinates are the tab window's own, wherever it stands: its
+  // place on the screen is the caller's to add.
   browser_->RunOnTab(tab, [](ovp::Tab& t) { MoveWindow(t.window(), 100, 50, 800, 600, FALSE); });
   struct Case {
     const char* name;
@@ -352,7 +448,7 @@ TEST_F(LumetraBhoTest, TheWorkerWindowConvertsPointsOnTheTab) {
     POINT second;
   };
   const Case cases[] = {
-      {"both streams", true, S_OK, {101, 52}, {103, 54}},
+      {"both streams", true, S_OK, {1, 2}, {3, 4}},
       {"no element stream", false, E_INVALIDARG, {1, 2}, {3, 4}},
   };
   for (const Case& c : cases) {
@@ -389,6 +485,49 @@ TEST_F(LumetraBhoTest, TheWorkerWindowConvertsPointsOnTheTab) {
     EXPECT_EQ(points[1].x, c.second.x);
     EXPECT_EQ(points[1].y, c.second.y);
   }
+}
+
+TEST_F(LumetraBhoTest, ScreenBoundsOfANodeAreWhereItsTabWindowShowsIt) {
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  browser_->RunOnTab(tab, [](ovp::Tab& t) { MoveWindow(t.window(), 100, 50, 800, 600, FALSE); });
+  POINT pointer_before{};
+  GetCursorPos(&pointer_before);
+  struct Case {
+    const char* name;
+    POINT pointer;
+    bool own_worker;  // the node's tab worker window, or a window that converts nothing
+    DomScreenRect bounds;
+  };
+  const Case cases[] = {
+      {"pointer over the tab", {400, 300}, true, {110, 70, 30, 40}},
+      {"pointer over no window", {-500, -500}, true, {10, 20, 30, 40}},
+      {"no tab to convert on", {400, 300}, false, {110, 70, 30, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetCursorPos(c.pointer.x, c.pointer.y);
+    OnAppThread([&] {
+      DomNodePtr node = PluginIE::Instance()->pages()[0].document->GetElementById(u"boxed");
+      ASSERT_TRUE(node);
+      auto* live = static_cast<DomNodeIE*>(node.get());
+      ASSERT_NE(live->worker_window(), nullptr);
+      // A window of this thread that does not read the request stands for a
+      // tab that is gone.
+      ovtest::TestWindow stranger;
+      DomNodeIE measured(live->element(), c.own_worker ? live->worker_window() : stranger.hwnd());
+      const DomScreenRect bounds = measured.GetScreenBounds();
+      EXPECT_EQ(bounds.left, c.bounds.left);
+      EXPECT_EQ(bounds.top, c.bounds.top);
+      EXPECT_EQ(bounds.width, c.bounds.width);
+      EXPECT_EQ(bounds.height, c.bounds.height);
+      POINT first{1, 2}, second{3, 4};
+      const HRESULT hr = measured.TransformPoints(live->element(), &first, &second);
+      EXPECT_EQ(SUCCEEDED(hr), c.own_worker) << std::hex << hr;
+      EXPECT_EQ(first.x + first.y + second.x + second.y, 10) << "one frame: nothing moves";
+    });
+  }
+  SetCursorPos(pointer_before.x, pointer_before.y);
 }
 
 TEST_F(LumetraBhoTest, AVersion7TabTheUserOpenedSkipsItsFirstWebPage) {
@@ -446,6 +585,57 @@ TEST_F(LumetraBhoTest, AHelperTheBrowserLetsGoHearsNoMoreEvents) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].url, Url("/second"));
   }
+
+TEST_F(LumetraBhoTest, AJavascriptNavigationLeavesThePageAndTheHoverAlone) {
+  CancelNavigationsTo(u"javascript:");
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  ASSERT_TRUE(WaitUntilLaunchable());
+  // The plug-in's helper sees the navigation before the browser stays.
+  ASSERT_TRUE(browser_->Navigate(tab, "javascript:void(0)"));
+  Settle();
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u) << "no page-unloaded task";
+  EXPECT_EQ(pages[0].url, Url("/first"));
+  // Not navigating, and still connected to the page's events.
+  ASSERT_TRUE(browser_->Hover(tab, "pic"));
+  Settle();
+  EXPECT_EQ(Pages()[0].hover, u"IMG");
+}
+
+TEST_F(LumetraBhoTest, AnEventBeforeAnyDocumentCompleteSetsTheTabUpOnce) {
+  CancelNavigationsTo(u"/held");
+  // A tab behind the others whose first navigation never completes: its one
+  // event is BeforeNavigate2.
+  const int tab = browser_->OpenTab(server_.Url("/held"), false);
+  Settle();
+  EXPECT_TRUE(Pages().empty());
+  HWND worker = nullptr;
+  browser_->RunOnTab(tab, [&](ovp::Tab& t) { worker = GetDlgItem(t.window(), 0); });
+  ASSERT_NE(worker, nullptr) << "the first event made the tab's worker window";
+  char16_t name[64] = {};
+  GetClassNameW(worker, name, 64);
+  EXPECT_EQ(std::u16string(name), u"Orvella Worker Window");
+  ASSERT_TRUE(browser_->Navigate(tab, server_.Url("/first")));
+  Settle();
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  OnAppThread([&] { EXPECT_EQ(PluginIE::Instance()->FindTabWindow(pages[0].tab_id), worker); });
+  // Set up once: one self-reference, dropped when the tab closes (Close
+  // checks that no COM object is left).
+}
+
+TEST_F(LumetraBhoTest, AVersion6WindowBecomesActiveThroughFocusAndBlur) {
+  // Such a browser has no window-state event: its page window's focus and
+  // blur say when a window is in front.
+  ovp::SetBrowserVersionText(u"6.0.2900.2180");
+  const int first = browser_->OpenTab(server_.Url("/first"));
+  browser_->OpenTab(server_.Url("/second"));
+  Settle();
+  EXPECT_EQ(ActiveUrl(), Url("/second"));
+  browser_->SwitchTo(first);
+  Settle();
+  EXPECT_EQ(ActiveUrl(), Url("/first"));
+  ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
 }
 
 TEST(LumetraBhoTags, WatchedTagsCompareWithoutCase) {

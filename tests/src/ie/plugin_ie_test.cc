@@ -12,12 +12,14 @@
 
 #include "common/class_ids.h"
 #include "platform/browser/browser.h"
+#include "platform/browser/tab.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
 #include "platform/win32/shell.h"
+#include "platform/win32/user.h"
+#include "src/core/app/preference_keys.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
-#include "src/core/app/preference_keys.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
 #include "src/core/feeds/content_feed.h"
@@ -29,7 +31,7 @@
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/browser_visit.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/fresh_profile.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -81,7 +83,8 @@ class PluginIETest : public ::testing::Test {
                   TestHttpServer::Response::Text(
                       "<html><head><title>Photos</title>"
                       "<link rel='alternate' type='application/rss+xml' href='/feed.xml'></head>"
-                      "<body><img id='one' src='/thumbs/one.jpg'><p id='text'>words</p></body></html>",
+                      "<body><img id='one' src='/thumbs/one.jpg' data-rect='40,30,200,100'>"
+                      "<p id='text'>words</p></body></html>",
                       "text/html"));
     server_.Route("/plain.html", TestHttpServer::Response::Text(
                                      "<html><body><p id='text'>nothing</p></body></html>",
@@ -97,6 +100,14 @@ class PluginIETest : public ::testing::Test {
     // The plug-in object starts the shared services once; here, before any
     // test holds the application thread.
     tabs_.Open();
+    // The shared services outlive a test; its settings are its own. The
+    // usage log lives as long as the process: each test reads what it added.
+    ovtest::RunOnAppThread([this] {
+      profile_.OpenSettings();
+      const SharedStatsLog& log = SharedStatsLog::Instance();
+      stats_before_ = {log.launches().size(), log.GetFeatureUseCount(kFeatureLaunch),
+                       log.process_ends(), log.saves()};
+    });
   }
   void TearDown() override {
     tabs_.Close();
@@ -119,17 +130,28 @@ class PluginIETest : public ::testing::Test {
     }
     return tabs;
   }
+  // Application thread: the launches this test logged.
+  std::vector<SharedStatsLog::Launch> NewLaunches() {
+    const auto& all = SharedStatsLog::Instance().launches();
+    return {all.begin() + static_cast<std::ptrdiff_t>(stats_before_.launches), all.end()};
+  }
   std::vector<std::vector<std::string>> Shell() {
     std::lock_guard<std::mutex> lock(mutex_);
     return shell_;
   }
 
-  ovtest::TempHome home_;
+  ovtest::FreshProfile profile_;
   TestHttpServer server_;
   ovtest::PluginBrowser tabs_;
   std::unique_ptr<ovp::Browser>& browser_ = tabs_.browser;
   std::mutex mutex_;
   std::vector<std::vector<std::string>> shell_;
+  struct {
+    size_t launches = 0;
+    int32_t launch_uses = 0;
+    int32_t process_ends = 0;
+    int32_t saves = 0;
+  } stats_before_;
 };
 
 TEST_F(PluginIETest, HoveringAPictureAndPressingTheButtonOpensTheLaunchPage) {
@@ -169,11 +191,12 @@ TEST_F(PluginIETest, HoveringAPictureAndPressingTheButtonOpensTheLaunchPage) {
   EXPECT_EQ(tabs[0].url, want);
   EXPECT_TRUE(tabs[0].foreground) << "\"com.orvella.launching.newtab\" is yes by default";
   ovtest::RunOnAppThread([&] {
-    const auto& launches = SharedStatsLog::Instance().launches();
+    const auto launches = NewLaunches();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].page_url, Utf8ToWideString(page_url));
     EXPECT_EQ(launches[0].mode, kLaunchDom);
-    EXPECT_EQ(SharedStatsLog::Instance().GetFeatureUseCount(kFeatureLaunch), 1);
+    EXPECT_EQ(SharedStatsLog::Instance().GetFeatureUseCount(kFeatureLaunch),
+              stats_before_.launch_uses + 1);
     std::u16string count;
     EXPECT_TRUE(CookieJar::Instance().GetCookie(u"thumbnailLaunchCount",
                                                 Utf8ToWideString(server_.Url("").substr(7)),
@@ -183,6 +206,30 @@ TEST_F(PluginIETest, HoveringAPictureAndPressingTheButtonOpensTheLaunchPage) {
     EXPECT_TRUE(SharedServiceMgr::Instance().ok) << "the first tab started the shared services";
   });
   EXPECT_TRUE(Shell().empty());
+}
+
+TEST_F(PluginIETest, TheButtonStandsOverThePictureWhereTheScreenShowsIt) {
+  const std::string page_url = server_.Url("/photos.html");
+  const int tab = browser_->OpenTab(page_url);
+  ASSERT_TRUE(WaitUntilLaunchable(page_url));
+  // The tab window away from the screen's corner, the pointer over it.
+  browser_->RunOnTab(tab, [](ovp::Tab& t) { MoveWindow(t.window(), 300, 200, 800, 600, FALSE); });
+  POINT pointer_before{};
+  GetCursorPos(&pointer_before);
+  SetCursorPos(360, 260);
+  ASSERT_TRUE(browser_->Hover(tab, "one"));
+  Settle();
+  SetCursorPos(pointer_before.x, pointer_before.y);
+  auto* button = static_cast<LaunchButtonWin*>(LaunchButton::Instance());
+  ovtest::RunOnAppThread([&] {
+    ASSERT_TRUE(button->shown);
+    // The 32 x 24 picture in the lower left corner of the 200 x 100 picture
+    // at (40, 30) of the page.
+    EXPECT_EQ(button->left, 300 + 40);
+    EXPECT_EQ(button->top, 200 + 30 + 100 - 24);
+    EXPECT_EQ(button->right - button->left, 32);
+    EXPECT_EQ(button->bottom - button->top, 24);
+  });
 }
 
 TEST_F(PluginIETest, TheHoverStaysWhileThePointerIsOnTheButton) {
@@ -206,7 +253,7 @@ TEST_F(PluginIETest, TheHoverStaysWhileThePointerIsOnTheButton) {
     EXPECT_FALSE(PluginIE::Instance()->hover_element());
     // A click on a hidden button launches nothing.
     button->Click();
-    EXPECT_TRUE(SharedStatsLog::Instance().launches().empty());
+    EXPECT_TRUE(NewLaunches().empty());
   });
 }
 
@@ -223,9 +270,9 @@ TEST_F(PluginIETest, ToolbarLaunchesOpenTheHomeFormWithoutAFeedAndInTheSameTabWh
     EXPECT_EQ(handler->Exec(nullptr, 0, 0, nullptr, nullptr), S_OK);
   }
   Settle();
-  ovtest::RunOnAppThread([] {
-    ASSERT_EQ(SharedStatsLog::Instance().launches().size(), 1u);
-    EXPECT_EQ(SharedStatsLog::Instance().launches()[0].mode, kLaunchToolbar);
+  ovtest::RunOnAppThread([&] {
+    ASSERT_EQ(NewLaunches().size(), 1u);
+    EXPECT_EQ(NewLaunches()[0].mode, kLaunchToolbar);
   });
   EXPECT_TRUE(NewTabs().empty());
   bool navigated = false;
@@ -316,13 +363,14 @@ TEST_F(PluginIETest, TheLastTabOfAnOlderBrowserShutsThePluginDown) {
   Settle();
   ASSERT_TRUE(browser_->CloseTab(first));
   Settle();
-  ovtest::RunOnAppThread([] { EXPECT_EQ(SharedStatsLog::Instance().process_ends(), 0); });
+  ovtest::RunOnAppThread(
+      [&] { EXPECT_EQ(SharedStatsLog::Instance().process_ends(), stats_before_.process_ends); });
   ASSERT_TRUE(browser_->CloseTab(second));
   Settle();
   ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
-  ovtest::RunOnAppThread([] {
-    EXPECT_EQ(SharedStatsLog::Instance().process_ends(), 1);
-    EXPECT_EQ(SharedStatsLog::Instance().saves(), 1);
+  ovtest::RunOnAppThread([&] {
+    EXPECT_EQ(SharedStatsLog::Instance().process_ends(), stats_before_.process_ends + 1);
+    EXPECT_EQ(SharedStatsLog::Instance().saves(), stats_before_.saves + 1);
     EXPECT_TRUE(PluginIE::Instance()->pages().empty());
     EXPECT_EQ(Plugin::Current(), PluginIE::Instance()) << "the instance stays";
   });

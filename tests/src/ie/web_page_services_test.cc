@@ -10,6 +10,8 @@
 #include "platform/com/object_site.h"
 #include "src/core/app/instance_id.h"
 #include "src/core/app/settings_override.h"
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/stored_property_group.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/cookie_jar.h"
 #include "src/core/feeds/java_script_page_handler.h"
@@ -225,17 +227,58 @@ TEST_F(WebPageServicesTest, TheSitesPageHandlerArrivesOnceAndDrivesLaunchable) {
 TEST_F(WebPageServicesTest, ConfigurationIsOpenToTrustedPagesOnly) {
   ovtest::RunOnAppThread([&] {
     profile_.OpenSettings();
+    StoredPropertyGroup* prefs = SharedServiceMgr::Instance().localConfig.get();
+    ASSERT_TRUE(prefs);
+    prefs->Set(u"com.orvella.test.kept", u"stored", PropertyGroup::kChangeUser);
+    std::u16string value;
     {
       ScriptedPage page(PageUrl());
       ASSERT_TRUE(page.page);
-      EXPECT_FALSE(page.page->RunScript("ctx.setConfigProperty('com.orvella.test.key', 'v');"));
-      EXPECT_FALSE(page.page->RunScript("ctx.getConfigProperty('com.orvella.test.key');"));
+      EXPECT_FALSE(
+          page.page->RunScript("ctx.setConfigProperty('com.orvella.test.untrusted', 'v');"));
+      EXPECT_FALSE(page.page->RunScript("ctx.setConfigProperty('com.orvella.test.kept', 'v');"));
+      std::string read = "unread";
+      EXPECT_FALSE(page.page->RunScript("ctx.getConfigProperty('com.orvella.test.kept');", &read));
+      EXPECT_EQ(read.find("stored"), std::string::npos);
+      EXPECT_FALSE(prefs->Get(u"com.orvella.test.untrusted", value)) << "an untrusted write landed";
+      ASSERT_TRUE(prefs->Get(u"com.orvella.test.kept", value));
+      EXPECT_EQ(value, u"stored") << "an untrusted write changed a value";
     }
     TrustTheLoopbackServer();
     ScriptedPage trusted(PageUrl());
     ASSERT_TRUE(trusted.page);
-    trusted.Eval("ctx.setConfigProperty('com.orvella.test.key', 'value');");
-    EXPECT_EQ("value", trusted.Eval("ctx.getConfigProperty('com.orvella.test.key')"));
+    EXPECT_EQ("stored", trusted.Eval("ctx.getConfigProperty('com.orvella.test.kept')"));
+    trusted.Eval("ctx.setConfigProperty('com.orvella.test.trusted', 'value');");
+    EXPECT_EQ("value", trusted.Eval("ctx.getConfigProperty('com.orvella.test.trusted')"));
+    ASSERT_TRUE(prefs->Get(u"com.orvella.test.trusted", value));
+    EXPECT_EQ(value, u"value");
+  });
+}
+
+TEST_F(WebPageServicesTest, AMissingNameOrValueChangesNothing) {
+  ovtest::RunOnAppThread([&] {
+    profile_.OpenSettings();
+    TrustTheLoopbackServer();
+    StoredPropertyGroup* prefs = SharedServiceMgr::Instance().localConfig.get();
+    ASSERT_TRUE(prefs);
+    prefs->Set(u"com.orvella.test.kept", u"stored", PropertyGroup::kChangeUser);
+    ScriptedPage trusted(PageUrl());
+    ASSERT_TRUE(trusted.page);
+    ovp::ScopedBstr name(u"com.orvella.test.kept");
+    ovp::ScopedBstr value(u"changed");
+    EXPECT_EQ(S_OK, trusted.context->setConfigProperty(name.Get(), nullptr));
+    EXPECT_EQ(S_OK, trusted.context->setConfigProperty(nullptr, value.Get()));
+    std::u16string stored;
+    ASSERT_TRUE(prefs->Get(u"com.orvella.test.kept", stored));
+    EXPECT_EQ(stored, u"stored");
+    EXPECT_FALSE(prefs->Get(u"", stored)) << "nothing is stored without a name";
+    BSTR read = nullptr;
+    EXPECT_EQ(S_OK, trusted.context->getConfigProperty(nullptr, &read));
+    EXPECT_EQ(read, nullptr) << "no answer without a name";
+    SysFreeString(read);
+    EXPECT_EQ(S_OK, trusted.context->getConfigProperty(name.Get(), &read));
+    EXPECT_EQ(ovp::BstrToU16String(read), u"stored");
+    SysFreeString(read);
   });
 }
 

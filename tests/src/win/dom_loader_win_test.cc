@@ -13,6 +13,7 @@
 
 #include "src/core/app/dom_node.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/thread_trampoline.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/run_until_idle.h"
@@ -177,6 +178,24 @@ TEST_F(DomLoaderWinTest, FailedAndEmptyAnswersReportFailureOnly) {
               DomLoaderResults::kHasStatus | DomLoaderResults::kHasLoader);
     CancelLoad(loader);
   }
+  ovtest::FlushQueue(ThreadQueueIE::Instance());
+}
+
+TEST_F(DomLoaderWinTest, ALoadWithoutAParseThreadReportsFailure) {
+  server_.Route("/page.html", Response::Text("<html><body><p>Hello</p></body></html>"));
+  Collector collector;
+  // The system has no thread to give when the answer is in.
+  RefuseThreadStartsForTesting(1);
+  DomLoader* loader = StartLoad("/page.html", true, &collector);
+  const bool reported = collector.done.get_future().wait_for(kWait) == std::future_status::ready;
+  RefuseThreadStartsForTesting(0);
+  ASSERT_TRUE(reported) << "the load ended without a report";
+  ASSERT_EQ(collector.reports.size(), 1u);
+  EXPECT_EQ(collector.reports[0].status, DomLoaderResults::kFailed);
+  EXPECT_TRUE(collector.reports[0].on_app_thread);
+  // Nothing runs any more, so Cancel frees the loader (and its job went with
+  // the failure); the leak check of the sanitizer build sees what stays.
+  CancelLoad(loader);
   ovtest::FlushQueue(ThreadQueueIE::Instance());
 }
 

@@ -1,13 +1,13 @@
 #include "src/win/start_platform.h"
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/com/apartment.h"
 #include "src/core/app/startup_trace.h"
+#include "tests/support/app_thread.h"
 
 namespace lumetra {
 namespace {
@@ -15,11 +15,13 @@ namespace {
 TEST(StartPlatform, EntersAnApartmentThenSelectsTheRenderer) {
   ovp::ApartmentKind apartment = ovp::ApartmentKind::kNone;
   TakeStartupCalls();
-  std::thread([&] {
+  // Start-up runs it on the application thread, where the renderer choice
+  // belongs.
+  ovtest::RunOnAppThread([&] {
     StartPlatform();
     apartment = ovp::CurrentApartmentKind();
-    CoUninitialize();
-  }).join();
+    CoUninitialize();  // its own entry; the thread's apartment stays
+  });
   EXPECT_EQ(apartment, ovp::ApartmentKind::kSingleThreaded);
   EXPECT_EQ(TakeStartupCalls(), (std::vector<std::string>{"SelectRenderer"}));
 }

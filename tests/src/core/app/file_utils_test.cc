@@ -52,6 +52,33 @@ TEST(FileUtils, NativeNamesRoundTripLosslessly) {
   EXPECT_FALSE(PathToNative(std::u16string(u"a\0b", 3), out));
 }
 
+TEST(FileUtils, NamesThatAreNotUtf8KeepTheirBytesInText) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"a byte that is not UTF-8", NativeToPath("caf\xE9.jpg"), "caf%E9.jpg"},
+      {"several, and well-formed text around them", NativeToPath("\xFF\xFE \xC3\xA9 \xC3"),
+       "%FF%FE \xC3\xA9 %C3"},
+      {"a percent sign stays as it is", u"50% off", "50% off"},
+      {"a pair whose low half looks like a byte", u"\U000104A9", "\xF0\x90\x92\xA9"},
+      {"a lone high surrogate", std::u16string(1, char16_t(0xD800)), ""},
+      {"a lone low surrogate below the bytes", u"a" + std::u16string(1, char16_t(0xDC10)), ""},
+      {"empty", u"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WideToUtf8EscapingBytes(c.text), c.utf8);
+  }
+  // The bytes are written as the file URL writes them.
+  const std::u16string path = NativeToPath("/caf\xE9.jpg");
+  EXPECT_EQ(PathToFileUrl(path), u"file://" + Utf8ToWideString(WideToUtf8EscapingBytes(path)));
+  // The strict conversion stays strict for everyone else.
+  EXPECT_EQ(WideToUtf8String(path), "");
+}
+
 TEST(FileUtils, FileNamesAndParents) {
   struct Case {
     std::u16string path;

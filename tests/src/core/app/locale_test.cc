@@ -1,8 +1,12 @@
 #include "src/core/app/locale.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "src/core/app/string_utils.h"
+#include "src/core/app/ui_locale.h"
 
 namespace lumetra {
 namespace {
@@ -24,9 +28,21 @@ TEST(Locale, DetectLocaleFromTheUserInterfaceLocale) {
 }
 
 TEST(Locale, GetLocaleIsWorkedOutOnce) {
-  std::u16string first = GetLocale();
+  const std::u16string first = GetLocale();
   EXPECT_FALSE(first.empty());
-  EXPECT_EQ(GetLocale(), first);
+  // The user's locale changes under the process; the process keeps its own.
+  const char* kept = std::getenv("LC_ALL");
+  const std::string saved = kept ? kept : "";
+  const char* other = first == u"de-DE" ? "fr_FR.UTF-8" : "de_DE.UTF-8";
+  setenv("LC_ALL", other, 1);
+  const std::u16string now = DetectLocale(GetUserUiLocale());
+  const std::u16string again = GetLocale();
+  if (kept)
+    setenv("LC_ALL", saved.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+  EXPECT_NE(now, first) << "the user's locale did change";
+  EXPECT_EQ(again, first);
 }
 
 }  // namespace

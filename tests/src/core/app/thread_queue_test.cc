@@ -166,5 +166,51 @@ TEST(ThreadQueueWorker, PostsFromOtherThreadsRunOnTheOwnerInOrder) {
   EXPECT_EQ(threads, std::vector<DWORD>(3, GetCurrentThreadId()));
 }
 
+// Refuses every window the calling thread tries to make.
+LRESULT RefuseWindows(int code, WPARAM, LPARAM) {
+  return code == HCBT_CREATEWND ? 1 : 0;
+}
+
+TEST(ThreadQueueWorker, WithoutItsWindowAWorkerPostsNothingAnywhere) {
+  ovtest::RunUntilIdle();
+  HHOOK hook = SetWindowsHookExW(WH_CBT, &RefuseWindows, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  auto* worker = new ThreadQueueWorker;
+  UnhookWindowsHookEx(hook);
+  ASSERT_EQ(worker->window_handle(), nullptr);
+  bool ran = false;
+  worker->Post([&] { ran = true; });
+  // A wake-up sent to no window would land on this thread as a thread
+  // message (on the application thread: its own queue's wake-up).
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "message " << msg.message;
+  EXPECT_FALSE(ran);
+  delete worker;
+}
+
+TEST(ThreadQueueWorker, AWakeUpRefusedByAFullQueueIsRetriedByTheNextPost) {
+  ovtest::RunUntilIdle();
+  ThreadQueueWorker worker;
+  // Fill this thread's message queue until the platform refuses more.
+  constexpr UINT kFiller = WM_USER + 7;
+  int filled = 0;
+  while (filled < 1000000 && PostThreadMessageW(GetCurrentThreadId(), kFiller, 0, 0))
+    ++filled;
+  ASSERT_LT(filled, 1000000) << "the queue has no limit to reach";
+  std::vector<int> ran;
+  worker.Post([&] { ran.push_back(1); });
+  // Empty the queue again; the refused wake-up is not among the messages.
+  int wakes = 0;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_APP_PROCESSWORKITEMS)
+      ++wakes;
+  }
+  ASSERT_EQ(wakes, 0);
+  worker.Post([&] { ran.push_back(2); });
+  ovtest::RunUntilIdle();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
 }  // namespace
 }  // namespace lumetra

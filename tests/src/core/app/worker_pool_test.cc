@@ -90,7 +90,7 @@ TEST(StartDetachedThread, RunsTheFunctionWithItsArgumentOnANewThread) {
     int value = 0;
     ovp::ApartmentKind apartment = ovp::ApartmentKind::kNone;
   } call{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-  StartDetachedThread(
+  const bool started = StartDetachedThread(
       [](void* arg) {
         auto* c = static_cast<Call*>(arg);
         c->thread = GetCurrentThreadId();
@@ -99,11 +99,24 @@ TEST(StartDetachedThread, RunsTheFunctionWithItsArgumentOnANewThread) {
         SetEvent(c->done);
       },
       &call);
+  ASSERT_TRUE(started);
   ASSERT_TRUE(ovtest::WaitFor(call.done, "the detached thread"));
   EXPECT_EQ(call.value, 42);
   EXPECT_EQ(call.apartment, ovp::ApartmentKind::kSingleThreaded);
   EXPECT_NE(call.thread, GetCurrentThreadId());
   CloseHandle(call.done);
+}
+
+TEST(StartDetachedThread, ARefusedStartSaysSoAndRunsNothing) {
+  static std::atomic<int> runs{0};
+  RefuseThreadStartsForTesting(1);
+  EXPECT_FALSE(StartDetachedThread([](void*) { ++runs; }, nullptr));
+  // Only as many starts as asked for are refused.
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_TRUE(StartDetachedThread([](void* event) { SetEvent(static_cast<HANDLE>(event)); }, done));
+  ASSERT_TRUE(ovtest::WaitFor(done, "the second thread"));
+  CloseHandle(done);
+  EXPECT_EQ(runs.load(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/core/app/create_guid.h"
+#include "src/core/app/file_utils.h"
 #include "src/core/app/string_utils.h"
 
 namespace lumetra {
@@ -76,6 +77,12 @@ TEST(XmlWriter, NonAsciiTextSurvives) {
   XmlWriter writer(0, false);
   writer.WriteElement("title", u"caf\u00E9 \U0001F600 \u4E2D");
   EXPECT_EQ(writer.GetText(), u"<title>caf\u00E9 \U0001F600 \u4E2D</title>");
+}
+
+TEST(XmlWriter, FileNamesThatAreNotUtf8Survive) {
+  XmlWriter writer(0, false);
+  writer.WriteElement("name", NativeToPath("caf\xE9 & co.jpg"));
+  EXPECT_EQ(WideToUtf8String(writer.GetText()), "<name>caf%E9 &amp; co.jpg</name>");
 }
 
 TEST(XmlWriter, NestedWritersLineUp) {

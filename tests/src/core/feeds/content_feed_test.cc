@@ -194,13 +194,14 @@ TEST(ContentFeed, AttachmentFeedIsSharedPerThread) {
   EXPECT_NE(first, other);
   EXPECT_EQ(first->GetUrl(), u"9001");
   EXPECT_EQ(static_cast<AttachmentContentFeed&>(*first).thread_id(), 9001);
-  ContentFeed* old_address = first.get();
+  // The cache shares a feed while someone holds it and lets it go after.
+  std::weak_ptr<ContentFeed> watch = first;
   first.reset();
   again.reset();
+  EXPECT_TRUE(watch.expired()) << "the cache kept the feed alive";
   std::shared_ptr<ContentFeed> fresh = ContentFeed::Create(u"9001", ContentSources::kAttachment);
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(fresh->initialized);
-  (void)old_address;
   // A source that is no number is thread 0.
   std::shared_ptr<ContentFeed> zero = ContentFeed::Create(u"12a", ContentSources::kAttachment);
   EXPECT_EQ(static_cast<AttachmentContentFeed&>(*zero).thread_id(), 0);

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "src/core/account/collection_manager.h"
+#include "src/core/app/file_utils.h"
 #include "src/core/app/method_invocation.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/content_feed.h"
+#include "src/core/feeds/content_item_actions.h"
 
 namespace lumetra {
 namespace {
@@ -109,6 +111,17 @@ TEST(ContentItem, MediaRssTextIsExact) {
     EXPECT_EQ(WideToUtf8String(item->WriteMediaRss(c.extra_namespaces, c.extra_content)),
               WideToUtf8String(expected));
   }
+}
+
+TEST(ContentItem, FileNamesThatAreNotUtf8SurviveInItsText) {
+  // A local file's name keeps its bytes that are not UTF-8 as U+DC80..U+DCFF.
+  ContentItem item;
+  item.title = NativeToPath("caf\xE9.jpg");
+  item.description = NativeToPath("/p/\xFF") + u" <b>";
+  const std::u16string text = item.WriteMediaRss(u"", u"");
+  EXPECT_NE(text.find(u"<title>caf%E9.jpg</title>"), std::u16string::npos)
+      << WideToUtf8String(text);
+  EXPECT_NE(text.find(u"<description>/p/%FF &lt;b&gt;</description>"), std::u16string::npos);
 }
 
 TEST(ContentItem, CacheMediaRssKeepsTheFirstText) {
@@ -233,17 +246,52 @@ TEST(ContentItem, FillsItsOwnKeysAndGuardsTheXml) {
   EXPECT_EQ(all.size(), 1u);
 }
 
-TEST(ContentItem, MethodsWithoutFeedGoToThePropertyGroup) {
-  auto item = std::make_shared<ContentItem>();
-  bool finished = false;
-  auto* call = new MethodInvocation;
-  call->method = kShareItemMethod;
-  call->done = [&finished](const MethodArguments* result) {
-    finished = true;
-    EXPECT_EQ(result, nullptr);
+// The UI side of an item's actions, counting the shares it is asked for.
+class CountingActions : public ContentItemActions {
+ public:
+  bool EnsureLoggedIn() override { return true; }
+  void AddFavorite(const ContentItemPtr&) override {}
+  void RemoveFavorite(const ContentItemPtr&) override {}
+  void ShareItem(const ContentItemPtr& item) override { shared.push_back(item); }
+  void SetPendingFavorite(const ContentItemPtr&) override {}
+  std::vector<ContentItemPtr> shared;
+};
+
+TEST(ContentItem, ShareItemGoesToTheFeedsDelegateOtherwiseToThePropertyGroup) {
+  struct Case {
+    const char* name;
+    bool feed;
+    bool delegate;
+    const char16_t* method;
+    bool shared;
   };
-  item->InvokeMethod(call);
-  EXPECT_TRUE(finished);
+  const Case cases[] = {
+      {"no feed", false, false, kShareItemMethod, false},
+      {"a feed without a delegate", true, false, kShareItemMethod, false},
+      {"a feed with a delegate", true, true, kShareItemMethod, true},
+      {"another method with a delegate", true, true, u"other-method", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingActions actions;
+    std::shared_ptr<ContentFeed> feed = c.feed ? ContentFeed::CreateEmpty() : nullptr;
+    if (feed && c.delegate)
+      feed->itemDelegate = &actions;
+    auto item = std::make_shared<ContentItem>(feed);
+    int finished = 0;
+    auto* call = new MethodInvocation;
+    call->method = c.method;
+    call->done = [&finished](const MethodArguments* result) {
+      ++finished;
+      EXPECT_EQ(result, nullptr);
+    };
+    item->InvokeMethod(call);
+    EXPECT_EQ(finished, 1);
+    ASSERT_EQ(actions.shared.size(), c.shared ? 1u : 0u);
+    if (c.shared) {
+      EXPECT_EQ(actions.shared[0], item);
+    }
+  }
 }
 
 TEST(ContentItem, LiveIndexFindsAccessedItemsOnly) {

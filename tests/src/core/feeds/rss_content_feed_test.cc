@@ -11,6 +11,7 @@
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/xml_namespaces.h"
+#include "tests/support/app_thread.h"
 
 namespace lumetra {
 namespace {
@@ -354,37 +355,40 @@ TEST_F(RssReader, ADocumentGivesAtMostAFeedsWorthOfItems) {
 }
 
 TEST_F(RssReader, StylesheetLinkDecidesWhetherItemsWithoutMediaStay) {
-  const std::string items =
-      "<item><title>Text only</title><guid>a</guid></item>"
-      "<item><title>Own sheet</title><atom:link rel=\"stylesheet\" href=\"own.xsl\"/></item>"
-      "<item><title>Picture</title><media:thumbnail url=\"http://m/t\"/></item>";
-  Parsed without = Read(Rss(items));
-  ASSERT_EQ(without.rss.items.size(), 2u);
-  EXPECT_EQ(without.rss.items[0]->title, u"Own sheet");
-  EXPECT_EQ(without.rss.items[1]->title, u"Picture");
+  // Feeds belong to the application thread.
+  ovtest::RunOnAppThread([&] {
+    const std::string items =
+        "<item><title>Text only</title><guid>a</guid></item>"
+        "<item><title>Own sheet</title><atom:link rel=\"stylesheet\" href=\"own.xsl\"/></item>"
+        "<item><title>Picture</title><media:thumbnail url=\"http://m/t\"/></item>";
+    Parsed without = Read(Rss(items));
+    ASSERT_EQ(without.rss.items.size(), 2u);
+    EXPECT_EQ(without.rss.items[0]->title, u"Own sheet");
+    EXPECT_EQ(without.rss.items[1]->title, u"Picture");
 
-  Parsed with = Read(Rss("<atom:link rel=\"stylesheet\" href=\"/detail.xsl\"/>" + items));
-  ASSERT_EQ(with.rss.items.size(), 3u);
-  EXPECT_EQ(with.rss.stylesheetUrl, u"http://feeds.example/detail.xsl");
-  auto feed = std::make_shared<RssContentFeed>(u"http://feeds.example/photos/feed.xml");
-  RssContentFeed::AdoptItems(feed, with.rss.items, with.rss);
-  for (const ContentItemPtr& item : with.rss.items) {
-    SCOPED_TRACE(WideToUtf8String(item->title));
-    EXPECT_EQ(item->GetFeed(), feed);
-    bool own = item->title == u"Own sheet";
-    EXPECT_EQ(item->stylesheetUrl,
-              own ? u"http://feeds.example/photos/own.xsl" : u"http://feeds.example/detail.xsl");
-    // The item's text is its own element, with a copy of the feed's link
-    // unless it named its own sheet.
-    DomDocumentPtr text = ParseXml(WideToUtf8String(item->mediaRss));
-    ASSERT_TRUE(text) << WideToUtf8String(item->mediaRss);
-    DomNodePtr root = text->GetDocumentElement();
-    EXPECT_EQ(root->GetLocalName(), u"item");
-    DomNodeList links;
-    DomGetChildElementsNS(root, kAtomNamespaceUri, u"link", links);
-    ASSERT_EQ(links.size(), 1u);
-    EXPECT_EQ(links[0]->GetAttribute(u"href"), own ? u"own.xsl" : u"/detail.xsl");
-  }
+    Parsed with = Read(Rss("<atom:link rel=\"stylesheet\" href=\"/detail.xsl\"/>" + items));
+    ASSERT_EQ(with.rss.items.size(), 3u);
+    EXPECT_EQ(with.rss.stylesheetUrl, u"http://feeds.example/detail.xsl");
+    auto feed = std::make_shared<RssContentFeed>(u"http://feeds.example/photos/feed.xml");
+    RssContentFeed::AdoptItems(feed, with.rss.items, with.rss);
+    for (const ContentItemPtr& item : with.rss.items) {
+      SCOPED_TRACE(WideToUtf8String(item->title));
+      EXPECT_EQ(item->GetFeed(), feed);
+      bool own = item->title == u"Own sheet";
+      EXPECT_EQ(item->stylesheetUrl,
+                own ? u"http://feeds.example/photos/own.xsl" : u"http://feeds.example/detail.xsl");
+      // The item's text is its own element, with a copy of the feed's link
+      // unless it named its own sheet.
+      DomDocumentPtr text = ParseXml(WideToUtf8String(item->mediaRss));
+      ASSERT_TRUE(text) << WideToUtf8String(item->mediaRss);
+      DomNodePtr root = text->GetDocumentElement();
+      EXPECT_EQ(root->GetLocalName(), u"item");
+      DomNodeList links;
+      DomGetChildElementsNS(root, kAtomNamespaceUri, u"link", links);
+      ASSERT_EQ(links.size(), 1u);
+      EXPECT_EQ(links[0]->GetAttribute(u"href"), own ? u"own.xsl" : u"/detail.xsl");
+    }
+  });
 }
 
 TEST_F(RssReader, FlashContentNeedsThePlayerButAnEnclosureDoesNot) {
@@ -468,33 +472,36 @@ TEST_F(RssReader, BlogHostedThumbnailsGainTheLargerSizes) {
 }
 
 TEST_F(RssReader, ParsePageHandsOverPageUrlsAndKeepsTheSheetForTheApplicationThread) {
-  GetSettingsOverrideMap()[u"Layout"][u"Stylesheet-Override"] = u"http://layouts.example/o.xsl";
-  auto feed = std::make_shared<RssContentFeed>(Utf8ToWideString(kBase));
-  feed->Initialize();
-  DomDocumentPtr document = ParseXml(Rss(
-      "<title>Page two</title><atom:link rel=\"next\" href=\"3.xml\"/>"
-      "<image><url>not read</url></image><logo url=\"logo.png\"/>"
-      "<item><guid>a</guid><media:thumbnail url=\"http://m/a\"/></item>"));
-  PageResult page = feed->ParsePage(document, Utf8ToWideString(kBase));
-  ASSERT_TRUE(page.parseResult);
-  EXPECT_EQ(page.previousPageUrl, u"");
-  EXPECT_EQ(page.nextPageUrl, u"http://feeds.example/photos/3.xml");
-  EXPECT_EQ(page.iconUrl, u"http://feeds.example/photos/logo.png");
-  EXPECT_EQ(page.title, u"Page two");
-  ASSERT_EQ(page.items.size(), 1u);
-  EXPECT_EQ(page.items[0]->stylesheetUrl, u"http://layouts.example/o.xsl");
-  EXPECT_EQ(page.items[0]->GetFeed(), feed);
-  // Not yet on the feed item: that happens when the page is applied.
-  EXPECT_EQ(feed->feedItem->stylesheetUrl, u"");
-  feed->LoadFromDocument(document, Utf8ToWideString(kBase));
-  EXPECT_EQ(feed->feedItem->stylesheetUrl, u"http://layouts.example/o.xsl");
-  EXPECT_EQ(feed->GetItems().size(), 1u);
+  // Feeds belong to the application thread.
+  ovtest::RunOnAppThread([&] {
+    GetSettingsOverrideMap()[u"Layout"][u"Stylesheet-Override"] = u"http://layouts.example/o.xsl";
+    auto feed = std::make_shared<RssContentFeed>(Utf8ToWideString(kBase));
+    feed->Initialize();
+    DomDocumentPtr document =
+        ParseXml(Rss("<title>Page two</title><atom:link rel=\"next\" href=\"3.xml\"/>"
+                     "<image><url>not read</url></image><logo url=\"logo.png\"/>"
+                     "<item><guid>a</guid><media:thumbnail url=\"http://m/a\"/></item>"));
+    PageResult page = feed->ParsePage(document, Utf8ToWideString(kBase));
+    ASSERT_TRUE(page.parseResult);
+    EXPECT_EQ(page.previousPageUrl, u"");
+    EXPECT_EQ(page.nextPageUrl, u"http://feeds.example/photos/3.xml");
+    EXPECT_EQ(page.iconUrl, u"http://feeds.example/photos/logo.png");
+    EXPECT_EQ(page.title, u"Page two");
+    ASSERT_EQ(page.items.size(), 1u);
+    EXPECT_EQ(page.items[0]->stylesheetUrl, u"http://layouts.example/o.xsl");
+    EXPECT_EQ(page.items[0]->GetFeed(), feed);
+    // Not yet on the feed item: that happens when the page is applied.
+    EXPECT_EQ(feed->feedItem->stylesheetUrl, u"");
+    feed->LoadFromDocument(document, Utf8ToWideString(kBase));
+    EXPECT_EQ(feed->feedItem->stylesheetUrl, u"http://layouts.example/o.xsl");
+    EXPECT_EQ(feed->GetItems().size(), 1u);
 
-  // A page it cannot read gives nothing but the failure.
-  PageResult unread = feed->ParsePage(ParseXml("<opml/>"), Utf8ToWideString(kBase));
-  EXPECT_FALSE(unread.parseResult);
-  EXPECT_TRUE(unread.items.empty());
-  EXPECT_EQ(unread.previousPageUrl + unread.nextPageUrl + unread.iconUrl + unread.title, u"");
+    // A page it cannot read gives nothing but the failure.
+    PageResult unread = feed->ParsePage(ParseXml("<opml/>"), Utf8ToWideString(kBase));
+    EXPECT_FALSE(unread.parseResult);
+    EXPECT_TRUE(unread.items.empty());
+    EXPECT_EQ(unread.previousPageUrl + unread.nextPageUrl + unread.iconUrl + unread.title, u"");
+  });
 }
 
 TEST_F(RssReader, ParseItemReadsAFreeStandingElement) {

@@ -20,6 +20,7 @@
 #include "src/core/feeds/rss_content_feed.h"
 #include "src/core/feeds/rss_page_handler.h"
 #include "src/core/feeds/web_page.h"
+#include "tests/support/app_thread.h"
 
 namespace lumetra {
 namespace {
@@ -76,74 +77,80 @@ ContentFeedPtr Feed(const std::u16string& url) {
 }
 
 TEST(WebPageHandler, RegistryHoldsTheNineHandlersInOrder) {
-  const PageHandlerList& handlers = GetPageHandlers();
-  const std::type_info* expected[] = {
-      &typeid(AolImagesPageHandler), &typeid(AskImagesPageHandler),
-      &typeid(BeboPageHandler),      &typeid(FriendsterPageHandler),
-      &typeid(Hi5PageHandler),       &typeid(KodakPageHandler),
-      &typeid(RssPageHandler),       &typeid(OrvellaQuickPageHandler),
-      &typeid(LocalFilePageHandler),
-  };
-  ASSERT_EQ(handlers.size(), 9u);
-  std::vector<WebPageHandler*> first;
-  for (size_t i = 0; i < handlers.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(typeid(*handlers[i]), *expected[i]);
-    first.push_back(handlers[i].get());
-  }
-  const PageHandlerList& again = GetPageHandlers();
-  EXPECT_EQ(&again, &handlers);
-  for (size_t i = 0; i < again.size(); ++i)
-    EXPECT_EQ(again[i].get(), first[i]);
+  // Pages and their handlers belong to the application thread.
+  ovtest::RunOnAppThread([&] {
+    const PageHandlerList& handlers = GetPageHandlers();
+    const std::type_info* expected[] = {
+        &typeid(AolImagesPageHandler), &typeid(AskImagesPageHandler),
+        &typeid(BeboPageHandler),      &typeid(FriendsterPageHandler),
+        &typeid(Hi5PageHandler),       &typeid(KodakPageHandler),
+        &typeid(RssPageHandler),       &typeid(OrvellaQuickPageHandler),
+        &typeid(LocalFilePageHandler),
+    };
+    ASSERT_EQ(handlers.size(), 9u);
+    std::vector<WebPageHandler*> first;
+    for (size_t i = 0; i < handlers.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(typeid(*handlers[i]), *expected[i]);
+      first.push_back(handlers[i].get());
+    }
+    const PageHandlerList& again = GetPageHandlers();
+    EXPECT_EQ(&again, &handlers);
+    for (size_t i = 0; i < again.size(); ++i)
+      EXPECT_EQ(again[i].get(), first[i]);
+  });
 }
 
 TEST(WebPageHandler, HandlersAreAskedInOrderAndTheFirstClaimWins) {
-  std::vector<std::string> log;
-  ContentFeedPtr c_feed = Feed(u"http://c.example/");
-  ContentFeedPtr d_feed = Feed(u"http://d.example/");
-  PageHandlerList handlers;
-  handlers.push_back(std::make_unique<ScriptedHandler>("a", &log, false, nullptr, nullptr));
-  handlers.push_back(std::make_unique<ScriptedHandler>("b", &log, true, nullptr, nullptr));
-  handlers.push_back(std::make_unique<ScriptedHandler>("c", &log, true, c_feed, c_feed));
-  handlers.push_back(std::make_unique<ScriptedHandler>("d", &log, true, d_feed, d_feed));
-  WebPage page(u"http://page.example/", nullptr, nullptr);
-  PageElementInfo element(nullptr, page.url);
+  // Pages and their handlers belong to the application thread.
+  ovtest::RunOnAppThread([&] {
+    std::vector<std::string> log;
+    ContentFeedPtr c_feed = Feed(u"http://c.example/");
+    ContentFeedPtr d_feed = Feed(u"http://d.example/");
+    PageHandlerList handlers;
+    handlers.push_back(std::make_unique<ScriptedHandler>("a", &log, false, nullptr, nullptr));
+    handlers.push_back(std::make_unique<ScriptedHandler>("b", &log, true, nullptr, nullptr));
+    handlers.push_back(std::make_unique<ScriptedHandler>("c", &log, true, c_feed, c_feed));
+    handlers.push_back(std::make_unique<ScriptedHandler>("d", &log, true, d_feed, d_feed));
+    WebPage page(u"http://page.example/", nullptr, nullptr);
+    PageElementInfo element(nullptr, page.url);
 
-  EXPECT_EQ(FindHandlerForElement(&page, element, handlers), handlers[1].get());
-  EXPECT_EQ(log, (std::vector<std::string>{"a.can", "b.can"}));
+    EXPECT_EQ(FindHandlerForElement(&page, element, handlers), handlers[1].get());
+    EXPECT_EQ(log, (std::vector<std::string>{"a.can", "b.can"}));
 
-  log.clear();
-  ContentFeedPtr feed;
-  ContentItemPtr item;
-  ASSERT_TRUE(CreateFeedForElement(&page, element, feed, item, handlers));
-  EXPECT_EQ(feed, c_feed);
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->guid, u"c");
-  // A handler that refused the element is never asked for its feed.
-  EXPECT_EQ(log, (std::vector<std::string>{"a.can", "b.can", "b.create", "c.can", "c.create"}));
+    log.clear();
+    ContentFeedPtr feed;
+    ContentItemPtr item;
+    ASSERT_TRUE(CreateFeedForElement(&page, element, feed, item, handlers));
+    EXPECT_EQ(feed, c_feed);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->guid, u"c");
+    // A handler that refused the element is never asked for its feed.
+    EXPECT_EQ(log, (std::vector<std::string>{"a.can", "b.can", "b.create", "c.can", "c.create"}));
 
-  log.clear();
-  feed.reset();
-  ASSERT_TRUE(GetFeedForPage(&page, feed, handlers));
-  EXPECT_EQ(feed, c_feed);
-  EXPECT_EQ(log, (std::vector<std::string>{"a.page", "b.page", "c.page"}));
+    log.clear();
+    feed.reset();
+    ASSERT_TRUE(GetFeedForPage(&page, feed, handlers));
+    EXPECT_EQ(feed, c_feed);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.page", "b.page", "c.page"}));
 
-  log.clear();
-  NotifyPageLoaded(&page, handlers);
-  NotifyPageReady(&page, handlers);
-  NotifyPageUnloaded(&page, handlers);
-  EXPECT_EQ(log, (std::vector<std::string>{"a.loaded", "b.loaded", "c.loaded", "d.loaded",
-                                           "a.ready", "b.ready", "c.ready", "d.ready",
-                                           "a.unloaded", "b.unloaded", "c.unloaded",
-                                           "d.unloaded"}));
+    log.clear();
+    NotifyPageLoaded(&page, handlers);
+    NotifyPageReady(&page, handlers);
+    NotifyPageUnloaded(&page, handlers);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a.loaded", "b.loaded", "c.loaded", "d.loaded", "a.ready",
+                                        "b.ready", "c.ready", "d.ready", "a.unloaded", "b.unloaded",
+                                        "c.unloaded", "d.unloaded"}));
 
-  PageHandlerList refusing;
-  refusing.push_back(std::make_unique<ScriptedHandler>("x", &log, false, c_feed, nullptr));
-  feed.reset();
-  EXPECT_EQ(FindHandlerForElement(&page, element, refusing), nullptr);
-  EXPECT_FALSE(CreateFeedForElement(&page, element, feed, item, refusing));
-  EXPECT_FALSE(GetFeedForPage(&page, feed, refusing));
-  EXPECT_EQ(feed, nullptr);
+    PageHandlerList refusing;
+    refusing.push_back(std::make_unique<ScriptedHandler>("x", &log, false, c_feed, nullptr));
+    feed.reset();
+    EXPECT_EQ(FindHandlerForElement(&page, element, refusing), nullptr);
+    EXPECT_FALSE(CreateFeedForElement(&page, element, feed, item, refusing));
+    EXPECT_FALSE(GetFeedForPage(&page, feed, refusing));
+    EXPECT_EQ(feed, nullptr);
+  });
 }
 
 // Overrides only pageLoaded, so it keeps the base answers.
@@ -153,58 +160,64 @@ class LoadOnlyHandler : public WebPageHandler {
 };
 
 TEST(WebPageHandler, BaseAnswersClaimNothing) {
-  LoadOnlyHandler handler;
-  WebPage page(u"http://page.example/", nullptr, nullptr);
-  PageElementInfo element(nullptr, page.url);
-  ContentFeedPtr feed;
-  ContentItemPtr item;
-  EXPECT_FALSE(handler.CanHandle(&page, element));
-  EXPECT_FALSE(handler.CreateFeedForElement(&page, element, feed, item));
-  EXPECT_FALSE(handler.GetFeedForPage(&page, feed));
-  EXPECT_EQ(feed, nullptr);
-  EXPECT_EQ(item, nullptr);
-  EXPECT_FALSE(handler.MatchesKeyword(u""));
-  EXPECT_FALSE(handler.MatchesKeyword(u"anything"));
+  // Pages and their handlers belong to the application thread.
+  ovtest::RunOnAppThread([&] {
+    LoadOnlyHandler handler;
+    WebPage page(u"http://page.example/", nullptr, nullptr);
+    PageElementInfo element(nullptr, page.url);
+    ContentFeedPtr feed;
+    ContentItemPtr item;
+    EXPECT_FALSE(handler.CanHandle(&page, element));
+    EXPECT_FALSE(handler.CreateFeedForElement(&page, element, feed, item));
+    EXPECT_FALSE(handler.GetFeedForPage(&page, feed));
+    EXPECT_EQ(feed, nullptr);
+    EXPECT_EQ(item, nullptr);
+    EXPECT_FALSE(handler.MatchesKeyword(u""));
+    EXPECT_FALSE(handler.MatchesKeyword(u"anything"));
+  });
 }
 
 TEST(WebPageHandler, KeywordSitesBecomeLaunchable) {
-  struct Case {
-    std::u16string url;
-    bool launchable;
-  };
-  const Case cases[] = {
-      {u"http://www.bebo.com/photos", true},
-      {u"http://WWW.BEBO.COM/photos", true},
-      {u"https://photos.friendster.com/a", true},
-      {u"http://hi5.com/", true},
-      {u"http://www.kodakgallery.co.uk/album", true},
-      {u"http://www.ask.com/pictures?q=x", false},   // not a keyword page-loaded handler
-      {u"http://bebo.attacker.example/", false},      // the label is "attacker"
-      {u"http://www.notbebo.com/", false},
-      {u"http://localhost/", false},
-      {u"not a url", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(WideToUtf8String(c.url));
-    CountingDelegate delegate;
-    WebPage page(c.url, &delegate, nullptr);
-    ASSERT_EQ(delegate.calls.size(), 1u);  // the page tells once when it is made
-    NotifyPageLoaded(&page);
-    EXPECT_EQ(page.launchable, c.launchable);
-    EXPECT_EQ(delegate.calls.size(), c.launchable ? 2u : 1u);
-  }
+  // Pages and their handlers belong to the application thread.
+  ovtest::RunOnAppThread([&] {
+    struct Case {
+      std::u16string url;
+      bool launchable;
+    };
+    const Case cases[] = {
+        {u"http://www.bebo.com/photos", true},
+        {u"http://WWW.BEBO.COM/photos", true},
+        {u"https://photos.friendster.com/a", true},
+        {u"http://hi5.com/", true},
+        {u"http://www.kodakgallery.co.uk/album", true},
+        {u"http://www.ask.com/pictures?q=x", false},  // not a keyword page-loaded handler
+        {u"http://bebo.attacker.example/", false},    // the label is "attacker"
+        {u"http://www.notbebo.com/", false},
+        {u"http://localhost/", false},
+        {u"not a url", false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(WideToUtf8String(c.url));
+      CountingDelegate delegate;
+      WebPage page(c.url, &delegate, nullptr);
+      ASSERT_EQ(delegate.calls.size(), 1u);  // the page tells once when it is made
+      NotifyPageLoaded(&page);
+      EXPECT_EQ(page.launchable, c.launchable);
+      EXPECT_EQ(delegate.calls.size(), c.launchable ? 2u : 1u);
+    }
 
-  // An already launchable page does not tell its delegate again.
-  CountingDelegate delegate;
-  WebPage page(u"http://www.bebo.com/", &delegate, nullptr);
-  page.launchable = true;
-  NotifyPageLoaded(&page);
-  EXPECT_EQ(delegate.calls.size(), 1u);
-  // Without a delegate the page still becomes launchable.
-  WebPage quiet(u"http://www.bebo.com/", nullptr, nullptr);
-  BeboPageHandler().pageLoaded(&quiet);
-  EXPECT_TRUE(quiet.launchable);
-  BeboPageHandler().pageLoaded(nullptr);
+    // An already launchable page does not tell its delegate again.
+    CountingDelegate delegate;
+    WebPage page(u"http://www.bebo.com/", &delegate, nullptr);
+    page.launchable = true;
+    NotifyPageLoaded(&page);
+    EXPECT_EQ(delegate.calls.size(), 1u);
+    // Without a delegate the page still becomes launchable.
+    WebPage quiet(u"http://www.bebo.com/", nullptr, nullptr);
+    BeboPageHandler().pageLoaded(&quiet);
+    EXPECT_TRUE(quiet.launchable);
+    BeboPageHandler().pageLoaded(nullptr);
+  });
 }
 
 TEST(WebPageHandler, MatchesKeywordIgnoringCase) {
@@ -225,41 +238,47 @@ class CountedContext : public WebPageHandler::Context {
 };
 
 TEST(WebPageHandler, ContextsLiveWithTheirPage) {
-  int deleted = 0;
-  BeboPageHandler bebo;
-  Hi5PageHandler hi5;
-  {
-    WebPage page(u"http://x.example/", nullptr, nullptr);
-    EXPECT_EQ(bebo.GetContext(&page), nullptr);
-    EXPECT_EQ(bebo.GetContext(nullptr), nullptr);
-    auto context = std::make_unique<CountedContext>(&deleted);
-    CountedContext* kept = context.get();
-    bebo.SetContext(&page, std::move(context));
-    EXPECT_EQ(bebo.GetContext(&page), kept);
-    EXPECT_EQ(hi5.GetContext(&page), nullptr);
-    // A new context replaces the old one, which goes at once.
-    bebo.SetContext(&page, std::make_unique<CountedContext>(&deleted));
-    EXPECT_EQ(deleted, 1);
-    hi5.SetContext(&page, std::make_unique<CountedContext>(&deleted));
-  }
-  EXPECT_EQ(deleted, 3);
+  // Pages and their handlers belong to the application thread.
+  ovtest::RunOnAppThread([&] {
+    int deleted = 0;
+    BeboPageHandler bebo;
+    Hi5PageHandler hi5;
+    {
+      WebPage page(u"http://x.example/", nullptr, nullptr);
+      EXPECT_EQ(bebo.GetContext(&page), nullptr);
+      EXPECT_EQ(bebo.GetContext(nullptr), nullptr);
+      auto context = std::make_unique<CountedContext>(&deleted);
+      CountedContext* kept = context.get();
+      bebo.SetContext(&page, std::move(context));
+      EXPECT_EQ(bebo.GetContext(&page), kept);
+      EXPECT_EQ(hi5.GetContext(&page), nullptr);
+      // A new context replaces the old one, which goes at once.
+      bebo.SetContext(&page, std::make_unique<CountedContext>(&deleted));
+      EXPECT_EQ(deleted, 1);
+      hi5.SetContext(&page, std::make_unique<CountedContext>(&deleted));
+    }
+    EXPECT_EQ(deleted, 3);
+  });
 }
 
 TEST(WebPageHandler, LocalFileHandlerGivesTheFeedAddedUnderThePageUrl) {
-  WebPage page(u"file:///home/u/Pictures", nullptr, nullptr);
-  ContentFeedPtr feed;
-  EXPECT_FALSE(GetFeedForPage(&page, feed));
-  ContentFeedPtr other = Feed(u"http://other.example/");
-  ContentFeedPtr folder = Feed(u"FILE:///home/u/Pictures");
-  page.AddFeed(other);
-  page.AddFeed(folder);
-  page.AddFeed(folder);  // a feed is kept once
-  page.AddFeed(nullptr);
-  EXPECT_EQ(page.feeds.size(), 2u);
-  ASSERT_TRUE(GetFeedForPage(&page, feed));
-  EXPECT_EQ(feed, folder);
-  EXPECT_EQ(page.FindFeed(u"http://OTHER.example/"), other);
-  EXPECT_EQ(page.FindFeed(u"http://missing.example/"), nullptr);
+  // Pages and their handlers belong to the application thread.
+  ovtest::RunOnAppThread([&] {
+    WebPage page(u"file:///home/u/Pictures", nullptr, nullptr);
+    ContentFeedPtr feed;
+    EXPECT_FALSE(GetFeedForPage(&page, feed));
+    ContentFeedPtr other = Feed(u"http://other.example/");
+    ContentFeedPtr folder = Feed(u"FILE:///home/u/Pictures");
+    page.AddFeed(other);
+    page.AddFeed(folder);
+    page.AddFeed(folder);  // a feed is kept once
+    page.AddFeed(nullptr);
+    EXPECT_EQ(page.feeds.size(), 2u);
+    ASSERT_TRUE(GetFeedForPage(&page, feed));
+    EXPECT_EQ(feed, folder);
+    EXPECT_EQ(page.FindFeed(u"http://OTHER.example/"), other);
+    EXPECT_EQ(page.FindFeed(u"http://missing.example/"), nullptr);
+  });
 }
 
 TEST(WebPageHandler, DocumentHelpers) {

@@ -194,6 +194,34 @@ TEST_F(WindowInputTest, ListenersRemovedOrAddedDuringDispatchAreSafe) {
   w().RemoveEventListener(&late);
 }
 
+TEST_F(WindowInputTest, AListenerMayDeleteTheTargetWhileOthersAwaitTheEvent) {
+  // A cell inside the child that its owner deletes when a press reaches it,
+  // as the wall's cells are deleted by their own buttons.
+  TraceLayer* cell = s.Add("cell", 0.25f, 0.25f, 0.5f, child);
+  cell->takes_mouse_down = true;
+  s.window->Tick();
+  TraceListener deleter("deleter", &s.trace), on_child("child-listener", &s.trace),
+      on_root("root-listener", &s.trace);
+  deleter.then = [&] {
+    for (auto& layer : s.layers) {
+      if (layer.get() == cell)
+        layer.reset();
+    }
+  };
+  w().AddEventListener(&deleter, parent);
+  w().AddEventListener(&on_child, child);
+  w().AddEventListener(&on_root, &s.root);
+  s.trace.clear();
+  Press(0, 0, 0);
+  // The listeners after the deletion still hear of the press the cell took.
+  EXPECT_EQ(s.trace, (Trace{"cell.mouseDown", "deleter.event 0", "child-listener.event 0",
+                            "root-listener.event 0"}));
+  EXPECT_EQ(w().captured_layer, nullptr);
+  w().RemoveEventListener(&deleter);
+  w().RemoveEventListener(&on_child);
+  w().RemoveEventListener(&on_root);
+}
+
 TEST_F(WindowInputTest, InputBeforeARootOnlyTracksButtonsAndPointer) {
   w().SetRootLayer(nullptr);
   s.trace.clear();
