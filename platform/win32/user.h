@@ -65,6 +65,10 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
 HWND GetParent(HWND hwnd);
+// Moves |hwnd| into |parent| (null: the desktop), keeping its position
+// numbers; answers the old parent, null on failure.
+HWND SetParent(HWND hwnd, HWND parent);
+HWND GetDesktopWindow();
 BOOL IsChild(HWND parent, HWND hwnd);
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
@@ -81,6 +85,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
+BOOL BringWindowToTop(HWND hwnd);
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND SetCapture(HWND hwnd);
@@ -131,6 +136,20 @@ HHOOK SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE instance, DWORD thread_
 BOOL UnhookWindowsHookEx(HHOOK hook);
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 
+// Pointer tracking: WM_MOUSELEAVE once the pointer leaves the window after
+// TrackMouseEvent with TME_LEAVE (posted by the display back end).
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+// The longest time between the presses of a double click, in milliseconds.
+UINT GetDoubleClickTime();
+
 // Cursors: the shared system cursors by their resource ids.
 inline LPCWSTR MAKEINTRESOURCEW(uintptr_t id) {
   return reinterpret_cast<LPCWSTR>(id);
@@ -142,6 +161,8 @@ inline const LPCWSTR IDC_HAND = MAKEINTRESOURCEW(32649);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+// The display count: the pointer is shown while it is 0 or more.
+int ShowCursor(BOOL show);
 
 constexpr int COLOR_BTNFACE = 15;
 
