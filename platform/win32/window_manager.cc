@@ -79,6 +79,23 @@ LRESULT CallHookChain(size_t from, int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+// WM_MOVE and WM_SIZE for what changed between the two rectangles, sent as
+// SetWindowPos does or posted for a change the display made.
+void TellMoved(HWND hwnd, const RECT& before, const RECT& after, bool post) {
+  auto tell = [&](UINT msg, LONG a, LONG b) {
+    const LPARAM lParam = MAKELPARAM(static_cast<WORD>(a), static_cast<WORD>(b));
+    if (post)
+      PostMessageW(hwnd, msg, 0, lParam);
+    else
+      SendMessageW(hwnd, msg, 0, lParam);
+  };
+  if (after.left != before.left || after.top != before.top)
+    tell(WM_MOVE, after.left, after.top);
+  if (after.right - after.left != before.right - before.left ||
+      after.bottom - after.top != before.bottom - before.top)
+    tell(WM_SIZE, after.right - after.left, after.bottom - after.top);
+}
+
 bool RunCbtHooks(int code, WPARAM wParam, LPARAM lParam) {
   return CallHookChain(0, code, wParam, lParam) != 0;
 }
@@ -93,14 +110,7 @@ void DisplayMovedWindow(HWND hwnd, const RECT& rect) {
     before = w->rect;
     w->rect = rect;
   }
-  if (rect.left != before.left || rect.top != before.top)
-    PostMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(rect.left), static_cast<WORD>(rect.top)));
-  if (rect.right - rect.left != before.right - before.left ||
-      rect.bottom - rect.top != before.bottom - before.top) {
-    PostMessageW(hwnd, WM_SIZE, 0,
-                 MAKELPARAM(static_cast<WORD>(rect.right - rect.left),
-                            static_cast<WORD>(rect.bottom - rect.top)));
-  }
+  TellMoved(hwnd, before, rect, true);
 }
 
 void DisplayActivated(HWND hwnd, bool active) {
@@ -597,14 +607,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
       topmost = (w->ex_style & WS_EX_TOPMOST) != 0;
     }
   }
-  if (after.left != before.left || after.top != before.top)
-    SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(after.left), static_cast<WORD>(after.top)));
-  if (after.right - after.left != before.right - before.left ||
-      after.bottom - after.top != before.bottom - before.top) {
-    SendMessageW(hwnd, WM_SIZE, 0,
-                 MAKELPARAM(static_cast<WORD>(after.right - after.left),
-                            static_cast<WORD>(after.bottom - after.top)));
-  }
+  TellMoved(hwnd, before, after, false);
   if (std::memcmp(&before, &after, sizeof before) != 0)
     ovp::GetWindowBackend().WindowMoved(hwnd, after);
   if (raise)

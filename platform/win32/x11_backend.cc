@@ -184,13 +184,20 @@ uint32_t KeysymToUnicode(KeySym keysym) {
   return 0;
 }
 
-struct Mirror {
+// What the table says of a window, read before the back end's lock is
+// taken (the table's lock is never taken under it).
+struct WindowFacts {
   HWND hwnd = nullptr;
   HWND parent = nullptr;
   DWORD thread = 0;
   DWORD style = 0;
   RECT rect{};
   std::u16string title;
+};
+
+// What the back end keeps of a shown window: the table's facts as they
+// were last told, and its X window.
+struct Mirror : WindowFacts {
   ::Window xwin = 0;
   Visual* visual = nullptr;  // null: the screen's default
   int depth = 0;
@@ -206,25 +213,16 @@ struct Mirror {
   unsigned long focus_serial = 0;
 };
 
-// What the table says of a window, read before the back end's lock is
-// taken (the table's lock is never taken under it).
-struct WindowFacts {
-  HWND hwnd = nullptr;
-  HWND parent = nullptr;
-  DWORD thread = 0;
-  DWORD style = 0;
-  RECT rect{};
-  std::u16string title;
-};
-
 bool ReadFacts(HWND hwnd, WindowFacts* facts) {
   RECT screen;
   if (!GetWindowRect(hwnd, &screen))
     return false;
   facts->hwnd = hwnd;
-  facts->parent = GetParent(hwnd);
   facts->thread = GetWindowThreadProcessId(hwnd, nullptr);
   facts->style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+  // Only a child lives inside its parent; any other window with a parent
+  // is a top-level window that the parent merely owns.
+  facts->parent = (facts->style & WS_CHILD) ? GetParent(hwnd) : nullptr;
   facts->rect = screen;
   RECT parent;
   if (facts->parent && GetWindowRect(facts->parent, &parent)) {
@@ -323,6 +321,7 @@ class X11Backend : public WindowBackend {
   void TranslateKey(XKeyEvent& ev, HWND hwnd, Actions& actions);
   void TranslateButton(XButtonEvent& ev, HWND hwnd, Actions& actions);
   void TranslateConfigure(XConfigureEvent& ev, HWND hwnd, Actions& actions);
+  void PointerMoved(HWND hwnd, int x, int y, unsigned state, Time time, Actions& actions);
   void AddOwner(DWORD thread);
   void RemoveOwner(DWORD thread);
   // The number of a no-op request sent now: events with a lower serial were
@@ -502,12 +501,9 @@ Mirror& X11Backend::Adopt(const std::vector<WindowFacts>& chain) {
     if (Find(it->hwnd))
       continue;
     Mirror m;
-    m.hwnd = it->hwnd;
-    m.parent = (it->parent && Find(it->parent)) ? it->parent : nullptr;
-    m.thread = it->thread;
-    m.style = it->style;
-    m.rect = it->rect;
-    m.title = it->title;
+    static_cast<WindowFacts&>(m) = *it;
+    if (m.parent && !Find(m.parent))
+      m.parent = nullptr;
     // Ancestors that were never shown are there to hold the child.
     m.visible = (it->style & WS_VISIBLE) != 0;
     mirrors_.emplace(m.hwnd, m);
@@ -714,6 +710,8 @@ void X11Backend::WindowMoved(HWND hwnd, const RECT& rect) {
 }
 
 void X11Backend::WindowReparented(HWND hwnd, HWND parent, DWORD style, const RECT& rect) {
+  if (!(style & WS_CHILD))
+    parent = nullptr;
   std::vector<WindowFacts> chain;
   if (parent)
     chain = ReadChain(parent);
@@ -1016,31 +1014,15 @@ void X11Backend::Translate(XEvent& ev, Actions& actions) {
           break;
         XNextEvent(display_, &ev);
       }
-      SyncModifiers(ev.xmotion.state);
-      const LPARAM at = MAKELPARAM(static_cast<WORD>(ev.xmotion.x), static_cast<WORD>(ev.xmotion.y));
-      const WPARAM flags = MouseKeyFlags(ev.xmotion.state);
-      const DWORD time = static_cast<DWORD>(ev.xmotion.time);
-      actions.push_back([hwnd, at, flags, time] {
-        if (!GetCapture())
-          PostMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
-                       MAKELPARAM(HTCLIENT, static_cast<WORD>(WM_MOUSEMOVE)));
-        PostMouseInput(hwnd, WM_MOUSEMOVE, flags, at, time);
-      });
+      PointerMoved(hwnd, ev.xmotion.x, ev.xmotion.y, ev.xmotion.state, ev.xmotion.time, actions);
       break;
     }
     case EnterNotify:
+      // Coming in is a move too, as the platform reports it.
       if (ev.xcrossing.mode == NotifyNormal || ev.xcrossing.mode == NotifyUngrab) {
         pointer_window_ = m.xwin;
         DefineCursor(m.xwin);
-        const LPARAM at = MAKELPARAM(static_cast<WORD>(ev.xcrossing.x), static_cast<WORD>(ev.xcrossing.y));
-        const WPARAM flags = MouseKeyFlags(ev.xcrossing.state);
-        const DWORD time = static_cast<DWORD>(ev.xcrossing.time);
-        actions.push_back([hwnd, at, flags, time] {
-          if (!GetCapture())
-            PostMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
-                         MAKELPARAM(HTCLIENT, static_cast<WORD>(WM_MOUSEMOVE)));
-          PostMouseInput(hwnd, WM_MOUSEMOVE, flags, at, time);
-        });
+        PointerMoved(hwnd, ev.xcrossing.x, ev.xcrossing.y, ev.xcrossing.state, ev.xcrossing.time, actions);
       }
       break;
     case LeaveNotify:
@@ -1072,6 +1054,21 @@ void X11Backend::Translate(XEvent& ev, Actions& actions) {
         actions.push_back([hwnd] { PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); });
       break;
   }
+}
+
+void X11Backend::PointerMoved(HWND hwnd, int x, int y, unsigned state, Time time, Actions& actions) {
+  SyncModifiers(state);
+  const LPARAM at = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+  const WPARAM flags = MouseKeyFlags(state);
+  const DWORD stamp = static_cast<DWORD>(time);
+  actions.push_back([hwnd, at, flags, stamp] {
+    // The window under the pointer picks its shape first; not while
+    // another one holds the capture.
+    if (!GetCapture())
+      PostMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                   MAKELPARAM(HTCLIENT, static_cast<WORD>(WM_MOUSEMOVE)));
+    PostMouseInput(hwnd, WM_MOUSEMOVE, flags, at, stamp);
+  });
 }
 
 void X11Backend::TranslateConfigure(XConfigureEvent& ev, HWND hwnd, Actions& actions) {

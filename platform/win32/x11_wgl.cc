@@ -78,6 +78,22 @@ const char* GetExtensionsStringEXT() {
   return ExtensionsString();
 }
 
+// The context behind |handle|, forgotten too when |take| says so; false,
+// with the last error set, for an unknown handle.
+bool FindContext(HGLRC handle, bool take, Context* out) {
+  WglState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = s.contexts.find(handle);
+  if (it == s.contexts.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  *out = it->second;
+  if (take)
+    s.contexts.erase(it);
+  return true;
+}
+
 }  // namespace
 
 int LiveGlContexts() {
@@ -232,16 +248,8 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
     return TRUE;
   }
   ovp::Context c;
-  {
-    ovp::WglState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.contexts.find(context);
-    if (it == s.contexts.end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    c = it->second;
-  }
+  if (!ovp::FindContext(context, false, &c))
+    return FALSE;
   const ::Window xwin = ovp::x11::WindowOf(ovp::WindowOf(dc));
   if (!display || c.display != display || !xwin) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -255,17 +263,8 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
 
 BOOL wglDeleteContext(HGLRC context) {
   ovp::Context c;
-  {
-    ovp::WglState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.contexts.find(context);
-    if (it == s.contexts.end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    c = it->second;
-    s.contexts.erase(it);
-  }
+  if (!ovp::FindContext(context, true, &c))
+    return FALSE;
   if (ovp::t_current.context == context) {
     glXMakeContextCurrent(c.display, None, None, nullptr);
     ovp::t_current = {};
