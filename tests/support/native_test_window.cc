@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "src/core/app/localization_manager.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/app/url.h"
 #include "tests/support/wait_deadline.h"
 
 namespace ovtest {
@@ -44,6 +47,37 @@ bool NativeTestWindow::WaitForMoreThan(int seen) {
 std::vector<UINT> NativeTestWindow::messages() {
   std::lock_guard<std::mutex> lock(mutex_);
   return messages_;
+}
+
+namespace {
+
+std::u16string DataResource(const std::u16string& name) {
+  return lumetra::Utf8ToWideString(OV_SOURCE_DIR "/data/") + name;
+}
+
+}  // namespace
+
+NativeScene::NativeScene(std::vector<std::string>* trace, float aspect) : root("root", trace) {
+  lumetra::SetResourcePathResolver(&DataResource);
+  lumetra::LocalizationManager::Instance()->Init();
+  root.SetFrame(-aspect, -1, 2 * aspect, 2);
+  root.position_z = -1;
+  root.takes_mouse_down = root.takes_scroll = root.takes_keys = true;
+  root.trace_updates = false;
+}
+
+NativeScene::~NativeScene() {
+  lumetra::SetResourcePathResolver(nullptr);
+}
+
+NativeTestWindow* NativeScene::Make(int mode, HWND host, const lumetra::LmRect& bounds,
+                                    std::atomic<int>* deletions) {
+  auto* made = new NativeTestWindow(&controller, lumetra::kRendererPixomatic, deletions);
+  controller.window = made;
+  controller.focus_chain.window = made;
+  made->SetPlacement(nullptr, mode, host, bounds);
+  made->SetRootLayer(&root);
+  return made;
 }
 
 }  // namespace ovtest

@@ -7,9 +7,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "src/win/window_win.h"
+#include "tests/support/test_window_controller.h"
+#include "tests/support/trace_layer.h"
 
 namespace ovtest {
 
@@ -65,6 +68,26 @@ class NativeTestWindow : public lumetra::WindowWin {
   std::condition_variable changed_;
   int handled_ = 0;
   std::vector<UINT> messages_;
+};
+
+// What a native window test needs on the application thread, made and
+// destroyed there: the installation's data folder as the resource folder
+// and its string table, a controller, and a root layer over the plane of a
+// window of |aspect| that takes every press, wheel and key.
+class NativeScene {
+ public:
+  explicit NativeScene(std::vector<std::string>* trace, float aspect = 1.6f);
+  ~NativeScene();
+  NativeScene(const NativeScene&) = delete;
+  NativeScene& operator=(const NativeScene&) = delete;
+
+  // A window of the scene's controller with the root layer, placed; the
+  // caller owns it.
+  NativeTestWindow* Make(int mode, HWND host, const lumetra::LmRect& bounds,
+                         std::atomic<int>* deletions = nullptr);
+
+  TestWindowController controller;
+  TraceLayer root;
 };
 
 }  // namespace ovtest

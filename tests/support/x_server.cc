@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/x11_backend.h"
 #include "tests/support/wait_deadline.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace ovtest {
 
@@ -83,6 +87,92 @@ XServer::~XServer() {
     int status;
     waitpid(pid_, &status, 0);
   }
+}
+
+namespace {
+
+Display* g_client = nullptr;
+int g_client_errors = 0;
+XErrorHandler g_other_handler = nullptr;
+
+int CountClientError(Display* display, XErrorEvent* error) {
+  if (display == g_client) {
+    ++g_client_errors;
+    return 0;
+  }
+  return g_other_handler ? g_other_handler(display, error) : 0;
+}
+
+}  // namespace
+
+XClient::XClient(const char* display) {
+  display_ = XOpenDisplay(display);
+  if (!display_) {
+    ADD_FAILURE() << "the test cannot reach " << display;
+    return;
+  }
+  g_client = display_;
+  g_client_errors = 0;
+  g_other_handler = XSetErrorHandler(CountClientError);
+}
+
+XClient::~XClient() {
+  if (!display_)
+    return;
+  XSetErrorHandler(g_other_handler);
+  XCloseDisplay(display_);
+  g_client = nullptr;
+}
+
+int XClient::errors() const {
+  return g_client_errors;
+}
+
+unsigned long XClient::Root() const {
+  return DefaultRootWindow(display_);
+}
+
+XClient::Placement XClient::Where(unsigned long xwin) {
+  ovp::X11Sync();
+  Placement p;
+  const int before = g_client_errors;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display_, xwin, &a) || g_client_errors != before) {
+    XSync(display_, False);
+    g_client_errors = before;
+    return p;
+  }
+  ::Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  XQueryTree(display_, xwin, &root, &parent, &children, &n);
+  if (children)
+    XFree(children);
+  p.exists = true;
+  p.parent = parent;
+  p.x = a.x;
+  p.y = a.y;
+  p.width = a.width;
+  p.height = a.height;
+  p.viewable = a.map_state == IsViewable;
+  p.override_redirect = a.override_redirect;
+  return p;
+}
+
+void XClient::MoveTo(int x, int y) {
+  XTestFakeMotionEvent(display_, 0, x, y, 0);
+  XSync(display_, False);
+}
+
+void XClient::Click(int x, int y, unsigned button) {
+  XTestFakeMotionEvent(display_, 0, x, y, 0);
+  XTestFakeButtonEvent(display_, button, True, 0);
+  XTestFakeButtonEvent(display_, button, False, 0);
+  XSync(display_, False);
+}
+
+void XClient::Key(unsigned long keysym, bool down) {
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False, 0);
+  XSync(display_, False);
 }
 
 void PinGlDrivers() {

@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+typedef struct _XDisplay Display;
+
 namespace ovtest {
 
 class XServer {
@@ -26,6 +28,40 @@ class XServer {
  private:
   pid_t pid_ = -1;
   std::string display_;
+};
+
+// The test's own connection to a server: it looks at the windows there and
+// clicks and types with XTest. Protocol errors on it are counted instead of
+// ending the program; errors on other connections go on to the handler that
+// was there before.
+class XClient {
+ public:
+  explicit XClient(const char* display);
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+
+  Display* display() const { return display_; }
+  int errors() const;
+
+  // Where the server has a window, once it handled all the back end sent.
+  struct Placement {
+    bool exists = false;
+    unsigned long parent = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool viewable = false;
+    bool override_redirect = false;
+  };
+  Placement Where(unsigned long xwin);
+  unsigned long Root() const;
+
+  // Input, handled by the server before each returns.
+  void MoveTo(int x, int y);
+  void Click(int x, int y, unsigned button = 1);
+  void Key(unsigned long keysym, bool down);
+
+ private:
+  Display* display_ = nullptr;
 };
 
 // Keeps the OpenGL drivers that are loaded now in memory for the rest of

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -59,18 +60,6 @@ HWND MakeWindow(DWORD style, int x, int y, int w, int h, HWND parent = nullptr) 
   return CreateWindowExW(0, kClass, u"Orvella test", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
 }
 
-int g_test_errors = 0;
-int (*g_backend_handler)(Display*, XErrorEvent*) = nullptr;
-Display* g_test_display = nullptr;
-
-int CountTestError(Display* display, XErrorEvent* error) {
-  if (display == g_test_display) {
-    ++g_test_errors;
-    return 0;
-  }
-  return g_backend_handler ? g_backend_handler(display, error) : 0;
-}
-
 // A private server with the back end installed on it, and a connection of
 // the test's own to look at it and to type and click with.
 class X11 : public ::testing::Test {
@@ -78,10 +67,9 @@ class X11 : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server.ok());
     ASSERT_TRUE(ovp::InstallX11Backend(server.display()));
-    test = XOpenDisplay(server.display());
+    client = std::make_unique<ovtest::XClient>(server.display());
+    test = client->display();
     ASSERT_TRUE(test);
-    g_test_display = test;
-    g_backend_handler = XSetErrorHandler(CountTestError);
     ovp::ReleaseAllKeys();
     std::lock_guard<std::mutex> lock(g_mutex);
     g_messages.clear();
@@ -90,11 +78,7 @@ class X11 : public ::testing::Test {
     for (HWND hwnd : made)
       DestroyWindow(hwnd);
     ovp::UninstallX11Backend();
-    if (test) {
-      XSetErrorHandler(g_backend_handler);
-      XCloseDisplay(test);
-    }
-    g_test_display = nullptr;
+    client.reset();
   }
 
   HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr) {
@@ -140,52 +124,13 @@ class X11 : public ::testing::Test {
     g_messages.clear();
   }
 
-  // Where the test's server has the X window: its parent, geometry and
-  // whether it can be seen.
-  struct Placement {
-    bool exists = false;
-    ::Window parent = 0;
-    int x = 0, y = 0, width = 0, height = 0;
-    bool viewable = false;
-    bool override_redirect = false;
-  };
-  Placement Where(unsigned long xwin) {
-    ovp::X11Sync();
-    Placement p;
-    const int errors = g_test_errors;
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(test, xwin, &a) || g_test_errors != errors) {
-      XSync(test, False);
-      return p;
-    }
-    ::Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(test, xwin, &root, &parent, &children, &n);
-    if (children)
-      XFree(children);
-    p.exists = true;
-    p.parent = parent;
-    p.x = a.x;
-    p.y = a.y;
-    p.width = a.width;
-    p.height = a.height;
-    p.viewable = a.map_state == IsViewable;
-    p.override_redirect = a.override_redirect;
-    return p;
-  }
-
-  void Click(int x, int y, unsigned button = 1) {
-    XTestFakeMotionEvent(test, 0, x, y, 0);
-    XTestFakeButtonEvent(test, button, True, 0);
-    XTestFakeButtonEvent(test, button, False, 0);
-    XSync(test, False);
-  }
-  void Key(KeySym keysym, bool down) {
-    XTestFakeKeyEvent(test, XKeysymToKeycode(test, keysym), down ? True : False, 0);
-    XSync(test, False);
-  }
+  using Placement = ovtest::XClient::Placement;
+  Placement Where(unsigned long xwin) { return client->Where(xwin); }
+  void Click(int x, int y, unsigned button = 1) { client->Click(x, y, button); }
+  void Key(KeySym keysym, bool down) { client->Key(keysym, down); }
 
   ovtest::XServer server;
+  std::unique_ptr<ovtest::XClient> client;
   Display* test = nullptr;
   std::vector<HWND> made;
 };
@@ -291,6 +236,15 @@ TEST_F(X11, ShownWindowsReachTheServerAndHiddenOnesNever) {
   EXPECT_EQ(ovp::X11ErrorCount(), 0);
 }
 
+TEST_F(X11, AnOwnedPopUpIsATopLevelWindow) {
+  HWND owner = Make(WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 300, 200, 400, 300);
+  HWND popup = Make(WS_POPUP | WS_VISIBLE, 10, 20, 100, 50, owner);
+  Placement p = Where(ovp::X11WindowOf(popup));
+  EXPECT_EQ(p.parent, client->Root()) << "its owner does not hold it";
+  EXPECT_EQ(p.x, 10) << "its place is on the screen";
+  EXPECT_TRUE(p.viewable);
+}
+
 TEST_F(X11, ReparentingMovesTheXWindowAndKeepsItsPlace) {
   HWND host = Make(WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 200, 100, 800, 600);
   HWND view = Make(WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, host);
@@ -362,13 +316,11 @@ TEST_F(X11, ClicksWheelsAndMovesArriveAsMessages) {
 TEST_F(X11, LeavingIsToldAfterTracking) {
   HWND hwnd = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
   ASSERT_TRUE(Where(ovp::X11WindowOf(hwnd)).viewable);
-  XTestFakeMotionEvent(test, 0, 50, 50, 0);
-  XSync(test, False);
+  client->MoveTo(50, 50);
   ASSERT_TRUE(WaitFor(WM_MOUSEMOVE));
   TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
   ASSERT_TRUE(TrackMouseEvent(&track));
-  XTestFakeMotionEvent(test, 0, 500, 500, 0);
-  XSync(test, False);
+  client->MoveTo(500, 500);
   ASSERT_TRUE(WaitFor(WM_MOUSELEAVE));
 }
 
@@ -477,8 +429,7 @@ TEST_F(X11, CursorsAndFillsAreShownAndFreed) {
   HWND hwnd = Make(WS_POPUP | WS_VISIBLE, 0, 0, 64, 64);
   const unsigned long xwin = ovp::X11WindowOf(hwnd);
   ASSERT_TRUE(Where(xwin).viewable);
-  XTestFakeMotionEvent(test, 0, 10, 10, 0);
-  XSync(test, False);
+  client->MoveTo(10, 10);
   ASSERT_TRUE(WaitFor(WM_MOUSEMOVE));
   const std::u16string path = ovp::Utf8ToUtf16Lossy(std::string(OV_SOURCE_DIR) + "/data/openHand.cur");
   HCURSOR hand = LoadCursorFromFileW(path.c_str());
@@ -513,8 +464,7 @@ TEST_F(X11, UninstallingLeavesNothingOnTheServer) {
   const unsigned long xtop = ovp::X11WindowOf(top);
   ASSERT_TRUE(Where(xtop).viewable);
   SetCursor(LoadCursorW(nullptr, IDC_HAND));
-  XTestFakeMotionEvent(test, 0, 5, 5, 0);
-  XSync(test, False);
+  client->MoveTo(5, 5);
   ASSERT_TRUE(WaitFor(WM_MOUSEMOVE));
   ovp::UninstallX11Backend();
   XSync(test, False);

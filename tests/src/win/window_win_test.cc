@@ -16,7 +16,6 @@
 #include "platform/win32/window_backend.h"
 #include "src/core/app/localization_manager.h"
 #include "src/core/app/screen.h"
-#include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
 #include "src/core/render/frame_clock.h"
 #include "src/ie/thread_queue_ie.h"
@@ -34,10 +33,6 @@ namespace {
 
 using ovtest::NativeTestWindow;
 using ovtest::TraceLayer;
-
-std::u16string DataResource(const std::u16string& name) {
-  return Utf8ToWideString(OV_SOURCE_DIR "/data/") + name;
-}
 
 // What a display shows of the window's fills.
 class FillRecorder : public ovp::WindowBackend {
@@ -66,16 +61,9 @@ class NativeWindow : public ::testing::Test {
     OnApp([&] {
       profile.OpenSettings();
       SetFrameClock(0);
-      SetResourcePathResolver(&DataResource);
-      LocalizationManager::Instance()->Init();
-      controller_ = std::make_unique<ovtest::TestWindowController>();
-      root_ = std::make_unique<TraceLayer>("root", &trace);
-      controller = controller_.get();
-      root = root_.get();
-      root->SetFrame(-1.6f, -1, 3.2f, 2);
-      root->position_z = -1;
-      root->takes_mouse_down = root->takes_scroll = root->takes_keys = true;
-      root->trace_updates = false;
+      scene = std::make_unique<ovtest::NativeScene>(&trace);
+      controller = &scene->controller;
+      root = &scene->root;
       window = Make(kPlacementPopup, nullptr, LmRect{0, 0, 1600, 1000});
     });
   }
@@ -85,20 +73,13 @@ class NativeWindow : public ::testing::Test {
         window->SetRootLayer(nullptr);
         delete window;
       }
-      SetResourcePathResolver(nullptr);
       ovp::ReleaseAllKeys();
-      root_.reset();
-      controller_.reset();
+      scene.reset();
     });
   }
 
   NativeTestWindow* Make(int mode, HWND host, const LmRect& bounds) {
-    auto* made = new NativeTestWindow(controller, kRendererPixomatic, &deletions);
-    controller->window = made;
-    controller->focus_chain.window = made;
-    made->SetPlacement(nullptr, mode, host, bounds);
-    made->SetRootLayer(root);
-    return made;
+    return scene->Make(mode, host, bounds, &deletions);
   }
 
   static void OnApp(const std::function<void()>& work) { ovtest::RunOnAppThread(work); }
@@ -115,9 +96,8 @@ class NativeWindow : public ::testing::Test {
   ovtest::FreshProfile profile;
   ovtest::ManualClock clock{2000.0};
   std::vector<std::string> trace;
-  // Made and destroyed on the application thread, where they live.
-  std::unique_ptr<ovtest::TestWindowController> controller_;
-  std::unique_ptr<TraceLayer> root_;
+  // Made and destroyed on the application thread, where it lives.
+  std::unique_ptr<ovtest::NativeScene> scene;
   ovtest::TestWindowController* controller = nullptr;
   TraceLayer* root = nullptr;
   NativeTestWindow* window = nullptr;

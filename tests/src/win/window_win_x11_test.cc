@@ -14,9 +14,6 @@
 #include "platform/win32/message_box.h"
 #include "platform/win32/user.h"
 #include "platform/win32/x11_backend.h"
-#include "src/core/app/localization_manager.h"
-#include "src/core/app/string_utils.h"
-#include "src/core/app/url.h"
 #include "src/core/render/frame_clock.h"
 #include "src/ie/thread_queue_ie.h"
 #include "src/win/window_win.h"
@@ -26,7 +23,6 @@
 #include "tests/support/native_test_window.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/test_window.h"
-#include "tests/support/test_window_controller.h"
 #include "tests/support/trace_layer.h"
 #include "tests/support/x_server.h"
 
@@ -41,42 +37,18 @@ namespace {
 using ovtest::NativeTestWindow;
 using ovtest::TraceLayer;
 
-std::u16string DataResource(const std::u16string& name) {
-  return Utf8ToWideString(OV_SOURCE_DIR "/data/") + name;
-}
-
-int g_test_errors = 0;
-Display* g_test_display = nullptr;
-int (*g_backend_handler)(Display*, XErrorEvent*) = nullptr;
-
-int CountTestError(Display* display, XErrorEvent* error) {
-  if (display == g_test_display) {
-    ++g_test_errors;
-    return 0;
-  }
-  return g_backend_handler ? g_backend_handler(display, error) : 0;
-}
-
 class NativeWindowOnX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.ok());
     ASSERT_TRUE(ovp::InstallX11Backend(server.display()));
-    test = XOpenDisplay(server.display());
-    ASSERT_TRUE(test);
-    g_test_display = test;
-    g_backend_handler = XSetErrorHandler(CountTestError);
+    client = std::make_unique<ovtest::XClient>(server.display());
+    ASSERT_TRUE(client->display());
     OnApp([&] {
       profile.OpenSettings();
       SetFrameClock(0);
-      SetResourcePathResolver(&DataResource);
-      LocalizationManager::Instance()->Init();
-      controller = std::make_unique<ovtest::TestWindowController>();
-      root = std::make_unique<TraceLayer>("root", &trace);
-      root->SetFrame(-1.6f, -1, 3.2f, 2);
-      root->position_z = -1;
-      root->takes_mouse_down = root->takes_scroll = root->takes_keys = true;
-      root->trace_updates = false;
+      scene = std::make_unique<ovtest::NativeScene>(&trace);
+      root = &scene->root;
     });
   }
   void TearDown() override {
@@ -87,24 +59,15 @@ class NativeWindowOnX11 : public ::testing::Test {
         window = nullptr;
       }
       host.reset();
-      root.reset();
-      controller.reset();
-      SetResourcePathResolver(nullptr);
+      scene.reset();
     });
     ovp::UninstallX11Backend();
-    if (test) {
-      XSetErrorHandler(g_backend_handler);
-      XCloseDisplay(test);
-    }
+    client.reset();
   }
 
   void Make(int mode, HWND host_window, const LmRect& bounds) {
     OnApp([&] {
-      window = new NativeTestWindow(controller.get(), kRendererPixomatic, &deletions);
-      controller->window = window;
-      controller->focus_chain.window = window;
-      window->SetPlacement(nullptr, mode, host_window, bounds);
-      window->SetRootLayer(root.get());
+      window = scene->Make(mode, host_window, bounds, &deletions);
       window->Show();
     });
   }
@@ -127,49 +90,24 @@ class NativeWindowOnX11 : public ::testing::Test {
     return WaitUntil([&] { return std::find(trace.begin(), trace.end(), line) != trace.end(); });
   }
 
-  struct Placement {
-    bool exists = false;
-    ::Window parent = 0;
-    int x = 0, y = 0, width = 0, height = 0;
-    bool viewable = false;
-  };
-  Placement Where(unsigned long xwin) {
-    ovp::X11Sync();
-    Placement p;
-    const int errors = g_test_errors;
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(test, xwin, &a) || g_test_errors != errors)
-      return p;
-    ::Window root_window, parent, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(test, xwin, &root_window, &parent, &children, &n);
-    if (children)
-      XFree(children);
-    return Placement{true, parent, a.x, a.y, a.width, a.height, a.map_state == IsViewable};
-  }
+  using Placement = ovtest::XClient::Placement;
+  Placement Where(unsigned long xwin) { return client->Where(xwin); }
   unsigned long XWindow() {
     unsigned long xwin = 0;
     OnApp([&] { xwin = ovp::X11WindowOf(window->native_window); });
     return xwin;
   }
-  void Press(unsigned button, int x, int y) {
-    XTestFakeMotionEvent(test, 0, x, y, 0);
-    XTestFakeButtonEvent(test, button, True, 0);
-    XTestFakeButtonEvent(test, button, False, 0);
-    XSync(test, False);
-  }
-  void Key(KeySym keysym, bool down) {
-    XTestFakeKeyEvent(test, XKeysymToKeycode(test, keysym), down ? True : False, 0);
-    XSync(test, False);
-  }
+  void Press(unsigned button, int x, int y) { client->Click(x, y, button); }
+  void Key(KeySym keysym, bool down) { client->Key(keysym, down); }
 
   ovtest::XServer server;
-  Display* test = nullptr;
+  std::unique_ptr<ovtest::XClient> client;
   ovtest::FreshProfile profile;
   ovtest::ManualClock clock{2000.0};
   std::vector<std::string> trace;
-  std::unique_ptr<ovtest::TestWindowController> controller;
-  std::unique_ptr<TraceLayer> root;
+  // Made and destroyed on the application thread, where they live.
+  std::unique_ptr<ovtest::NativeScene> scene;
+  TraceLayer* root = nullptr;
   std::unique_ptr<ovtest::TestWindow> host;
   NativeTestWindow* window = nullptr;
   std::atomic<int> deletions{0};
@@ -248,7 +186,7 @@ TEST_F(NativeWindowOnX11, ItMovesBetweenItsHostAndFullScreenAndBack) {
 
   OnApp([&] { window->ToggleFullScreen(); });
   p = Where(XWindow());
-  EXPECT_EQ(p.parent, DefaultRootWindow(test));
+  EXPECT_EQ(p.parent, client->Root());
   EXPECT_TRUE(p.viewable);
   EXPECT_EQ(p.x, 0);
   EXPECT_EQ(p.width, 1600) << "the whole monitor";
@@ -286,7 +224,7 @@ TEST_F(NativeWindowOnX11, ASuspendedWindowPaintsBlack) {
     ovtest::RunUntilIdle();
   });
   ovp::X11Sync();
-  XImage* image = XGetImage(test, xwin, 0, 0, 200, 100, AllPlanes, ZPixmap);
+  XImage* image = XGetImage(client->display(), xwin, 0, 0, 200, 100, AllPlanes, ZPixmap);
   ASSERT_TRUE(image);
   EXPECT_EQ(XGetPixel(image, 100, 50) & 0xFFFFFF, 0u);
   EXPECT_EQ(XGetPixel(image, 199, 99) & 0xFFFFFF, 0u);
@@ -299,8 +237,7 @@ TEST_F(NativeWindowOnX11, ClosingLeavesNoXResource) {
   const unsigned long xwin = XWindow();
   ASSERT_TRUE(Where(xwin).viewable);
   // The pointer over the window shows the file cursor on the server.
-  XTestFakeMotionEvent(test, 0, 50, 50, 0);
-  XSync(test, False);
+  client->MoveTo(50, 50);
   ASSERT_TRUE(WaitUntil([&] { return window->mouse_inside; }));
   const int cursors = ovp::X11LiveResources().cursors;
   OnApp([&] {
@@ -316,12 +253,8 @@ TEST_F(NativeWindowOnX11, ClosingLeavesNoXResource) {
   });
   ovtest::FlushQueue(ThreadQueueIE::Instance());
   EXPECT_EQ(deletions.load(), 1);
-  ovp::X11Sync();
-  const int errors = g_test_errors;
-  XWindowAttributes a;
-  XGetWindowAttributes(test, xwin, &a);
-  XSync(test, False);
-  EXPECT_EQ(g_test_errors, errors + 1) << "the server no longer knows the window";
+  EXPECT_FALSE(Where(xwin).exists) << "the server no longer knows the window";
+  EXPECT_EQ(client->errors(), 0);
   EXPECT_EQ(ovp::X11LiveResources().windows, 0);
   EXPECT_EQ(ovp::X11LiveResources().cursors, cursors) << "the file cursor went with the window";
   EXPECT_EQ(ovp::X11ErrorCount(), 0);
