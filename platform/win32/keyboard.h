@@ -64,6 +64,8 @@ constexpr int VK_OEM_4 = 0xDB;       // [{
 constexpr int VK_OEM_5 = 0xDC;       // \|
 constexpr int VK_OEM_6 = 0xDD;       // ]}
 constexpr int VK_OEM_7 = 0xDE;       // '"
+// A key that has no code of its own and only types its characters.
+constexpr int VK_PACKET = 0xE7;
 
 // The high bit when the key is down (GetKeyState also sets bit 0 for a
 // toggled key); 0 for a key that is up or a code out of range.

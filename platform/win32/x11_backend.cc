@@ -1171,9 +1171,17 @@ void X11Backend::TranslateKey(XKeyEvent& ev, HWND hwnd, Actions& actions) {
     }
     if (!vk && keysym != NoSymbol)
       vk = VirtualKeyForKeysym(static_cast<uint32_t>(keysym));
+    // A key of another layout ("é") has no code here; it still types.
+    if (!vk && !text.empty())
+      vk = VK_PACKET;
   }
-  if (!vk)
-    return;
+  if (!vk) {
+    // Its release, when its press was a character key.
+    if (!press && (GetAsyncKeyState(VK_PACKET) & 0x8000))
+      vk = VK_PACKET;
+    else
+      return;
+  }
   SyncModifiers(ev.state);
   const bool was_down = (GetAsyncKeyState(vk) & 0x8000) != 0;
   SetKeyState(vk, press);

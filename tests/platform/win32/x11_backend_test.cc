@@ -366,6 +366,27 @@ TEST_F(X11, KeysArriveWithTheirCharacters) {
   EXPECT_TRUE(Recorded(WM_CHAR).empty());
 }
 
+TEST_F(X11, AKeyOfAnotherLayoutStillTypesItsCharacter) {
+  HWND hwnd = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+  ASSERT_TRUE(Where(ovp::X11WindowOf(hwnd)).viewable);
+  SetFocus(hwnd);
+  // The highest keycode becomes "é" on this server alone.
+  int low = 0, high = 0;
+  XDisplayKeycodes(test, &low, &high);
+  KeySym eacute = XK_eacute;
+  XChangeKeyboardMapping(test, high, 1, &eacute, 1);
+  XSync(test, False);
+  XTestFakeKeyEvent(test, static_cast<unsigned>(high), True, 0);
+  XTestFakeKeyEvent(test, static_cast<unsigned>(high), False, 0);
+  XSync(test, False);
+  ASSERT_TRUE(WaitFor(WM_KEYUP));
+  ASSERT_EQ(Recorded(WM_KEYDOWN).size(), 1u);
+  EXPECT_EQ(Recorded(WM_KEYDOWN)[0].wParam, static_cast<WPARAM>(VK_PACKET));
+  EXPECT_EQ(Recorded(WM_KEYUP)[0].wParam, static_cast<WPARAM>(VK_PACKET));
+  ASSERT_EQ(Recorded(WM_CHAR).size(), 1u);
+  EXPECT_EQ(Recorded(WM_CHAR)[0].wParam, 0xE9u);
+}
+
 TEST_F(X11, ExposuresPaintOnceAndTheCloseButtonIsSystemClose) {
   HWND hwnd = Make(WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 10, 10, 300, 200);
   const unsigned long xwin = ovp::X11WindowOf(hwnd);
