@@ -381,8 +381,13 @@ bool X11Backend::Open(const char* name) {
   wm_delete_window_ = XInternAtom(display, "WM_DELETE_WINDOW", False);
   net_wm_name_ = XInternAtom(display, "_NET_WM_NAME", False);
   utf8_string_ = XInternAtom(display, "UTF8_STRING", False);
-  int error_base;
-  if (XRRQueryExtension(display, &randr_event_base_, &error_base))
+  // Asked of the server first: the RandR library keeps a record of every
+  // display it is asked about, which it never frees when the server has no
+  // RandR.
+  int opcode, first_event, first_error, error_base;
+  randr_event_base_ = -1;
+  if (XQueryExtension(display, "RANDR", &opcode, &first_event, &first_error) &&
+      XRRQueryExtension(display, &randr_event_base_, &error_base))
     XRRSelectInput(display, root_, RRScreenChangeNotifyMask);
   else
     randr_event_base_ = -1;

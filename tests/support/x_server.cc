@@ -24,7 +24,7 @@
 
 namespace ovtest {
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, std::vector<std::string> extra) {
   int fds[2];
   if (pipe(fds) != 0) {
     ADD_FAILURE() << "no pipe for the X server's display number";
@@ -34,7 +34,10 @@ XServer::XServer(int width, int height) {
   const std::string fd_text = std::to_string(fds[1]);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   std::vector<const char*> argv = {"Xvfb",   "-displayfd", fd_text.c_str(), "-screen", "0",
-                                   screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
+                                   screen.c_str(), "-nolisten", "tcp", "-noreset"};
+  for (const std::string& arg : extra)
+    argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
   const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {

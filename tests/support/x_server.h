@@ -6,6 +6,7 @@
 // deadline; stopped, with everything on it, when the object goes.
 
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -15,8 +16,9 @@ namespace ovtest {
 
 class XServer {
  public:
-  // Fails the test (ok() false) when the server does not start.
-  explicit XServer(int width = 1600, int height = 1000);
+  // Fails the test (ok() false) when the server does not start. |extra|
+  // goes on the server's command line ("-extension", "RANDR").
+  explicit XServer(int width = 1600, int height = 1000, std::vector<std::string> extra = {});
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;

@@ -187,6 +187,15 @@ TEST_F(X11, TheScreensComeFromTheServer) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920) << "the headless screen is back";
 }
 
+TEST(X11WithoutRandR, TheScreenIsTheRootWindow) {
+  ovtest::XServer server(1280, 720, {"-extension", "RANDR"});
+  ASSERT_TRUE(server.ok());
+  ASSERT_TRUE(ovp::InstallX11Backend(server.display()));
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 720);
+  ovp::UninstallX11Backend();
+}
+
 TEST_F(X11, ShownWindowsReachTheServerAndHiddenOnesNever) {
   HWND worker = Make(WS_POPUP, 0, 0, 100, 100);
   HWND top = Make(WS_POPUP, 100, 50, 400, 300);
