@@ -240,6 +240,24 @@ TEST(KeyTranslation, KeysAndModifiersGiveTheFrameLoopsCodes) {
   }
 }
 
+TEST(TextureCoordinates, BitmapPixelsBecomeUnitsOfThePowerOfTwoTexture) {
+  const TextureQuad corners{{0, 50, 100, 50, 100, 0, 0, 0}};
+  struct Case {
+    float width, height;
+    float u, v;  // of the corner (100, 50)
+  } cases[] = {{100, 50, 100.0f / 128, 50.0f / 64}, {128, 64, 100.0f / 128, 50.0f / 64},
+               {129, 65, 100.0f / 256, 50.0f / 128}, {100.9f, 64.5f, 100.0f / 128, 50.0f / 64},
+               {1, 1, 100, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const TextureQuad t = ToTextureCoordinates(c.width, c.height, corners);
+    EXPECT_FLOAT_EQ(t.uv[2], c.u);
+    EXPECT_FLOAT_EQ(t.uv[3], c.v);
+    EXPECT_FLOAT_EQ(t.uv[6], 0);
+    EXPECT_FLOAT_EQ(t.uv[1], c.v) << "v follows the height";
+  }
+}
+
 TEST_F(NativeWindow, KeyMessagesCarryTheHeldModifiers) {
   OnApp([&] {
     window->Show();
