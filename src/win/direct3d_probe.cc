@@ -6,6 +6,7 @@
 #include "platform/nvapi/nvapi.h"
 #include "src/core/app/application_thread.h"
 #include "src/core/app/startup_trace.h"
+#include "src/core/render/texture_limits.h"
 #include "src/core/service/system_info.h"
 
 namespace lumetra {
@@ -171,6 +172,8 @@ Direct3DCapsReading ReadCaps(const Direct3DCaps& caps) {
 void ReadDirect3DCaps() {
   Direct3DProbe& probe = GetDirect3DProbe();
   probe.reading = ReadCaps(probe.caps);
+  if (probe.reading.max_texture_size > 0)
+    SetMaxTextureSize(static_cast<uint32_t>(probe.reading.max_texture_size));
   SystemInfo& info = SystemInfo::Instance();
   info.ClearShaderProfiles();
   info.vertex_shader_profiles.insert(probe.reading.vertex_profiles.begin(),

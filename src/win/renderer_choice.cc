@@ -5,6 +5,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/render_types.h"
+#include "src/core/render/texture_limits.h"
 #include "src/core/render/window.h"
 #include "src/core/service/system_info.h"
 #include "src/win/direct3d_probe.h"
@@ -65,7 +66,8 @@ void SelectRenderer() {
   }
   selection.current_kind = kind;
   selection.last_preference = GetEffectsPreference();
-  selection.power_of_two = kind == kRendererPixoDx || kind == kRendererPixomatic;
+  // The software back ends' textures are their buffers, power-of-two sized.
+  SetPowerOfTwoTextures(kind == kRendererPixoDx || kind == kRendererPixomatic ? 1 : 0);
 }
 
 }  // namespace lumetra

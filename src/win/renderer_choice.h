@@ -16,7 +16,7 @@ namespace lumetra {
 int ParseRendererPreference();
 
 // Makes the choice and records it, with the preference text it was made
-// for and whether bitmaps must be power-of-two sized.
+// for and whether textures must be power-of-two sized.
 void SelectRenderer();
 
 }  // namespace lumetra

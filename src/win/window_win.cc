@@ -15,6 +15,8 @@
 #include "src/core/app/system_time.h"
 #include "src/core/app/thread_queue.h"
 #include "src/core/app/url.h"
+#include "src/core/render/bitmap.h"
+#include "src/core/render/bitmap_buffer_base.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/window_controller.h"
 #include "src/core/service/system_info.h"
@@ -49,13 +51,10 @@ bool KeyDown(int vk) {
   return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
-// The smallest power of two not below n (n truncated).
+// The smallest power of two not below n (n truncated; at least 1).
 float PowerOfTwoAtLeast(float n) {
-  const int64_t v = static_cast<int64_t>(n);
-  int64_t p = 1;
-  while (p < v)
-    p <<= 1;
-  return static_cast<float>(p);
+  const int64_t v = n >= 1 ? static_cast<int64_t>(n) : 1;
+  return static_cast<float>(BitmapPower2Buffer::NextPowerOfTwo(v));
 }
 
 }  // namespace
@@ -130,6 +129,10 @@ int GetMouseModifiers(WPARAM key_flags) {
   if (GetKeyState(VK_MENU) & 0x8000)
     modifiers |= kModifierAlt;
   return modifiers;
+}
+
+TextureQuad ToTextureCoordinates(const Bitmap& image, const TextureQuad& corners) {
+  return ToTextureCoordinates(image.width(), image.height(), corners);
 }
 
 TextureQuad ToTextureCoordinates(float bitmap_width, float bitmap_height,

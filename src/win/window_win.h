@@ -18,6 +18,7 @@
 
 namespace lumetra {
 
+class Bitmap;
 class Screen;
 
 // Pointer shapes of Window::SetCursor.
@@ -122,6 +123,7 @@ int GetMouseModifiers(WPARAM key_flags);
 // Texture corners in bitmap pixels as texture units: the back ends'
 // textures are power-of-two sized, so u is divided by the smallest power of
 // two not below the bitmap's width, v likewise by its height.
+TextureQuad ToTextureCoordinates(const Bitmap& image, const TextureQuad& corners);
 TextureQuad ToTextureCoordinates(float bitmap_width, float bitmap_height, const TextureQuad& corners);
 
 // The browser's top-level window, which a window without a host gets as its

@@ -37,8 +37,9 @@ void FreeDitherNoise();
 bool HasDitherNoise();
 
 // Which back end draws new windows: decided by the renderer choice of the
-// platform forms (src/win/renderer_choice.h), read by the windows and by
-// the bitmaps.
+// platform forms (src/win/renderer_choice.h), read by the windows. The
+// choice also sets whether textures are power-of-two sized
+// (texture_limits.h).
 struct RendererSelection {
   // 1 to 4 once a choice was made.
   int32_t current_kind = 0;
@@ -46,8 +47,6 @@ struct RendererSelection {
   bool autoselected = false;
   // The preference text at the last choice.
   std::u16string last_preference;
-  // The software back ends want power-of-two bitmap buffers.
-  bool power_of_two = false;
 };
 RendererSelection& GetRendererSelection();
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/nvapi/nvapi.h"
+#include "src/core/render/texture_limits.h"
 #include "src/core/service/system_info.h"
 
 namespace lumetra {
@@ -21,7 +22,7 @@ constexpr int64_t Version(int a, int b, int c, int d) {
 }
 
 // Capabilities every test device of the probe accepts: vertex shader 2.0,
-// pixel shader 2.0, 256 constants, 2048-texel textures.
+// pixel shader 2.0, 256 constants, textures up to 4096 by 1024 texels.
 Direct3DCaps Usable() {
   Direct3DCaps caps;
   caps.dev_caps = Direct3DCaps::kDevCapsDrawPrimTLVertex | Direct3DCaps::kDevCapsHwRasterization;
@@ -30,7 +31,7 @@ Direct3DCaps Usable() {
   caps.pixel_shader_version = 0xFFFF0200;
   caps.max_vertex_shader_const = 256;
   caps.max_texture_width = 4096;
-  caps.max_texture_height = 2048;
+  caps.max_texture_height = 1024;
   return caps;
 }
 
@@ -85,6 +86,7 @@ class Probe : public ::testing::Test {
   Script script;
 };
 
+
 TEST(Direct3DDrivers, OldDriversOfTheThreeVendorsAreRejected) {
   struct Case {
     uint32_t vendor;
@@ -134,7 +136,7 @@ TEST(Direct3DCapabilities, ShaderConstantsSizeTheQuadBatch) {
     EXPECT_EQ(r.quad_batch_capacity, c.quads);
     EXPECT_EQ(r.mesh_shader, c.quads != 0);
   }
-  EXPECT_EQ(ReadCaps(Usable()).max_texture_size, 2048);
+  EXPECT_EQ(ReadCaps(Usable()).max_texture_size, 1024);
 }
 
 TEST(Direct3DCapabilities, VertexShaderProfiles) {
@@ -222,6 +224,7 @@ TEST_F(Probe, AnAcceptedHardwareDeviceKeepsTheObjectAndPublishesItsProfiles) {
   EXPECT_FALSE(probe.stereo_available);
   EXPECT_EQ(script.test_devices, 1);
   EXPECT_EQ(probe.reading.quad_batch_capacity, 79);
+  EXPECT_EQ(MaxTextureSize(), 1024u) << "the smaller of the device's two limits";
   EXPECT_EQ(SystemInfo::Instance().vertex_shader_profiles, (std::set<std::string>{"vs_2_0", "vs_1_1"}));
   EXPECT_TRUE(SystemInfo::Instance().pixel_shader_profiles.count("ps_2_0"));
 

@@ -11,6 +11,7 @@
 #include "src/core/app/stored_property_group.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/render_types.h"
+#include "src/core/render/texture_limits.h"
 #include "src/win/direct3d_probe.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/x_server.h"
@@ -47,6 +48,7 @@ class RendererChoice : public ::testing::Test {
     ReleaseCachedDirect3D();
     SetDirect3DRuntimeMaker(nullptr);
     GetRendererSelection() = RendererSelection();
+    SetPowerOfTwoTextures(0);
   }
   void Prefer(const std::u16string& effects) {
     SharedServiceMgr::Instance().localConfig->Set(kPrefGfxEffects, effects, PropertyGroup::kChangeUser);
@@ -84,13 +86,13 @@ TEST_F(RendererChoice, ANamedKindIsTakenWithoutProbing) {
   EXPECT_EQ(selection().current_kind, kRendererDirect3d);
   EXPECT_FALSE(selection().autoselected);
   EXPECT_FALSE(IsDirect3DProbeDone());
-  EXPECT_FALSE(selection().power_of_two);
+  EXPECT_EQ(PowerOfTwoTextures(), 0);
   EXPECT_EQ(selection().last_preference, u"direct3D");
 
   Prefer(u"Pixomatic");
   SelectRenderer();
   EXPECT_EQ(selection().current_kind, kRendererPixomatic);
-  EXPECT_TRUE(selection().power_of_two) << "the software back ends want power-of-two bitmaps";
+  EXPECT_EQ(PowerOfTwoTextures(), 1) << "the software back ends want power-of-two textures";
 }
 
 TEST_F(RendererChoice, SoftwareChoosesBetweenTheTwoPresentations) {
@@ -99,7 +101,7 @@ TEST_F(RendererChoice, SoftwareChoosesBetweenTheTwoPresentations) {
   SelectRenderer();
   EXPECT_EQ(selection().current_kind, kRendererPixoDx) << "never Direct3D or OpenGL";
   EXPECT_TRUE(selection().autoselected);
-  EXPECT_TRUE(selection().power_of_two);
+  EXPECT_EQ(PowerOfTwoTextures(), 1);
 
   ReleaseCachedDirect3D();
   WithDirect3D(false);
@@ -133,7 +135,7 @@ TEST_F(RendererChoice, WithoutDirect3DTheAutomaticChoiceTakesOpenGLWhereItIs) {
   SelectRenderer();
   EXPECT_EQ(selection().current_kind, kRendererOpenGl);
   EXPECT_TRUE(selection().autoselected);
-  EXPECT_FALSE(selection().power_of_two);
+  EXPECT_EQ(PowerOfTwoTextures(), 0);
   ovtest::PinGlDrivers();
   ovp::UninstallX11Backend();
 }

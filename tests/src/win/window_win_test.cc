@@ -17,6 +17,7 @@
 #include "src/core/app/localization_manager.h"
 #include "src/core/app/screen.h"
 #include "src/core/app/url.h"
+#include "src/core/render/bitmap.h"
 #include "src/core/render/frame_clock.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
@@ -256,6 +257,12 @@ TEST(TextureCoordinates, BitmapPixelsBecomeUnitsOfThePowerOfTwoTexture) {
     EXPECT_FLOAT_EQ(t.uv[6], 0);
     EXPECT_FLOAT_EQ(t.uv[1], c.v) << "v follows the height";
   }
+  ovtest::RunOnAppThreadAndFlush([&] {
+    BitmapPtr bitmap = Bitmap::CreateFilled(100, 50, 1, 0, 0, 1);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(ToTextureCoordinates(*bitmap, corners), ToTextureCoordinates(100, 50, corners))
+        << "a bitmap's own size";
+  });
 }
 
 TEST_F(NativeWindow, KeyMessagesCarryTheHeldModifiers) {
