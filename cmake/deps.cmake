@@ -6,7 +6,7 @@ find_package(Boost REQUIRED COMPONENTS iostreams)
 
 set(OV_PKG_MODULES
   libxml-2.0 libxslt libexslt gumbo libcurl libpsl sqlite3 freetype2
-  fontconfig icu-uc icu-i18n glew gl x11 libjpeg libpng libwebp libexif
+  fontconfig icu-uc icu-i18n glew gl x11 xrandr xcursor libjpeg libpng libwebp libexif
   libmspack libcrypto++ protobuf zlib)
 pkg_check_modules(OVDEPS REQUIRED IMPORTED_TARGET ${OV_PKG_MODULES})
 find_library(GIF_LIBRARY gif REQUIRED)
@@ -41,7 +41,8 @@ target_link_libraries(ov_duktape PUBLIC m)
 
 find_program(PROTOC protoc REQUIRED)
 
-# Tests and benchmarks.
+# Tests and benchmarks. XTest synthesises input on the tests' X servers.
 find_package(GTest REQUIRED)
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 find_package(benchmark REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/monitor.h"
+#include "platform/win32/window_backend.h"
 
 namespace ovp {
 namespace {
@@ -21,6 +22,7 @@ struct Bitmap {
 
 struct DeviceContext {
   bool screen = false;
+  HWND window = nullptr;
   int map_mode = MM_TEXT;
   HGDIOBJ selected = nullptr;  // the bitmap now selected
 };
@@ -43,11 +45,37 @@ Gdi& State() {
   return *gdi;
 }
 
+// The shared brushes and their colours (0x00BBGGRR).
+struct Brush {
+  uintptr_t handle;
+  DWORD rgb;
+};
+constexpr Brush kBrushes[] = {
+    {0x4b000000, 0x00FFFFFF},  // WHITE_BRUSH
+    {0x4b000004, 0x00000000},  // BLACK_BRUSH
+    {0x4b000105, 0x00FFFFFF},  // the window colour
+};
+
+const Brush* FindBrush(HBRUSH brush) {
+  for (const Brush& b : kBrushes) {
+    if (reinterpret_cast<HBRUSH>(b.handle) == brush)
+      return &b;
+  }
+  return nullptr;
+}
+
 // A 32-bit bitmap above this many pixels is refused (as a failed
 // allocation would be): 16384 x 16384.
 constexpr int64_t kMaxPixels = int64_t{16384} * 16384;
 
 }  // namespace
+
+HWND WindowOfDC(HDC dc) {
+  Gdi& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto it = g.dcs.find(dc);
+  return it == g.dcs.end() ? nullptr : it->second.window;
+}
 
 int LiveGdiObjects() {
   Gdi& g = State();
@@ -60,12 +88,35 @@ int LiveGdiObjects() {
 using ovp::State;
 
 HDC GetDC(HWND hwnd) {
-  (void)hwnd;
   auto& g = State();
   std::lock_guard<std::mutex> lock(g.mutex);
   HDC dc = reinterpret_cast<HDC>(g.next += 4);
   g.dcs[dc].screen = true;
+  g.dcs[dc].window = hwnd;
   return dc;
+}
+
+HGDIOBJ GetStockObject(int index) {
+  switch (index) {
+    case WHITE_BRUSH:
+      return reinterpret_cast<HGDIOBJ>(ovp::kBrushes[0].handle);
+    case BLACK_BRUSH:
+      return reinterpret_cast<HGDIOBJ>(ovp::kBrushes[1].handle);
+  }
+  return nullptr;
+}
+
+HBRUSH GetSysColorBrush(int index) {
+  return index == COLOR_WINDOW ? reinterpret_cast<HBRUSH>(ovp::kBrushes[2].handle) : nullptr;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  const ovp::Brush* b = ovp::FindBrush(brush);
+  HWND window = ovp::WindowOfDC(dc);
+  if (!b || !rect || !window)
+    return 0;
+  ovp::GetWindowBackend().FillRect(window, *rect, b->rgb);
+  return 1;
 }
 
 int ReleaseDC(HWND hwnd, HDC dc) {

@@ -40,6 +40,14 @@ constexpr int VERTRES = 10;
 constexpr int BITSPIXEL = 12;
 constexpr int PLANES = 14;
 
+// Stock objects and system colours (the brushes are shared; deleting one
+// does nothing).
+constexpr int WHITE_BRUSH = 0;
+constexpr int BLACK_BRUSH = 4;
+constexpr int COLOR_WINDOW = 5;
+HGDIOBJ GetStockObject(int index);
+HBRUSH GetSysColorBrush(int index);
+
 // A null window gives the screen's context.
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
@@ -53,8 +61,15 @@ BOOL DeleteObject(HGDIOBJ object);
 int SetMapMode(HDC dc, int mode);
 int GetMapMode(HDC dc);
 int GetDeviceCaps(HDC dc, int index);
+// Fills the rectangle of a window's context with a brush's colour (on the
+// display, when a back end shows the window).
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 namespace ovp {
+
+// The window of a context from GetDC or BeginPaint; null for memory and
+// screen contexts and unknown handles.
+HWND WindowOfDC(HDC dc);
 
 // Device contexts not yet deleted or released, and bitmaps not yet deleted,
 // for tests that check nothing leaks.

@@ -141,6 +141,30 @@ LRESULT CallProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
+bool PostInputMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD private_data) {
+  std::lock_guard<std::mutex> lock(Lock());
+  WindowRecord* w = FindWindow(hwnd);
+  ThreadState* t = w ? FindThread(w->thread) : nullptr;
+  if (!t || t->posted.size() >= kPostedMessageLimit)
+    return false;
+  MSG m = MakeMsg(hwnd, msg, wParam, lParam);
+  m.lPrivate = private_data;
+  t->posted.push_back(m);
+  Wake(*t);
+  return true;
+}
+
+bool PostNext(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard<std::mutex> lock(Lock());
+  WindowRecord* w = FindWindow(hwnd);
+  ThreadState* t = w ? FindThread(w->thread) : nullptr;
+  if (!t)
+    return false;
+  t->posted.push_front(MakeMsg(hwnd, msg, wParam, lParam));
+  Wake(*t);
+  return true;
+}
+
 void RemoveWindowTimers(ThreadState& thread, HWND hwnd) {
   std::erase_if(thread.timers, [hwnd](const WindowTimer& t) { return t.hwnd == hwnd; });
 }
@@ -329,12 +353,6 @@ BOOL InSendMessage() {
   auto self = CurrentThread();
   std::lock_guard<std::mutex> lock(Lock());
   return self->in_send > 0 ? TRUE : FALSE;
-}
-
-BOOL TranslateMessage(const MSG* msg) {
-  // Key input is turned into characters by the display back end itself.
-  (void)msg;
-  return FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {

@@ -130,6 +130,9 @@ int GetSystemMetrics(int index) {
       return r.right - r.left;
     case SM_CYSCREEN:
       return r.bottom - r.top;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+      return 4;
   }
   return 0;
 }

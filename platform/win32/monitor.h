@@ -15,6 +15,9 @@ constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
 constexpr DWORD MONITORINFOF_PRIMARY = 1;
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+// The box around a first click inside which a second one is a double click.
+constexpr int SM_CXDOUBLECLK = 36;
+constexpr int SM_CYDOUBLECLK = 37;
 constexpr int CCHDEVICENAME = 32;
 
 struct MONITORINFO {

@@ -65,6 +65,10 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
 HWND GetParent(HWND hwnd);
+// Moves |hwnd| into |parent| (null: the desktop), keeping its position
+// numbers; answers the old parent, null on failure.
+HWND SetParent(HWND hwnd, HWND parent);
+HWND GetDesktopWindow();
 BOOL IsChild(HWND parent, HWND hwnd);
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
@@ -86,6 +90,7 @@ BOOL ClientToScreen(HWND hwnd, POINT* point);
 // The deepest visible, enabled window at a screen point: among siblings the
 // one made last is on top. Null when no window is there.
 HWND WindowFromPoint(POINT point);
+BOOL BringWindowToTop(HWND hwnd);
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND SetCapture(HWND hwnd);
@@ -136,6 +141,20 @@ HHOOK SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE instance, DWORD thread_
 BOOL UnhookWindowsHookEx(HHOOK hook);
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 
+// Pointer tracking: WM_MOUSELEAVE once the pointer leaves the window after
+// TrackMouseEvent with TME_LEAVE (posted by the display back end).
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+// The longest time between the presses of a double click, in milliseconds.
+UINT GetDoubleClickTime();
+
 // Cursors: the shared system cursors by their resource ids.
 inline LPCWSTR MAKEINTRESOURCEW(uintptr_t id) {
   return reinterpret_cast<LPCWSTR>(id);
@@ -151,6 +170,8 @@ BOOL SetCursorPos(int x, int y);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+// The display count: the pointer is shown while it is 0 or more.
+int ShowCursor(BOOL show);
 
 constexpr int COLOR_BTNFACE = 15;
 

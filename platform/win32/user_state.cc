@@ -1,5 +1,10 @@
 #include "platform/win32/user_state.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -36,6 +41,10 @@ void EndThread(const std::shared_ptr<ThreadState>& state) {
     state->posted.clear();
     state->timers.clear();
     state->cbt_hooks.clear();
+    if (state->wake_fd >= 0) {
+      close(state->wake_fd);
+      state->wake_fd = -1;
+    }
     Threads().erase(state->id);
   }
   DestroyThreadWindows(state->id);
@@ -107,6 +116,11 @@ WindowRecord* FindWindow(HWND hwnd) {
 void Wake(ThreadState& thread) {
   ++thread.arrivals;
   thread.cv.notify_all();
+  if (thread.wake_fd >= 0) {
+    const uint64_t one = 1;
+    // A full counter already wakes the poll; nothing is lost.
+    [[maybe_unused]] ssize_t n = write(thread.wake_fd, &one, sizeof one);
+  }
 }
 
 void WakeAll() {
@@ -114,7 +128,52 @@ void WakeAll() {
     Wake(*thread);
 }
 
+namespace {
+
+// The poll time-out in milliseconds for |deadline_us|, rounded up so the
+// thread never wakes just before its deadline; -1 waits for a wake-up.
+int PollTimeout(int64_t deadline_us) {
+  if (deadline_us < 0 || ovp::IsTimeSourceReplaced())
+    return -1;
+  const int64_t remaining = deadline_us - ovp::MonotonicMicros();
+  if (remaining <= 0)
+    return 0;
+  return static_cast<int>(std::min<int64_t>((remaining + 999) / 1000, 1 << 30));
+}
+
+void WaitOnDisplay(std::unique_lock<std::mutex>& lock, ThreadState& thread, int display_fd,
+                   int64_t deadline_us) {
+  const int wake_fd = thread.wake_fd;
+  const int timeout = PollTimeout(deadline_us);
+  lock.unlock();
+  ovp::WindowBackend& backend = ovp::GetWindowBackend();
+  // What the connection already holds is read first; whatever it posts
+  // wakes the poll below through the wake-up descriptor.
+  backend.ReadInput();
+  pollfd fds[2] = {{display_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  if (timeout != 0 && poll(fds, 2, timeout) > 0) {
+    if (fds[1].revents & POLLIN) {
+      uint64_t count;
+      [[maybe_unused]] ssize_t n = read(wake_fd, &count, sizeof count);
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
+      backend.ReadInput();
+  }
+  lock.lock();
+}
+
+}  // namespace
+
 void WaitOn(std::unique_lock<std::mutex>& lock, ThreadState& thread, int64_t deadline_us) {
+  const int display_fd = ovp::GetWindowBackend().InputDescriptor(thread.id);
+  if (display_fd >= 0) {
+    if (thread.wake_fd < 0)
+      thread.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (thread.wake_fd >= 0) {
+      WaitOnDisplay(lock, thread, display_fd, deadline_us);
+      return;
+    }
+  }
   if (deadline_us < 0 || ovp::IsTimeSourceReplaced()) {
     thread.cv.wait(lock);
     return;

@@ -58,6 +58,9 @@ struct ThreadState {
   // Bumped whenever something arrives for the thread, so a waiter can tell a
   // real wake from a spurious one.
   uint64_t arrivals = 0;
+  // Made when the thread first waits on a display connection too: every
+  // wake-up also writes it, so one poll sleeps on both.
+  int wake_fd = -1;
 };
 
 struct WindowClass {
@@ -82,6 +85,8 @@ struct WindowRecord {
   RECT rect{};
   bool needs_paint = false;
   bool destroying = false;
+  // TrackMouseEvent asked for WM_MOUSELEAVE.
+  bool track_leave = false;
   std::u16string text;
 };
 
@@ -99,12 +104,32 @@ void WakeAll();
 void Wake(ThreadState& thread);
 
 // Waits on |thread|'s condition until woken or |deadline_us| of the platform
-// clock passes (-1: no deadline). Spurious returns are possible; callers loop.
+// clock passes (-1: no deadline). A thread that owns windows of a display
+// back end sleeps on the display's connection at the same time, and the
+// back end reads what arrives there. Spurious returns are possible; callers
+// loop.
 void WaitOn(std::unique_lock<std::mutex>& lock, ThreadState& thread, int64_t deadline_us);
 
 // Calls the window procedure of |hwnd| on the calling thread (lock released);
 // 0 when the window does not exist.
 LRESULT CallProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Puts a message at the front of the queue of |hwnd|'s thread, so it is
+// the next one taken (TranslateMessage's characters); false without a window.
+bool PostNext(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Posts a message of a display's input to |hwnd|'s thread, carrying
+// |private_data| in MSG::lPrivate; false without a window.
+bool PostInputMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD private_data);
+
+// What a display reports of its own accord, applied to the table without
+// going back to the display, the messages posted to the window's thread:
+// the window was moved or sized (|rect| as the table keeps it: relative to
+// the parent, to the screen for top-level windows); a top-level window was
+// activated or lost activation to a window of another program (the focus,
+// when inside it, is dropped with WM_KILLFOCUS).
+void DisplayMovedWindow(HWND hwnd, const RECT& rect);
+void DisplayActivated(HWND hwnd, bool active);
 
 // Serves one sent message waiting for |self|; false when none waits.
 bool ServeOneSent(std::unique_lock<std::mutex>& lock, ThreadState& self);

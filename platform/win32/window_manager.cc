@@ -26,11 +26,14 @@ std::vector<std::shared_ptr<WindowClass>>& Classes() {
 }
 
 std::atomic<uintptr_t> g_next_handle{0x10010};
+// The desktop's handle: below every handle a window gets.
+const HWND kDesktopWindow = reinterpret_cast<HWND>(uintptr_t{0x10000});
 HWND g_foreground = nullptr;
 HWND g_capture = nullptr;
 HWND g_focus = nullptr;
 HCURSOR g_cursor = nullptr;
 POINT g_cursor_pos{0, 0};
+int g_cursor_count = 0;
 
 std::u16string ToString(LPCWSTR text) {
   return text ? std::u16string(text) : std::u16string();
@@ -99,8 +102,61 @@ LRESULT CallHookChain(size_t from, int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+// WM_MOVE and WM_SIZE for what changed between the two rectangles, sent as
+// SetWindowPos does or posted for a change the display made.
+void TellMoved(HWND hwnd, const RECT& before, const RECT& after, bool post) {
+  auto tell = [&](UINT msg, LONG a, LONG b) {
+    const LPARAM lParam = MAKELPARAM(static_cast<WORD>(a), static_cast<WORD>(b));
+    if (post)
+      PostMessageW(hwnd, msg, 0, lParam);
+    else
+      SendMessageW(hwnd, msg, 0, lParam);
+  };
+  if (after.left != before.left || after.top != before.top)
+    tell(WM_MOVE, after.left, after.top);
+  if (after.right - after.left != before.right - before.left ||
+      after.bottom - after.top != before.bottom - before.top)
+    tell(WM_SIZE, after.right - after.left, after.bottom - after.top);
+}
+
 bool RunCbtHooks(int code, WPARAM wParam, LPARAM lParam) {
   return CallHookChain(0, code, wParam, lParam) != 0;
+}
+
+void DisplayMovedWindow(HWND hwnd, const RECT& rect) {
+  RECT before;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    WindowRecord* w = FindWindow(hwnd);
+    if (!w)
+      return;
+    before = w->rect;
+    w->rect = rect;
+  }
+  TellMoved(hwnd, before, rect, true);
+}
+
+void DisplayActivated(HWND hwnd, bool active) {
+  HWND lost = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    if (!FindWindow(hwnd))
+      return;
+    if (!active) {
+      for (WindowRecord* w = FindWindow(g_focus); w; w = FindWindow(w->parent)) {
+        if (w->hwnd == hwnd) {
+          lost = g_focus;
+          g_focus = nullptr;
+          break;
+        }
+      }
+      if (g_foreground == hwnd)
+        g_foreground = nullptr;
+    }
+  }
+  PostMessageW(hwnd, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+  if (lost)
+    PostMessageW(lost, WM_KILLFOCUS, 0, 0);
 }
 
 }  // namespace ovp::internal
@@ -312,6 +368,41 @@ HWND GetParent(HWND hwnd) {
   return w ? w->parent : nullptr;
 }
 
+HWND SetParent(HWND hwnd, HWND parent) {
+  if (parent == kDesktopWindow)
+    parent = nullptr;
+  HWND old = nullptr;
+  DWORD style = 0;
+  RECT rect{};
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    WindowRecord* w = FindWindow(hwnd);
+    if (!w || (parent && !FindWindow(parent))) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    // A window cannot go inside itself or one of its own children.
+    for (WindowRecord* p = FindWindow(parent); p; p = FindWindow(p->parent)) {
+      if (p->hwnd == hwnd) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+    }
+    old = w->parent;
+    w->parent = parent;
+    style = w->style;
+    rect = w->rect;
+  }
+  if (old != parent)
+    ovp::GetWindowBackend().WindowReparented(hwnd, parent, style, rect);
+  // The old parent of a top-level window is the desktop.
+  return old ? old : kDesktopWindow;
+}
+
+HWND GetDesktopWindow() {
+  return kDesktopWindow;
+}
+
 BOOL IsChild(HWND parent, HWND hwnd) {
   std::lock_guard<std::mutex> lock(Lock());
   for (WindowRecord* w = FindWindow(hwnd); w && w->parent; w = FindWindow(w->parent)) {
@@ -428,8 +519,6 @@ HWND GetDlgItem(HWND dialog, int id) {
 }
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  (void)wParam;
-  (void)lParam;
   switch (msg) {
     case WM_NCCREATE:
       return TRUE;
@@ -444,6 +533,25 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND:
       return 1;
+    case WM_SETCURSOR: {
+      // The class's cursor, when the pointer is in the client area.
+      HCURSOR cursor = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(Lock());
+        WindowRecord* w = FindWindow(hwnd);
+        if (!w || LOWORD(static_cast<DWORD_PTR>(lParam)) != HTCLIENT)
+          return FALSE;
+        cursor = w->cls ? w->cls->info.hCursor : nullptr;
+      }
+      if (!cursor)
+        return FALSE;
+      SetCursor(cursor);
+      return TRUE;
+    }
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE)
+        SendMessageW(hwnd, WM_CLOSE, 0, 0);
+      return 0;
   }
   return 0;
 }
@@ -483,8 +591,16 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
-  (void)insert_after;
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  // The window sees the move first and may change it.
+  WINDOWPOS pos{hwnd, insert_after, x, y, cx, cy, flags};
+  SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  flags = pos.flags;
   RECT before{}, after{};
+  bool raise = false, topmost = false;
   {
     std::lock_guard<std::mutex> lock(Lock());
     WindowRecord* w = FindWindow(hwnd);
@@ -494,27 +610,31 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     }
     before = after = w->rect;
     if (!(flags & SWP_NOMOVE)) {
-      after.right = x + (before.right - before.left);
-      after.bottom = y + (before.bottom - before.top);
-      after.left = x;
-      after.top = y;
+      after.right = pos.x + (before.right - before.left);
+      after.bottom = pos.y + (before.bottom - before.top);
+      after.left = pos.x;
+      after.top = pos.y;
     }
     if (!(flags & SWP_NOSIZE)) {
-      after.right = after.left + std::max(cx, 0);
-      after.bottom = after.top + std::max(cy, 0);
+      after.right = after.left + std::max(pos.cx, 0);
+      after.bottom = after.top + std::max(pos.cy, 0);
     }
     w->rect = after;
+    if (!(flags & SWP_NOZORDER)) {
+      if (pos.hwndInsertAfter == HWND_TOPMOST)
+        w->ex_style |= WS_EX_TOPMOST;
+      else if (pos.hwndInsertAfter == HWND_NOTOPMOST)
+        w->ex_style &= ~WS_EX_TOPMOST;
+      raise = pos.hwndInsertAfter == HWND_TOP || pos.hwndInsertAfter == HWND_TOPMOST ||
+              pos.hwndInsertAfter == HWND_NOTOPMOST;
+      topmost = (w->ex_style & WS_EX_TOPMOST) != 0;
+    }
   }
-  if (after.left != before.left || after.top != before.top)
-    SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(after.left), static_cast<WORD>(after.top)));
-  if (after.right - after.left != before.right - before.left ||
-      after.bottom - after.top != before.bottom - before.top) {
-    SendMessageW(hwnd, WM_SIZE, 0,
-                 MAKELPARAM(static_cast<WORD>(after.right - after.left),
-                            static_cast<WORD>(after.bottom - after.top)));
-  }
+  TellMoved(hwnd, before, after, false);
   if (std::memcmp(&before, &after, sizeof before) != 0)
     ovp::GetWindowBackend().WindowMoved(hwnd, after);
+  if (raise)
+    ovp::GetWindowBackend().WindowRaised(hwnd, topmost);
   if (flags & SWP_SHOWWINDOW)
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   if (flags & SWP_HIDEWINDOW)
@@ -584,6 +704,10 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   return TRUE;
 }
 
+BOOL BringWindowToTop(HWND hwnd) {
+  return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
 HWND GetForegroundWindow() {
   std::lock_guard<std::mutex> lock(Lock());
   return FindWindow(g_foreground) ? g_foreground : nullptr;
@@ -637,6 +761,7 @@ HWND SetFocus(HWND hwnd) {
   }
   if (previous == hwnd)
     return previous;
+  ovp::GetWindowBackend().FocusChanged(hwnd);
   if (previous)
     SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd)
@@ -770,9 +895,34 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  std::lock_guard<std::mutex> lock(Lock());
-  std::swap(cursor, g_cursor);
-  return cursor;
+  HCURSOR previous;
+  bool visible;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    previous = g_cursor;
+    g_cursor = cursor;
+    visible = g_cursor_count >= 0;
+  }
+  if (previous != cursor)
+    ovp::GetWindowBackend().CursorChanged(cursor, visible);
+  return previous;
+}
+
+int ShowCursor(BOOL show) {
+  HCURSOR cursor;
+  int count;
+  bool changed;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    const bool was_visible = g_cursor_count >= 0;
+    g_cursor_count += show ? 1 : -1;
+    count = g_cursor_count;
+    changed = was_visible != (count >= 0);
+    cursor = g_cursor;
+  }
+  if (changed)
+    ovp::GetWindowBackend().CursorChanged(cursor, count >= 0);
+  return count;
 }
 
 HCURSOR GetCursor() {

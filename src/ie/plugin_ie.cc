@@ -18,6 +18,7 @@
 #include "src/ie/thread_queue_ie.h"
 #include "src/win/com_identity.h"
 #include "src/win/error_message_box.h"
+#include "src/win/window_win.h"
 
 namespace lumetra {
 
@@ -57,6 +58,7 @@ PluginIE* PluginIE::Instance() {
     return static_cast<PluginIE*>(published);
   made.release();  // lives until the process ends
   SetResourcePathResolver(&ResolveResource);
+  SetTopLevelWindowSource([] { return PluginIE::Instance()->GetTopLevelWindow(); });
   SetSupportPageOpener([](const std::u16string& url) {
     ThreadQueueIE::Instance()->Post([url] { PluginIE::Instance()->OpenUrl(url, true, true); });
   });

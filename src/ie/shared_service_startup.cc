@@ -30,6 +30,7 @@
 #include "src/core/service/uninstall_reports.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/ie/launcher_manager.h"
+#include "src/win/direct3d_probe.h"
 #include "src/win/obsolete_media_files.h"
 #include "src/win/start_platform.h"
 

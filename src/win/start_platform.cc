@@ -1,7 +1,7 @@
 #include "src/win/start_platform.h"
 
 #include "platform/com/apartment.h"
-#include "src/core/render/render_startup.h"
+#include "src/win/renderer_choice.h"
 
 namespace lumetra {
 

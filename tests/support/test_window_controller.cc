@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "src/core/render/window.h"
+
 namespace ovtest {
 
 void TestWindowController::CheckTooltipHoverDelay(lumetra::Layer* layer, lumetra::Window*) {
@@ -18,6 +20,12 @@ void TestWindowController::TooltipHoverChanged(double time, lumetra::Layer* old_
 void TestWindowController::HideTooltip() {
   tooltip_trace.push_back("hide");
   tooltip_shown_for = nullptr;
+}
+
+void TestWindowController::ToggleFullScreen() {
+  ++full_screen_toggles;
+  if (window)
+    window->ToggleFullScreen();
 }
 
 void TestWindowController::StoreWindowSize(float width, float height) {

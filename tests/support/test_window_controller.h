@@ -14,6 +14,9 @@ namespace ovtest {
 class TestWindowController : public lumetra::WindowController {
  public:
   lumetra::FocusChain* GetFocusChain() override { return &focus_chain; }
+  lumetra::Window* GetWindow() override { return window; }
+  // Counts, and switches |window| as the UI controller does.
+  void ToggleFullScreen() override;
   void CheckTooltipHoverDelay(lumetra::Layer* layer, lumetra::Window* window) override;
   void TooltipHoverChanged(double time, lumetra::Layer* old_layer,
                            lumetra::Layer* new_layer) override;
@@ -24,6 +27,8 @@ class TestWindowController : public lumetra::WindowController {
   void MainLayersNeedLayout() override { ++main_layout_requests; }
 
   lumetra::FocusChain focus_chain;
+  lumetra::Window* window = nullptr;
+  int full_screen_toggles = 0;
   bool selected_item_is_flash = false;
   lumetra::Layer* tooltip_shown_for = nullptr;
   std::vector<lumetra::Layer*> hover_delay_checks;

@@ -190,18 +190,33 @@ namespace {
 
 constexpr std::u16string_view kResource = u"resource:";
 
-// "resource:/name": the file URL of the installation resource `name`.
-std::u16string ResourceUrl(ResourcePathResolver resolver,
-                           const std::u16string& name) {
+// The path of the resource `name`; empty when it has a ".." component.
+std::u16string ResourcePath(ResourcePathResolver resolver,
+                            const std::u16string& name) {
   std::vector<std::u16string> components;
   SplitPath(name, components);
   for (const std::u16string& component : components) {
     if (component == u"..")
       return {};
   }
-  const std::u16string path = resolver(name);
+  return resolver(name);
+}
+
+// "resource:/name": the file URL of the installation resource `name`.
+std::u16string ResourceUrl(ResourcePathResolver resolver,
+                           const std::u16string& name) {
+  const std::u16string path = ResourcePath(resolver, name);
   return path.empty() ? std::u16string() : PathToFileUrl(path);
 }
+
+}  // namespace
+
+std::u16string GetResourcePath(const std::u16string& name) {
+  const ResourcePathResolver resolver = g_resource_resolver.load();
+  return resolver ? ResourcePath(resolver, name) : std::u16string();
+}
+
+namespace {
 
 bool IsAbsoluteReference(const std::u16string& r) {
   static constexpr const char16_t* kAbsolutePrefixes[] = {

@@ -113,6 +113,9 @@ void SetResourcePathResolver(ResourcePathResolver resolver);
 // The installation's resource folder (the resolver's path for the empty
 // name); empty while no resolver is installed.
 std::u16string GetResourceFolder();
+// The full path of the installation resource |name| ("openHand.cur");
+// empty while no resolver is installed or when |name| has a ".." part.
+std::u16string GetResourcePath(const std::u16string& name);
 
 // For each entry in key order: the key is a pattern (for example
 // "\\{searchTerms\\}"), every match is replaced by the percent-encoded

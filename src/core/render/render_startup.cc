@@ -17,8 +17,6 @@ std::unique_ptr<uint8_t[]>& DitherTable() {
   return table;
 }
 
-bool g_direct3d_probe_done = false;
-
 }  // namespace
 
 std::string GetDefaultFontFamily() {
@@ -83,19 +81,9 @@ bool HasDitherNoise() {
   return DitherTable() != nullptr;
 }
 
-void SelectRenderer() {
-  DCHECK_ON_APPLICATION_THREAD();
-  NoteStartupCall("SelectRenderer");
-}
-
-bool IsDirect3DProbeDone() {
-  return g_direct3d_probe_done;
-}
-
-void ReleaseCachedDirect3D() {
-  DCHECK_ON_APPLICATION_THREAD();
-  NoteStartupCall("ReleaseCachedDirect3D");
-  g_direct3d_probe_done = false;
+RendererSelection& GetRendererSelection() {
+  static RendererSelection selection;
+  return selection;
 }
 
 }  // namespace lumetra

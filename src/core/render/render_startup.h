@@ -2,7 +2,7 @@
 
 // The rendering services that process start-up brings up and shutdown
 // trims: the default font family, the fallback font list, the FreeType
-// library handle, the dither-noise table and the cached Direct3D probes.
+// library handle, the dither-noise table, and the renderer choice's result.
 // A first form: the renderer issues replace what is noted as a stand-in.
 //
 // Threading: the application thread only.
@@ -36,13 +36,18 @@ const uint8_t* GetDitherNoise();
 void FreeDitherNoise();
 bool HasDitherNoise();
 
-// Decides the drawing back end for an automatic or software effects
-// preference; called once by the platform start-up after COM is running.
-void SelectRenderer();
-
-// The renderer probe's cached objects and its done flag; released by
-// shutdown so a later probe runs again.
-bool IsDirect3DProbeDone();
-void ReleaseCachedDirect3D();
+// Which back end draws new windows: decided by the renderer choice of the
+// platform forms (src/win/renderer_choice.h), read by the windows. The
+// choice also sets whether textures are power-of-two sized
+// (texture_limits.h).
+struct RendererSelection {
+  // 1 to 4 once a choice was made.
+  int32_t current_kind = 0;
+  // The preference asked for an automatic choice.
+  bool autoselected = false;
+  // The preference text at the last choice.
+  std::u16string last_preference;
+};
+RendererSelection& GetRendererSelection();
 
 }  // namespace lumetra

@@ -44,12 +44,15 @@ enum BlendMode : int {
   kBlendMultiply = 5,           // zero, source colour
 };
 
-// The numbers of the service schema's renderer enumeration.
+// The numbers of the service schema's renderer enumeration. A window is
+// always one of 1 to 4; 0 and 5 are the preference's automatic choices.
 enum RendererKind : int {
+  kRendererUnknown = 0,
   kRendererOpenGl = 1,
   kRendererDirect3d = 2,
   kRendererPixoDx = 3,
   kRendererPixomatic = 4,
+  kRendererUnknownSwOnly = 5,
 };
 
 // The native window defines the cursor kinds; the window only passes them on.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/win32/win_types.h"
 #include "src/core/app/lm_rect.h"
 #include "src/core/render/aligned.h"
 #include "src/core/app/preferences.h"
@@ -21,6 +23,7 @@ class GpuProgram;
 class Layer;
 struct NinePartImage;
 class RenderBuffer;
+class Screen;
 class VertexBuffer;
 class VertexBufferInstance;
 class WindowController;
@@ -43,12 +46,20 @@ class Window : public Preferences::Listener, public Aligned<16> {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  // The window factory: a new window of the renderer the effects
+  // preference chooses, placed on |screen| in |placement_mode| (inside
+  // |host| when embedded); null when none can be made. Defined by the
+  // platform forms (src/win/window_factory.cc).
+  static Window* Create(const LmRect& bounds, WindowController* controller,
+                        std::shared_ptr<Screen> screen, int placement_mode, HWND host);
+
   // Virtual operations, in slot order.
   void preferenceChanged(const std::u16string& key) override;
   ~Window() override;
   virtual void Close() = 0;
   virtual void* GetNativeHandle() = 0;
-  virtual void ShowCursor(bool visible) = 0;
+  // True hides the pointer while it is over the window.
+  virtual void ShowCursor(bool hidden) = 0;
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual void ToggleFullScreen() = 0;

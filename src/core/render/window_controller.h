@@ -16,6 +16,11 @@ class WindowController {
 
   virtual FocusChain* GetFocusChain() = 0;
 
+  // The controller's window (null while it has none) and its switch
+  // between full screen and the embedded placement.
+  virtual Window* GetWindow() { return nullptr; }
+  virtual void ToggleFullScreen() {}
+
   // Tooltip manager hooks.
   virtual void CheckTooltipHoverDelay(Layer* /*layer*/, Window* /*window*/) {}
   virtual void TooltipHoverChanged(double /*time*/, Layer* /*old_layer*/, Layer* /*new_layer*/) {}

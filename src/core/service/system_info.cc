@@ -4,9 +4,11 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <climits>
 #include <fstream>
 
 #include "platform/win32/registry.h"
+#include "platform/win32/text.h"
 #include "src/core/app/startup_trace.h"
 
 namespace lumetra {
@@ -48,6 +50,16 @@ std::string GetOsDisplayName() {
     return std::string("Linux");
   }();
   return name;
+}
+
+bool IsProcessImageName(const std::u16string& name) {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0)
+    return false;
+  const std::string exe(path, static_cast<size_t>(n));
+  const std::string file = exe.substr(exe.find_last_of('/') + 1);
+  return ovp::EqualsIgnoringAsciiCase(ovp::Utf8ToUtf16Lossy(file), name);
 }
 
 bool IsProtectedModeProcess() {

@@ -8,6 +8,7 @@
 // Threading: the application thread.
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace lumetra {
@@ -22,7 +23,19 @@ class SystemInfo {
 
   static SystemInfo& Instance();
 
+  // Records the renderer kind that draws the windows (the numbers of
+  // RendererKind); the renderer information is filled for it later.
+  void SetRenderer(int32_t kind) { renderer = kind; }
+  void ClearShaderProfiles() {
+    vertex_shader_profiles.clear();
+    pixel_shader_profiles.clear();
+  }
+
   ArchInfo arch;
+  int32_t renderer = 0;
+  // The shader models the renderer's device supports ("vs_2_0", "ps_1_4").
+  std::set<std::string> vertex_shader_profiles;
+  std::set<std::string> pixel_shader_profiles;
 
  private:
   SystemInfo() = default;
@@ -33,5 +46,12 @@ void FillSystemArchInfo(SystemInfo& info);
 // release.
 std::string GetOsDisplayName();
 bool IsProtectedModeProcess();
+// The running program's file name equals |name|, ignoring ASCII case.
+bool IsProcessImageName(const std::u16string& name);
+// The system is as recent as the renderer's Direct3D probe asks for; this
+// one always is.
+inline bool IsOsXpSp2OrLater() {
+  return true;
+}
 
 }  // namespace lumetra

@@ -585,6 +585,7 @@ TEST_F(LumetraBhoTest, AHelperTheBrowserLetsGoHearsNoMoreEvents) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].url, Url("/second"));
   }
+}
 
 TEST_F(LumetraBhoTest, AJavascriptNavigationLeavesThePageAndTheHoverAlone) {
   CancelNavigationsTo(u"javascript:");

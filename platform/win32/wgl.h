@@ -1,0 +1,78 @@
+#pragma once
+
+// OpenGL in windows, under the platform's names: pixel formats, contexts,
+// making one current and presenting. Drawn by the X server's OpenGL (GLX)
+// into the window's X window, so it needs the X11 back end: without it no
+// pixel format is found. A pixel format is one of the server's frame-buffer
+// configurations, numbered from 1; setting it gives the window an X window
+// of that configuration's visual. Contexts are current per thread; the GL
+// calls themselves come from <GL/gl.h>.
+
+#include "platform/win32/win_types.h"
+
+typedef struct HGLRC__* HGLRC;
+typedef void (*PROC)();
+
+struct PIXELFORMATDESCRIPTOR {
+  WORD nSize;
+  WORD nVersion;
+  DWORD dwFlags;
+  BYTE iPixelType;
+  BYTE cColorBits;
+  BYTE cRedBits;
+  BYTE cRedShift;
+  BYTE cGreenBits;
+  BYTE cGreenShift;
+  BYTE cBlueBits;
+  BYTE cBlueShift;
+  BYTE cAlphaBits;
+  BYTE cAlphaShift;
+  BYTE cAccumBits;
+  BYTE cAccumRedBits;
+  BYTE cAccumGreenBits;
+  BYTE cAccumBlueBits;
+  BYTE cAccumAlphaBits;
+  BYTE cDepthBits;
+  BYTE cStencilBits;
+  BYTE cAuxBuffers;
+  BYTE iLayerType;
+  BYTE bReserved;
+  DWORD dwLayerMask;
+  DWORD dwVisibleMask;
+  DWORD dwDamageMask;
+};
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40);
+
+constexpr DWORD PFD_DOUBLEBUFFER = 0x00000001;
+constexpr DWORD PFD_DRAW_TO_WINDOW = 0x00000004;
+constexpr DWORD PFD_SUPPORT_OPENGL = 0x00000020;
+constexpr BYTE PFD_TYPE_RGBA = 0;
+constexpr BYTE PFD_MAIN_PLANE = 0;
+
+// The best format for the descriptor on the window of |dc|, 0 when none.
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor);
+// Once per window, as on the platform.
+BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor);
+int GetPixelFormat(HDC dc);
+// Fills |out| for |format| and answers how many formats there are (0 on
+// failure).
+int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* out);
+
+HGLRC wglCreateContext(HDC dc);
+BOOL wglDeleteContext(HGLRC context);
+// A null context releases the thread's current one.
+BOOL wglMakeCurrent(HDC dc, HGLRC context);
+HGLRC wglGetCurrentContext();
+HDC wglGetCurrentDC();
+// GL entry points, and the window-system extension string functions
+// "wglGetExtensionsStringARB" (taking a DC) and "wglGetExtensionsStringEXT",
+// which answer the server's GLX extensions.
+PROC wglGetProcAddress(const char* name);
+BOOL SwapBuffers(HDC dc);
+
+namespace ovp {
+
+// Contexts made and not yet deleted, for tests that check nothing leaks.
+int LiveGlContexts();
+
+}  // namespace ovp

@@ -1,0 +1,23 @@
+#pragma once
+
+// The OpenGL capability test: a hidden window of its own gets a double-
+// buffered RGBA pixel format and a context, which is asked for its
+// extension string and version, and everything is released again. The
+// renderer choice and the OpenGL back end ask it whether OpenGL may be used.
+//
+// Threading: the application thread.
+
+#include <string>
+
+namespace lumetra {
+
+// The window system's extension string ("" when no context could be made);
+// |has_opengl_12|, when given, receives whether the version is 1.2 or later
+// (it is left alone when no window could be made).
+std::string RunOpenGLTest(bool* has_opengl_12 = nullptr);
+
+// Whether OpenGL may be used: always with the effects preference "all"
+// (any case), otherwise when the test finds version 1.2 or later.
+bool IsOpenGLAvailable();
+
+}  // namespace lumetra

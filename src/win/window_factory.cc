@@ -1,0 +1,65 @@
+#include "src/win/window_factory.h"
+
+#include <map>
+#include <utility>
+
+#include "src/core/app/application_thread.h"
+#include "src/core/app/screen.h"
+#include "src/core/render/render_startup.h"
+#include "src/core/render/render_types.h"
+#include "src/win/renderer_choice.h"
+#include "src/win/window_win.h"
+
+namespace lumetra {
+namespace {
+
+std::map<int, BackEndMaker>& TestMakers() {
+  static auto* makers = new std::map<int, BackEndMaker>();
+  return *makers;
+}
+
+// The back end of |kind|, or null while it has none. The built-in ones come
+// here as they land: WindowWinGL for kRendererOpenGl, WindowWinD3D for
+// kRendererDirect3d, WindowPixoDX for kRendererPixoDx and WindowPixo for
+// the rest.
+WindowWin* MakeBackEnd(int kind, WindowController* controller) {
+  auto it = TestMakers().find(kind);
+  if (it != TestMakers().end())
+    return it->second(controller);
+  return nullptr;
+}
+
+}  // namespace
+
+void SetBackEndMakerForTesting(int kind, BackEndMaker maker) {
+  if (maker)
+    TestMakers()[kind] = std::move(maker);
+  else
+    TestMakers().erase(kind);
+}
+
+Window* Window::Create(const LmRect& bounds, WindowController* controller,
+                       std::shared_ptr<Screen> screen, int placement_mode, HWND host) {
+  DCHECK_ON_APPLICATION_THREAD();
+  RendererSelection& selection = GetRendererSelection();
+  const std::u16string preference = GetEffectsPreference();
+  if (preference != selection.last_preference) {
+    SelectRenderer();
+    selection.last_preference = preference;
+  }
+  int kind = selection.current_kind;
+  if (kind != kRendererOpenGl && kind != kRendererDirect3d && kind != kRendererPixoDx)
+    kind = kRendererPixomatic;
+  WindowWin* window = MakeBackEnd(kind, controller);
+  for (int fallback : {kRendererDirect3d, kRendererOpenGl, kRendererPixoDx, kRendererPixomatic}) {
+    if (window)
+      break;
+    if (fallback != kind)
+      window = MakeBackEnd(fallback, controller);
+  }
+  if (window)
+    window->SetPlacement(std::move(screen), placement_mode, host, bounds);
+  return window;
+}
+
+}  // namespace lumetra

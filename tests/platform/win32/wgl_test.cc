@@ -1,0 +1,126 @@
+#include "platform/win32/wgl.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/gdi.h"
+#include "platform/win32/user.h"
+#include "platform/win32/x11_backend.h"
+#include "tests/support/test_window.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+PIXELFORMATDESCRIPTOR DoubleBufferedRgb() {
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 24;
+  return pfd;
+}
+
+TEST(Wgl, WithoutADisplayThereIsNoPixelFormat) {
+  ovtest::TestWindow window;
+  HDC dc = GetDC(window.hwnd());
+  const PIXELFORMATDESCRIPTOR pfd = DoubleBufferedRgb();
+  EXPECT_EQ(ChoosePixelFormat(dc, &pfd), 0);
+  EXPECT_FALSE(SetPixelFormat(dc, 1, &pfd));
+  EXPECT_EQ(wglCreateContext(dc), nullptr);
+  EXPECT_EQ(wglGetProcAddress("wglGetExtensionsStringARB") != nullptr, true)
+      << "the function exists; it answers the empty string";
+  ReleaseDC(window.hwnd(), dc);
+}
+
+class WglOnX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.ok());
+    ASSERT_TRUE(ovp::InstallX11Backend(server.display()));
+  }
+  void TearDown() override {
+    ovtest::PinGlDrivers();
+    ovp::UninstallX11Backend();
+  }
+  ovtest::XServer server{320, 240};
+};
+
+TEST_F(WglOnX11, AContextDrawsIntoTheWindowsOwnXWindow) {
+  ovtest::TestWindow window(nullptr, nullptr, WS_POPUP);
+  MoveWindow(window.hwnd(), 0, 0, 64, 48, FALSE);
+  HDC dc = GetDC(window.hwnd());
+  const PIXELFORMATDESCRIPTOR pfd = DoubleBufferedRgb();
+  const int format = ChoosePixelFormat(dc, &pfd);
+  ASSERT_GT(format, 0);
+  PIXELFORMATDESCRIPTOR described{};
+  const int count = DescribePixelFormat(dc, format, sizeof described, &described);
+  EXPECT_GE(count, format);
+  EXPECT_TRUE(described.dwFlags & PFD_DOUBLEBUFFER);
+  EXPECT_GE(described.cColorBits, 24);
+
+  ASSERT_TRUE(SetPixelFormat(dc, format, &pfd));
+  EXPECT_FALSE(SetPixelFormat(dc, format, &pfd)) << "once per window";
+  EXPECT_EQ(GetPixelFormat(dc), format);
+  EXPECT_NE(ovp::X11WindowOf(window.hwnd()), 0u) << "made for the format, not yet shown";
+
+  HGLRC context = wglCreateContext(dc);
+  ASSERT_TRUE(context);
+  EXPECT_EQ(ovp::LiveGlContexts(), 1);
+  ASSERT_TRUE(wglMakeCurrent(dc, context));
+  EXPECT_EQ(wglGetCurrentContext(), context);
+  EXPECT_EQ(wglGetCurrentDC(), dc);
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  ASSERT_TRUE(version);
+
+  // A frame that is cleared to green reads back green.
+  glViewport(0, 0, 64, 48);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFinish();
+  unsigned char pixel[4] = {};
+  glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(pixel[0], 0);
+  EXPECT_EQ(pixel[1], 255);
+  EXPECT_TRUE(SwapBuffers(dc));
+
+  using Extensions = const char* (*)(HDC);
+  auto extensions = reinterpret_cast<Extensions>(wglGetProcAddress("wglGetExtensionsStringARB"));
+  ASSERT_TRUE(extensions);
+  EXPECT_NE(std::strstr(extensions(dc), "GLX_"), nullptr) << "the window system's extensions";
+  EXPECT_TRUE(wglGetProcAddress("glGenBuffers")) << "GL entry points resolve";
+
+  EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  EXPECT_TRUE(wglDeleteContext(context));
+  EXPECT_FALSE(wglDeleteContext(context));
+  EXPECT_EQ(ovp::LiveGlContexts(), 0);
+  ReleaseDC(window.hwnd(), dc);
+  EXPECT_EQ(ovp::X11ErrorCount(), 0);
+}
+
+TEST_F(WglOnX11, AShownWindowIsMadeAgainWithTheFormatsVisual) {
+  ovtest::TestWindow window(nullptr, nullptr, WS_POPUP);
+  MoveWindow(window.hwnd(), 0, 0, 32, 32, FALSE);
+  ShowWindow(window.hwnd(), SW_SHOW);
+  const unsigned long before = ovp::X11WindowOf(window.hwnd());
+  ASSERT_NE(before, 0u);
+  HDC dc = GetDC(window.hwnd());
+  const PIXELFORMATDESCRIPTOR pfd = DoubleBufferedRgb();
+  ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
+  EXPECT_NE(ovp::X11WindowOf(window.hwnd()), before);
+  HGLRC context = wglCreateContext(dc);
+  ASSERT_TRUE(context);
+  EXPECT_TRUE(wglMakeCurrent(dc, context));
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(context);
+  ReleaseDC(window.hwnd(), dc);
+  EXPECT_EQ(ovp::X11LiveResources().windows, 1) << "the old X window is gone";
+  EXPECT_EQ(ovp::X11ErrorCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "src/win/window_factory.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/core/app/preference_keys.h"
+#include "src/core/app/screen.h"
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/startup_trace.h"
+#include "src/core/app/stored_property_group.h"
+#include "src/core/render/render_startup.h"
+#include "src/core/render/render_types.h"
+#include "src/win/direct3d_probe.h"
+#include "src/win/window_win.h"
+#include "tests/support/fresh_profile.h"
+#include "tests/support/native_test_window.h"
+#include "tests/support/test_window.h"
+#include "tests/support/test_window_controller.h"
+
+namespace lumetra {
+namespace {
+
+class FixedScreen : public Screen {
+ public:
+  LmRect GetBounds() override { return LmRect{0, 0, 1024, 768}; }
+  int GetColorDepth() override { return 32; }
+};
+
+constexpr int kAllKinds[] = {kRendererOpenGl, kRendererDirect3d, kRendererPixoDx, kRendererPixomatic};
+
+class WindowFactory : public ::testing::Test {
+ protected:
+  void SetUp() override { profile.OpenSettings(); }
+  void TearDown() override {
+    for (int kind : kAllKinds)
+      SetBackEndMakerForTesting(kind, nullptr);
+    ReleaseCachedDirect3D();
+    GetRendererSelection() = RendererSelection();
+  }
+  void Prefer(const std::u16string& effects) {
+    SharedServiceMgr::Instance().localConfig->Set(kPrefGfxEffects, effects, PropertyGroup::kChangeUser);
+  }
+  // Every kind builds a test window reporting that kind.
+  void WithBackEnds(std::vector<int> kinds) {
+    for (int kind : kinds) {
+      SetBackEndMakerForTesting(kind, [kind](WindowController* controller) {
+        return new ovtest::NativeTestWindow(controller, static_cast<RendererKind>(kind));
+      });
+    }
+  }
+  std::unique_ptr<Window> Create(int mode = kPlacementPopup, HWND host = nullptr) {
+    return std::unique_ptr<Window>(
+        Window::Create(LmRect{10, 20, 640, 480}, &controller, screen, mode, host));
+  }
+
+  ovtest::FreshProfile profile;
+  ovtest::TestWindowController controller;
+  std::shared_ptr<Screen> screen = std::make_shared<FixedScreen>();
+};
+
+TEST_F(WindowFactory, ItBuildsTheChosenKindAndPlacesIt) {
+  WithBackEnds({kRendererOpenGl, kRendererDirect3d, kRendererPixoDx, kRendererPixomatic});
+  Prefer(u"PixoDX");
+  std::unique_ptr<Window> window = Create(kPlacementFullScreen);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->GetRendererKind(), kRendererPixoDx);
+  auto* native = static_cast<WindowWin*>(window.get());
+  EXPECT_EQ(native->placement_mode, kPlacementFullScreen);
+  EXPECT_TRUE(native->popup);
+  EXPECT_FALSE(native->embedded);
+  EXPECT_EQ(native->screen, screen);
+  EXPECT_EQ(native->bounds.x, 10);
+  EXPECT_EQ(native->bounds.height, 480);
+  EXPECT_EQ(native->controller, &controller);
+
+  ovtest::TestWindow host;
+  std::unique_ptr<Window> embedded = Create(kPlacementEmbedded, host.hwnd());
+  auto* inside = static_cast<WindowWin*>(embedded.get());
+  EXPECT_TRUE(inside->embedded);
+  EXPECT_EQ(inside->host_window, host.hwnd());
+}
+
+TEST_F(WindowFactory, AChangedPreferenceTakesEffectAtTheNextWindow) {
+  WithBackEnds({kRendererOpenGl, kRendererDirect3d, kRendererPixoDx, kRendererPixomatic});
+  Prefer(u"Direct3D");
+  TakeStartupCalls();
+  std::unique_ptr<Window> first = Create();
+  EXPECT_EQ(first->GetRendererKind(), kRendererDirect3d);
+  std::unique_ptr<Window> again = Create();
+  EXPECT_EQ(TakeStartupCalls(), (std::vector<std::string>{"SelectRenderer"}))
+      << "the choice is made again only for a new preference text";
+  Prefer(u"Pixomatic");
+  std::unique_ptr<Window> second = Create();
+  EXPECT_EQ(second->GetRendererKind(), kRendererPixomatic);
+  EXPECT_EQ(first->GetRendererKind(), kRendererDirect3d) << "windows keep their back end";
+}
+
+TEST_F(WindowFactory, AKindWithoutItsBackEndFallsBackToOneThatExists) {
+  WithBackEnds({kRendererPixomatic});
+  Prefer(u"Direct3D");
+  std::unique_ptr<Window> window = Create();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->GetRendererKind(), kRendererPixomatic);
+  EXPECT_EQ(GetRendererSelection().current_kind, kRendererDirect3d) << "the choice itself stands";
+}
+
+TEST_F(WindowFactory, WithNoBackEndThereIsNoWindow) {
+  Prefer(u"auto");
+  EXPECT_EQ(Create(), nullptr);
+}
+
+}  // namespace
+}  // namespace lumetra

@@ -1,0 +1,194 @@
+#include "tests/support/x_server.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/x11_backend.h"
+#include "tests/support/wait_deadline.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace ovtest {
+
+XServer::XServer(int width, int height, std::vector<std::string> extra) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    ADD_FAILURE() << "no pipe for the X server's display number";
+    return;
+  }
+  // Everything the child needs is made before the fork.
+  const std::string fd_text = std::to_string(fds[1]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<const char*> argv = {"Xvfb",   "-displayfd", fd_text.c_str(), "-screen", "0",
+                                   screen.c_str(), "-nolisten", "tcp", "-noreset"};
+  for (const std::string& arg : extra)
+    argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The server goes when the test does, however it ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+      _exit(1);
+    close(fds[0]);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    execvp("Xvfb", const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    ADD_FAILURE() << "could not start Xvfb";
+    return;
+  }
+  pid_ = pid;
+  // The server writes its display number once it accepts connections.
+  const auto deadline = std::chrono::steady_clock::now() + kWaitDeadline;
+  std::string number;
+  while (number.empty() || number.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+      break;
+    char c;
+    if (read(fds[0], &c, 1) != 1)
+      break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty() || number.back() != '\n') {
+    ADD_FAILURE() << "Xvfb did not report its display";
+    return;
+  }
+  number.pop_back();
+  display_ = ":" + number;
+}
+
+XServer::~XServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int status;
+    waitpid(pid_, &status, 0);
+  }
+}
+
+namespace {
+
+Display* g_client = nullptr;
+int g_client_errors = 0;
+XErrorHandler g_other_handler = nullptr;
+
+int CountClientError(Display* display, XErrorEvent* error) {
+  if (display == g_client) {
+    ++g_client_errors;
+    return 0;
+  }
+  return g_other_handler ? g_other_handler(display, error) : 0;
+}
+
+}  // namespace
+
+XClient::XClient(const char* display) {
+  display_ = XOpenDisplay(display);
+  if (!display_) {
+    ADD_FAILURE() << "the test cannot reach " << display;
+    return;
+  }
+  g_client = display_;
+  g_client_errors = 0;
+  g_other_handler = XSetErrorHandler(CountClientError);
+}
+
+XClient::~XClient() {
+  if (!display_)
+    return;
+  XSetErrorHandler(g_other_handler);
+  XCloseDisplay(display_);
+  g_client = nullptr;
+}
+
+int XClient::errors() const {
+  return g_client_errors;
+}
+
+unsigned long XClient::Root() const {
+  return DefaultRootWindow(display_);
+}
+
+XClient::Placement XClient::Where(unsigned long xwin) {
+  ovp::X11Sync();
+  Placement p;
+  const int before = g_client_errors;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display_, xwin, &a) || g_client_errors != before) {
+    XSync(display_, False);
+    g_client_errors = before;
+    return p;
+  }
+  ::Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  XQueryTree(display_, xwin, &root, &parent, &children, &n);
+  if (children)
+    XFree(children);
+  p.exists = true;
+  p.parent = parent;
+  p.x = a.x;
+  p.y = a.y;
+  p.width = a.width;
+  p.height = a.height;
+  p.viewable = a.map_state == IsViewable;
+  p.override_redirect = a.override_redirect;
+  return p;
+}
+
+void XClient::MoveTo(int x, int y) {
+  XTestFakeMotionEvent(display_, 0, x, y, 0);
+  XSync(display_, False);
+}
+
+void XClient::Click(int x, int y, unsigned button) {
+  XTestFakeMotionEvent(display_, 0, x, y, 0);
+  XTestFakeButtonEvent(display_, button, True, 0);
+  XTestFakeButtonEvent(display_, button, False, 0);
+  XSync(display_, False);
+}
+
+void XClient::Key(unsigned long keysym, bool down) {
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False, 0);
+  XSync(display_, False);
+}
+
+void PinGlDrivers() {
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+          static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &drivers);
+  for (const std::string& path : drivers)
+    dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace ovtest
