@@ -24,10 +24,8 @@ constexpr char16_t kUid[] = u"uid";
 constexpr const char16_t* kFeedTypes[] = {u"application/rss+xml", u"application/atom+xml",
                                           u"text/xml"};
 
-// "#key value": the key names a feed (and, after a comma, an attribute).
 const RegexPtr& SpanPattern() {
-  static const RegexPtr* pattern =
-      new RegexPtr(CompileRegex(u"\\s*#([A-Za-z0-9_:.,\\-]+) (.+?)\\s*"));
+  static const RegexPtr* pattern = new RegexPtr(CompileRegex(kFeedMarkerPattern));
   return *pattern;
 }
 

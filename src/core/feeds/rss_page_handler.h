@@ -27,6 +27,15 @@ namespace lumetra {
 // feeds from discovery (in the "SiteHosts" settings group); none by default.
 inline constexpr char16_t kFeedDiscoveryExcludedLabelsKey[] = u"FeedDiscoveryExcludedLabels";
 
+// The text of an "mbf-item" span, "#key value": the key names a feed (and,
+// after a comma, an attribute); the value is the rest without the white space
+// that ends it (one white-space character when there is nothing else). The
+// value is "everything up to the last non-space", not "as little as possible
+// before trailing space": the lazy form retries the trailing match at every
+// character and is quadratic on a long run of white space.
+inline constexpr char16_t kFeedMarkerPattern[] =
+    u"\\s*#([A-Za-z0-9_:.,\\-]+) (.*\\S|\\s)\\s*";
+
 class RssPageHandler : public WebPageHandler, public has_slots {
  public:
   // One page's records.
