@@ -98,7 +98,12 @@ void RelativePagingContentFeed::PageApplied() {}
 
 void RelativePagingContentFeed::ApplyPageIcon(const std::u16string&, const std::u16string&) {}
 
-void RelativePagingContentFeed::ApplyParsedPageState() {}
+void RelativePagingContentFeed::ApplyFeedItemState(const PageResult& page) {
+  // Each page brings its own: a page read for a load that was cancelled is
+  // never applied, so its stylesheet cannot land on a later page.
+  if (page.feedStylesheetUrl && feedItem)
+    feedItem->stylesheetUrl = *page.feedStylesheetUrl;
+}
 
 void RelativePagingContentFeed::LoadNextPage() {
   // The timer's task may be what runs this; it is a copy, so the timer can go.
@@ -168,7 +173,7 @@ void RelativePagingContentFeed::ApplyLoadedPage(DomLoaderResults& result) {
     page = std::make_unique<PageResult>();
   // A signal slot below may drop the last outside reference to this feed.
   std::shared_ptr<ContentFeed> keep = shared_from_this();
-  ApplyParsedPageState();
+  ApplyFeedItemState(*page);
   ApplyPageIcon(result.url, page->iconUrl);
   AddPageItems(result.url, page->items, page->previousPageUrl, page->nextPageUrl,
                page->parseResult, page->title);
@@ -239,7 +244,7 @@ void RelativePagingContentFeed::LoadFromDocument(const DomDocumentPtr& document,
     return;
   direction = kFirstPage;
   PageResult page = ParsePage(document, url);
-  ApplyParsedPageState();
+  ApplyFeedItemState(page);
   AddPageItems(url, page.items, page.previousPageUrl, page.nextPageUrl, page.parseResult,
                page.title);
 }

@@ -266,16 +266,6 @@ void RssContentFeed::ApplyPageIcon(const std::u16string&, const std::u16string& 
   SetNavBarIcon(icon_url);
 }
 
-void RssContentFeed::ApplyParsedPageState() {
-  std::optional<std::u16string> stylesheet;
-  {
-    std::lock_guard<std::mutex> lock(pendingStylesheetLock);
-    stylesheet = std::exchange(pendingStylesheet, std::nullopt);
-  }
-  if (stylesheet && feedItem)
-    feedItem->stylesheetUrl = *stylesheet;
-}
-
 PageResult RssContentFeed::ParsePage(const DomDocumentPtr& document,
                                      const std::u16string& page_url) {
   PageResult page;
@@ -291,12 +281,9 @@ PageResult RssContentFeed::ParsePage(const DomDocumentPtr& document,
   if (rss.stylesheetUrl.empty())
     rss.stylesheetUrl = GetSettingValue(u"Layout", u"Stylesheet-Override",
                                         GetSettingsOverrideMap(), std::u16string());
-  {
-    // The feed item belongs to the application thread; it takes this value
-    // there, before the page's items are added.
-    std::lock_guard<std::mutex> lock(pendingStylesheetLock);
-    pendingStylesheet = rss.stylesheetUrl;
-  }
+  // The feed item belongs to the application thread; it takes this value
+  // there, before the page's items are added.
+  page.feedStylesheetUrl = rss.stylesheetUrl;
   if (rss.feedData)
     SetFeedData(rss.feedData);
   AdoptItems(shared_from_this(), page.items, rss);

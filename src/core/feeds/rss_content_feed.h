@@ -7,13 +7,11 @@
 //
 // Threading: ParsePage and the static readers run on whatever thread calls
 // them (the loader's parse thread for pages) and touch only the document,
-// the new items and the RssDocument. The page's feed-level stylesheet is
-// kept aside under a lock and stored on the feed item on the application
+// the new items and the RssDocument. The page's feed-level stylesheet goes
+// back in the page result and is stored on the feed item on the application
 // thread before the page's items are added.
 
 #include <map>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include "src/core/app/dom_document.h"
@@ -71,12 +69,6 @@ class RssContentFeed : public RelativePagingContentFeed, public has_slots {
                                 const DomNodePtr& item_element,
                                 const DomDocumentPtr& document);
 
- protected:
-  void ApplyParsedPageState() override;
-
- private:
-  std::mutex pendingStylesheetLock;
-  std::optional<std::u16string> pendingStylesheet;
 };
 
 }  // namespace lumetra

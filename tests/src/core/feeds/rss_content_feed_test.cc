@@ -484,7 +484,9 @@ TEST_F(RssReader, ParsePageHandsOverPageUrlsAndKeepsTheSheetForTheApplicationThr
   ASSERT_EQ(page.items.size(), 1u);
   EXPECT_EQ(page.items[0]->stylesheetUrl, u"http://layouts.example/o.xsl");
   EXPECT_EQ(page.items[0]->GetFeed(), feed);
-  // Not yet on the feed item: that happens when the page is applied.
+  // Not yet on the feed item: the page result carries it there when the
+  // page is applied.
+  EXPECT_EQ(page.feedStylesheetUrl, u"http://layouts.example/o.xsl");
   EXPECT_EQ(feed->feedItem->stylesheetUrl, u"");
   feed->LoadFromDocument(document, Utf8ToWideString(kBase));
   EXPECT_EQ(feed->feedItem->stylesheetUrl, u"http://layouts.example/o.xsl");
@@ -494,6 +496,7 @@ TEST_F(RssReader, ParsePageHandsOverPageUrlsAndKeepsTheSheetForTheApplicationThr
   PageResult unread = feed->ParsePage(ParseXml("<opml/>"), Utf8ToWideString(kBase));
   EXPECT_FALSE(unread.parseResult);
   EXPECT_TRUE(unread.items.empty());
+  EXPECT_FALSE(unread.feedStylesheetUrl);
   EXPECT_EQ(unread.previousPageUrl + unread.nextPageUrl + unread.iconUrl + unread.title, u"");
 }
 
