@@ -74,8 +74,9 @@ class WebPage : public has_slots {
   // The page events the browser host fires, in this order.
   void NotifyPageLoaded();
   void NotifyPageReady();
-  // Before the page is dropped; empties |feeds|.
-  void NotifyPageUnloaded();
+  // Before the page is dropped: the host first, then the page handlers
+  // (|handlers|, the registry unless given); empties |feeds|.
+  void NotifyPageUnloaded(const PageHandlerList& handlers = GetPageHandlers());
 
   // The questions of the plug-in's hover and launch handling, answered by
   // the page's script page handler; false once that handler is gone.

@@ -307,6 +307,44 @@ TEST_F(PluginIETest, ClosingTheLastTabUnloadsItsPagesAndForgetsTheHover) {
   });
 }
 
+// A handler that notes what the plug-in still held when it heard of an
+// unload.
+class UnloadProbe : public WebPageHandler {
+ public:
+  void pageUnloaded(WebPage* page) override {
+    ++calls;
+    hover_at_call = PluginIE::Instance()->hover_page();
+    feeds_at_call = page->feeds.size();
+  }
+  int calls = 0;
+  WebPage* hover_at_call = nullptr;
+  size_t feeds_at_call = 0;
+};
+
+TEST_F(PluginIETest, AnUnloadedPageIsLetGoByThePluginBeforeItsHandlers) {
+  const std::string page_url = server_.Url("/photos.html");
+  const int tab = browser_->OpenTab(page_url);
+  ASSERT_TRUE(WaitUntilLaunchable(page_url));
+  ASSERT_TRUE(browser_->Hover(tab, "one"));
+  Settle();
+  ovtest::RunOnAppThread([&] {
+    WebPage* page = WebPage::FindByUrl(Utf8ToWideString(page_url));
+    ASSERT_TRUE(page);
+    ASSERT_EQ(PluginIE::Instance()->hover_page(), page);
+    PageHandlerList handlers;
+    handlers.push_back(std::make_unique<UnloadProbe>());
+    auto* probe = static_cast<UnloadProbe*>(handlers.back().get());
+    page->NotifyPageUnloaded(handlers);
+    ASSERT_EQ(probe->calls, 1);
+    // The launch button was already hidden and its page forgotten, while the
+    // page's feeds were still there for the handlers.
+    EXPECT_EQ(probe->hover_at_call, nullptr);
+    EXPECT_EQ(probe->feeds_at_call, 1u);
+    EXPECT_FALSE(static_cast<LaunchButtonWin*>(LaunchButton::Instance())->shown);
+    EXPECT_TRUE(page->feeds.empty());
+  });
+}
+
 TEST_F(PluginIETest, TheLastTabOfAnOlderBrowserShutsThePluginDown) {
   // Older browsers end the process after their last helper object; version
   // 8 keeps it.
