@@ -39,11 +39,6 @@ struct PageResult {
   std::optional<std::u16string> feedStylesheetUrl;
 };
 
-// Whether a page at |page_url| may make the program fetch |url|: web
-// addresses always, local files only from a page that is itself a local file
-// (one the product opened), so that outside pages never reach the disk.
-bool IsFetchableFromPage(const std::u16string& page_url, const std::u16string& url);
-
 class RelativePagingContentFeed : public ContentFeed {
  public:
   static constexpr float kDefaultPageDelay = 0.5f;

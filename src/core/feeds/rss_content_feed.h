@@ -9,7 +9,9 @@
 // them (the loader's parse thread for pages) and touch only the document,
 // the new items and the RssDocument. The page's feed-level stylesheet goes
 // back in the page result and is stored on the feed item on the application
-// thread before the page's items are added.
+// thread before the page's items are added. Media URLs outside the web are
+// dropped unless they are files the feed's scope allows (ParsePage); the
+// static readers keep web media only.
 
 #include <map>
 #include <string>

@@ -8,6 +8,8 @@
 // the feed that launching the page opens, "mbf-item" on a span beside an
 // image names the item the image stands for.
 //
+// Every feed it makes comes through ContentFeed::Create with the page's
+// local-read scope, so a page from the web never opens a local feed file.
 // Its pending feeds know their page by number only: a page destroyed before
 // its feed answers is simply not found.
 //
@@ -66,13 +68,15 @@ class RssPageHandler : public WebPageHandler, public has_slots {
 
   // A feed made by pageLoaded reported its first page (or its failure).
   void OnFeedChanged(std::shared_ptr<ContentFeed> feed);
-  bool MatchElement(const std::u16string& page_url,
+  bool MatchElement(const WebPage& page,
                     const PageElementInfo& element,
                     RssContext& context,
                     ContentFeedPtr& feed,
                     ContentItemPtr& item);
-  // URL values are compared in their decoded form on both sides.
-  bool FindRecord(RssContext& context,
+  // URL values are compared in their decoded form on both sides. A feed made
+  // for an id-map entry comes through the factory with the page's scope.
+  bool FindRecord(const WebPage& page,
+                  RssContext& context,
                   const std::u16string& key,
                   const std::u16string& attribute,
                   const std::u16string& value,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "src/core/app/dom_document.h"
+#include "src/core/app/local_read_scope.h"
 #include "src/core/app/object_wrapper.h"
 #include "src/core/app/signals.h"
 #include "src/core/app/variant.h"
@@ -121,6 +122,11 @@ class WebPage : public has_slots {
 
   std::u16string url;
   DomDocumentPtr document;
+  // The local files this page may make the program read: none, unless the
+  // browser host knows the page for the person's own file or one of the
+  // installation's (LocalReadScope). Never derived from the address alone: a
+  // "file:" page reached from the web reads nothing local.
+  LocalReadScope localScope;
   Delegate* delegate;  // not owned; may be null
   bool launchable = false;
   int32_t hostValue = 0;

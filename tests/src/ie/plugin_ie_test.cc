@@ -1,6 +1,7 @@
 #include "src/ie/plugin_ie.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -15,14 +16,17 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
 #include "platform/win32/shell.h"
+#include "src/core/app/file_utils.h"
+#include "src/core/app/local_read_scope.h"
+#include "src/core/app/preference_keys.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
-#include "src/core/app/preference_keys.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/cookie_jar.h"
 #include "src/core/service/stats_log.h"
+#include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/launch_button_handler.h"
 #include "src/ie/launch_button_win.h"
@@ -364,6 +368,63 @@ TEST_F(PluginIETest, TheLastTabOfAnOlderBrowserShutsThePluginDown) {
     EXPECT_TRUE(PluginIE::Instance()->pages().empty());
     EXPECT_EQ(Plugin::Current(), PluginIE::Instance()) << "the instance stays";
   });
+}
+
+// The newest page of |url| (pages are numbered in the order they are made).
+WebPage* NewestPageOf(const std::string& url) {
+  WebPage* found = nullptr;
+  for (WebPage* page : WebPage::GetPages()) {
+    if (page->url == Utf8ToWideString(url))
+      found = page;
+  }
+  return found;
+}
+
+TEST_F(PluginIETest, OnlyThePersonsOwnFileAndTheInstallationsPagesReadLocalFiles) {
+  ovtest::TempDir dir;
+  std::ofstream(dir.path() / "feed.xml") << ovtest::MediaRssFeed(server_, {"local"});
+  std::ofstream(dir.path() / "page.html")
+      << "<html><head><link rel='alternate' type='application/rss+xml' href='feed.xml'>"
+         "</head><body></body></html>";
+  const std::string page_url = "file://" + (dir.path() / "page.html").string();
+  const std::string installation_page =
+      WideToUtf8String(PathToFileUrl(PluginIE::Instance()->GetResourcePath(u"strings.xml")));
+  const LocalReadScope persons = LocalReadScope::ForPersonsFile(Utf8ToWideString(page_url));
+  ASSERT_TRUE(persons.AllowsAny());
+
+  struct Step {
+    const char* name;
+    std::string url;
+    bool grant;
+    LocalReadScope want;
+    size_t feeds;  // a local page's feed link makes a feed only with a scope
+  } steps[] = {
+      {"a local page nobody named", page_url, false, {}, 0},
+      {"the page the person named", page_url, true, persons, 1},
+      // The grant served that one visit.
+      {"the same page again", page_url, false, {}, 0},
+      {"an installation page", installation_page, false, LocalReadScope::ForInstallation(), 0},
+      {"a web page, even if named", server_.Url("/photos.html"), true, {}, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.grant)
+      EXPECT_EQ(GrantCommandLineUrl(Utf8ToWideString(step.url)), step.url.rfind("file:", 0) == 0);
+    browser_->OpenTab(step.url);
+    Settle();
+    ovtest::RunOnAppThread([&] {
+      WebPage* page = NewestPageOf(step.url);
+      ASSERT_TRUE(page);
+      EXPECT_EQ(page->localScope, step.want);
+      EXPECT_EQ(page->feeds.size(), step.feeds);
+    });
+    // What the scope lets the person's page read, it reads.
+    if (step.want.AllowsAny() && step.feeds)
+      EXPECT_TRUE(
+          ovtest::WaitUntilLaunchable(browser_.get(), [&] { return NewestPageOf(step.url); }));
+  }
+  EXPECT_FALSE(GrantCommandLineUrl(u"file:///no/such/file.xml"));
+  EXPECT_FALSE(GrantCommandLineUrl(Utf8ToWideString(server_.Url("/photos.html"))));
 }
 
 TEST_F(PluginIETest, ResourcesAreFoundInTheInstallationsDataFolder) {

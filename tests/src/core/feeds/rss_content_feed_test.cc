@@ -411,11 +411,41 @@ TEST_F(RssReader, MediaOutsideTheWebIsDropped) {
             std::vector<std::u16string>{u"http://feeds.example/photos/pic.jpg"});
   EXPECT_EQ(Urls(web->thumbnails), std::vector<std::u16string>{u"https://m/t.jpg"});
 
-  // A feed the product opened from disk may name files next to it.
-  ContentItemPtr local = ReadOneItem(RssItem(body), "file:///home/user/feed.xml");
-  ASSERT_TRUE(local);
-  EXPECT_EQ(Urls(local->contents), (std::vector<std::u16string>{u"file:///etc/passwd",
-                                                                u"file:///home/user/pic.jpg"}));
+  // A document that merely sits on disk gives the readers no right to files:
+  // ad answers and script items keep web media only.
+  ContentItemPtr on_disk = ReadOneItem(RssItem(body), "file:///home/user/feed.xml");
+  ASSERT_TRUE(on_disk);
+  EXPECT_TRUE(Urls(on_disk->contents).empty());
+  EXPECT_EQ(Urls(on_disk->thumbnails), std::vector<std::u16string>{u"https://m/t.jpg"});
+
+  // A feed made for the person's own file keeps the files of its scope, and
+  // only those; the same page read by a feed without one keeps none.
+  const std::u16string feed_url = u"file:///home/user/feed.xml";
+  DomDocumentPtr document = ParseXml(RssItem(body));
+  struct Case {
+    const char* name;
+    LocalReadScope scope;
+    std::vector<std::u16string> contents;
+    std::vector<std::u16string> thumbnails;
+  } cases[] = {
+      {"the person's folder",
+       LocalReadScope::ForFolder(u"file:///home/user"),
+       {u"file:///home/user/pic.jpg"},
+       {u"file:///home/user/t.jpg", u"https://m/t.jpg"}},
+      {"no scope", LocalReadScope(), {}, {u"https://m/t.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto feed = std::make_shared<RssContentFeed>(feed_url);
+    if (c.scope.AllowsAny())
+      feed = std::static_pointer_cast<RssContentFeed>(
+          ContentFeed::Create(feed_url, ContentSources::kRss, c.scope));
+    ASSERT_TRUE(feed);
+    PageResult page = feed->ParsePage(document, feed_url);
+    ASSERT_EQ(page.items.size(), 1u);
+    EXPECT_EQ(Urls(page.items[0]->contents), c.contents);
+    EXPECT_EQ(Urls(page.items[0]->thumbnails), c.thumbnails);
+  }
 }
 
 TEST_F(RssReader, AdvertisementsAreMarkedByTheServiceCategory) {
