@@ -7,18 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "src/core/app/string_utils.h"
-#include "src/core/app/url.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_resource_folder.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::u16string g_resource_folder;
-std::u16string ResolveInTestFolder(const std::u16string& name) {
-  return g_resource_folder + name;
-}
 
 // A person's folder with a feed, a sub-folder, a neighbour beside it and
 // links in and out.
@@ -34,7 +29,6 @@ class LocalReadScopeTest : public ::testing::Test {
     fs::create_symlink(root_ / "secret.txt", root_ / "photos" / "out.txt");
     fs::create_symlink(root_ / "photos" / "2009" / "a.jpg", root_ / "photos" / "in.jpg");
   }
-  void TearDown() override { SetResourcePathResolver(nullptr); }
 
   std::u16string Url(const std::string& below) const {
     return u"file://" + Utf8ToWideString((root_ / below).string());
@@ -118,11 +112,10 @@ TEST_F(LocalReadScopeTest, OtherScopesAndTheEmptyOne) {
 
 TEST_F(LocalReadScopeTest, TheInstallationsFolderComesFromTheResourceResolver) {
   EXPECT_FALSE(LocalReadScope::ForInstallation().AllowsAny());
-  g_resource_folder = Utf8ToWideString((root_ / "photos").string()) + u"/2009/../";
-  SetResourcePathResolver(&ResolveInTestFolder);
-  const LocalReadScope installation = LocalReadScope::ForInstallation();
-  EXPECT_EQ(installation, LocalReadScope::ForFolder(Url("photos")));
-  g_resource_folder = u"/";
+  ovtest::TestResourceFolder resources(Utf8ToWideString((root_ / "photos").string()) +
+                                       u"/2009/../");
+  EXPECT_EQ(LocalReadScope::ForInstallation(), LocalReadScope::ForFolder(Url("photos")));
+  resources.Set(u"/");
   EXPECT_FALSE(LocalReadScope::ForInstallation().AllowsAny());
 }
 
