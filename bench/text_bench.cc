@@ -71,23 +71,22 @@ std::u16string MarkerWithRun(int64_t run) {
   return u"#gallery a" + std::u16string(static_cast<size_t>(run), u' ') + u"b";
 }
 
-void BM_FeedMarkerWithWhiteSpaceRun(benchmark::State& state) {
-  const lumetra::RegexPtr re = lumetra::CompileRegex(lumetra::kFeedMarkerPattern);
+void MatchMarkers(benchmark::State& state, const std::u16string& pattern) {
+  const lumetra::RegexPtr re = lumetra::CompileRegex(pattern);
   const std::u16string text = MarkerWithRun(state.range(0));
   lumetra::RegexMatchResult match;
   for (auto _ : state)
     benchmark::DoNotOptimize(lumetra::RegexMatchWithGroups(re, match, text));
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
+
+void BM_FeedMarkerWithWhiteSpaceRun(benchmark::State& state) {
+  MatchMarkers(state, lumetra::kFeedMarkerPattern);
+}
 BENCHMARK(BM_FeedMarkerWithWhiteSpaceRun)->Arg(200)->Arg(2000)->Arg(20000);
 
 void BM_FeedMarkerLazyFormBefore(benchmark::State& state) {
-  const lumetra::RegexPtr re = lumetra::CompileRegex(u"\\s*#([A-Za-z0-9_:.,\\-]+) (.+?)\\s*");
-  const std::u16string text = MarkerWithRun(state.range(0));
-  lumetra::RegexMatchResult match;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(lumetra::RegexMatchWithGroups(re, match, text));
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+  MatchMarkers(state, u"\\s*#([A-Za-z0-9_:.,\\-]+) (.+?)\\s*");
 }
 BENCHMARK(BM_FeedMarkerLazyFormBefore)->Arg(200)->Arg(2000)->Arg(20000);
 
