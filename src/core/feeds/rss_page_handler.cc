@@ -8,7 +8,6 @@
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
-#include "src/core/feeds/rss_content_feed.h"
 #include "src/core/feeds/site_hosts.h"
 #include "src/core/feeds/web_page.h"
 
