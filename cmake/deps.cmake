@@ -24,9 +24,8 @@ endif()
 # page script needs the execution time-out check, which the packaged shared
 # library is built without. Only platform/browser includes its header.
 set(OV_DUKTAPE_DIR ${CMAKE_BINARY_DIR}/duktape)
-foreach(f duktape.c duktape.h)
-  configure_file(/usr/share/duktape/${f} ${OV_DUKTAPE_DIR}/${f} COPYONLY)
-endforeach()
+configure_file(/usr/share/duktape/duktape.h ${OV_DUKTAPE_DIR}/duktape.h COPYONLY)
+include(${CMAKE_SOURCE_DIR}/platform/browser/duk_native_checks.cmake)
 configure_file(${CMAKE_SOURCE_DIR}/platform/browser/duk_overrides.h.in
   ${OV_DUKTAPE_DIR}/duk_overrides.h COPYONLY)
 file(READ /usr/share/duktape/duk_config.h OV_DUK_CONFIG)

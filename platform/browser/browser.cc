@@ -109,6 +109,8 @@ bool Browser::CloseTab(int tab) {
         next_active = tabs_.rbegin()->first;
     }
   }
+  // A page busy in script must not hold up its tab's closing.
+  closing->RequestStop();
   closing->Run([&] { closing->Close(); });
   closing.reset();  // ends the tab's thread
   if (next_active)

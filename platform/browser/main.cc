@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -148,11 +149,21 @@ const char* KindText(ovp::Browser::JournalEntry::Kind kind) {
   return "?";
 }
 
-// Runs the main thread's loop until every tab has closed or the time is up.
-void RunBrowser(ovp::Browser& browser, double exit_after_seconds) {
+// Runs the main thread's loop until every tab has closed or the time is up;
+// the time counts from |started| (the program's start), so a first page
+// that takes long to load does not move it.
+void RunBrowser(ovp::Browser& browser, double exit_after_seconds,
+                std::chrono::steady_clock::time_point started) {
   UINT_PTR deadline = 0;
-  if (exit_after_seconds >= 0)
-    deadline = SetTimer(nullptr, 0, static_cast<UINT>(exit_after_seconds * 1000), nullptr);
+  if (exit_after_seconds >= 0) {
+    const auto left = started + std::chrono::duration<double>(exit_after_seconds) -
+                      std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero())
+      return;
+    deadline = SetTimer(
+        nullptr, 0,
+        static_cast<UINT>(std::chrono::ceil<std::chrono::milliseconds>(left).count()), nullptr);
+  }
   const UINT_PTR poll = SetTimer(nullptr, 0, kTabPollMs, nullptr);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -202,6 +213,7 @@ int ListItems(ListItemsFn list, DllGetClassObjectFn get_class_object, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   Options options;
   if (!ParseArguments(argc, argv, &options)) {
     PrintUsage();
@@ -258,7 +270,7 @@ int main(int argc, char** argv) {
     const int tab = browser.OpenTab(options.url);
     std::printf("orvella-browser: opened tab %d on %s\n", tab, options.url.c_str());
     std::fflush(stdout);
-    RunBrowser(browser, options.exit_after_seconds);
+    RunBrowser(browser, options.exit_after_seconds, started);
     for (int open : browser.TabIds())
       browser.CloseTab(open);
     journal = browser.Journal();

@@ -16,8 +16,10 @@ constexpr int kMaxTasksPerRun = 10'000;
 
 }  // namespace
 
-Page::Page(std::shared_ptr<HtmlDocument> document) : document_(std::move(document)) {
+Page::Page(std::shared_ptr<HtmlDocument> document, const std::atomic<bool>* stop)
+    : document_(std::move(document)), stop_(stop) {
   script_ = std::make_unique<ScriptContext>(document_, this);
+  script_->set_stop_flag(stop);
   document_object_ = MakeComObject<HtmlDocumentCom>(document_, script_.get());
   // The factory lives in script_, which goes before document_object_.
   HtmlDocumentCom* object = document_object_.Get();
@@ -36,7 +38,8 @@ Page::~Page() {
   tasks_.clear();
 }
 
-std::unique_ptr<Page> Page::Load(const std::string& url, std::string* error) {
+std::unique_ptr<Page> Page::Load(const std::string& url, std::string* error,
+                                 const std::atomic<bool>* stop) {
   FetchResult fetched = PageFetcher::Fetch(url);
   if (!fetched.ok) {
     if (error)
@@ -44,18 +47,24 @@ std::unique_ptr<Page> Page::Load(const std::string& url, std::string* error) {
     return nullptr;
   }
   return FromMarkup(PageFetcher::DecodeText(fetched.body, fetched.content_type),
-                    fetched.final_url.empty() ? url : fetched.final_url);
+                    fetched.final_url.empty() ? url : fetched.final_url, stop);
 }
 
-std::unique_ptr<Page> Page::FromMarkup(const std::string& markup, const std::string& url) {
-  std::unique_ptr<Page> page(new Page(HtmlDocument::Parse(markup, url)));
-  page->RunParsedScripts();
+std::unique_ptr<Page> Page::FromMarkup(const std::string& markup, const std::string& url,
+                                       const std::atomic<bool>* stop) {
+  std::unique_ptr<Page> page(new Page(HtmlDocument::Parse(markup, url), stop));
   Page* raw = page.get();
-  raw->document_->SetInsertionObserver(
-      [raw](const std::shared_ptr<HtmlNode>& element) { raw->ElementInserted(element); });
-  // Scripts the page's scripts inserted, and zero-delay work, before load.
-  raw->RunPendingTasks();
-  raw->script_->DispatchEvent(nullptr, "load");
+  {
+    // The whole load is one turn: twenty endless scripts share one limit.
+    ScriptContext::Turn load(raw->script_.get());
+    raw->RunParsedScripts();
+    raw->document_->SetInsertionObserver(
+        [raw](const std::shared_ptr<HtmlNode>& element) { raw->ElementInserted(element); });
+    // Scripts the page's scripts inserted, and zero-delay work, before load.
+    raw->RunPendingTasks();
+    if (!raw->stop_requested())
+      raw->script_->DispatchEvent(nullptr, "load");
+  }
   return page;
 }
 
@@ -71,7 +80,7 @@ void Page::RunParsedScripts() {
 }
 
 void Page::RunScriptElement(const std::shared_ptr<HtmlNode>& script) {
-  if (!started_scripts_.insert(script).second)
+  if (stop_requested() || !started_scripts_.insert(script).second)
     return;
   if (!IsScriptType(script->AttributeOr("type")))
     return;
@@ -115,26 +124,59 @@ void Page::Post(std::function<void()> task) {
   tasks_.push_back(std::move(task));
 }
 
+void Page::DropStaleDue() const {
+  while (!due_.empty()) {
+    const Due& top = due_.top();
+    auto it = timers_.find(top.id);
+    if (it != timers_.end() && it->second.sequence == top.sequence)
+      return;
+    due_.pop();
+  }
+}
+
+void Page::Schedule(int id, Timer& timer, int64_t due) {
+  timer.due = due;
+  timer.sequence = next_sequence_++;
+  due_.push(Due{due, timer.sequence, id});
+  // Cleared and rescheduled timers leave entries behind; past a bound the
+  // queue is made again from the live timers alone.
+  if (due_.size() > 2 * timers_.size() + 1024) {
+    std::vector<Due> live;
+    live.reserve(timers_.size());
+    for (const auto& [timer_id, t] : timers_)
+      live.push_back(Due{t.due, t.sequence, timer_id});
+    due_ = decltype(due_)(std::greater<Due>(), std::move(live));
+  }
+}
+
 bool Page::HasReadyTasks() const {
   if (!tasks_.empty())
     return true;
-  const int64_t now = MonotonicMicros();
-  return std::any_of(timers_.begin(), timers_.end(),
-                     [&](const auto& entry) { return entry.second.due <= now; });
+  auto next = NextTimerDue();
+  return next && *next <= MonotonicMicros();
 }
 
 std::optional<int64_t> Page::NextTimerDue() const {
-  std::optional<int64_t> next;
-  for (const auto& [id, timer] : timers_) {
-    if (!next || timer.due < *next)
-      next = timer.due;
-  }
-  return next;
+  DropStaleDue();
+  if (due_.empty())
+    return std::nullopt;
+  return due_.top().due;
+}
+
+std::optional<int64_t> Page::NextRunDue() const {
+  if (!tasks_.empty() && !stop_requested())
+    return MonotonicMicros();
+  return NextTimerDue();
 }
 
 int Page::RunPendingTasks() {
+  ScriptContext::Turn turn(script_.get());
+  const int64_t started = MonotonicMicros();
   int ran = 0;
-  while (ran < kMaxTasksPerRun) {
+  // The count bounds a turn whose clock does not move (a test's).
+  while (ran < kMaxTasksPerRun && !stop_requested()) {
+    if (ran > 0 && MonotonicMicros() - started >= kTurnBudgetMicros)
+      break;
     if (!tasks_.empty()) {
       auto task = std::move(tasks_.front());
       tasks_.pop_front();
@@ -142,20 +184,19 @@ int Page::RunPendingTasks() {
       ++ran;
       continue;
     }
-    // The earliest due timer, ties in the order they were set.
     const int64_t now = MonotonicMicros();
-    auto due = timers_.end();
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-      if (it->second.due <= now && (due == timers_.end() || it->second.due < due->second.due))
-        due = it;
-    }
-    if (due == timers_.end())
+    DropStaleDue();
+    if (due_.empty() || due_.top().due > now)
       break;
-    std::function<void()> fire = due->second.fire;
-    if (due->second.repeat)
-      due->second.due = now + due->second.interval;
+    const int id = due_.top().id;
+    due_.pop();
+    auto it = timers_.find(id);
+    // The call may clear this timer or set others; it runs from a copy.
+    std::function<void()> fire = it->second.fire;
+    if (it->second.repeat)
+      Schedule(id, it->second, now + it->second.interval);
     else
-      timers_.erase(due);
+      timers_.erase(it);
     fire();
     ++ran;
   }
@@ -163,9 +204,22 @@ int Page::RunPendingTasks() {
 }
 
 int Page::SetTimer(int64_t delay_micros, bool repeat, std::function<void()> fire) {
+  if (timers_.size() >= kMaxLiveTimers) {
+    if (!told_too_many_timers_) {
+      told_too_many_timers_ = true;
+      ReportScriptError({"too many timers: the page has " + std::to_string(kMaxLiveTimers) +
+                             " already; more are not scheduled",
+                         url(), 0});
+    }
+    return 0;
+  }
   const int id = next_timer_++;
-  timers_[id] = Timer{MonotonicMicros() + std::max<int64_t>(0, delay_micros),
-                      std::max<int64_t>(0, delay_micros), repeat, std::move(fire)};
+  const int64_t delay = std::max<int64_t>(0, delay_micros);
+  Timer& timer = timers_[id];
+  timer.interval = delay;
+  timer.repeat = repeat;
+  timer.fire = std::move(fire);
+  Schedule(id, timer, MonotonicMicros() + delay);
   return id;
 }
 

@@ -6,15 +6,21 @@
 // Scripts that the page inserts later with a "src" load and run as a task
 // after the current one. A Page and everything reached through it belong to
 // the thread that made it; the caller runs the task loop (RunPendingTasks).
+// A hostile page cannot keep its thread: the load and each turn of the loop
+// share one script time limit, a turn gives the thread back after a time
+// budget, a page has a bounded number of live timers, and a stop flag (set
+// from any thread) ends its script at once.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/browser/html_com.h"
@@ -25,10 +31,20 @@ namespace ovp {
 
 class Page : public ScriptHost {
  public:
+  // A turn of the task loop starts no new task after this long, so the
+  // thread gets back to its messages.
+  static constexpr int64_t kTurnBudgetMicros = 50'000;
+  // Timers a page may have at once; setTimeout and setInterval past it
+  // schedule nothing.
+  static constexpr size_t kMaxLiveTimers = 10'000;
+
   // Loads |url| (http, https or file). On failure answers null and says why.
-  static std::unique_ptr<Page> Load(const std::string& url, std::string* error = nullptr);
+  // |stop| (optional, outliving the page) stops its script once set.
+  static std::unique_ptr<Page> Load(const std::string& url, std::string* error = nullptr,
+                                    const std::atomic<bool>* stop = nullptr);
   // A page from |markup| as if it had been fetched from |url|.
-  static std::unique_ptr<Page> FromMarkup(const std::string& markup, const std::string& url);
+  static std::unique_ptr<Page> FromMarkup(const std::string& markup, const std::string& url,
+                                          const std::atomic<bool>* stop = nullptr);
   ~Page() override;
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
@@ -54,12 +70,15 @@ class Page : public ScriptHost {
 
   // The page's task loop.
   void Post(std::function<void()> task);
-  // Runs the queued tasks and the timers that are due, until none is ready;
-  // answers how many ran.
+  // One turn: runs the queued tasks and the timers that are due, until none
+  // is ready or the turn's budget is spent; answers how many ran.
   int RunPendingTasks();
   bool HasReadyTasks() const;
   // When the next timer is due (platform clock), if any.
   std::optional<int64_t> NextTimerDue() const;
+  // When the loop has work again: now while tasks are queued (a turn may
+  // end with some left), else the next timer.
+  std::optional<int64_t> NextRunDue() const;
 
   // ScriptHost:
   int SetTimer(int64_t delay_micros, bool repeat, std::function<void()> fire) override;
@@ -71,10 +90,25 @@ class Page : public ScriptHost {
     int64_t due = 0;
     int64_t interval = 0;
     bool repeat = false;
+    uint64_t sequence = 0;  // of its entry in the queue
     std::function<void()> fire;
   };
+  // The queue holds one entry per scheduling; an entry whose timer is gone
+  // or was scheduled again since is dropped when it comes up.
+  struct Due {
+    int64_t due;
+    uint64_t sequence;  // ties in the order they were scheduled
+    int id;
+    bool operator>(const Due& other) const {
+      return due != other.due ? due > other.due : sequence > other.sequence;
+    }
+  };
 
-  explicit Page(std::shared_ptr<HtmlDocument> document);
+  Page(std::shared_ptr<HtmlDocument> document, const std::atomic<bool>* stop);
+  bool stop_requested() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+  void Schedule(int id, Timer& timer, int64_t due);
+  // Drops the entries of the queue's top that no longer stand for a timer.
+  void DropStaleDue() const;
   void RunParsedScripts();
   void RunScriptElement(const std::shared_ptr<HtmlNode>& script);
   void ElementInserted(const std::shared_ptr<HtmlNode>& element);
@@ -83,9 +117,13 @@ class Page : public ScriptHost {
   std::shared_ptr<HtmlDocument> document_;
   std::unique_ptr<ScriptContext> script_;
   ComPtr<HtmlDocumentCom> document_object_;
+  const std::atomic<bool>* stop_;
   std::deque<std::function<void()>> tasks_;
-  std::map<int, Timer> timers_;
+  std::unordered_map<int, Timer> timers_;
+  mutable std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due_;
+  uint64_t next_sequence_ = 1;
   int next_timer_ = 1;
+  bool told_too_many_timers_ = false;
   std::set<std::shared_ptr<HtmlNode>> started_scripts_;
   std::vector<ScriptError> errors_;
   std::function<void(const ScriptError&)> error_listener_;

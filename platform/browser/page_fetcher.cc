@@ -1,13 +1,18 @@
 #include "platform/browser/page_fetcher.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include <curl/curl.h>
 
 #include "platform/browser/html_charset.h"
+#include "platform/win32/local_file.h"
 #include "platform/win32/text.h"
 
 namespace ovp {
@@ -80,21 +85,33 @@ FetchResult FetchFile(const std::string& url) {
   std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
   path = path.substr(0, path.find_first_of("?#"));
   path = PercentDecode(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.error = "cannot read " + path;
+  // A named pipe would hold the tab for ever and a device never ends.
+  const LocalFileOpen file = OpenRegularFile(path, O_RDONLY);
+  if (file.fd < 0) {
+    result.error = file.kind == LocalFileKind::kMissing || file.kind == LocalFileKind::kRegular
+                       ? "cannot read " + path
+                       : "cannot read " + path + ": it is " + LocalFileKindText(file.kind);
     return result;
   }
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<size_t>(size) > PageFetcher::kMaxBodyBytes) {
+  struct stat st;
+  const bool sized = ::fstat(file.fd, &st) == 0;
+  if (!sized || static_cast<uint64_t>(st.st_size) > PageFetcher::kMaxBodyBytes) {
+    ::close(file.fd);
     result.error = "file too large or unreadable: " + path;
     return result;
   }
-  in.seekg(0);
-  result.body.resize(static_cast<size_t>(size));
-  in.read(result.body.data(), size);
-  result.ok = static_cast<bool>(in) || size == 0;
+  result.body.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < result.body.size()) {
+    const ssize_t n = ::read(file.fd, result.body.data() + done, result.body.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(file.fd);
+  result.ok = done == result.body.size();
   result.status = result.ok ? 200 : 0;
   if (!result.ok)
     result.error = "cannot read " + path;

@@ -16,6 +16,11 @@ extern "C" duk_bool_t ovp_duk_exec_timeout_check(void* udata) {
   return context && context->ShouldInterrupt() ? 1 : 0;
 }
 
+extern "C" duk_bool_t ovp_duk_native_timeout_check(void* udata) {
+  auto* context = static_cast<ovp::ScriptContext*>(udata);
+  return context && context->ShouldInterruptNative() ? 1 : 0;
+}
+
 namespace ovp {
 
 namespace {
@@ -38,10 +43,18 @@ constexpr int64_t kMinIntervalMicros = 10'000;
 // the cap an allocation fails and the engine throws an error in script.
 constexpr size_t kHeaderBytes = 16;
 
+// How often the engine's own loops and its allocations look at the clock:
+// every so many property accesses or allocations, and at every allocation
+// of at least the given size (copying it takes a while).
+constexpr int kNativeCheckInterval = 4096;
+constexpr int kAllocationCheckInterval = 256;
+constexpr size_t kLargeAllocationBytes = 64 * 1024;
+
 void* CappedAlloc(void* udata, duk_size_t size) {
   auto* self = static_cast<ScriptContext*>(udata);
   if (size == 0 || !self->ReserveHeapBytes(size))
     return nullptr;
+  self->NoteAllocation(size);
   auto* block = static_cast<char*>(std::malloc(size + kHeaderBytes));
   if (!block) {
     self->ReleaseHeapBytes(size);
@@ -71,6 +84,7 @@ void* CappedRealloc(void* udata, void* pointer, duk_size_t size) {
   const size_t old_size = *reinterpret_cast<size_t*>(block);
   if (size > old_size && !self->ReserveHeapBytes(size - old_size))
     return nullptr;
+  self->NoteAllocation(size);
   auto* grown = static_cast<char*>(std::realloc(block, size + kHeaderBytes));
   if (!grown) {
     if (size > old_size)
@@ -122,9 +136,17 @@ struct ScriptBindings {
       duk_put_prop_index(ctx, entry, static_cast<duk_uarridx_t>(i - 1));
     }
     duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(id));
-    duk_pop(ctx);
-    self->timer_ids_[id] =
+    const int host_id =
         self->host_->SetTimer(delay, repeat, [self, id, repeat] { self->FireTimer(id, repeat); });
+    if (host_id == 0) {
+      // The page has as many timers as it may: this one never fires.
+      duk_del_prop_index(ctx, -1, static_cast<duk_uarridx_t>(id));
+      duk_pop(ctx);
+      duk_push_int(ctx, 0);
+      return 1;
+    }
+    duk_pop(ctx);
+    self->timer_ids_[id] = host_id;
     duk_push_int(ctx, id);
     return 1;
   }
@@ -254,16 +276,35 @@ std::shared_ptr<HtmlNode> ScriptContext::NodeAt(int index) {
   return it == node_objects_.end() ? nullptr : it->second;
 }
 
+ScriptContext::Turn::Turn(ScriptContext* context) : context_(context) {
+  if (context_->turn_depth_++ == 0)
+    context_->turn_used_micros_ = 0;
+}
+
+ScriptContext::Turn::~Turn() {
+  --context_->turn_depth_;
+}
+
 ScriptContext::Entry::Entry(ScriptContext* context) : context_(context) {
   if (context_->entry_depth_++ == 0) {
     context_->timed_out_ = false;
-    context_->deadline_micros_ = MonotonicMicros() + context_->time_limit_micros_;
+    context_->stopped_ = false;
+    const int64_t now = MonotonicMicros();
+    context_->entry_start_micros_ = now;
+    const int64_t left =
+        context_->turn_depth_ > 0
+            ? std::max<int64_t>(0, context_->time_limit_micros_ - context_->turn_used_micros_)
+            : context_->time_limit_micros_;
+    context_->deadline_micros_ = now + left;
   }
 }
 
 ScriptContext::Entry::~Entry() {
-  if (--context_->entry_depth_ == 0)
+  if (--context_->entry_depth_ == 0) {
+    if (context_->turn_depth_ > 0)
+      context_->turn_used_micros_ += MonotonicMicros() - context_->entry_start_micros_;
     context_->deadline_micros_ = 0;
+  }
 }
 
 bool ScriptContext::ReserveHeapBytes(size_t bytes) {
@@ -281,9 +322,31 @@ void ScriptContext::ReleaseHeapBytes(size_t bytes) {
 bool ScriptContext::ShouldInterrupt() {
   if (entry_depth_ == 0)
     return false;
-  if (timed_out_ || MonotonicMicros() > deadline_micros_)
-    timed_out_ = true;
-  return timed_out_;
+  if (!timed_out_ && !stopped_) {
+    if (stop_requested())
+      stopped_ = true;
+    else if (MonotonicMicros() >= deadline_micros_)
+      timed_out_ = true;
+  }
+  return timed_out_ || stopped_;
+}
+
+bool ScriptContext::ShouldInterruptNative() {
+  if (--native_countdown_ > 0)
+    return false;
+  native_countdown_ = kNativeCheckInterval;
+  // Outside a protected call the engine's error would end the process.
+  return protect_depth_ > 0 && ShouldInterrupt();
+}
+
+void ScriptContext::NoteAllocation(size_t bytes) {
+  if (entry_depth_ == 0 || protect_depth_ == 0 || !ctx_)
+    return;
+  if (bytes < kLargeAllocationBytes && --allocation_countdown_ > 0)
+    return;
+  allocation_countdown_ = kAllocationCheckInterval;
+  if (ShouldInterrupt())
+    ovp_duk_request_interrupt(ctx_);
 }
 
 void ScriptContext::ReportErrorOnStack(const std::string& source) {
@@ -291,6 +354,7 @@ void ScriptContext::ReportErrorOnStack(const std::string& source) {
   ScriptError error;
   error.source = source;
   error.timed_out = timed_out_;
+  error.stopped = stopped_ && !timed_out_;
   if (duk_is_error(ctx, -1)) {
     duk_get_prop_string(ctx, -1, "lineNumber");
     error.line = duk_is_number(ctx, -1) ? duk_get_int(ctx, -1) : 0;
@@ -299,12 +363,16 @@ void ScriptContext::ReportErrorOnStack(const std::string& source) {
   error.message = SafeString(ctx, -1);
   if (error.timed_out)
     error.message = "script stopped: it ran longer than its time limit (" + error.message + ")";
+  else if (error.stopped)
+    error.message = "script stopped: its page is closing (" + error.message + ")";
   duk_pop(ctx);
   host_->ReportScriptError(error);
 }
 
 bool ScriptContext::Run(const std::string& source, const std::string& name, std::string* result) {
   duk_context* ctx = ctx_;
+  if (stop_requested())
+    return false;
   Entry entry(this);
   duk_push_string(ctx, name.empty() ? "script" : name.c_str());
   int compiled, ran = DUK_EXEC_ERROR;

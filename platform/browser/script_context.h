@@ -3,11 +3,16 @@
 // The page's script engine: one Duktape (ES5) heap per document, whose
 // global object is the page's window (timers, location, navigator), with the
 // DOM bindings pages and site scripts use (dom_bindings.h). Every entry into
-// script runs under a time limit; a script that runs past it is stopped with
-// an error and the heap stays usable. Used only on the page's own thread.
-// Duktape's types stay inside platform/browser: the header names the heap
-// only as an opaque type.
+// script runs under a time limit, which the scripts of one turn of the
+// page's task loop share (Turn); a script that runs past it is stopped with
+// an error and the heap stays usable. The limit holds inside the engine's
+// own long loops too (a join over a huge array, a regular expression that
+// backtracks), and a stop flag set from another thread stops script at once.
+// Used only on the page's own thread, but for the stop flag. Duktape's types
+// stay inside platform/browser: the header names the heap only as an opaque
+// type.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +36,7 @@ struct ScriptError {
   std::string source;  // script address or name
   int line = 0;
   bool timed_out = false;
+  bool stopped = false;  // by the stop flag: the page is going
 };
 
 // What the script engine needs of the page that holds it.
@@ -38,7 +44,8 @@ class ScriptHost {
  public:
   virtual ~ScriptHost() = default;
   // Calls |fire| after |delay_micros| (and every |delay_micros| when
-  // |repeat|) from the page's task loop; answers the timer's id (> 0).
+  // |repeat|) from the page's task loop; answers the timer's id (> 0), or 0
+  // when the page may not have another one (nothing is scheduled then).
   virtual int SetTimer(int64_t delay_micros, bool repeat, std::function<void()> fire) = 0;
   virtual void ClearTimer(int id) = 0;
   virtual void ReportScriptError(const ScriptError& error) = 0;
@@ -57,6 +64,11 @@ class ScriptContext {
   ScriptContext& operator=(const ScriptContext&) = delete;
 
   const std::shared_ptr<HtmlDocument>& document() const { return document_; }
+
+  // Once |stop| (which outlives this context) is set, from any thread, the
+  // running script is stopped at its next check and none starts any more.
+  void set_stop_flag(const std::atomic<bool>* stop) { stop_ = stop; }
+  bool stop_requested() const { return stop_ && stop_->load(std::memory_order_relaxed); }
 
   void set_time_limit_micros(int64_t limit) { time_limit_micros_ = limit; }
   int64_t time_limit_micros() const { return time_limit_micros_; }
@@ -97,8 +109,22 @@ class ScriptContext {
     return node_com_factory_ && node ? node_com_factory_(node) : nullptr;
   }
 
+  // One turn of the page's task loop, or the page's load: the scripts run
+  // in it share one time limit. Time spent between them (fetching a script)
+  // does not count.
+  class Turn {
+   public:
+    explicit Turn(ScriptContext* context);
+    ~Turn();
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+   private:
+    ScriptContext* context_;
+  };
+
   // Bookkeeping of entries into script, kept by the bridge too: the outer
-  // entry arms the time limit.
+  // entry arms the time limit (what is left of its turn's, inside one).
   class Entry {
    public:
     explicit Entry(ScriptContext* context);
@@ -133,10 +159,17 @@ class ScriptContext {
   std::shared_ptr<HtmlNode> NodeAt(int index);
 
   // The exec time-out check and the heap's accounting, called from inside
-  // Duktape.
+  // Duktape. The native check is asked from inside the engine's own loops
+  // (property access, regular expressions) and may throw only inside a
+  // protected call; it looks at the clock once every so many calls.
   bool ShouldInterrupt();
+  bool ShouldInterruptNative();
   bool ReserveHeapBytes(size_t bytes);
   void ReleaseHeapBytes(size_t bytes);
+  // Called for every allocation: a large one, or one in many, looks whether
+  // the time is up and then makes the engine check at its next instruction,
+  // so that one instruction copying a huge string cannot run on unchecked.
+  void NoteAllocation(size_t bytes);
 
  private:
   void InstallWindow();
@@ -152,8 +185,15 @@ class ScriptContext {
   size_t heap_bytes_ = 0;
   int protect_depth_ = 0;
   int entry_depth_ = 0;
+  int turn_depth_ = 0;
+  int64_t turn_used_micros_ = 0;  // script time of the current turn so far
+  int64_t entry_start_micros_ = 0;
   int64_t deadline_micros_ = 0;
   bool timed_out_ = false;
+  bool stopped_ = false;
+  const std::atomic<bool>* stop_ = nullptr;
+  int native_countdown_ = 1;
+  int allocation_countdown_ = 1;
   std::unordered_map<HtmlNode*, std::shared_ptr<HtmlNode>> node_objects_;
   std::unordered_map<int, int> timer_ids_;  // script id -> host id
   int next_timer_ = 1;

@@ -138,6 +138,7 @@ Tab::Tab(Browser* browser, int id) : browser_(browser), id_(id) {
 }
 
 Tab::~Tab() {
+  RequestStop();
   Run([this] { Close(); });
   if (thread_.joinable())
     thread_.join();
@@ -293,9 +294,10 @@ void Tab::Navigate(const std::string& url) {
   DropPage();
   std::string error;
   // "about:" pages are the browser's own, and empty here.
-  std::unique_ptr<Page> page = url.rfind("about:", 0) == 0
-                                   ? Page::FromMarkup("<html><head></head><body></body></html>", url)
-                                   : Page::Load(url, &error);
+  std::unique_ptr<Page> page =
+      url.rfind("about:", 0) == 0
+          ? Page::FromMarkup("<html><head></head><body></body></html>", url, &stopping_)
+          : Page::Load(url, &error, &stopping_);
   if (!page) {
     // The platform shows an error page and completes it like any other.
     std::string text;
@@ -304,7 +306,7 @@ void Tab::Navigate(const std::string& url) {
     page = Page::FromMarkup(
         "<html><head><title>Cannot open the page</title></head><body><p>" + text +
             "</p></body></html>",
-        url);
+        url, &stopping_);
   }
   ShowPage(std::move(page));
 }
@@ -349,7 +351,7 @@ void Tab::RunPageTasks() {
   if (!page_)
     return;
   page_->RunPendingTasks();
-  if (auto due = page_->NextTimerDue()) {
+  if (auto due = page_->NextRunDue()) {
     const int64_t wait_ms = std::max<int64_t>(0, (*due - MonotonicMicros() + 999) / 1000);
     SetTimer(window_, kPageTimer, static_cast<UINT>(wait_ms), nullptr);
   }

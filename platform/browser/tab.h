@@ -63,6 +63,9 @@ class Tab {
   // Fires OnQuit, lets the helper objects go and ends the page; the thread
   // then ends.
   void Close();
+  // Any thread: the page's script stops at once and no more of it runs, so
+  // that a Close that follows is not held up by it.
+  void RequestStop() { stopping_ = true; }
 
   // From the tab's own objects: handled after the current message.
   void QueueNavigate(const std::string& url);
@@ -103,6 +106,7 @@ class Tab {
   std::string url_;
   bool visible_ = false;
   bool closed_ = false;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace ovp

@@ -255,6 +255,12 @@ void HttpRequestIE::StartHop() {
   spec.connect_to = ConnectTo();
   spec.max_body_bytes = MaxBodyBytes();
   channel_ = std::make_shared<Channel>(this);
+  // The one network thread reads local files too: a named pipe would hold
+  // it, and every request of the process, for ever, and a device never ends.
+  if (file_url_ && !IsFile(FileUrlToPath(Utf8ToWideString(hop_url_)))) {
+    channel_->transferDone(HttpTransferSink::Result::kFailed, 0, {});
+    return;
+  }
   transfer_ = HttpTransferThread::Instance().Start(std::move(spec), channel_);
 }
 

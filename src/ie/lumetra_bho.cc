@@ -67,6 +67,9 @@ CLumetraBho::CLumetraBho() {
 }
 
 CLumetraBho::~CLumetraBho() {
+  // The catcher would outlive this object in the browser's hands, calling
+  // it through a dangling pointer.
+  DetachCatcher();
   if (worker_.hwnd) {
     PluginIE::Instance()->UnregisterTab(worker_.hwnd);
     HWND window = std::exchange(worker_.hwnd, nullptr);
@@ -82,6 +85,12 @@ long CLumetraBho::LiveCount() {
 
 HRESULT CLumetraBho::SetSite(IUnknown* site) {
   if (!site) {
+    // The browser is done with this object: no event may reach it any more,
+    // and nothing of the browser is kept.
+    DetachCatcher();
+    hover_element_.Reset();
+    hover_document_.Reset();
+    browser_.Reset();
     site_.Reset();
     return S_OK;
   }
@@ -188,7 +197,7 @@ void CLumetraBho::BeforeNavigate2(IDispatch* browser, const std::u16string& url,
   InitializeTab();
   if (Url::IsSchemeKind(url, Url::kJavascript))
     return;
-  if (IsSameComObject(browser, browser_.Get())) {
+  if (catcher_ && IsSameComObject(browser, browser_.Get())) {
     navigating_ = true;
     catcher_->DisconnectPage();
     catcher_->DisconnectBrowserList();
@@ -231,12 +240,18 @@ void CLumetraBho::WindowBlur() {
     WindowStateChanged(false);
 }
 
-void CLumetraBho::Teardown() {
-  if (catcher_) {
-    catcher_->DisconnectPage();
-    catcher_->DisconnectBrowserList();
-    catcher_->Detach();
+void CLumetraBho::DetachCatcher() {
+  // Unadvising also breaks the cycle of the catcher and the points it is
+  // advised to (each holds the other).
+  if (ovp::ComPtr<ICatcherControls> catcher = std::move(catcher_)) {
+    catcher->DisconnectPage();
+    catcher->DisconnectBrowserList();
+    catcher->Detach();
   }
+}
+
+void CLumetraBho::Teardown() {
+  DetachCatcher();
   PostReleaseTask();
 }
 

@@ -46,7 +46,7 @@ class CLumetraBho final : public ovp::ComObject<IObjectWithSite>,
   CLumetraBho();
 
   // With a site: keeps it and connects to the tab's browser; null lets the
-  // site go.
+  // site and the browser go and disconnects every event.
   HRESULT SetSite(IUnknown* site) override;
   HRESULT GetSite(REFIID iid, void** out) override;
 
@@ -79,6 +79,9 @@ class CLumetraBho final : public ovp::ComObject<IObjectWithSite>,
   void SetUpSite();
   void InitializeTab();
   HWND GetTabWindow();
+  // Unadvises the catcher everywhere, makes it forget this object and lets
+  // it go.
+  void DetachCatcher();
   void Teardown();
   // Posts |task| with |object| marshalled as |iid| for the application thread.
   template <typename I, typename Task>

@@ -54,7 +54,7 @@ bool DirContentsIteratorWin::Next(Entry* entry) {
                                  ? native_folder_ + name
                                  : native_folder_ + "/" + name;
   uint32_t kind = 0;
-  bool is_folder = type == DT_DIR;
+  uint32_t what = type == DT_DIR ? Entry::kFolder : type == DT_REG ? Entry::kFile : Entry::kSpecial;
   if (type == DT_LNK || type == DT_UNKNOWN) {
     struct stat st;
     if (type == DT_UNKNOWN && ::lstat(native.c_str(), &st) == 0 &&
@@ -63,10 +63,13 @@ bool DirContentsIteratorWin::Next(Entry* entry) {
     }
     if (type == DT_LNK)
       kind |= Entry::kSymlink;
-    // What a link points to decides folder or file; a broken one is a file.
-    is_folder = ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    // What a link points to decides; a broken one is a file.
+    if (::stat(native.c_str(), &st) != 0)
+      what = Entry::kFile;
+    else
+      what = S_ISDIR(st.st_mode) ? Entry::kFolder : S_ISREG(st.st_mode) ? Entry::kFile : Entry::kSpecial;
   }
-  kind |= is_folder ? Entry::kFolder : Entry::kFile;
+  kind |= what;
   entry->kind = kind;
   return true;
 }

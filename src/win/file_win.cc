@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/win32/local_file.h"
 #include "src/core/app/file_utils.h"
 
 namespace lumetra {
@@ -51,13 +52,12 @@ std::unique_ptr<FileWin> FileWin::Open(const std::u16string& path,
   std::string native;
   if (!PathToNative(AddLongPathPrefix(path), native) || native.empty())
     return nullptr;
-  const int fd = ::open(native.c_str(), flags | O_CLOEXEC, 0666);
+  // Folders, named pipes, devices and sockets are no files: a pipe would
+  // block the opener and a device never ends.
+  const int fd = ovp::OpenRegularFile(native, flags).fd;
   if (fd < 0)
     return nullptr;
-  struct stat st;
-  // Folders open for reading on POSIX; as files they do not exist.
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
-      ::flock(fd, (access == kRead ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+  if (::flock(fd, (access == kRead ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
     ::close(fd);
     return nullptr;
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "src/ie/thread_queue_ie.h"
+#include "tests/support/run_until_idle.h"
 
 namespace ovtest {
 
@@ -20,6 +21,11 @@ void RunOnAppThread(const std::function<void()>& fn) {
   });
   if (finished.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
     ADD_FAILURE() << "the application thread did not run the task within a minute";
+}
+
+void RunOnAppThreadAndFlush(const std::function<void()>& fn) {
+  RunOnAppThread(fn);
+  FlushQueue(lumetra::ThreadQueueIE::Instance());
 }
 
 }  // namespace ovtest

@@ -11,4 +11,8 @@ namespace ovtest {
 // that does not end within a minute fails the test instead of hanging it.
 void RunOnAppThread(const std::function<void()>& fn);
 
+// RunOnAppThread, then waits until the tasks that |fn| left posted to the
+// application thread (deferred deletions of bitmaps and windows) have run.
+void RunOnAppThreadAndFlush(const std::function<void()>& fn);
+
 }  // namespace ovtest

@@ -18,7 +18,10 @@ class DirContentsIterator {
       kFolder = 1,
       kFile = 2,
       kSystem = 4,   // never set on POSIX
-      kSymlink = 8,  // with kFolder or kFile for what it points to
+      kSymlink = 8,  // with kFolder, kFile or kSpecial for what it points to
+      // A named pipe, device or socket: neither folder nor file, and never
+      // to be read as one.
+      kSpecial = 16,
     };
     std::u16string path;  // the folder as passed in, "/", the name
     uint32_t kind = 0;

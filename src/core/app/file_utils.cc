@@ -177,8 +177,10 @@ bool StatPath(const std::u16string& path, struct stat& st) {
 }  // namespace
 
 bool IsFile(const std::u16string& path) {
+  // A named pipe, a device or a socket is no file: reading one blocks or
+  // never ends.
   struct stat st;
-  return StatPath(path, st) && !S_ISDIR(st.st_mode);
+  return StatPath(path, st) && S_ISREG(st.st_mode);
 }
 
 bool IsDirectory(const std::u16string& path) {

@@ -41,7 +41,7 @@ void SplitPath(const std::u16string& path, std::vector<std::u16string>& out);
 std::u16string JoinPath(const std::u16string& folder,
                         const std::u16string& name);
 
-bool IsFile(const std::u16string& path);       // exists, not a folder
+bool IsFile(const std::u16string& path);       // exists, a regular file
 bool IsDirectory(const std::u16string& path);  // exists, a folder
 bool DeleteFileAt(const std::u16string& path);
 // Creates every missing folder of the path. Fails when a component exists

@@ -1,11 +1,14 @@
 #pragma once
 
 // The plug-in's own small cookie store for page script ("cookieJar"): string
-// values filed under a domain and a name, with an expiry in seconds since
-// 1970 (-1 never, 0 until the process ends). A page may use only the domains
-// its host domain-matches, the domain "shared", or any domain when it is on a
-// trusted host. This form keeps every cookie in memory; writing the
-// persistent ones to the settings store comes with the cookie jar's own work.
+// values filed under a domain and a name, with an expiry in milliseconds
+// since 1970 (-1 never, 0 until the process ends, any other value the moment
+// it expires). A page may use only the domains its host domain-matches, the
+// domain "shared", or any domain when it is on a trusted host; never a public
+// suffix ("com", "co.uk"), which would reach every site below it. Each domain
+// holds a bounded number and size of cookies. This form keeps every cookie in
+// memory; writing the persistent ones to the settings store comes with the
+// cookie jar's own work.
 //
 // Threading: the application thread only.
 
@@ -23,6 +26,11 @@ class CookieJar {
   static constexpr size_t kMaxDomainLength = 4096;
   static constexpr size_t kMaxNameLength = 128;
   static constexpr size_t kMaxValueLength = 16384;
+  // Per domain: a new cookie past either is refused (one being replaced
+  // only needs its new size to fit). Sizes count names and values in UTF-16
+  // code units.
+  static constexpr size_t kMaxCookiesPerDomain = 50;
+  static constexpr size_t kMaxDomainTextLength = 128 * 1024;
 
   static CookieJar& Instance();
 
@@ -34,15 +42,18 @@ class CookieJar {
   VariantPtr setCookie(const std::u16string& page_url, const VariantPtr& arguments);
 
   static bool MayUseDomain(const std::u16string& page_url, const std::u16string& domain);
-  // The domain, then each parent; false when absent or expired.
+  // The domain, then each parent that still has a "." and is no public
+  // suffix; false when absent or expired.
   bool GetCookie(const std::u16string& name, const std::u16string& domain, std::u16string& value);
+  // False when refused: a public suffix, or no room left in the domain.
   bool SetCookie(const std::u16string& value,
                  const std::u16string& domain,
                  const std::u16string& name,
                  int64_t expiry);
-  // Adds one to the number kept in the cookie |name| of |host| (absent or
-  // not a number counts as 0), stored without expiry.
-  void IncrementCounter(const std::u16string& host, const std::u16string& name);
+  // Adds one to the decimal number kept in the cookie |name| of |host| (an
+  // absent cookie counts as 0) and stores it without expiry; a value that is
+  // not a decimal integer is left as it is and the answer is false.
+  bool IncrementCounter(const std::u16string& host, const std::u16string& name);
   void Clear() { cookies.clear(); }
 
  private:
@@ -51,6 +62,7 @@ class CookieJar {
     std::u16string value;
     int64_t expiry = 0;
   };
+  bool HasRoomFor(const std::u16string& domain, const std::u16string& name, size_t value_length);
   // (domain lower-cased, name) -> cookie.
   std::map<std::pair<std::u16string, std::u16string>, Cookie> cookies;
 };

@@ -1,6 +1,8 @@
 #include "src/core/render/bitmap_loader.h"
 
 #include "src/core/app/startup_trace.h"
+#include "src/core/app/thread_queue.h"
+#include "src/core/render/bitmap.h"
 
 namespace lumetra {
 
@@ -15,6 +17,10 @@ void BitmapLoader::Start() {
 
 bool BitmapLoader::IsStarted() {
   return g_started;
+}
+
+void BitmapLoader::ReleaseBitmap(Bitmap* bitmap) {
+  ApplicationQueue()->Post([bitmap] { delete bitmap; });
 }
 
 }  // namespace lumetra

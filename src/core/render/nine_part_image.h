@@ -1,13 +1,14 @@
 #pragma once
 
+#include "src/core/render/bitmap.h"
 #include "src/core/render/render_types.h"
 
 namespace lumetra {
 
-class Bitmap;
+struct BitmapImage;
 
 // A bitmap region cut by four insets into a 3 x 3 grid. The texture quads
-// are kept in this order.
+// are kept in this order. Copies share the bitmap.
 struct NinePartImage {
   enum Region {
     kLeftEdge = 0,
@@ -21,7 +22,13 @@ struct NinePartImage {
     kCentre,
   };
 
-  Bitmap* bitmap = nullptr;
+  // All zero, no bitmap.
+  NinePartImage() = default;
+  // Insets in texture pixels of |image|'s region; a right inset of -1 means
+  // the left one, a bottom inset of -1 the top one.
+  NinePartImage(const BitmapImage& image, float left, float top, float right, float bottom);
+
+  BitmapPtr bitmap;
   TextureQuad quads[9];
   bool has_centre = false;
   float min_width = 0;

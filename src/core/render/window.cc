@@ -11,9 +11,14 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/app/system_time.h"
 #include "src/core/render/app_core_seam.h"
+#include "src/core/render/bitmap.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/nine_part_image.h"
+#include "src/core/render/render_resource.h"
+#include "src/core/render/render_resource_registry.h"
 #include "src/core/render/three_part_image.h"
+#include "src/core/render/vertex_buffer.h"
+#include "src/core/render/vertex_buffer_instance.h"
 #include "src/core/render/window_controller.h"
 #include "src/core/ui/focus_chain.h"
 #include "src/core/ui/layer.h"
@@ -247,14 +252,15 @@ void Window::PopClipRect() {
 
 void Window::DrawThreePartImage(const ThreePartImage& image, float x, float y, float w, float h) {
   const float c = image.cap_size;
+  Bitmap* bitmap = image.bitmap.get();
   if (image.vertical) {
-    DrawImageQuad(QuadOfEdges(x, y, x + w, y + c), image.bitmap, image.quads[0]);
-    DrawImageQuad(QuadOfEdges(x, y + c, x + w, y + h - c), image.bitmap, image.quads[1]);
-    DrawImageQuad(QuadOfEdges(x, y + h - c, x + w, y + h), image.bitmap, image.quads[2]);
+    DrawImageQuad(QuadOfEdges(x, y, x + w, y + c), bitmap, image.quads[0]);
+    DrawImageQuad(QuadOfEdges(x, y + c, x + w, y + h - c), bitmap, image.quads[1]);
+    DrawImageQuad(QuadOfEdges(x, y + h - c, x + w, y + h), bitmap, image.quads[2]);
   } else {
-    DrawImageQuad(QuadOfEdges(x, y, x + c, y + h), image.bitmap, image.quads[0]);
-    DrawImageQuad(QuadOfEdges(x + c, y, x + w - c, y + h), image.bitmap, image.quads[1]);
-    DrawImageQuad(QuadOfEdges(x + w - c, y, x + w, y + h), image.bitmap, image.quads[2]);
+    DrawImageQuad(QuadOfEdges(x, y, x + c, y + h), bitmap, image.quads[0]);
+    DrawImageQuad(QuadOfEdges(x + c, y, x + w - c, y + h), bitmap, image.quads[1]);
+    DrawImageQuad(QuadOfEdges(x + w - c, y, x + w, y + h), bitmap, image.quads[2]);
   }
 }
 
@@ -273,7 +279,7 @@ void Window::DrawNinePartImage(const NinePartImage& image, float x, float y, flo
       {NinePartImage::kCentre, c1, r1, c2, r2},
   };
   for (const Region& r : regions)
-    DrawImageQuad(QuadOfEdges(r.x0, r.y0, r.x1, r.y1), image.bitmap, image.quads[r.quad]);
+    DrawImageQuad(QuadOfEdges(r.x0, r.y0, r.x1, r.y1), image.bitmap.get(), image.quads[r.quad]);
 }
 
 void Window::DrawFrameRect(float x, float y, float w, float h) {
@@ -286,6 +292,40 @@ void Window::DrawFrameRect(float x, float y, float w, float h) {
 void Window::DrawVerticalGradient(const LmRect& rect, const Color& bottom, const Color& top) {
   const Color colors[4] = {bottom, bottom, top, top};
   DrawGradientQuad(Quad::FromRect(rect), colors);
+}
+
+void Window::DrawVertexBuffer(VertexBuffer& buffer, Bitmap* image) {
+  DCHECK_ON_APPLICATION_THREAD();
+  // The id is taken on the first draw: an instance made under id 0 could
+  // never be found again, so every frame would make (and leak) another.
+  const uint32_t id = buffer.EnsureResourceId();
+  for (RenderResourceInstance* instance : RenderResourceRegistry::Instance().GetInstances(id)) {
+    if (instance->window() == this && instance->kind() == kResourceVertexBuffer) {
+      DrawMesh(static_cast<VertexBufferInstance*>(instance), image);
+      return;
+    }
+  }
+  if (VertexBufferInstance* made = CreateVertexBuffer(buffer, id))
+    DrawMesh(made, image);
+}
+
+bool Window::PrepareBitmapTexture(Bitmap* bitmap, int index) {
+  DCHECK_ON_APPLICATION_THREAD();
+  if (!bitmap || bitmap->width() < Bitmap::kMinDrawnSize ||
+      bitmap->height() < Bitmap::kMinDrawnSize)
+    return false;
+  if (index < 0 || index >= Bitmap::kLevelCount)
+    return false;
+  MipTextures& textures = bitmap->mip_textures();
+  if (MipTextureSet* set = textures.GetSet(this); set && set->texture(index)) {
+    set->GetTexture(index);
+    return true;
+  }
+  BitmapTextureInstance* texture = CreateTexture(TakeResourceSerial(), bitmap, index);
+  if (!texture)
+    return false;
+  textures.AddTexture(this, texture, index);
+  return true;
 }
 
 void Window::ProjectedQuadSize(const Quad& quad, float* width, float* height) const {

@@ -116,6 +116,14 @@ class Window : public Preferences::Listener, public Aligned<16> {
   void DrawNinePartImage(const NinePartImage& image, float x, float y, float w, float h);
   void DrawFrameRect(float x, float y, float w, float h);
   void DrawVerticalGradient(const LmRect& rect, const Color& bottom, const Color& top);
+  // Draws this window's instance of |buffer| textured with |image|, making
+  // the instance on the buffer's first draw here.
+  void DrawVertexBuffer(VertexBuffer& buffer, Bitmap* image);
+  // Makes sure this window has a texture of |bitmap|'s level |index| and
+  // uploads its pending changes; false when the bitmap cannot be drawn or the
+  // back end made no texture (the caller skips it this frame). The texture
+  // itself comes from the bitmap's set for this window (MipTextures).
+  bool PrepareBitmapTexture(Bitmap* bitmap, int index);
   // On-screen width and height in pixels of a rectangle's quad under the
   // current world matrix.
   void ProjectedQuadSize(const Quad& quad, float* width, float* height) const;

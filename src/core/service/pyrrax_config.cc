@@ -1,9 +1,31 @@
 #include "src/core/service/pyrrax_config.h"
 
+#include <cstring>
+
 #include "src/core/app/settings_override.h"
 #include "src/core/app/startup_trace.h"
+#include "src/core/app/utf.h"
+#include "src/core/service/default_pyrrax_config.h"
+#include "src/core/service/message_files.h"
 
 namespace lumetra {
+
+namespace {
+
+// The settings group whose keys override service addresses.
+constexpr char16_t kServiceOverrideGroup[] = u"Pyrrax";
+
+// The last entry for `service` wins, as a later line overrides an earlier.
+std::string FindServiceTemplate(const ClientConfig& config, OrvellaService service) {
+  std::string found;
+  for (const ClientConfig::ServiceUrlConfig& entry : config.service_url_configs()) {
+    if (entry.service_name() == service)
+      found = entry.service_url_prefix_template();
+  }
+  return found;
+}
+
+}  // namespace
 
 PyrraxConfig& PyrraxConfig::Instance() {
   static PyrraxConfig* config = new PyrraxConfig;
@@ -12,22 +34,32 @@ PyrraxConfig& PyrraxConfig::Instance() {
 
 PyrraxConfig::PyrraxConfig() {
   NoteStartupCall("PyrraxConfig::Instance");
+  LoadDefaultConfig();
 }
 
-std::u16string PyrraxConfig::GetServiceUrl(int32_t service) const {
-  struct Entry {
-    int32_t id;
-    const char16_t* name;
-    const char16_t* builtIn;
-  };
-  static constexpr Entry kServices[] = {
-      {kServiceOrvellaTab, u"kServiceOrvellaTab", u"http://www.orvella.com/tab/"},
-  };
-  for (const Entry& entry : kServices) {
-    if (entry.id == service)
-      return GetSettingValue(u"Pyrrax", entry.name, GetSettingsOverrideMap(), entry.builtIn);
-  }
-  return {};
+void PyrraxConfig::LoadDefaultConfig() {
+  const auto* text = reinterpret_cast<const uint8_t*>(DefaultPyrraxConfig);
+  if (!ParseTextMessage(MessageBytes(text, text + std::strlen(DefaultPyrraxConfig)),
+                        builtInDefault))
+    builtInDefault.Clear();
+  current = &builtInDefault;
+}
+
+std::u16string PyrraxConfig::GetCookie() const {
+  return Utf8ToWideString(current->cookie());
+}
+
+std::u16string PyrraxConfig::GetServiceUrl(OrvellaService service) const {
+  if (!OrvellaService_IsValid(service))
+    return {};
+  const std::u16string key = EnumValueName(OrvellaService_descriptor(), service);
+  std::u16string url = GetSettingValue(kServiceOverrideGroup, key, GetSettingsOverrideMap(), u"");
+  if (!url.empty())
+    return url;
+  std::string found = FindServiceTemplate(*current, service);
+  if (found.empty())
+    found = FindServiceTemplate(builtInDefault, service);
+  return Utf8ToWideString(found);
 }
 
 void PyrraxConfig::MakeExperimentFunction(ObjectWrapperPtr& out) {

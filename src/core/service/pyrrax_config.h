@@ -1,34 +1,40 @@
 #pragma once
 
-// The process-wide service configuration. A first form: it holds no
-// configuration yet, so its cookie is empty; the cached and built-in
-// configurations come with the service-client issue.
+// The process-wide service configuration. This form holds the built-in
+// default configuration, parsed at construction, and answers from it; the
+// cached configuration and those the service sends come with the
+// configuration updater.
+//
+// Threading: the application thread.
 
 #include <cstdint>
 #include <map>
 #include <string>
 
+#include "common/proto/PyrraxInterface.pb.h"
 #include "src/core/app/object_wrapper.h"
 #include "src/core/app/signals.h"
 
 namespace lumetra {
-
-// The services whose addresses the configuration gives.
-enum OrvellaService : int32_t {
-  kServiceOrvellaTab = 10,
-};
 
 class PyrraxConfig {
  public:
   // Created on first use.
   static PyrraxConfig& Instance();
 
-  // The current configuration's cookie; empty when there is none.
-  std::u16string GetCookie() const { return cookie; }
+  // The current configuration's cookie; empty when it has none.
+  std::u16string GetCookie() const;
 
-  // The address prefix of a service: the setting "Pyrrax"/<enum name>, else
-  // the built-in default; empty for a service without one.
-  std::u16string GetServiceUrl(int32_t service) const;
+  // The address prefix of a service: the setting "Pyrrax"/<the service's
+  // value name> when it is not empty, else the last entry for the service
+  // in the current configuration, else the last in the built-in default;
+  // empty when none names it. Template fields ("{ovGuid}" ...) are still in
+  // the text.
+  std::u16string GetServiceUrl(OrvellaService service) const;
+
+  // The configuration in force, and whether it is the built-in default.
+  const ClientConfig& current_config() const { return *current; }
+  bool is_default_current() const { return current == &builtInDefault; }
 
   // Page script's "experiments" service: "getExperimentValue"
   // ([experiment name]) gives the configured value as a string, or nothing.
@@ -41,7 +47,12 @@ class PyrraxConfig {
 
  private:
   PyrraxConfig();
-  std::u16string cookie;
+  // Parses the built-in text; when it does not parse, the schema's defaults
+  // (and an empty cookie) stand in, and construction goes on.
+  void LoadDefaultConfig();
+
+  ClientConfig builtInDefault;
+  const ClientConfig* current = &builtInDefault;
 };
 
 }  // namespace lumetra

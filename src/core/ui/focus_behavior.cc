@@ -200,8 +200,11 @@ ControlFocusBehavior* ContainerFocusBehavior::FindPrevious(bool move_index) {
   if (n == 0)
     return nullptr;
   int32_t a = current_index;
-  int32_t i = current_index;
-  for (;;) {
+  // An index left past the end by a removal is no member: the walk starts
+  // from the last one. It then never comes back to |a|, so with wrap-around
+  // only the count of steps ends it; n + 1 steps ask every member once.
+  int32_t i = std::min(current_index, n);
+  for (int32_t step = 0; step <= n; ++step) {
     --i;
     if (i < 0) {
       if (!(flags & kWrapAround) && a != -1)
@@ -212,13 +215,13 @@ ControlFocusBehavior* ContainerFocusBehavior::FindPrevious(bool move_index) {
       return nullptr;
     if (a == -1)
       a = n - 1;
-    // An index left past the end by a removal is no member.
-    if (i < n && members[i]->CanFocus(1)) {
+    if (members[i]->CanFocus(1)) {
       if (move_index)
         current_index = i;
       return members[i];
     }
   }
+  return nullptr;
 }
 
 }  // namespace lumetra

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,94 @@ TEST(OrvellaBrowserProgram, ListingAPageWithoutMediaFailsWithAMessage) {
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_NE(r.err.find("gives no feed"), std::string::npos) << r.err;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Pages that would keep a tab's thread, and with it the program, for ever.
+struct HostilePage {
+  const char* name;
+  std::string markup;
+};
+
+// Test names and messages show the kind, not the bytes.
+void PrintTo(const HostilePage& page, std::ostream* out) {
+  *out << page.name;
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i)
+    out += text;
+  return out;
+}
+
+const HostilePage kHostilePages[] = {
+    {"TwentyEndlessScripts", "<html><body>" + Repeat("<script>while (1);</script>", 20) +
+                                 "</body></html>"},
+    {"StringPushLoop",
+     "<html><body><script>var parts = [];"
+     "for (;;) { parts.push('xxxxxxxxxxxxxxxx'); parts.join(''); }</script></body></html>"},
+    {"TwoHundredThousandIntervals",
+     "<html><body><script>for (var i = 0; i < 200000; ++i) setInterval(function () {}, 0);"
+     "</script></body></html>"},
+    {"EndlessInterval",
+     "<html><body><script>setInterval(function () { while (1); }, 0);</script></body></html>"},
+    {"TimeoutForkBomb",
+     "<html><body><script>function f() { setTimeout(f, 0); setTimeout(f, 0); } f();"
+     "</script></body></html>"},
+};
+
+class OrvellaBrowserHostilePage : public ::testing::TestWithParam<HostilePage> {
+ protected:
+  void SetUp() override {
+    server_.Route("/hostile.html",
+                  ovtest::TestHttpServer::Response::Text(GetParam().markup, "text/html"));
+  }
+  ovtest::TempHome home_;
+  ovtest::TestHttpServer server_;
+};
+
+// The deadlines are hang guards: the program is killed past them.
+TEST_P(OrvellaBrowserHostilePage, EndsWhenToldAndListsWithinItsTimeOut) {
+  const std::string url = server_.Url("/hostile.html");
+  ovtest::ProgramResult run = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), url, "--exit-after", "10"}, {}, 15);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("journal: tab-closed 1 " + url), std::string::npos) << run.out;
+
+  ovtest::ProgramResult list = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", url}, {}, 60);
+  EXPECT_EQ(list.exit_code, 4) << list.err;
+  EXPECT_NE(list.err.find(url + " gives no feed with items"), std::string::npos) << list.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OrvellaBrowserHostilePage, ::testing::ValuesIn(kHostilePages),
+                         [](const ::testing::TestParamInfo<HostilePage>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(OrvellaBrowserProgram, ExitAfterCountsFromTheStart) {
+  ovtest::TempHome home;
+  ovtest::TestHttpServer server;
+  // The page takes longer to come than the program may run; had the time
+  // counted from its load, its timer would fetch the script a second later.
+  ovtest::TestHttpServer::Response slow = ovtest::TestHttpServer::Response::Text(
+      "<html><body><script>setTimeout(function () {"
+      "  var s = document.createElement('script'); s.src = '/fired.js';"
+      "  document.body.appendChild(s); }, 1000);</script></body></html>",
+      "text/html");
+  slow.delay_ms = 3000;
+  server.Route("/slow.html", slow);
+  server.Route("/fired.js", ovtest::TestHttpServer::Response::Text("var fired = 1;"));
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), server.Url("/slow.html"), "--exit-after", "2"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("journal: tab-closed 1"), std::string::npos) << r.out;
+  EXPECT_EQ(server.RequestsFor("/slow.html").size(), 1u);
+  EXPECT_TRUE(server.RequestsFor("/fired.js").empty());
 }
 
 }  // namespace

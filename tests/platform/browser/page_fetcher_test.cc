@@ -1,7 +1,11 @@
 #include "platform/browser/page_fetcher.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
+#include "tests/support/special_files.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
 
 namespace ovp {
@@ -81,6 +85,30 @@ TEST(PageFetcher, FollowsRedirectsOnlyToTheWeb) {
 
   EXPECT_FALSE(PageFetcher::Fetch("javascript:alert(1)").ok);
   EXPECT_FALSE(PageFetcher::Fetch("file://otherhost/etc/hostname").ok);
+}
+
+}  // namespace
+}  // namespace ovp
+
+namespace ovp {
+namespace {
+
+TEST(PageFetcher, ReadsOnlyRegularLocalFilesAndSaysWhatTheRestIs) {
+  ovtest::TempDir dir;
+  ovtest::SpecialFiles special(dir.path());
+  for (const auto& entry : special.entries()) {
+    SCOPED_TRACE(entry.path);
+    FetchResult fetched =
+        special.Guarded("fetching", [&] { return PageFetcher::Fetch("file://" + entry.path); });
+    EXPECT_FALSE(fetched.ok);
+    EXPECT_TRUE(fetched.body.empty()) << fetched.body.size() << " bytes";
+    EXPECT_NE(fetched.error.find(std::string("it is ") + entry.what), std::string::npos)
+        << fetched.error;
+  }
+  std::ofstream(dir.path() / "page.html") << "<p>local</p>";
+  FetchResult page = PageFetcher::Fetch("file://" + (dir.path() / "page.html").string());
+  EXPECT_TRUE(page.ok) << page.error;
+  EXPECT_EQ(page.body, "<p>local</p>");
 }
 
 }  // namespace

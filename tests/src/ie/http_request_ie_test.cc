@@ -19,6 +19,7 @@
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/run_until_idle.h"
+#include "tests/support/special_files.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
 
@@ -579,6 +580,28 @@ TEST_F(HttpRequestIETest, FileUrlsOutsideAnExplicitLocalRequestAreNeverRead) {
       EXPECT_EQ(HttpRequest::Create(Utf8ToWideString(c.url), c.method, c.local), nullptr);
     }
   });
+}
+
+TEST_F(HttpRequestIETest, FileUrlsOfPipesAndDevicesFailWithoutHoldingTheNetwork) {
+  ovtest::TempDir dir;
+  ovtest::SpecialFiles special(dir.path());
+  server_.Route("/after", Response::Text("still served"));
+  for (const auto& entry : special.entries()) {
+    SCOPED_TRACE(entry.what);
+    // A request that may read it: the folder it lies in.
+    const LocalReadScope scope = LocalReadScope::ForFolder(
+        Utf8ToWideString("file://" + std::filesystem::path(entry.path).parent_path().string()));
+    Outcome got = RunExchange({"file://" + entry.path, u"GET", {}, nullptr, scope});
+    // A reader stuck on the pipe is let go, so the checks below still run.
+    special.ReleasePipeReaders();
+    ExpectStateWalk(got.states);
+    EXPECT_EQ(got.status, 404);
+    EXPECT_TRUE(got.body.empty()) << got.body.size() << " bytes";
+    // The one network thread is free for the next request.
+    Outcome after = RunExchange({server_.Url("/after")});
+    EXPECT_EQ(after.status, 200);
+    EXPECT_EQ(after.body, "still served");
+  }
 }
 
 TEST_F(HttpRequestIETest, CreateRefusesWhatCannotBeCarried) {

@@ -10,6 +10,7 @@
 
 #include "common/class_ids.h"
 #include "platform/browser/browser.h"
+#include "platform/browser/browser_object.h"
 #include "platform/browser/tab.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_registry.h"
@@ -406,6 +407,45 @@ TEST_F(LumetraBhoTest, AVersion7TabTheUserOpenedSkipsItsFirstWebPage) {
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].url, Url("/second"));
   ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
+}
+
+TEST_F(LumetraBhoTest, AHelperTheBrowserLetsGoHearsNoMoreEvents) {
+  const int tab = browser_->OpenTab(server_.Url("/second"));
+  Settle();
+  struct Case {
+    const char* name;
+    bool unsite_first;  // the browser calls SetSite(null) before its last Release
+  };
+  const Case cases[] = {{"site taken back, then released", true}, {"released only", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t sinks_before = 0;
+    size_t sinks_while_sited = 0;
+    size_t sinks_after = 0;
+    ASSERT_TRUE(browser_->RunOnTab(tab, [&](ovp::Tab& t) {
+      ovp::ComPtr<IWebBrowser2> web;
+      ASSERT_EQ(GetWebBrowserOfObject(t.document(), web.Put()), S_OK);
+      // On the tab's own thread this is the browser object itself.
+      ovp::EventSource& events = static_cast<ovp::BrowserObject*>(web.Get())->events();
+      sinks_before = events.SinkCount(DIID_DWebBrowserEvents2);
+      auto* helper = new CLumetraBho;
+      helper->AddRef();
+      helper->SetSite(web.Get());
+      sinks_while_sited = events.SinkCount(DIID_DWebBrowserEvents2);
+      if (c.unsite_first)
+        helper->SetSite(nullptr);
+      helper->Release();  // never had an event, so nothing else holds it
+      sinks_after = events.SinkCount(DIID_DWebBrowserEvents2);
+    }));
+    EXPECT_EQ(sinks_while_sited, sinks_before + 1);
+    EXPECT_EQ(sinks_after, sinks_before) << "the catcher was left advised";
+    // The browser's next events reach only the tab's own helper.
+    ASSERT_TRUE(browser_->Navigate(tab, server_.Url("/second")));
+    Settle();
+    auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].url, Url("/second"));
+  }
 }
 
 TEST(LumetraBhoTags, WatchedTagsCompareWithoutCase) {

@@ -116,6 +116,25 @@ TEST_F(WebPageServicesTest, BuildsEachStubOnceAndRoutesCallsBackToTheService) {
   });
 }
 
+TEST_F(WebPageServicesTest, PageScriptDeletesACookieWithAPastDateAndCannotReachASuffix) {
+  TrustTheLoopbackServer();  // a trusted page may use any domain but a suffix
+  ovtest::RunOnAppThread([&] {
+    ScriptedPage page(PageUrl());
+    ASSERT_TRUE(page.page);
+    page.Eval("ctx.registerService('stubBuilder', builder);");
+    page.Eval("var jar = ctx.queryService('cookieJar');");
+    page.Eval("jar.setCookie('127.0.0.1', 'kept', Date.now() + 60000, 'yes');"
+              "jar.setCookie('127.0.0.1', 'gone', -1, 'yes');"
+              "jar.setCookie('127.0.0.1', 'gone', Date.now() - 1000, 'yes');");
+    EXPECT_EQ("yes", page.Eval("jar.getCookie('127.0.0.1', 'kept')"));
+    EXPECT_EQ("undefined", page.Eval("typeof jar.getCookie('127.0.0.1', 'gone')"));
+    page.Eval("jar.setCookie('com', 'planted', -1, 'x'); jar.setCookie('co.uk', 'planted', 0, 'x');");
+    EXPECT_EQ("undefined", page.Eval("typeof jar.getCookie('com', 'planted')"));
+    EXPECT_EQ("undefined", page.Eval("typeof jar.getCookie('www.victim.com', 'planted')"));
+    EXPECT_EQ("undefined", page.Eval("typeof jar.getCookie('co.uk', 'planted')"));
+  });
+}
+
 TEST_F(WebPageServicesTest, StatsOfferTheInstallationIdToTrustedPagesOnly) {
   ovtest::RunOnAppThread([&] {
     {

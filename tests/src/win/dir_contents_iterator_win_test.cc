@@ -10,6 +10,7 @@
 
 #include "src/core/app/file.h"
 #include "src/core/app/file_utils.h"
+#include "tests/support/special_files.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_deadline.h"
 
@@ -47,6 +48,11 @@ TEST(DirContentsIterator, ListsAFolderTreeAndRoundTripsNames) {
   fs::create_symlink("a.jpg", root / "link.jpg");
   fs::create_directory_symlink("sub", root / "linkdir");
   fs::create_symlink("missing", root / "dangling");
+  // Pipes, sockets and devices are listed as what they are, not as files.
+  fs::create_directories(root / "odd");
+  ovtest::SpecialFiles special(root / "odd");
+  fs::create_symlink("odd/pipe", root / "link-to-pipe");
+  fs::create_symlink("/dev/zero", root / "link-to-device");
 
   std::map<std::u16string, uint32_t> listed;
   ListTree(NativeToPath(root.string()), u"", listed);
@@ -57,6 +63,12 @@ TEST(DirContentsIterator, ListsAFolderTreeAndRoundTripsNames) {
       {u"link.jpg", Kind::kFile | Kind::kSymlink},
       {u"linkdir", Kind::kFolder | Kind::kSymlink},
       {u"dangling", Kind::kFile | Kind::kSymlink},
+      {u"odd", Kind::kFolder},
+      {u"odd/pipe", Kind::kSpecial},
+      {u"odd/socket", Kind::kSpecial},
+      {u"odd/folder", Kind::kFolder},
+      {u"link-to-pipe", Kind::kSpecial | Kind::kSymlink},
+      {u"link-to-device", Kind::kSpecial | Kind::kSymlink},
       {u"sub", Kind::kFolder},
       {u"sub/inner", Kind::kFolder},
       {u"sub/inner/deep.png", Kind::kFile},

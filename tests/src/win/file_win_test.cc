@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/app/file.h"
 #include "src/core/app/file_utils.h"
+#include "tests/support/special_files.h"
 #include "tests/support/temp_home.h"
 
 namespace lumetra {
@@ -63,6 +65,31 @@ TEST_F(FileWinTest, OpenModes) {
   EXPECT_EQ(File::Open(NativeToPath(dir_.path().string()), File::kRead,
                        File::kOpenExisting),
             nullptr);  // a folder is not a file
+}
+
+TEST_F(FileWinTest, PipesDevicesSocketsAndFoldersAreNoFiles) {
+  ovtest::SpecialFiles special(dir_.path());
+  MakeFile("plain", "data");
+  for (const auto& entry : special.entries()) {
+    SCOPED_TRACE(entry.what);
+    const std::u16string path = NativeToPath(entry.path);
+    for (int32_t access : {File::kRead, File::kWrite, File::kReadWrite}) {
+      SCOPED_TRACE(access);
+      EXPECT_FALSE(special.Guarded("File::Open", [&] {
+        return File::Open(path, access, File::kOpenOrCreate) != nullptr;
+      }));
+    }
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(special.Guarded("ReadWholeFile", [&] { return ReadWholeFile(bytes, path); }));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(special.Guarded("GetFileSizeAt", [&] { return GetFileSizeAt(path); }), -1);
+    EXPECT_FALSE(IsFile(path));
+    EXPECT_EQ(IsDirectory(path), std::string(entry.what) == "a folder");
+  }
+  EXPECT_TRUE(IsFile(PathOf("plain")));
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ReadWholeFile(bytes, PathOf("plain")));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "data");
 }
 
 TEST_F(FileWinTest, ReadWriteSeekAndTruncate) {

@@ -39,5 +39,48 @@ TEST(StringUtils, GzipWritesOneMemberThatInflatesBack) {
   EXPECT_LT(gz.size(), input.size() / 4);
 }
 
+TEST(Gzip, DecompressTakesExactlyOneWholeMember) {
+  std::string input;
+  for (int i = 0; i < 5000; ++i)
+    input += "event " + std::to_string(i * 7919 % 10007) + "\n";
+  std::string gz;
+  GzipCompress(gz, input);
+  std::string out = "stale";
+  ASSERT_TRUE(GzipDecompress(out, gz, input.size()));
+  EXPECT_EQ(out, input);
+  std::string empty;
+  GzipCompress(empty, "");
+  ASSERT_TRUE(GzipDecompress(out, empty, 0));
+  EXPECT_TRUE(out.empty());
+
+  std::string flipped = gz;
+  flipped[gz.size() - 6] ^= 0x01;  // inside the CRC
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t limit;
+  };
+  const Case cases[] = {
+      {"nothing", "", input.size()},
+      {"cut before the trailer", gz.substr(0, gz.size() - 8), input.size()},
+      {"cut one byte short", gz.substr(0, gz.size() - 1), input.size()},
+      {"CRC does not match", flipped, input.size()},
+      {"a second member after it", gz + empty, input.size()},
+      {"one byte over the limit", gz, input.size() - 1},
+      {"not gzip at all", input.substr(0, 100), input.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    out = "stale";
+    EXPECT_FALSE(GzipDecompress(out, c.bytes, c.limit));
+    EXPECT_TRUE(out.empty());
+  }
+  // A small member that would inflate far beyond its limit stops there.
+  std::string bomb;
+  GzipCompress(bomb, std::string(size_t{16} << 20, '\0'));
+  ASSERT_LT(bomb.size(), 64u * 1024);
+  EXPECT_FALSE(GzipDecompress(out, bomb, 1 << 20));
+}
+
 }  // namespace
 }  // namespace lumetra

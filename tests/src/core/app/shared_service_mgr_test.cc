@@ -56,7 +56,7 @@ TEST(SharedServiceMgr, SystemPropertiesAreWrittenInOrder) {
       {kSysClientOs, u"win"},
       {kSysClientOsVersion, Utf8ToWideString(GetOsDisplayName())},
       {kSysSolidColorBackground, u"true"},
-      {kSysConfigCookie, u""},
+      {kSysConfigCookie, u"def_config"},  // the built-in configuration's
       // No Flash here: neither flash property exists.
       {kSysUsageProfile, u"new"},
   };

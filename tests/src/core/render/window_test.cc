@@ -10,9 +10,11 @@
 #include "src/core/app/preferences.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/storage.h"
+#include "src/core/render/bitmap.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/nine_part_image.h"
 #include "src/core/render/three_part_image.h"
+#include "tests/support/app_thread.h"
 #include "tests/support/float_expect.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/manual_clock.h"
@@ -193,35 +195,38 @@ TEST_F(WindowTest, DrawFrameRectEmitsFourNonOverlappingSidesInTheCallersColour) 
 }
 
 TEST_F(WindowTest, DrawNinePartImageEmitsCornersEdgesThenCentre) {
-  auto w = MakeWindow();
-  NinePartImage img;
-  img.bitmap = reinterpret_cast<Bitmap*>(0x1000);
-  img.left = 4;
-  img.top = 2;
-  img.right = 8;
-  img.bottom = 6;
-  for (int i = 0; i < 9; ++i)
-    img.quads[i].uv[0] = static_cast<float>(i);
-  w->DrawNinePartImage(img, 10, 20, 100, 50);
-  auto d = w->Draws();
-  ASSERT_EQ(d.size(), 9u);
-  struct Want {
-    int quad;
-    float x0, y0, x1, y1;
-  } want[] = {
-      {NinePartImage::kTopLeft, 10, 20, 14, 22},     {NinePartImage::kTopRight, 102, 20, 110, 22},
-      {NinePartImage::kBottomRight, 102, 64, 110, 70}, {NinePartImage::kBottomLeft, 10, 64, 14, 70},
-      {NinePartImage::kTopEdge, 14, 20, 102, 22},    {NinePartImage::kBottomEdge, 14, 64, 102, 70},
-      {NinePartImage::kLeftEdge, 10, 22, 14, 64},    {NinePartImage::kRightEdge, 102, 22, 110, 64},
-      {NinePartImage::kCentre, 14, 22, 102, 64},
-  };
-  for (int i = 0; i < 9; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(d[i].op, Op::kDrawImageQuad);
-    EXPECT_EQ(d[i].image, img.bitmap);
-    EXPECT_EQ(d[i].tex.uv[0], static_cast<float>(want[i].quad));
-    ExpectQuadEdges(d[i].quad, want[i].x0, want[i].y0, want[i].x1, want[i].y1);
-  }
+  // Bitmaps live on the application thread, where their deletion runs.
+  ovtest::RunOnAppThreadAndFlush([&] {
+    auto w = MakeWindow();
+    NinePartImage img;
+    img.bitmap = Bitmap::CreateFilled(16, 16, 1, 0, 0, 1);
+    img.left = 4;
+    img.top = 2;
+    img.right = 8;
+    img.bottom = 6;
+    for (int i = 0; i < 9; ++i)
+      img.quads[i].uv[0] = static_cast<float>(i);
+    w->DrawNinePartImage(img, 10, 20, 100, 50);
+    auto d = w->Draws();
+    ASSERT_EQ(d.size(), 9u);
+    struct Want {
+      int quad;
+      float x0, y0, x1, y1;
+    } want[] = {
+        {NinePartImage::kTopLeft, 10, 20, 14, 22},     {NinePartImage::kTopRight, 102, 20, 110, 22},
+        {NinePartImage::kBottomRight, 102, 64, 110, 70}, {NinePartImage::kBottomLeft, 10, 64, 14, 70},
+        {NinePartImage::kTopEdge, 14, 20, 102, 22},    {NinePartImage::kBottomEdge, 14, 64, 102, 70},
+        {NinePartImage::kLeftEdge, 10, 22, 14, 64},    {NinePartImage::kRightEdge, 102, 22, 110, 64},
+        {NinePartImage::kCentre, 14, 22, 102, 64},
+    };
+    for (int i = 0; i < 9; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(d[i].op, Op::kDrawImageQuad);
+      EXPECT_EQ(d[i].image, img.bitmap.get());
+      EXPECT_EQ(d[i].tex.uv[0], static_cast<float>(want[i].quad));
+      ExpectQuadEdges(d[i].quad, want[i].x0, want[i].y0, want[i].x1, want[i].y1);
+    }
+  });
 }
 
 TEST_F(WindowTest, DrawThreePartImageStretchesOnlyTheMiddle) {

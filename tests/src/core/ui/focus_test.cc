@@ -191,6 +191,38 @@ TEST_F(FocusTest, WrapAroundAndReversedContainers) {
   EXPECT_EQ(focused(), a1);
 }
 
+TEST_F(FocusTest, ShiftTabEndsWhenRemovalsLeftThePlacePastTheEnd) {
+  struct Case {
+    const char* name;
+    bool wrap;
+    Layer* focused_after;
+  };
+  const Case cases[] = {
+      {"wrap-around: A is asked and has nothing", true, nullptr},
+      {"no wrap-around: A is passed over", false, b1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceLayer* a3 = AddControl("a3", a);
+    a->group.SetWrapAround(c.wrap);
+    ASSERT_TRUE(chain().SetFocus(a3));
+    ASSERT_EQ(a->group.current_index, 2);
+    // Members before the current one go, keeping focus: the place is now
+    // past the end of the one member left.
+    ASSERT_TRUE(a->group.RemoveControl(&a1->control_focus, true));
+    ASSERT_TRUE(a->group.RemoveControl(&a2->control_focus, true));
+    ASSERT_EQ(a->group.current_index, 2);
+    a3->control_focus.SetDisabled(true);
+    chain().FocusPrevious();  // Shift+Tab: must come back
+    EXPECT_EQ(focused(), c.focused_after);
+    // Back to the fixture's two groups for the next case.
+    a3->RemoveFromParent();
+    a->group.AddControl(&a1->control_focus);
+    a->group.AddControl(&a2->control_focus);
+    a->group.SetFocused(false);
+  }
+}
+
 TEST_F(FocusTest, RemovingTheCurrentGroupDropsFocus) {
   ASSERT_TRUE(chain().SetFocus(b1));
   EXPECT_TRUE(chain().RemoveGroup(&b->group));
@@ -230,6 +262,25 @@ TEST(ContainerFocusBehavior, SearchesWithAndWithoutAPlace) {
   group.current_index = 7;  // left past the end
   EXPECT_EQ(group.FindNext(false), nullptr);
   EXPECT_EQ(group.FindPrevious(false), &members[0]->control_focus);
+  struct Case {
+    bool wrap;
+    int32_t index;
+    bool first_enabled;
+  };
+  // From past the end every member is asked at most once, and the walk ends.
+  const Case past_end[] = {{true, 7, false}, {true, 3, false}, {false, 7, false},
+                           {true, 7, true},  {false, 3, true}};
+  for (const Case& c : past_end) {
+    SCOPED_TRACE(std::to_string(c.index) + (c.wrap ? " wrap" : "") +
+                 (c.first_enabled ? " first enabled" : ""));
+    group.SetWrapAround(c.wrap);
+    group.current_index = c.index;
+    members[0]->control_focus.SetDisabled(!c.first_enabled);
+    EXPECT_EQ(group.FindPrevious(true), c.first_enabled ? &members[0]->control_focus : nullptr);
+    EXPECT_EQ(group.current_index, c.first_enabled ? 0 : c.index);
+  }
+  members[0]->control_focus.SetDisabled(false);
+  group.SetWrapAround(true);
   EXPECT_FALSE(group.FocusNext());  // no chain
   members.clear();  // each control leaves the container as it dies
   EXPECT_TRUE(group.members.empty());

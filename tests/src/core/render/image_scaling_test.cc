@@ -1,0 +1,156 @@
+#include "src/core/render/image_scaling.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "src/core/render/bitmap_buffer_base.h"
+
+namespace lumetra {
+namespace {
+
+using Pixel = BitmapBufferBase::Pixel;
+
+int Channel(Pixel p, int c) {
+  return static_cast<int>((p >> (24 - 8 * c)) & 0xFF);
+}
+
+// Random premultiplied pixels: every colour channel at most the alpha.
+void FillPremultiplied(BitmapBufferBase& buffer, uint32_t seed) {
+  std::mt19937 random(seed);
+  for (int y = 0; y < buffer.height(); ++y) {
+    for (int x = 0; x < buffer.width(); ++x) {
+      const uint32_t a = random() % 256;
+      uint32_t p = a << 24;
+      for (int shift = 16; shift >= 0; shift -= 8)
+        p |= (a == 0 ? 0 : random() % (a + 1)) << shift;
+      buffer.Row(y)[x] = p;
+    }
+  }
+}
+
+// The mean of the source under each destination pixel's footprint, weighted
+// by the covered area, worked out in doubles.
+double AreaMean(const BitmapBufferBase& src, int dw, int dh, int x, int y, int c) {
+  const double sx = static_cast<double>(src.width()) / dw, sy = static_cast<double>(src.height()) / dh;
+  const double x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+  double sum = 0;
+  for (int j = static_cast<int>(y0); j < src.height() && j < y1; ++j) {
+    const double h = std::min<double>(y1, j + 1) - std::max<double>(y0, j);
+    for (int i = static_cast<int>(x0); i < src.width() && i < x1; ++i) {
+      const double w = std::min<double>(x1, i + 1) - std::max<double>(x0, i);
+      sum += w * h * Channel(src.Row(j)[i], c);
+    }
+  }
+  return sum / (sx * sy);
+}
+
+TEST(ScaleIntoLevel, ShrinksToTheAreaMeanOfEachFootprint) {
+  struct Case {
+    int sw, sh, dw, dh;
+  } cases[] = {
+      {256, 256, 128, 128}, {256, 256, 16, 16}, {100, 40, 50, 20}, {100, 40, 12, 5},
+      {100, 40, 6, 2},      {16, 200, 1, 12},   {33, 17, 7, 3},    {5, 5, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+    BitmapBufferBase src(c.sw, c.sh, c.sw + 3, c.sh);
+    FillPremultiplied(src, static_cast<uint32_t>(c.sw * 1000 + c.dw));
+    BitmapBufferBase dst(c.dw, c.dh, c.dw + 2, c.dh + 1);
+    dst.Clear();
+    ScaleIntoLevel(dst, src);
+    int worst = 0;
+    for (int y = 0; y < c.dh; ++y) {
+      for (int x = 0; x < c.dw; ++x) {
+        const Pixel p = dst.Row(y)[x];
+        for (int ch = 0; ch < 4; ++ch) {
+          const double want = AreaMean(src, c.dw, c.dh, x, y, ch);
+          worst = std::max(worst, static_cast<int>(std::ceil(std::fabs(Channel(p, ch) - want))));
+        }
+        // Still premultiplied.
+        EXPECT_LE(Channel(p, 1), Channel(p, 0));
+        EXPECT_LE(Channel(p, 2), Channel(p, 0));
+        EXPECT_LE(Channel(p, 3), Channel(p, 0));
+      }
+      // The padding stays as it was.
+      EXPECT_EQ(dst.Row(y)[c.dw], 0u);
+      EXPECT_EQ(dst.Row(y)[c.dw + 1], 0u);
+    }
+    EXPECT_LE(worst, 1);
+  }
+}
+
+TEST(ScaleIntoLevel, KeepsAFlatColourFlat) {
+  struct Case {
+    int sw, sh, dw, dh;
+  } cases[] = {{64, 64, 32, 32}, {100, 40, 12, 5}, {3, 3, 8, 7}, {1, 1, 4, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+    BitmapBufferBase src(c.sw, c.sh);
+    BitmapBufferBase::Fill(src, 0x80402010u);
+    BitmapBufferBase dst(c.dw, c.dh);
+    ScaleIntoLevel(dst, src);
+    for (int y = 0; y < c.dh; ++y) {
+      for (int x = 0; x < c.dw; ++x)
+        ASSERT_EQ(dst.Row(y)[x], 0x80402010u) << x << "," << y;
+    }
+  }
+}
+
+TEST(ScaleIntoLevel, GrowsBilinearlyBetweenPixelCentres) {
+  // Two pixels, black and white, stretched to eight: the centres sit at
+  // source x = (j + 0.5) / 4 - 0.5, clamped at the ends.
+  BitmapBufferBase src(2, 1);
+  src.Row(0)[0] = 0xFF000000u;
+  src.Row(0)[1] = 0xFFFFFFFFu;
+  BitmapBufferBase dst(8, 1);
+  ScaleIntoLevel(dst, src);
+  const int want[8] = {0, 0, 32, 96, 159, 223, 255, 255};
+  for (int x = 0; x < 8; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(Channel(dst.Row(0)[x], 1), want[x], 1);
+    EXPECT_EQ(Channel(dst.Row(0)[x], 0), 255);
+  }
+}
+
+// The chain shares the block sums of a level that halves the one above; it
+// must give exactly what scaling the source into each level gives.
+TEST(ScaleLevelsFromSource, GivesEachLevelWhatScalingTheSourceGives) {
+  struct Case {
+    int width, height;
+  } cases[] = {{256, 256}, {64, 16}, {16, 200}, {100, 40}, {512, 32}, {33, 17}, {16, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    BitmapBufferBase src(c.width, c.height, c.width + 1, c.height);
+    FillPremultiplied(src, static_cast<uint32_t>(c.width * 7 + c.height));
+    std::vector<std::unique_ptr<BitmapBufferBase>> chain, alone;
+    std::vector<BitmapBufferBase*> levels;
+    int w = c.width, h = c.height;
+    for (int i = 0; i < 4; ++i) {
+      w = std::max(w >> 1, 1);
+      h = std::max(h >> 1, 1);
+      chain.push_back(std::make_unique<BitmapBufferBase>(w, h, w + 1, h));
+      chain.back()->Clear();
+      levels.push_back(chain.back().get());
+      alone.push_back(std::make_unique<BitmapBufferBase>(w, h, w + 1, h));
+      alone.back()->Clear();
+      ScaleIntoLevel(*alone.back(), src);
+    }
+    ScaleLevelsFromSource(levels.data(), 4, src);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i + 1);
+      for (int y = 0; y < chain[i]->height(); ++y) {
+        for (int x = 0; x <= chain[i]->width(); ++x)
+          ASSERT_EQ(chain[i]->Row(y)[x], alone[i]->Row(y)[x]) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumetra
