@@ -588,8 +588,9 @@ TEST_F(PluginIETest, OnlyThePersonsOwnFileAndTheInstallationsPagesReadLocalFiles
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    if (step.grant)
+    if (step.grant) {
       EXPECT_EQ(GrantCommandLineUrl(Utf8ToWideString(step.url)), step.url.rfind("file:", 0) == 0);
+    }
     browser_->OpenTab(step.url);
     Settle();
     ovtest::RunOnAppThread([&] {
@@ -599,9 +600,10 @@ TEST_F(PluginIETest, OnlyThePersonsOwnFileAndTheInstallationsPagesReadLocalFiles
       EXPECT_EQ(page->feeds.size(), step.feeds);
     });
     // What the scope lets the person's page read, it reads.
-    if (step.want.AllowsAny() && step.feeds)
+    if (step.want.AllowsAny() && step.feeds) {
       EXPECT_TRUE(
           ovtest::WaitUntilLaunchable(browser_.get(), [&] { return NewestPageOf(step.url); }));
+    }
   }
   EXPECT_FALSE(GrantCommandLineUrl(u"file:///no/such/file.xml"));
   EXPECT_FALSE(GrantCommandLineUrl(Utf8ToWideString(server_.Url("/photos.html"))));

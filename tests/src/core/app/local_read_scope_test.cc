@@ -72,8 +72,9 @@ TEST_F(LocalReadScopeTest, ThePersonsFileBringsItsFolderAndTheFoldersBelow) {
     // What is read is the resolved path that was checked.
     const std::u16string read = scope.ResolveAllowedFile(c.url);
     EXPECT_EQ(!read.empty(), c.allowed);
-    if (c.allowed)
+    if (c.allowed) {
       EXPECT_EQ(read.find(u".."), std::u16string::npos);
+    }
   }
   EXPECT_TRUE(scope.AllowsFolder(Url("photos")));
   EXPECT_TRUE(scope.AllowsFolder(Url("photos/2009")));

@@ -231,8 +231,9 @@ class LocalFilesFromOutsideTest : public ::testing::Test {
           feed->RequestRange({0, 50});
         }
       });
-      if (!settled)
+      if (!settled) {
         EXPECT_TRUE(watcher.WaitFor(1)) << WideToUtf8String(feed->GetUrl());
+      }
       RunOnAppThread([&] {
         feed->feedChanged.disconnect(&watcher);
         for (const ContentItemPtr& item : feed->GetItems()) {
@@ -288,8 +289,9 @@ TEST_F(LocalFilesFromOutsideTest, WebPagesNeverOpenALocalFeed) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(Visit(c.markup, page_url).empty());
     const std::string said = testing::internal::GetCapturedStderr();
-    if (c.refused)
+    if (c.refused) {
       EXPECT_NE(said.find("is not opened"), std::string::npos) << said;
+    }
     EXPECT_TRUE(watch_->TakeOpened().empty());
   }
   RunOnAppThread([&] {
