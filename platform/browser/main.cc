@@ -5,6 +5,9 @@
 //   orvella-browser [URL] [--exit-after SECONDS]
 //   orvella-browser --list-items URL
 //
+// A URL may also be the path of a local file; a local file or file URL named
+// here is the person's own and the plug-in may read it.
+//
 // With a URL it opens a tab on it and runs until every tab has closed, or
 // for the given number of seconds; then it prints the journal of what
 // happened. Without one it reports what the plug-in serves. --list-items
@@ -25,6 +28,8 @@
 
 #include "common/class_ids.h"
 #include "platform/browser/browser.h"
+#include "platform/browser/command_line_address.h"
+#include "platform/browser/page_fetcher.h"
 #include "platform/com/unknown.h"
 #include "platform/win32/user.h"
 
@@ -33,6 +38,7 @@ namespace {
 typedef HRESULT (*DllGetClassObjectFn)(REFCLSID, REFIID, LPVOID*);
 typedef HRESULT (*DllCanUnloadNowFn)();
 typedef int (*ListItemsFn)(void (*)(const char*, void*), void*);
+typedef int (*TrustLocalFn)(const char*);
 
 // The answers of the plug-in's item listing.
 constexpr int kListOk = 0;
@@ -226,6 +232,14 @@ int main(int argc, char** argv) {
   if (!get_class_object || !can_unload) {
     std::fprintf(stderr, "orvella-browser: %s does not export the COM entries\n", path.c_str());
     return 1;
+  }
+  // A local path or file URL given here is the person's own request: the
+  // plug-in may read that file (and its folder's) for the page it becomes.
+  auto trust_local = reinterpret_cast<TrustLocalFn>(dlsym(module, "OrvellaTrustCommandLineUrl"));
+  for (std::string* address : {&options.url, &options.list_items_url}) {
+    *address = ovp::CommandLineAddress(*address);
+    if (trust_local && ovp::PageFetcher::SchemeOf(*address) == "file")
+      trust_local(address->c_str());
   }
   const char* target = options.url.empty() ? "the sample gallery" : options.url.c_str();
   void* factory = nullptr;

@@ -151,17 +151,28 @@ class HttpRequestIE::Channel : public HttpTransferSink,
   bool data_posted_ = false;
 };
 
-HttpRequest* HttpRequest::Create(const std::u16string& url, const std::u16string& method) {
-  return HttpRequestIE::Create(url, method);
+HttpRequest* HttpRequest::Create(const std::u16string& url,
+                                 const std::u16string& method,
+                                 const LocalReadScope& local) {
+  return HttpRequestIE::Create(url, method, local);
 }
 
-HttpRequestIE* HttpRequestIE::Create(const std::u16string& url, const std::u16string& method) {
+HttpRequestIE* HttpRequestIE::Create(const std::u16string& url,
+                                     const std::u16string& method,
+                                     const LocalReadScope& local) {
   DCHECK_ON_APPLICATION_THREAD();
-  std::string text;
-  if (!WideToUtf8(url, text))
+  if (!HttpRequestWatchAllows(url, local))
     return nullptr;
-  bool file = StartsWithNoCase(url, u"file://");
+  const bool file = StartsWithNoCase(url, u"file:");
+  // A local file is read only as an explicit local request, and then the
+  // path that was checked is the one read.
+  const std::u16string fetched = file ? local.ResolveAllowedFile(url) : url;
+  if (file && (fetched.empty() || method != u"GET"))
+    return nullptr;
   if (!file && !IsHttpUrl(url))
+    return nullptr;
+  std::string text;
+  if (!WideToUtf8(fetched, text))
     return nullptr;
   std::string wire = HttpTransferThread::NormalizeUrl(text);
   if (wire.empty())
@@ -246,7 +257,7 @@ void HttpRequestIE::StartHop() {
   channel_ = std::make_shared<Channel>(this);
   // The one network thread reads local files too: a named pipe would hold
   // it, and every request of the process, for ever, and a device never ends.
-  if (file_url_ && !IsFile(FileUrlToPath(url_))) {
+  if (file_url_ && !IsFile(FileUrlToPath(Utf8ToWideString(hop_url_)))) {
     channel_->transferDone(HttpTransferSink::Result::kFailed, 0, {});
     return;
   }
@@ -463,7 +474,7 @@ void HttpRequestIE::Complete(int result) {
       // A file read has no answer of its own: it succeeded when it ended
       // without error, except that a folder reads as nothing at all.
       if (file_url_)
-        status_ = IsDirectory(FileUrlToPath(url_)) ? kStatusFailed : 200;
+        status_ = IsDirectory(FileUrlToPath(Utf8ToWideString(hop_url_))) ? kStatusFailed : 200;
       break;
     case Result::kNotOk:
       break;

@@ -37,8 +37,11 @@ class HttpRequestIE : public HttpRequest {
   // Body bytes handed to the listener per dataAvailable call at most.
   static constexpr size_t kReadPieceBytes = 16384;
 
-  // Null when the URL is not an http, https or file URL.
-  static HttpRequestIE* Create(const std::u16string& url, const std::u16string& method);
+  // Null when the URL is not an http or https URL, or a file URL whose file
+  // |local| allows (read with "GET" only).
+  static HttpRequestIE* Create(const std::u16string& url,
+                               const std::u16string& method,
+                               const LocalReadScope& local = LocalReadScope());
 
   void Release() override;
   bool SetRequestHeader(const std::u16string& name, const std::u16string& value) override;

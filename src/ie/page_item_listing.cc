@@ -108,7 +108,8 @@ int OrvellaListActivePageItems(void (*emit)(const char* line, void* context), vo
       return;
     }
     // A page without feeds may be a feed itself: read its address as one.
-    ContentFeedPtr feed = ContentFeed::CreateForUrl(page->url);
+    // Read as the page may read: a local feed only when it is the person's own.
+    ContentFeedPtr feed = ContentFeed::CreateForUrl(page->url, page->localScope);
     if (!feed) {
       listing->Answer(kOrvellaListNoFeed);
       return;

@@ -10,10 +10,12 @@
 #include "platform/win32/user.h"
 #include "src/core/app/application_thread.h"
 #include "src/core/app/client_version.h"
+#include "src/core/app/local_read_scope.h"
 #include "src/core/app/plugin_module.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
 #include "src/ie/browser_version.h"
+#include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/thread_queue_ie.h"
 #include "src/win/com_identity.h"
@@ -28,12 +30,16 @@ std::u16string ResolveResource(const std::u16string& name) {
   return PluginIE::Instance()->GetResourcePath(name);
 }
 
-// Only the web goes to the browser or the desktop: a page, feed or service
-// answer must not make us open local files or other programs' schemes.
-bool IsWebUrl(const std::u16string& url) {
-  const Url parsed(url);
-  return parsed.has_authority() && (CompareNoCase(parsed.scheme().c_str(), u"http") == 0 ||
-                                    CompareNoCase(parsed.scheme().c_str(), u"https") == 0);
+// What a page may make the plug-in read of the local disk: the person's own
+// file named on the command line, an installation page its folder, any other
+// page nothing (a "file:" page reached from the web included).
+LocalReadScope LocalReadScopeOfPage(const std::u16string& url) {
+  if (TakeCommandLineGrant(url))
+    return LocalReadScope::ForPersonsFile(url);
+  LocalReadScope installation = LocalReadScope::ForInstallation();
+  if (installation.Allows(url))
+    return installation;
+  return LocalReadScope();
 }
 
 // A VARIANT owned for the length of one navigation.
@@ -101,6 +107,8 @@ void PluginIE::PageLoaded(IHTMLDocument2* document, HWND worker_window, int tab_
   entry.page = std::make_unique<WebPage>(url, this, entry.document);
   entry.tab_id = tab_id;
   WebPage* page = entry.page.get();
+  // Before the handlers see the page: they make its feeds with it.
+  page->localScope = LocalReadScopeOfPage(url);
   pages_.push_back(std::move(entry));
   page->NotifyPageLoaded();
   page->NotifyPageReady();

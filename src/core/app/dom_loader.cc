@@ -32,7 +32,7 @@ void DomLoader::dataAvailable(HttpRequest*) {}
 
 bool DomLoader::Start() {
   DCHECK_ON_APPLICATION_THREAD();
-  request_ = HttpRequest::Create(url_, u"GET");
+  request_ = HttpRequest::Create(url_, u"GET", local_);
   if (!request_)
     return false;
   request_->SetListener(this);

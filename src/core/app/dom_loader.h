@@ -1,7 +1,8 @@
 #pragma once
 
-// Fetches one URL over HTTP and turns the answer into a document (XML, or
-// offline HTML), parsing it off the application thread. The caller's function
+// Fetches one URL over HTTP (a local file only as AllowLocalRead says) and
+// turns the answer into a document (XML, or offline HTML), parsing it off the
+// application thread. The caller's function
 // hears of a load twice when it parses (status 1 on the parse thread, then 2
 // on the application thread) or once when it fails (status 0, application
 // thread).
@@ -85,6 +86,9 @@ class DomLoader : public HttpRequest::Listener {
                       const std::u16string& text,
                       const std::u16string& url,
                       const DomDocumentPtr& document);
+  // Lets the load read the local files |scope| allows; without this call a
+  // "file:" URL is not loaded at all. Before Start.
+  void AllowLocalRead(const LocalReadScope& scope) { local_ = scope; }
   // True when the request was created and sent.
   virtual bool Start();
   // Nothing more is reported; the loader deletes itself later on the
@@ -114,6 +118,7 @@ class DomLoader : public HttpRequest::Listener {
   uintptr_t user_data_;
   std::atomic<bool> cancelled_{false};
   ReleaseCallback on_release_;
+  LocalReadScope local_;
 };
 
 // The document of |bytes|: offline HTML when |html| (decoded by |charset|

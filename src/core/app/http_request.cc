@@ -1,5 +1,7 @@
 #include "src/core/app/http_request.h"
 
+#include <atomic>
+
 #include "src/core/app/client_version.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/trust.h"
@@ -29,6 +31,21 @@ void HttpRequest::SetListener(Listener* listener) {
 void HttpRequest::FireReadyStateChanged(HttpRequest* request) {
   if (request->listener_)
     request->listener_->readyStateChanged(request);
+}
+
+namespace {
+
+std::atomic<HttpRequestWatch> g_request_watch{nullptr};
+
+}  // namespace
+
+void SetHttpRequestWatchForTesting(HttpRequestWatch watch) {
+  g_request_watch = watch;
+}
+
+bool HttpRequestWatchAllows(const std::u16string& url, const LocalReadScope& local) {
+  const HttpRequestWatch watch = g_request_watch.load();
+  return !watch || watch(url, local);
 }
 
 void AddClientVersionHeader(HttpRequest* request, const std::u16string& url) {

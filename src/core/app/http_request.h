@@ -1,8 +1,9 @@
 #pragma once
 
-// One asynchronous HTTP exchange (or read of a "file://" URL). The caller
-// creates it, sets a listener, adds headers, sends exactly once, reads the
-// answer at ready state 3 and gives it up with Release.
+// One asynchronous HTTP exchange (or, when the caller's scope allows it, the
+// read of a local file). The caller creates it, sets a listener, adds
+// headers, sends exactly once, reads the answer at ready state 3 and gives it
+// up with Release.
 //
 // Threading: created, sent, read and released on the application thread; every
 // listener call arrives there. Release defers the deletion to a task on that
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "src/core/app/local_read_scope.h"
 
 namespace lumetra {
 
@@ -33,9 +36,14 @@ class HttpRequest {
   static constexpr int kReadyStateDone = 3;
 
   // A new request for |url| with |method| ("GET", "POST" or "PUT"), not yet
-  // sent, or null when the URL cannot be carried. Implemented by the browser
-  // host; it adds the client-version header for the maker's own sites.
-  static HttpRequest* Create(const std::u16string& url, const std::u16string& method);
+  // sent, or null when the URL cannot be carried. Only http and https are
+  // fetched: a "file:" URL is read only when |local| allows its file, and
+  // only with "GET"; redirects never lead to a local file. Implemented by the
+  // browser host; it adds the client-version header for the maker's own
+  // sites.
+  static HttpRequest* Create(const std::u16string& url,
+                             const std::u16string& method,
+                             const LocalReadScope& local = LocalReadScope());
 
   HttpRequest(const HttpRequest&) = delete;
   HttpRequest& operator=(const HttpRequest&) = delete;
@@ -76,6 +84,15 @@ class HttpRequest {
   int32_t tag_ = 0;
   Listener* listener_ = nullptr;
 };
+
+// Sees every request before it is made: its URL and the local files it may
+// read. For fuzzers and tests that check what outside input can reach;
+// answering false refuses the request (Create gives null). One at a time,
+// any thread; null removes it.
+using HttpRequestWatch = bool (*)(const std::u16string& url, const LocalReadScope& local);
+void SetHttpRequestWatchForTesting(HttpRequestWatch watch);
+// What the watch answers; true while there is none. Called by Create.
+bool HttpRequestWatchAllows(const std::u16string& url, const LocalReadScope& local);
 
 inline constexpr char16_t kClientVersionHeader[] = u"X-Orvella-Version";
 

@@ -1,10 +1,11 @@
 #include "src/core/app/preferences.h"
 
 #include <algorithm>
+#include <charconv>
 #include <set>
+#include <string_view>
+#include <type_traits>
 #include <utility>
-
-#include <boost/lexical_cast.hpp>
 
 #include "src/core/app/application_thread.h"
 #include "src/core/app/shared_service_mgr.h"
@@ -60,17 +61,52 @@ void Preferences::NotifyListeners(PropertyGroup*, const std::u16string& key, con
 
 namespace {
 
+// A decimal number as a whole: an optional sign, then digits (for a float
+// with an optional fraction and exponent), nothing before or after. Text a
+// general number parser would also take ("nan", "inf", hex forms, spaces)
+// is not a preference value.
+bool IsDecimalText(std::string_view text, bool integer) {
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+      ++i;
+    return i - start;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    ++i;
+  size_t mantissa = digits();
+  if (!integer && i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0)
+    return false;
+  if (!integer && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+      ++i;
+    if (digits() == 0)
+      return false;
+  }
+  return i == text.size();
+}
+
 template <typename T>
 bool ParseWhole(const std::u16string& text, T& value) {
   std::string utf8;
-  if (text.empty() || !WideToUtf8(text, utf8))
+  if (text.empty() || !WideToUtf8(text, utf8) || !IsDecimalText(utf8, std::is_integral_v<T>))
     return false;
-  try {
-    value = boost::lexical_cast<T>(utf8);
-    return true;
-  } catch (const boost::bad_lexical_cast&) {
+  // The parser takes no plus sign.
+  const char* begin = utf8.data() + (utf8[0] == '+' ? 1 : 0);
+  const char* end = utf8.data() + utf8.size();
+  T parsed{};
+  const std::from_chars_result result = std::from_chars(begin, end, parsed);
+  // Out of range (also a float that overflows) does not parse.
+  if (result.ec != std::errc() || result.ptr != end)
     return false;
-  }
+  value = parsed;
+  return true;
 }
 
 bool ParseText(const std::u16string& text, float& value) {

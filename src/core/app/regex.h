@@ -1,8 +1,14 @@
 #pragma once
 
-// Regular expressions. Patterns and subjects are matched as UTF-8 bytes,
-// Perl-like syntax, case-sensitive. A compiled pattern is immutable and may
-// be shared between threads.
+// Regular expressions on PCRE2. Patterns and subjects are matched as UTF-8
+// bytes, Perl-compatible syntax, case-sensitive. A compiled pattern is
+// immutable and may be shared between threads.
+//
+// Every match runs under a match limit and a depth limit (and, without the
+// JIT, a heap limit), so a pattern that backtracks without end — "(a|aa)*c"
+// on a long run of "a" — gives up within milliseconds instead of holding its
+// thread. A match that gives up counts as no match; the first time a pattern
+// gives up, one line on stderr says so.
 
 #include <cstddef>
 #include <memory>
@@ -34,24 +40,26 @@ class RegexMatchResult {
   std::vector<Group> groups_;
 };
 
-// Throws the library's error (a std::runtime_error) when the pattern does not
-// compile. For patterns from outside use TryCompileRegex.
+// Throws std::runtime_error with the library's message when the pattern does
+// not compile. For patterns from outside use TryCompileRegex.
 RegexPtr CompileRegex(const std::u16string& pattern);
-// Null when the pattern does not compile; `error`, when given, says why.
-// Subjects of a pattern compiled here are bounded: a text of more than
-// 64 KiB in UTF-8 matches nothing.
+// Null when the pattern does not compile (logged once per pattern text);
+// `error`, when given, says why. Subjects of a pattern compiled here are
+// bounded too: a text of more than 64 KiB in UTF-8 matches nothing.
 RegexPtr TryCompileRegex(const std::u16string& pattern,
                          std::string* error = nullptr);
-// True when the whole text matches. A null holder matches nothing, and so does
-// a match the library gives up on (it reports a failure, never a crash). Long
-// subjects are matched on a helper thread with a large stack, since the
-// matcher recurses per byte for repeated groups.
+// True when the whole text matches. A null holder matches nothing, and so
+// does a match that hits a limit.
 bool RegexMatches(const RegexPtr& regex, const std::u16string& text);
 bool RegexMatchWithGroups(const RegexPtr& regex, RegexMatchResult& result,
                           const std::u16string& text);
-// Every non-overlapping match replaced by `format` ("$1" names a group). A
-// null holder or a failed replacement gives the text unchanged.
+// Every non-overlapping match replaced by `format` ("$1" or "${1}" names a
+// group, "$$" is a dollar sign). A null holder, a bad format or a match that
+// hits a limit gives the text unchanged.
 std::u16string RegexReplace(const RegexPtr& regex, const std::u16string& text,
                             const std::u16string& format);
+
+// How many matches in this process have given up at a limit.
+size_t RegexLimitHitCount();
 
 }  // namespace lumetra

@@ -46,14 +46,6 @@ void Fail(std::string* error, std::string reason) {
     *error = std::move(reason);
 }
 
-// Outside input may name only web addresses: an absolute http or https URL
-// with a host.
-bool IsWebUrl(const std::u16string& text) {
-  Url url(text);
-  return (EqualsNoCase(url.scheme(), u"http") || EqualsNoCase(url.scheme(), u"https")) &&
-         url.has_authority() && !url.authority().empty();
-}
-
 std::shared_ptr<ContentFeed> MakeFeedOfType(const std::u16string& source, uint32_t type) {
   switch (type) {
     case ContentSources::kAskImages:
@@ -110,8 +102,10 @@ ContentFeed::ContentFeed(uint32_t type, const std::u16string& feed_url)
 
 ContentFeed::~ContentFeed() = default;
 
-std::shared_ptr<ContentFeed> ContentFeed::Create(const std::u16string& source, uint32_t type,
-                                                 FeedRequester requester, std::string* error) {
+std::shared_ptr<ContentFeed> ContentFeed::Create(const std::u16string& source,
+                                                 uint32_t type,
+                                                 const LocalReadScope& local,
+                                                 std::string* error) {
   if (type == ContentSources::kAttachment)
     return GetAttachmentFeed(ParseInt64Id(source));
   if (type == ContentSources::kJavaScript) {
@@ -119,34 +113,39 @@ std::shared_ptr<ContentFeed> ContentFeed::Create(const std::u16string& source, u
       Fail(error, "a script feed needs a feed URL");
       return nullptr;
     }
+    // Its page would be loaded from that address.
+    if (StartsWithNoCase(source, u"file:") && !local.Allows(source)) {
+      Fail(error, "a script feed from outside may not name a local file");
+      return nullptr;
+    }
     return JavaScriptContentFeed::Create(source);
   }
+  LocalReadScope scope;
   if (type == ContentSources::kLocalFile) {
-    if (requester != FeedRequester::kTrusted) {
-      Fail(error, "local folders open only from the product's own interface or a trusted page");
+    if (!local.AllowsFolder(source)) {
+      Fail(error, "a local folder opens only when the person asked for it");
       return nullptr;
     }
-    if (FileUrlToPath(source).empty()) {
-      Fail(error, "a local folder feed needs a file URL");
+    scope = LocalReadScope::ForFolder(source);
+  } else if (!IsWebUrl(source)) {
+    if (!local.Allows(source)) {
+      Fail(error, "a feed from outside must have an http or https URL");
       return nullptr;
     }
+    scope = local;
   }
   std::shared_ptr<ContentFeed> feed = MakeFeedOfType(source, type);
   if (!feed) {
     Fail(error, "no feed kind for content source " + std::to_string(type));
     return nullptr;
   }
-  if (type != ContentSources::kLocalFile && requester != FeedRequester::kTrusted &&
-      !IsWebUrl(source)) {
-    Fail(error, "a feed from outside must have an http or https URL");
-    return nullptr;
-  }
+  feed->localScope = std::move(scope);
   feed->Initialize();
   return feed;
 }
 
 std::shared_ptr<ContentFeed> ContentFeed::CreateForUrl(const std::u16string& url,
-                                                       FeedRequester requester,
+                                                       const LocalReadScope& local,
                                                        std::string* error) {
   if (url.empty()) {
     Fail(error, "no feed URL");
@@ -154,7 +153,7 @@ std::shared_ptr<ContentFeed> ContentFeed::CreateForUrl(const std::u16string& url
   }
   if (StartsWithNoCase(url, kJsFeedPrefix))
     return Create(url.substr(std::char_traits<char16_t>::length(kJsFeedPrefix)),
-                  ContentSources::kJavaScript, requester, error);
+                  ContentSources::kJavaScript, local, error);
   std::u16string feed_url = url;
   if (StartsWithNoCase(url, kFeedPrefix))
     feed_url = url.substr(std::char_traits<char16_t>::length(kFeedPrefix));
@@ -162,13 +161,7 @@ std::shared_ptr<ContentFeed> ContentFeed::CreateForUrl(const std::u16string& url
     Fail(error, "no feed URL after \"feed:\"");
     return nullptr;
   }
-  if (requester != FeedRequester::kTrusted && !IsWebUrl(feed_url)) {
-    Fail(error, "a feed from outside must have an http or https URL");
-    return nullptr;
-  }
-  auto feed = std::make_shared<RssContentFeed>(feed_url);
-  feed->Initialize();
-  return feed;
+  return Create(feed_url, ContentSources::kRss, local, error);
 }
 
 std::shared_ptr<ContentFeed> ContentFeed::CreateEmpty() {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "src/core/app/dom_document.h"
+#include "src/core/app/local_read_scope.h"
 #include "src/core/app/signals.h"
 #include "src/core/feeds/content_item.h"
 #include "src/core/feeds/java_script_property_group.h"
@@ -48,12 +49,6 @@ struct ContentSources {
   };
 };
 
-// Who asks for a feed. Input from outside (pages that are not trusted,
-// launch URLs, feeds, service answers) may name web feeds only: it never
-// opens local files or folders. The product's own interface and trusted
-// pages may.
-enum class FeedRequester { kOutside, kTrusted };
-
 // A half-open range of item indexes.
 struct IndexRange {
   int32_t begin = 0;
@@ -81,15 +76,21 @@ class ContentFeed : public std::enable_shared_from_this<ContentFeed> {
   ContentFeed& operator=(const ContentFeed&) = delete;
 
   // The feed of a content-source id with |source| as its URL, initialised;
-  // empty for ids without a class and for input the requester may not use
-  // (|error| then says why).
-  static std::shared_ptr<ContentFeed> Create(const std::u16string& source, uint32_t type,
-                                             FeedRequester requester = FeedRequester::kOutside,
+  // empty for ids without a class and for a source the caller may not open
+  // (|error| then says why). This is the one way in for feeds made from
+  // outside text. Input from outside (pages, launch URLs, feeds, service
+  // answers) comes with the empty scope and may name web feeds only; a local
+  // feed file needs a |local| scope that allows it, and a local folder
+  // (content source 21) one that allows the folder. A local feed reads with
+  // the caller's scope, a folder feed with its folder's, a web feed with none.
+  static std::shared_ptr<ContentFeed> Create(const std::u16string& source,
+                                             uint32_t type,
+                                             const LocalReadScope& local = LocalReadScope(),
                                              std::string* error = nullptr);
   // "jsfeed:" gives a script feed, "feed:" (any case) and plain URLs an RSS
-  // feed; empty for an empty or unusable URL.
+  // feed, through Create; empty for an empty or unusable URL.
   static std::shared_ptr<ContentFeed> CreateForUrl(const std::u16string& url,
-                                                   FeedRequester requester = FeedRequester::kOutside,
+                                                   const LocalReadScope& local = LocalReadScope(),
                                                    std::string* error = nullptr);
   // A plain initialised feed without URL whose ranges are closed at [0, 0).
   static std::shared_ptr<ContentFeed> CreateEmpty();
@@ -112,6 +113,8 @@ class ContentFeed : public std::enable_shared_from_this<ContentFeed> {
   const ContentItemList& GetItems() const { return items; }
 
   const std::u16string& GetUrl() const { return feedUrl; }
+  // The local files this feed's loads may read; set only by Create.
+  const LocalReadScope& GetLocalReadScope() const { return localScope; }
   void SetUrl(const std::u16string& url);
   void SetNavBarIcon(const std::u16string& url);
   void SetNavBarText(const std::u16string& text);
@@ -155,6 +158,7 @@ class ContentFeed : public std::enable_shared_from_this<ContentFeed> {
 
  private:
   std::u16string feedUrl;
+  LocalReadScope localScope;
   std::map<std::u16string, ContentItemPtr> guidIndex;
   std::unique_ptr<JavaScriptPropertyGroup> propertyGroup;
   DomNodePtr feedData;

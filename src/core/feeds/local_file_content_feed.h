@@ -1,7 +1,8 @@
 #pragma once
 
-// The image files of one local folder, named by a file URL. Made only for
-// the product's own interface and trusted pages (see FeedRequester). This
+// The image files of one local folder, named by a file URL. Made only by
+// ContentFeed::Create for a caller whose scope allows the folder (the
+// person's own choice); it then reads that folder only. This
 // first form is the feed of its content source; listing the folder comes
 // with the local folder feed.
 

@@ -29,19 +29,15 @@ bool IsSamePage(const std::u16string& a, const std::u16string& b) {
   return CompareNoCase(x.c_str(), y.c_str()) == 0;
 }
 
-// A link the walk may follow: another page, and one the page may send us to.
-bool IsFollowableLink(const std::u16string& link, const std::u16string& page_url) {
-  return !link.empty() && !IsSamePage(link, page_url) && IsFetchableFromPage(page_url, link);
+// A link the walk may follow: another page, and one the feed may fetch (a
+// web feed never reaches a local file, whatever its pages link to).
+bool IsFollowableLink(const std::u16string& link,
+                      const std::u16string& page_url,
+                      const LocalReadScope& scope) {
+  return !link.empty() && !IsSamePage(link, page_url) && scope.MayFetch(link);
 }
 
 }  // namespace
-
-bool IsFetchableFromPage(const std::u16string& page_url, const std::u16string& url) {
-  Url parsed(url);
-  if (EqualsNoCase(parsed.scheme(), u"http") || EqualsNoCase(parsed.scheme(), u"https"))
-    return true;
-  return EqualsNoCase(parsed.scheme(), u"file") && EqualsNoCase(Url(page_url).scheme(), u"file");
-}
 
 RelativePagingContentFeed::RelativePagingContentFeed(const std::u16string& feed_url,
                                                      uint32_t type)
@@ -98,7 +94,12 @@ void RelativePagingContentFeed::PageApplied() {}
 
 void RelativePagingContentFeed::ApplyPageIcon(const std::u16string&, const std::u16string&) {}
 
-void RelativePagingContentFeed::ApplyParsedPageState() {}
+void RelativePagingContentFeed::ApplyFeedItemState(const PageResult& page) {
+  // Each page brings its own: a page read for a load that was cancelled is
+  // never applied, so its stylesheet cannot land on a later page.
+  if (page.feedStylesheetUrl && feedItem)
+    feedItem->stylesheetUrl = *page.feedStylesheetUrl;
+}
 
 void RelativePagingContentFeed::LoadNextPage() {
   // The timer's task may be what runs this; it is a copy, so the timer can go.
@@ -109,6 +110,8 @@ void RelativePagingContentFeed::LoadNextPage() {
     runningLoad = DomLoader::Create(
         url, IsHtml(), [this](DomLoaderResults& result) { OnLoaderResult(result); }, 0,
         [self = shared_from_this()] { self->LoaderReleased(); });
+    // Only a feed the factory made for a local file has a scope to give.
+    runningLoad->AllowLocalRead(GetLocalReadScope());
     // A load that cannot start never reports; end the walk as a failed
     // page would, or the feed would wait for it forever.
     if (!runningLoad->Start())
@@ -168,7 +171,7 @@ void RelativePagingContentFeed::ApplyLoadedPage(DomLoaderResults& result) {
     page = std::make_unique<PageResult>();
   // A signal slot below may drop the last outside reference to this feed.
   std::shared_ptr<ContentFeed> keep = shared_from_this();
-  ApplyParsedPageState();
+  ApplyFeedItemState(*page);
   ApplyPageIcon(result.url, page->iconUrl);
   AddPageItems(result.url, page->items, page->previousPageUrl, page->nextPageUrl,
                page->parseResult, page->title);
@@ -200,9 +203,12 @@ void RelativePagingContentFeed::AddPageItems(const std::u16string& page_url,
   title = page_title;
   bool usable = parse_result && !page_items.empty();
   std::u16string previous =
-      usable && IsFollowableLink(previous_page_url, page_url) ? previous_page_url : std::u16string();
-  std::u16string next =
-      usable && IsFollowableLink(next_page_url, page_url) ? next_page_url : std::u16string();
+      usable && IsFollowableLink(previous_page_url, page_url, GetLocalReadScope())
+          ? previous_page_url
+          : std::u16string();
+  std::u16string next = usable && IsFollowableLink(next_page_url, page_url, GetLocalReadScope())
+                            ? next_page_url
+                            : std::u16string();
   int32_t n = static_cast<int32_t>(page_items.size());
   switch (direction) {
     case kFirstPage:
@@ -239,7 +245,7 @@ void RelativePagingContentFeed::LoadFromDocument(const DomDocumentPtr& document,
     return;
   direction = kFirstPage;
   PageResult page = ParsePage(document, url);
-  ApplyParsedPageState();
+  ApplyFeedItemState(page);
   AddPageItems(url, page.items, page.previousPageUrl, page.nextPageUrl, page.parseResult,
                page.title);
 }

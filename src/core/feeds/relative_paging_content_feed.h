@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "src/core/app/async_timer.h"
@@ -33,12 +34,10 @@ struct PageResult {
   std::u16string nextPageUrl;
   std::u16string iconUrl;
   std::u16string title;
+  // The stylesheet the page names for the feed item, when the reader has
+  // one; stored on the feed item before the page's items are added.
+  std::optional<std::u16string> feedStylesheetUrl;
 };
-
-// Whether a page at |page_url| may make the program fetch |url|: web
-// addresses always, local files only from a page that is itself a local file
-// (one the product opened), so that outside pages never reach the disk.
-bool IsFetchableFromPage(const std::u16string& page_url, const std::u16string& url);
 
 class RelativePagingContentFeed : public ContentFeed {
  public:
@@ -86,13 +85,9 @@ class RelativePagingContentFeed : public ContentFeed {
   std::u16string nextPageUrl;
   std::u16string previousPageUrl;
 
- protected:
-  // Called on the application thread after a page was parsed and before its
-  // icon and items are applied, for what ParsePage kept aside on the parse
-  // thread and only the application thread may store.
-  virtual void ApplyParsedPageState();
-
  private:
+  // What the page result holds for the feed item; on the application thread.
+  void ApplyFeedItemState(const PageResult& page);
   void ParseLoadedPage(DomLoaderResults& result);
   void ApplyLoadedPage(DomLoaderResults& result);
   void OnPageFailed(DomLoaderResults& result);

@@ -125,16 +125,37 @@ int32_t ScreenDistance(int32_t width, int32_t height) {
   return static_cast<int32_t>(distance);
 }
 
+// The local files the reading on this thread may keep as media: those of
+// the paged feed whose page is being read, none for every other reader (ad
+// answers, script items), so media outside the web are dropped by default.
+const LocalReadScope*& ReadingScope() {
+  thread_local const LocalReadScope* scope = nullptr;
+  return scope;
+}
+
+class ReadingScopeGuard {
+ public:
+  explicit ReadingScopeGuard(const LocalReadScope& scope)
+      : previous_(std::exchange(ReadingScope(), &scope)) {}
+  ~ReadingScopeGuard() { ReadingScope() = previous_; }
+  ReadingScopeGuard(const ReadingScopeGuard&) = delete;
+  ReadingScopeGuard& operator=(const ReadingScopeGuard&) = delete;
+
+ private:
+  const LocalReadScope* previous_;
+};
+
+bool MayFetchMedia(const std::u16string& url) {
+  const LocalReadScope* scope = ReadingScope();
+  return scope ? scope->MayFetch(url) : IsWebUrl(url);
+}
+
 // The reference is checked as written too, since resolution reads some
 // schemes ("data:") as relative paths.
-bool IsAllowedMediaUrl(const std::u16string& base_url,
-                       const std::u16string& reference,
-                       const std::u16string& url) {
-  if (reference.empty())
-    return true;
-  if (Url(reference).has_scheme() && !IsFetchableFromPage(base_url, reference))
+bool IsAllowedMediaUrl(const std::u16string& reference, const std::u16string& url) {
+  if (!reference.empty() && Url(reference).has_scheme() && !MayFetchMedia(reference))
     return false;
-  return IsFetchableFromPage(base_url, url);
+  return url.empty() || MayFetchMedia(url);
 }
 
 bool IsBlogHost(const std::u16string& base_url) {
@@ -158,7 +179,7 @@ void ParseMediaEntry(ContentItem& item,
   MediaContent entry;
   std::u16string reference = element->GetAttribute(u"url");
   entry.url = Resolve(base_url, reference);
-  if (!IsAllowedMediaUrl(base_url, reference, entry.url))
+  if (!IsAllowedMediaUrl(reference, entry.url))
     return;
   entry.referer = Resolve(base_url, element->GetAttributeNS(kLayoutNamespaceUri, u"referer"));
   entry.type = MediaType(element->GetAttribute(u"type"));
@@ -186,7 +207,7 @@ void ParseEnclosure(CandidateList& candidates,
   MediaContent entry;
   std::u16string reference = element->GetAttribute(u"url");
   entry.url = Resolve(base_url, reference);
-  if (!IsAllowedMediaUrl(base_url, reference, entry.url))
+  if (!IsAllowedMediaUrl(reference, entry.url))
     return;
   entry.referer = Resolve(base_url, element->GetAttributeNS(kLayoutNamespaceUri, u"url"));
   entry.type = MediaType(element->GetAttribute(u"type"));
@@ -266,20 +287,11 @@ void RssContentFeed::ApplyPageIcon(const std::u16string&, const std::u16string& 
   SetNavBarIcon(icon_url);
 }
 
-void RssContentFeed::ApplyParsedPageState() {
-  std::optional<std::u16string> stylesheet;
-  {
-    std::lock_guard<std::mutex> lock(pendingStylesheetLock);
-    stylesheet = std::exchange(pendingStylesheet, std::nullopt);
-  }
-  if (stylesheet && feedItem)
-    feedItem->stylesheetUrl = *stylesheet;
-}
-
 PageResult RssContentFeed::ParsePage(const DomDocumentPtr& document,
                                      const std::u16string& page_url) {
   PageResult page;
   RssDocument rss;
+  const ReadingScopeGuard reading(GetLocalReadScope());
   if (!ParseDocument(page_url, document, rss))
     return page;
   page.parseResult = true;
@@ -291,12 +303,9 @@ PageResult RssContentFeed::ParsePage(const DomDocumentPtr& document,
   if (rss.stylesheetUrl.empty())
     rss.stylesheetUrl = GetSettingValue(u"Layout", u"Stylesheet-Override",
                                         GetSettingsOverrideMap(), std::u16string());
-  {
-    // The feed item belongs to the application thread; it takes this value
-    // there, before the page's items are added.
-    std::lock_guard<std::mutex> lock(pendingStylesheetLock);
-    pendingStylesheet = rss.stylesheetUrl;
-  }
+  // The feed item belongs to the application thread; it takes this value
+  // there, before the page's items are added.
+  page.feedStylesheetUrl = rss.stylesheetUrl;
   if (rss.feedData)
     SetFeedData(rss.feedData);
   AdoptItems(shared_from_this(), page.items, rss);

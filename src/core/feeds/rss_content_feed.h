@@ -7,13 +7,13 @@
 //
 // Threading: ParsePage and the static readers run on whatever thread calls
 // them (the loader's parse thread for pages) and touch only the document,
-// the new items and the RssDocument. The page's feed-level stylesheet is
-// kept aside under a lock and stored on the feed item on the application
-// thread before the page's items are added.
+// the new items and the RssDocument. The page's feed-level stylesheet goes
+// back in the page result and is stored on the feed item on the application
+// thread before the page's items are added. Media URLs outside the web are
+// dropped unless they are files the feed's scope allows (ParsePage); the
+// static readers keep web media only.
 
 #include <map>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include "src/core/app/dom_document.h"
@@ -71,12 +71,6 @@ class RssContentFeed : public RelativePagingContentFeed, public has_slots {
                                 const DomNodePtr& item_element,
                                 const DomDocumentPtr& document);
 
- protected:
-  void ApplyParsedPageState() override;
-
- private:
-  std::mutex pendingStylesheetLock;
-  std::optional<std::u16string> pendingStylesheet;
 };
 
 }  // namespace lumetra

@@ -1,5 +1,6 @@
 #include "src/core/feeds/rss_page_handler.h"
 
+#include <cstdio>
 #include <set>
 
 #include "src/core/app/application_thread.h"
@@ -7,7 +8,6 @@
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
-#include "src/core/feeds/rss_content_feed.h"
 #include "src/core/feeds/site_hosts.h"
 #include "src/core/feeds/web_page.h"
 
@@ -24,10 +24,8 @@ constexpr char16_t kUid[] = u"uid";
 constexpr const char16_t* kFeedTypes[] = {u"application/rss+xml", u"application/atom+xml",
                                           u"text/xml"};
 
-// "#key value": the key names a feed (and, after a comma, an attribute).
 const RegexPtr& SpanPattern() {
-  static const RegexPtr* pattern =
-      new RegexPtr(CompileRegex(u"\\s*#([A-Za-z0-9_:.,\\-]+) (.+?)\\s*"));
+  static const RegexPtr* pattern = new RegexPtr(CompileRegex(kFeedMarkerPattern));
   return *pattern;
 }
 
@@ -64,10 +62,18 @@ std::u16string RecordValue(const std::u16string& attribute, const std::u16string
   return IsUrlAttribute(attribute) ? UrlDecode(value) : value;
 }
 
-ContentFeedPtr NewFeed(const std::u16string& url) {
-  auto feed = std::make_shared<RssContentFeed>(url);
-  feed->Initialize();
-  return feed;
+// The feed of an advertised URL, through the factory's gate: the page's own
+// scope decides whether a local feed file may be read (none for a page from
+// the web). Empty when it may not be opened.
+ContentFeedPtr NewFeed(const WebPage& page, const std::u16string& url, std::string* why = nullptr) {
+  return ContentFeed::Create(url, ContentSources::kRss, page.localScope, why);
+}
+
+// Said once per link and page visit, so that a person who wonders why a
+// page offers nothing learns it.
+void ReportRefusedFeed(const WebPage& page, const std::u16string& url, const std::string& why) {
+  std::fprintf(stderr, "orvella: the feed %s advertised by %s is not opened: %s\n",
+               WideToUtf8String(url).c_str(), WideToUtf8String(page.url).c_str(), why.c_str());
 }
 
 }  // namespace
@@ -104,6 +110,14 @@ void RssPageHandler::pageLoaded(WebPage* page) {
     std::u16string href = ResolveUrl(page->url, link->GetAttribute(u"href"));
     if (!seen.insert(href).second)
       continue;
+    // A link the page may not open (a local file seen from the web, script,
+    // data) is passed over whole: it names no feed, no gallery, no launch.
+    std::string why;
+    ContentFeedPtr feed = NewFeed(*page, href, &why);
+    if (!feed) {
+      ReportRefusedFeed(*page, href, why);
+      continue;
+    }
     std::u16string id = link->GetAttribute(u"id");
     if (ContainsNoCase(link->GetAttribute(u"class"), u"mbf-only")) {
       if (context->exclusiveFeedUrl.empty()) {
@@ -117,11 +131,9 @@ void RssPageHandler::pageLoaded(WebPage* page) {
     }
     if (page->FindFeed(href))
       continue;
-    ContentFeedPtr feed = std::make_shared<RssContentFeed>(href);
     pendingFeeds[feed] = Pending{id, page->pageId};
     feed->feedChanged.connect(this, &RssPageHandler::OnFeedChanged);
     page->AddFeed(feed);
-    feed->Initialize();
     // A feed that answers at once (a failure, a cached page) reports here.
     feed->RequestRange({0, 1});
   }
@@ -189,10 +201,10 @@ bool RssPageHandler::CreateFeedForElement(WebPage* page,
   RssContext* context = ContextOf(page);
   if (!context || CompareNoCase(element.tag_name.c_str(), u"img") != 0)
     return false;
-  return MatchElement(page->url, element, *context, feed, item);
+  return MatchElement(*page, element, *context, feed, item);
 }
 
-bool RssPageHandler::MatchElement(const std::u16string& page_url,
+bool RssPageHandler::MatchElement(const WebPage& page,
                                   const PageElementInfo& element,
                                   RssContext& context,
                                   ContentFeedPtr& feed,
@@ -221,19 +233,20 @@ bool RssPageHandler::MatchElement(const std::u16string& page_url,
         attribute = key.substr(comma + 1);
         key.erase(comma);
       }
-      return FindRecord(context, key, attribute, value, feed, item);
+      return FindRecord(page, context, key, attribute, value, feed, item);
     }
     if (holder->HasAttribute(u"href") &&
-        FindRecord(context, kAnyFeedKey, kLinkUrl,
-                   ResolveUrl(page_url, holder->GetAttribute(u"href")), feed, item))
+        FindRecord(page, context, kAnyFeedKey, kLinkUrl,
+                   ResolveUrl(page.url, holder->GetAttribute(u"href")), feed, item))
       return true;
   }
-  std::u16string source = ResolveUrl(page_url, node->GetAttribute(u"src"));
-  return FindRecord(context, kAnyFeedKey, kThumbnailUrl, source, feed, item) ||
-         FindRecord(context, kAnyFeedKey, kContentUrl, source, feed, item);
+  std::u16string source = ResolveUrl(page.url, node->GetAttribute(u"src"));
+  return FindRecord(page, context, kAnyFeedKey, kThumbnailUrl, source, feed, item) ||
+         FindRecord(page, context, kAnyFeedKey, kContentUrl, source, feed, item);
 }
 
-bool RssPageHandler::FindRecord(RssContext& context,
+bool RssPageHandler::FindRecord(const WebPage& page,
+                                RssContext& context,
                                 const std::u16string& key,
                                 const std::u16string& attribute,
                                 const std::u16string& value,
@@ -248,7 +261,10 @@ bool RssPageHandler::FindRecord(RssContext& context,
   auto mapped = context.idMap.find(key);
   if (mapped == context.idMap.end())
     return false;
-  feed = NewFeed(mapped->second);
+  ContentFeedPtr made = NewFeed(page, mapped->second);
+  if (!made)
+    return false;
+  feed = std::move(made);
   if (attribute == kUid) {
     item = std::make_shared<ContentItem>(feed);
     item->guid = value;
@@ -279,8 +295,10 @@ bool RssPageHandler::GetFeedForPage(WebPage* page, ContentFeedPtr& feed) {
     }
     RssContext* context = ContextOf(page);
     if (context && !context->exclusiveFeedUrl.empty()) {
-      feed = NewFeed(context->exclusiveFeedUrl);
-      return true;
+      if (ContentFeedPtr made = NewFeed(*page, context->exclusiveFeedUrl)) {
+        feed = std::move(made);
+        return true;
+      }
     }
   }
   return false;

@@ -8,6 +8,8 @@
 // the feed that launching the page opens, "mbf-item" on a span beside an
 // image names the item the image stands for.
 //
+// Every feed it makes comes through ContentFeed::Create with the page's
+// local-read scope, so a page from the web never opens a local feed file.
 // Its pending feeds know their page by number only: a page destroyed before
 // its feed answers is simply not found.
 //
@@ -26,6 +28,15 @@ namespace lumetra {
 // Space- or comma-separated second-level labels of sites whose pages get no
 // feeds from discovery (in the "SiteHosts" settings group); none by default.
 inline constexpr char16_t kFeedDiscoveryExcludedLabelsKey[] = u"FeedDiscoveryExcludedLabels";
+
+// The text of an "mbf-item" span, "#key value": the key names a feed (and,
+// after a comma, an attribute); the value is the rest without the white space
+// that ends it (one white-space character when there is nothing else). The
+// value is "everything up to the last non-space", not "as little as possible
+// before trailing space": the lazy form retries the trailing match at every
+// character and is quadratic on a long run of white space.
+inline constexpr char16_t kFeedMarkerPattern[] =
+    u"\\s*#([A-Za-z0-9_:.,\\-]+) (.*\\S|\\s)\\s*";
 
 class RssPageHandler : public WebPageHandler, public has_slots {
  public:
@@ -57,13 +68,15 @@ class RssPageHandler : public WebPageHandler, public has_slots {
 
   // A feed made by pageLoaded reported its first page (or its failure).
   void OnFeedChanged(std::shared_ptr<ContentFeed> feed);
-  bool MatchElement(const std::u16string& page_url,
+  bool MatchElement(const WebPage& page,
                     const PageElementInfo& element,
                     RssContext& context,
                     ContentFeedPtr& feed,
                     ContentItemPtr& item);
-  // URL values are compared in their decoded form on both sides.
-  bool FindRecord(RssContext& context,
+  // URL values are compared in their decoded form on both sides. A feed made
+  // for an id-map entry comes through the factory with the page's scope.
+  bool FindRecord(const WebPage& page,
+                  RssContext& context,
                   const std::u16string& key,
                   const std::u16string& attribute,
                   const std::u16string& value,

@@ -93,13 +93,15 @@ void WebPage::NotifyPageReady() {
     lumetra::NotifyPageReady(this);
 }
 
-void WebPage::NotifyPageUnloaded() {
+void WebPage::NotifyPageUnloaded(const PageHandlerList& handlers) {
   DCHECK_ON_APPLICATION_THREAD();
+  // The host hides its launch button for the page before any handler lets
+  // go of what the button would launch.
+  NotifyHostPageUnloaded(this);
   auto handler = pageHandlerRef.lock();
   if (handler && handler->builtInHandlersEnabled)
-    lumetra::NotifyPageUnloaded(this);
+    lumetra::NotifyPageUnloaded(this, handlers);
   feeds.clear();
-  NotifyHostPageUnloaded(this);
 }
 
 bool WebPage::GetElementIconRect(const DomNodePtr& element, float rect[4]) {

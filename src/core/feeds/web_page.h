@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "src/core/app/dom_document.h"
+#include "src/core/app/local_read_scope.h"
 #include "src/core/app/object_wrapper.h"
 #include "src/core/app/signals.h"
 #include "src/core/app/variant.h"
@@ -74,8 +75,9 @@ class WebPage : public has_slots {
   // The page events the browser host fires, in this order.
   void NotifyPageLoaded();
   void NotifyPageReady();
-  // Before the page is dropped; empties |feeds|.
-  void NotifyPageUnloaded();
+  // Before the page is dropped: the host first, then the page handlers
+  // (|handlers|, the registry unless given); empties |feeds|.
+  void NotifyPageUnloaded(const PageHandlerList& handlers = GetPageHandlers());
 
   // The questions of the plug-in's hover and launch handling, answered by
   // the page's script page handler; false once that handler is gone.
@@ -120,6 +122,11 @@ class WebPage : public has_slots {
 
   std::u16string url;
   DomDocumentPtr document;
+  // The local files this page may make the program read: none, unless the
+  // browser host knows the page for the person's own file or one of the
+  // installation's (LocalReadScope). Never derived from the address alone: a
+  // "file:" page reached from the web reads nothing local.
+  LocalReadScope localScope;
   Delegate* delegate;  // not owned; may be null
   bool launchable = false;
   int32_t hostValue = 0;

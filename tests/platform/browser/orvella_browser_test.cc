@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -68,6 +70,60 @@ TEST(OrvellaBrowserProgram, ListsTheItemsOfThePagesFeed) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, want);
   }
+}
+
+// A feed on disk whose items show pictures beside it.
+std::string LocalFeed(const std::filesystem::path& folder) {
+  std::string feed =
+      "<?xml version='1.0'?><rss version='2.0' xmlns:media='http://search.yahoo.com/mrss/'>"
+      "<channel><title>Mine</title>";
+  for (const char* n : {"one", "two"}) {
+    const std::string media = "file://" + (folder / (std::string(n) + ".jpg")).string();
+    feed += std::string("<item><title>Mine ") + n + "</title><guid>" + n +
+            "</guid><media:content url='" + media + "'/><media:thumbnail url='" + media +
+            "'/></item>";
+  }
+  return feed + "</channel></rss>";
+}
+
+TEST(OrvellaBrowserProgram, ListsTheItemsOfTheLocalFeedThePersonNames) {
+  ovtest::TempHome home;
+  ovtest::TempDir dir;
+  const std::filesystem::path folder = dir.path() / "my pictures";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "feed.xml") << LocalFeed(folder);
+  const std::string media = "file://" + folder.string() + "/";
+  const std::string want = "0\tMine one\t" + media + "one.jpg\t" + media + "one.jpg\t\n" +
+                           "1\tMine two\t" + media + "two.jpg\t" + media + "two.jpg\t\n";
+  // As a path and as a file URL.
+  for (const std::string& named : {(folder / "feed.xml").string(),
+                                   "file://" + dir.path().string() + "/my%20pictures/feed.xml"}) {
+    SCOPED_TRACE(named);
+    ovtest::ProgramResult r =
+        ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser"), "--list-items", named});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, want);
+  }
+}
+
+TEST(OrvellaBrowserProgram, AWebPageThatNamesALocalFeedListsNothingAndSaysWhy) {
+  ovtest::TempHome home;
+  ovtest::TempDir dir;
+  std::ofstream(dir.path() / "feed.xml") << LocalFeed(dir.path());
+  const std::string local = "file://" + (dir.path() / "feed.xml").string();
+  ovtest::TestHttpServer server;
+  server.Route("/page.html",
+               ovtest::TestHttpServer::Response::Text(
+                   "<html><head><link rel='alternate' type='application/rss+xml' href='" + local +
+                       "'></head><body></body></html>",
+                   "text/html"));
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url("/page.html")});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_NE(r.err.find(local + " advertised by " + server.Url("/page.html") + " is not opened"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(OrvellaBrowserProgram, ListingAPageWithoutMediaFailsWithAMessage) {

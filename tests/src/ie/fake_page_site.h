@@ -31,10 +31,19 @@ class FakeBrowser : public ovp::ComObject<IWebBrowser2> {
     *document = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT Navigate2(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override {
-    return E_NOTIMPL;
+  HRESULT Navigate2(VARIANT* url, VARIANT* flags, VARIANT*, VARIANT*, VARIANT*) override {
+    ++navigations;
+    if (url && url->vt == VT_BSTR && url->bstrVal)
+      last_url = ovp::BstrToU16String(url->bstrVal);
+    last_flags = flags && flags->vt == VT_I4 ? flags->lVal : -1;
+    return navigate_answer;
   }
   int reads = 0;
+  // What Navigate2 answers, and what it was asked.
+  HRESULT navigate_answer = E_NOTIMPL;
+  int navigations = 0;
+  std::u16string last_url;
+  LONG last_flags = -1;
 
  private:
   std::u16string url_;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -99,12 +100,18 @@ struct Exchange {
   Exchange(std::string url,
            std::u16string method = u"GET",
            Headers headers = {},
-           const std::string* body = nullptr)
-      : url(std::move(url)), method(std::move(method)), headers(std::move(headers)), body(body) {}
+           const std::string* body = nullptr,
+           LocalReadScope local = LocalReadScope())
+      : url(std::move(url)),
+        method(std::move(method)),
+        headers(std::move(headers)),
+        body(body),
+        local(std::move(local)) {}
   std::string url;
   std::u16string method;
   Headers headers;
   const std::string* body;  // sent with SendData when set
+  LocalReadScope local;
 };
 
 // Runs one exchange to its end and returns what the listener saw.
@@ -113,7 +120,8 @@ Outcome RunExchange(const Exchange& exchange, Recorder* recorder = nullptr) {
   Recorder* rec = recorder ? recorder : &local;
   bool created = false;
   ovtest::RunOnAppThread([&] {
-    HttpRequest* request = HttpRequest::Create(Utf8ToWideString(exchange.url), exchange.method);
+    HttpRequest* request =
+        HttpRequest::Create(Utf8ToWideString(exchange.url), exchange.method, exchange.local);
     if (!request)
       return;
     created = true;
@@ -247,12 +255,18 @@ TEST_F(HttpRequestIETest, RefusesRedirectsToOtherSchemes) {
   server_.Route("/to-file", Response::Redirect("file://" + secret));
   server_.Route("/to-ftp", Response::Redirect("ftp://127.0.0.1/x"));
 
+  // Not even a request that may read that very file follows a web answer
+  // there.
+  const LocalReadScope scope =
+      LocalReadScope::ForFolder(Utf8ToWideString("file://" + dir.path().string()));
   for (const char* path : {"/to-file", "/to-ftp"}) {
-    SCOPED_TRACE(path);
-    Outcome got = RunExchange({server_.Url(path)});
-    ExpectStateWalk(got.states);
-    EXPECT_EQ(got.status, 404);
-    EXPECT_EQ(got.body, "");
+    for (const LocalReadScope& local : {LocalReadScope(), scope}) {
+      SCOPED_TRACE(std::string(path) + (local.AllowsAny() ? " with a scope" : ""));
+      Outcome got = RunExchange({server_.Url(path), u"GET", {}, nullptr, local});
+      ExpectStateWalk(got.states);
+      EXPECT_EQ(got.status, 404);
+      EXPECT_EQ(got.body, "");
+    }
   }
 }
 
@@ -505,24 +519,67 @@ TEST_F(HttpRequestIETest, BodiesPastTheCapFail) {
   }
 }
 
-TEST_F(HttpRequestIETest, ReadsFileUrls) {
+TEST_F(HttpRequestIETest, ReadsTheFilesOfAnExplicitLocalRequest) {
   ovtest::TempDir dir;
   std::string path = dir.path().string() + "/feed file.xml";
   std::string content = "<rss>\xc3\xa9</rss>";
   std::ofstream(path) << content;
+  const LocalReadScope scope =
+      LocalReadScope::ForFolder(Utf8ToWideString("file://" + dir.path().string()));
 
-  Outcome got = RunExchange({"file://" + path});
-  ExpectStateWalk(got.states);
-  EXPECT_EQ(got.status, 200);
-  EXPECT_EQ(got.body, content);
-  EXPECT_EQ(got.content_length, static_cast<int32_t>(content.size()));
+  for (const std::string& url : {"file://" + path, "FILE://localhost" + path,
+                                 "file://" + dir.path().string() + "/sub/../feed%20file.xml"}) {
+    SCOPED_TRACE(url);
+    Outcome got = RunExchange({url, u"GET", {}, nullptr, scope});
+    ExpectStateWalk(got.states);
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.body, content);
+    EXPECT_EQ(got.content_length, static_cast<int32_t>(content.size()));
+  }
 
-  for (std::string missing : {dir.path().string() + "/missing.xml", dir.path().string() + "/"}) {
+  // A folder inside the scope reads as nothing at all.
+  std::filesystem::create_directories(dir.path() / "sub");
+  for (std::string missing :
+       {dir.path().string() + "/missing.xml", dir.path().string() + "/sub/"}) {
     SCOPED_TRACE(missing);
-    got = RunExchange({"file://" + missing});
+    Outcome got = RunExchange({"file://" + missing, u"GET", {}, nullptr, scope});
     ExpectStateWalk(got.states);
     EXPECT_EQ(got.status, 404);
   }
+}
+
+TEST_F(HttpRequestIETest, FileUrlsOutsideAnExplicitLocalRequestAreNeverRead) {
+  ovtest::TempDir dir;
+  const std::string inside = dir.path().string() + "/inside";
+  std::filesystem::create_directories(inside);
+  std::ofstream(inside + "/mine.xml") << "mine";
+  const std::string secret = dir.path().string() + "/secret.txt";
+  std::ofstream(secret) << "local file";
+  std::filesystem::create_symlink(secret, inside + "/link.txt");
+  const LocalReadScope scope = LocalReadScope::ForFolder(Utf8ToWideString("file://" + inside));
+  struct Case {
+    const char* name;
+    std::string url;
+    std::u16string method;
+    LocalReadScope local;
+  } cases[] = {
+      {"no scope: what every request from outside input gets", "file://" + secret, u"GET", {}},
+      {"upper-case scheme", "FILE://" + secret, u"GET", {}},
+      {"no scope, a file inside the folder", "file://" + inside + "/mine.xml", u"GET", {}},
+      {"outside the scope", "file://" + secret, u"GET", scope},
+      {"climbing out", "file://" + inside + "/../secret.txt", u"GET", scope},
+      {"climbing out, encoded", "file://" + inside + "/%2E%2E/secret.txt", u"GET", scope},
+      {"a link out of the scope", "file://" + inside + "/link.txt", u"GET", scope},
+      {"the folder itself", "file://" + inside, u"GET", scope},
+      {"another host", "file://elsewhere" + inside + "/mine.xml", u"GET", scope},
+      {"not a read", "file://" + inside + "/mine.xml", u"POST", scope},
+  };
+  ovtest::RunOnAppThread([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(HttpRequest::Create(Utf8ToWideString(c.url), c.method, c.local), nullptr);
+    }
+  });
 }
 
 TEST_F(HttpRequestIETest, FileUrlsOfPipesAndDevicesFailWithoutHoldingTheNetwork) {
@@ -531,7 +588,10 @@ TEST_F(HttpRequestIETest, FileUrlsOfPipesAndDevicesFailWithoutHoldingTheNetwork)
   server_.Route("/after", Response::Text("still served"));
   for (const auto& entry : special.entries()) {
     SCOPED_TRACE(entry.what);
-    Outcome got = RunExchange({"file://" + entry.path});
+    // A request that may read it: the folder it lies in.
+    const LocalReadScope scope = LocalReadScope::ForFolder(
+        Utf8ToWideString("file://" + std::filesystem::path(entry.path).parent_path().string()));
+    Outcome got = RunExchange({"file://" + entry.path, u"GET", {}, nullptr, scope});
     // A reader stuck on the pipe is let go, so the checks below still run.
     special.ReleasePipeReaders();
     ExpectStateWalk(got.states);

@@ -1,6 +1,8 @@
 #include "src/ie/plugin_ie.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -12,11 +14,14 @@
 
 #include "common/class_ids.h"
 #include "platform/browser/browser.h"
+#include "platform/browser/browser_events.h"
 #include "platform/browser/tab.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
 #include "platform/win32/shell.h"
 #include "platform/win32/user.h"
+#include "src/core/app/file_utils.h"
+#include "src/core/app/local_read_scope.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
@@ -25,10 +30,12 @@
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/cookie_jar.h"
 #include "src/core/service/stats_log.h"
+#include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/launch_button_handler.h"
 #include "src/ie/launch_button_win.h"
 #include "src/ie/thread_queue_ie.h"
+#include "tests/src/ie/fake_page_site.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/browser_visit.h"
 #include "tests/support/fresh_profile.h"
@@ -309,13 +316,190 @@ TEST_F(PluginIETest, OnlyWebUrlsAreOpened) {
   EXPECT_FALSE(tabs[0].foreground);
 }
 
-TEST_F(PluginIETest, WithoutAnActivePageOpensRetryThenGoToTheDesktop) {
-  ovtest::RunOnAppThread([] { EXPECT_TRUE(PluginIE::Instance()->OpenUrl(u"http://a.example/x?a=1&b=2", false, true)); });
+// A tab's document for the plug-in's page list whose browser answers
+// Navigate2 as the test says (the browser stand-in never reports busy).
+class FakeDocument : public ovp::ComObject<IHTMLDocument2, IServiceProvider> {
+ public:
+  explicit FakeDocument(std::u16string url) : url_(url), site_(ovp::MakeComObject<ovtest::FakePageSite>(url)) {}
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT get_URL(BSTR* url) override {
+    *url = ovp::AllocBstr(url_);
+    return S_OK;
+  }
+  HRESULT get_title(BSTR* title) override {
+    *title = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT get_body(IHTMLElement** body) override {
+    *body = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT get_parentWindow(IHTMLWindow2** window) override {
+    *window = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT createElement(BSTR, IHTMLElement** element) override {
+    *element = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT QueryService(REFGUID service, REFIID iid, void** out) override {
+    return site_->QueryService(service, iid, out);
+  }
+  ovtest::FakeBrowser& browser() { return *site_->browser.Get(); }
+
+ private:
+  std::u16string url_;
+  ovp::ComPtr<ovtest::FakePageSite> site_;
+};
+
+// The plug-in's retries, one queue turn at a time: each retry is a task
+// posted behind the caller's, so every call here runs exactly one.
+class PluginOpenRetryTest : public PluginIETest {
+ protected:
+  void TearDown() override {
+    if (document_) {
+      ovtest::RunOnAppThread([&] { PluginIE::Instance()->PageUnloaded(document_.Get()); });
+      document_.Reset();
+    }
+    ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
+    PluginIETest::TearDown();
+  }
+  // Makes a page of a document whose browser answers Navigate2 with
+  // |answer| the active page.
+  void ActivateFakePage(HRESULT answer) {
+    document_ = ovp::MakeComObject<FakeDocument>(u"http://a.example/page");
+    document_->browser().navigate_answer = answer;
+    ovtest::RunOnAppThread([&] { PluginIE::Instance()->TabActivated(document_.Get(), nullptr, 0); });
+  }
+  uint32_t RetryCount() {
+    uint32_t count = 0;
+    ovtest::RunOnAppThread([&] { count = PluginIE::Instance()->open_retry_count(); });
+    return count;
+  }
+
+  ovp::ComPtr<FakeDocument> document_;
+};
+
+TEST_F(PluginOpenRetryTest, WithoutAnActivePageRetriesTwentyTimesThenGoesToTheDesktop) {
+  // A look at the retry count and the desktop opens after each retry task:
+  // each look is posted behind the retry that ran before it, and the next
+  // retry behind it, so the two take turns.
+  struct Look {
+    uint32_t retries;
+    size_t desktop_opens;
+    bool operator==(const Look&) const = default;
+  };
+  std::vector<Look> looks;
+  std::promise<void> looked;
+  constexpr size_t kLooks = PluginIE::kMaxOpenRetries + 1;
+  std::function<void()> look = [&] {
+    looks.push_back({PluginIE::Instance()->open_retry_count(), Shell().size()});
+    if (looks.size() < kLooks)
+      ThreadQueueIE::Instance()->Post(look);
+    else
+      looked.set_value();
+  };
+  ovtest::RunOnAppThread([&] {
+    ASSERT_EQ(PluginIE::Instance()->GetActivePage(), nullptr);
+    EXPECT_TRUE(PluginIE::Instance()->OpenUrl(u"http://a.example/x?a=1&b=2", false, true));
+    ThreadQueueIE::Instance()->Post(look);
+  });
+  ASSERT_EQ(looked.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  // The first attempt and retries 1 to 19 each found no page and asked
+  // again; the twentieth gave up and handed the address to the desktop,
+  // which starts the count again.
+  std::vector<Look> want;
+  for (uint32_t retries = 2; retries <= PluginIE::kMaxOpenRetries; ++retries)
+    want.push_back({retries, 0});
+  want.push_back({PluginIE::kMaxOpenRetries, 0});
+  want.push_back({0, 1});
+  ASSERT_EQ(looks.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(looks[i].retries, want[i].retries);
+    EXPECT_EQ(looks[i].desktop_opens, want[i].desktop_opens);
+  }
   Settle();
   auto shell = Shell();
   ASSERT_EQ(shell.size(), 1u);
   EXPECT_EQ(shell[0], (std::vector<std::string>{"xdg-open", "http://a.example/x?a=1&b=2"}));
-  ovtest::RunOnAppThread([] { EXPECT_EQ(PluginIE::Instance()->open_retry_count(), 0u); });
+}
+
+TEST_F(PluginOpenRetryTest, ABusyBrowserIsAskedAgainUntilTheDesktopTakesOver) {
+  ActivateFakePage(E_UNEXPECTED);
+  ovtest::RunOnAppThread([] { PluginIE::Instance()->OpenUrl(u"http://a.example/busy", false, true); });
+  Settle();
+  // The first try and twenty more, then the desktop.
+  EXPECT_EQ(document_->browser().navigations, 1 + static_cast<int>(PluginIE::kMaxOpenRetries));
+  EXPECT_EQ(document_->browser().last_url, u"http://a.example/busy");
+  auto shell = Shell();
+  ASSERT_EQ(shell.size(), 1u);
+  EXPECT_EQ(shell[0], (std::vector<std::string>{"xdg-open", "http://a.example/busy"}));
+  EXPECT_EQ(RetryCount(), 0u);
+
+  // Any other failure goes to the desktop at once.
+  document_->browser().navigate_answer = E_FAIL;
+  const int before = document_->browser().navigations;
+  ovtest::RunOnAppThread([] { PluginIE::Instance()->OpenUrl(u"http://a.example/failed", false, true); });
+  Settle();
+  EXPECT_EQ(document_->browser().navigations, before + 1);
+  ASSERT_EQ(Shell().size(), 2u);
+  EXPECT_EQ(Shell()[1].back(), "http://a.example/failed");
+
+  // A success ends the retries and resets the count the opens share.
+  document_->browser().navigate_answer = E_UNEXPECTED;
+  ovtest::RunOnAppThread([&] {
+    PluginIE::Instance()->OpenUrl(u"http://a.example/later", false, true);
+    EXPECT_EQ(PluginIE::Instance()->open_retry_count(), 1u);
+    // The retry, which runs after this task, finds the browser ready.
+    document_->browser().navigate_answer = S_OK;
+  });
+  Settle();
+  EXPECT_EQ(RetryCount(), 0u);
+  EXPECT_EQ(document_->browser().last_url, u"http://a.example/later");
+  EXPECT_EQ(Shell().size(), 2u);
+}
+
+TEST_F(PluginOpenRetryTest, AVersionSixBrowserOpensBackgroundTabsAsNewPrograms) {
+  ovp::SetBrowserVersionText(u"6.0.2900.5512");
+  ActivateFakePage(S_OK);
+  struct Case {
+    const char* name;
+    bool new_tab;
+    bool foreground;
+    int navigations;  // added
+    LONG flags;
+    size_t shell;     // desktop opens added
+  } cases[] = {
+      // No background tabs there: a new program window, not a navigation.
+      {"background tab", true, false, 0, -1, 1},
+      {"foreground tab: a new window", true, true, 1, navOpenInNewWindow, 0},
+      {"same tab", false, true, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int navigations = document_->browser().navigations;
+    const size_t shell = Shell().size();
+    ovtest::RunOnAppThread([&] {
+      EXPECT_TRUE(PluginIE::Instance()->OpenUrl(u"http://a.example/six", c.new_tab, c.foreground));
+    });
+    Settle();
+    EXPECT_EQ(document_->browser().navigations, navigations + c.navigations);
+    if (c.navigations) {
+      EXPECT_EQ(document_->browser().last_flags, c.flags);
+    }
+    EXPECT_EQ(Shell().size(), shell + c.shell);
+  }
+  // A newer browser has background tabs.
+  ovp::SetBrowserVersionText(u"7.0.5730.13");
+  ovtest::RunOnAppThread([] { PluginIE::Instance()->OpenUrl(u"http://a.example/seven", true, false); });
+  Settle();
+  EXPECT_EQ(document_->browser().last_flags, navOpenInBackgroundTab);
 }
 
 TEST_F(PluginIETest, TheWelcomePageWaitsForTheFirstCompletedDocument) {
@@ -354,6 +538,44 @@ TEST_F(PluginIETest, ClosingTheLastTabUnloadsItsPagesAndForgetsTheHover) {
   });
 }
 
+// A handler that notes what the plug-in still held when it heard of an
+// unload.
+class UnloadProbe : public WebPageHandler {
+ public:
+  void pageUnloaded(WebPage* page) override {
+    ++calls;
+    hover_at_call = PluginIE::Instance()->hover_page();
+    feeds_at_call = page->feeds.size();
+  }
+  int calls = 0;
+  WebPage* hover_at_call = nullptr;
+  size_t feeds_at_call = 0;
+};
+
+TEST_F(PluginIETest, AnUnloadedPageIsLetGoByThePluginBeforeItsHandlers) {
+  const std::string page_url = server_.Url("/photos.html");
+  const int tab = browser_->OpenTab(page_url);
+  ASSERT_TRUE(WaitUntilLaunchable(page_url));
+  ASSERT_TRUE(browser_->Hover(tab, "one"));
+  Settle();
+  ovtest::RunOnAppThread([&] {
+    WebPage* page = WebPage::FindByUrl(Utf8ToWideString(page_url));
+    ASSERT_TRUE(page);
+    ASSERT_EQ(PluginIE::Instance()->hover_page(), page);
+    PageHandlerList handlers;
+    handlers.push_back(std::make_unique<UnloadProbe>());
+    auto* probe = static_cast<UnloadProbe*>(handlers.back().get());
+    page->NotifyPageUnloaded(handlers);
+    ASSERT_EQ(probe->calls, 1);
+    // The launch button was already hidden and its page forgotten, while the
+    // page's feeds were still there for the handlers.
+    EXPECT_EQ(probe->hover_at_call, nullptr);
+    EXPECT_EQ(probe->feeds_at_call, 1u);
+    EXPECT_FALSE(static_cast<LaunchButtonWin*>(LaunchButton::Instance())->shown);
+    EXPECT_TRUE(page->feeds.empty());
+  });
+}
+
 TEST_F(PluginIETest, TheLastTabOfAnOlderBrowserShutsThePluginDown) {
   // Older browsers end the process after their last helper object; version
   // 8 keeps it.
@@ -374,6 +596,65 @@ TEST_F(PluginIETest, TheLastTabOfAnOlderBrowserShutsThePluginDown) {
     EXPECT_TRUE(PluginIE::Instance()->pages().empty());
     EXPECT_EQ(Plugin::Current(), PluginIE::Instance()) << "the instance stays";
   });
+}
+
+// The newest page of |url| (pages are numbered in the order they are made).
+WebPage* NewestPageOf(const std::string& url) {
+  WebPage* found = nullptr;
+  for (WebPage* page : WebPage::GetPages()) {
+    if (page->url == Utf8ToWideString(url))
+      found = page;
+  }
+  return found;
+}
+
+TEST_F(PluginIETest, OnlyThePersonsOwnFileAndTheInstallationsPagesReadLocalFiles) {
+  ovtest::TempDir dir;
+  std::ofstream(dir.path() / "feed.xml") << ovtest::MediaRssFeed(server_, {"local"});
+  std::ofstream(dir.path() / "page.html")
+      << "<html><head><link rel='alternate' type='application/rss+xml' href='feed.xml'>"
+         "</head><body></body></html>";
+  const std::string page_url = "file://" + (dir.path() / "page.html").string();
+  const std::string installation_page =
+      WideToUtf8String(PathToFileUrl(PluginIE::Instance()->GetResourcePath(u"strings.xml")));
+  const LocalReadScope persons = LocalReadScope::ForPersonsFile(Utf8ToWideString(page_url));
+  ASSERT_TRUE(persons.AllowsAny());
+
+  struct Step {
+    const char* name;
+    std::string url;
+    bool grant;
+    LocalReadScope want;
+    size_t feeds;  // a local page's feed link makes a feed only with a scope
+  } steps[] = {
+      {"a local page nobody named", page_url, false, {}, 0},
+      {"the page the person named", page_url, true, persons, 1},
+      // The grant served that one visit.
+      {"the same page again", page_url, false, {}, 0},
+      {"an installation page", installation_page, false, LocalReadScope::ForInstallation(), 0},
+      {"a web page, even if named", server_.Url("/photos.html"), true, {}, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.grant) {
+      EXPECT_EQ(GrantCommandLineUrl(Utf8ToWideString(step.url)), step.url.rfind("file:", 0) == 0);
+    }
+    browser_->OpenTab(step.url);
+    Settle();
+    ovtest::RunOnAppThread([&] {
+      WebPage* page = NewestPageOf(step.url);
+      ASSERT_TRUE(page);
+      EXPECT_EQ(page->localScope, step.want);
+      EXPECT_EQ(page->feeds.size(), step.feeds);
+    });
+    // What the scope lets the person's page read, it reads.
+    if (step.want.AllowsAny() && step.feeds) {
+      EXPECT_TRUE(
+          ovtest::WaitUntilLaunchable(browser_.get(), [&] { return NewestPageOf(step.url); }));
+    }
+  }
+  EXPECT_FALSE(GrantCommandLineUrl(u"file:///no/such/file.xml"));
+  EXPECT_FALSE(GrantCommandLineUrl(Utf8ToWideString(server_.Url("/photos.html"))));
 }
 
 TEST_F(PluginIETest, ResourcesAreFoundInTheInstallationsDataFolder) {

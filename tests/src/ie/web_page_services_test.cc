@@ -305,5 +305,42 @@ TEST_F(WebPageServicesTest, CallsFromAnotherThreadAreRefused) {
   EXPECT_EQ(nullptr, value);
 }
 
+TEST_F(WebPageServicesTest, AScriptHandlerThatOutlivesItsPageFindsNoPage) {
+  ovtest::RunOnAppThread([&] {
+    // An argument list made by script, as the handler's event brings it (a
+    // list made here would read as empty): caught by a native service.
+    ScriptedPage script(PageUrl());
+    ASSERT_TRUE(script.page);
+    VariantPtr yes;
+    ObjectWrapperPtr catcher = ObjectWrapper::Create();
+    catcher->AddMethod(u"take", [&yes](const VariantPtr& arguments) {
+      yes = arguments;
+      return VariantPtr();
+    });
+    script.web_page->RegisterBuiltInService(u"catcher", catcher);
+    script.Eval("ctx.registerService('stubBuilder', builder);");
+    script.Eval("ctx.queryService('catcher').take(true);");
+    ASSERT_TRUE(Variant::IsArray(yes));
+    ASSERT_GE(yes->GetLength(), 1);
+
+    CountingPageDelegate delegate;
+    auto page = std::make_unique<WebPage>(u"http://a.test/", &delegate, nullptr);
+    std::shared_ptr<JavaScriptPageHandler> handler = page->pageHandler;
+    int told = delegate.calls;
+    handler->OnLaunchableChanged(yes);
+    EXPECT_TRUE(page->launchable);
+    EXPECT_EQ(delegate.calls, told + 1);
+
+    // A page made after it went, perhaps where it lay in memory, is not its
+    // page: the handler knows its page by number only.
+    page.reset();
+    auto later = std::make_unique<WebPage>(u"http://a.test/", &delegate, nullptr);
+    told = delegate.calls;
+    handler->OnLaunchableChanged(yes);
+    EXPECT_FALSE(later->launchable);
+    EXPECT_EQ(delegate.calls, told);
+  });
+}
+
 }  // namespace
 }  // namespace lumetra

@@ -98,8 +98,17 @@ TEST_F(PreferencesTest, TypedReadsResetUnparsableText) {
     bool kept;
   } floats[] = {
       {"number", u"2.618", true},     {"other number", u"3.5", true},
+      {"signs and exponents", u"-1.5e2", true}, {"plus sign", u"+4", true},
+      {"no integer part", u".5", true}, {"no fraction digits", u"7.", true},
       {"trailing", u"2.6x", false},   {"empty", u"", false},
       {"leading space", u" 2.618", false}, {"trailing space", u"2.618 ", false},
+      // What a general number parser takes but a decimal number is not.
+      {"nan", u"nan", false},         {"NaN", u"NaN", false},
+      {"inf", u"inf", false},         {"negative infinity", u"-Infinity", false},
+      {"hex float", u"0x1p3", false}, {"hex", u"0x10", false},
+      {"overflow", u"1e999", false},  {"a sign alone", u"-", false},
+      {"a point alone", u".", false}, {"an exponent alone", u"1e", false},
+      {"two signs", u"+-1", false},
   };
   for (const FloatCase& c : floats) {
     SCOPED_TRACE(c.name);
@@ -117,11 +126,28 @@ TEST_F(PreferencesTest, TypedReadsResetUnparsableText) {
   ASSERT_TRUE(GetIntPreference(kPrefWallRows, rows));
   EXPECT_EQ(rows, 0);
   EXPECT_FALSE(HasRow(kPrefWallRows));
-  Store(kPrefWallRows, u"1.0");
-  profile.Restart();
-  profile.OpenSettings();
-  ASSERT_TRUE(GetIntPreference(kPrefWallRows, rows));
-  EXPECT_EQ(rows, 0);
+  struct IntCase {
+    const char16_t* stored;
+    bool kept;
+    int32_t value;
+  } ints[] = {
+      {u"4", true, 4},           {u"-2", true, -2},         {u"+5", true, 5},
+      {u"2147483647", true, INT32_MAX},
+      {u"1.0", false, 0},        {u"1e2", false, 0},        {u"0x10", false, 0},
+      {u"2147483648", false, 0}, {u"nan", false, 0},        {u"inf", false, 0},
+      {u"4 ", false, 0},
+  };
+  for (const IntCase& c : ints) {
+    SCOPED_TRACE(WideToUtf8String(c.stored));
+    profile.Restart();
+    profile.OpenSettings();
+    Store(kPrefWallRows, c.stored);
+    rows = -1;
+    ASSERT_TRUE(GetIntPreference(kPrefWallRows, rows));
+    // An unparsable row is dropped and the default ("0" here) read instead.
+    EXPECT_EQ(rows, c.value);
+    EXPECT_EQ(HasRow(kPrefWallRows), c.kept);
+  }
 
   struct BoolCase {
     const char16_t* stored;

@@ -1,10 +1,12 @@
 #include "src/core/app/regex.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "src/core/app/utf.h"
 
 namespace lumetra {
 namespace {
@@ -55,8 +57,9 @@ TEST(StringUtils, RegexReplaceAndBadPatterns) {
   EXPECT_EQ(RegexReplace(nullptr, u"keep", u"x"), u"keep");
 }
 
-TEST(StringUtils, LongSubjectsDoNotOverflowTheStack) {
-  // A repeated group recurses per byte: far too deep for a thread's stack.
+TEST(StringUtils, LongSubjectsOfLinearPatternsStillMatch) {
+  // A repeated group takes a backtracking point per byte: past the JIT's
+  // stack, which the interpreter's heap frames then carry.
   const std::u16string long_text(100000, u'a');
   const RegexPtr own = CompileRegex(u"(a|b)*");
   EXPECT_TRUE(RegexMatches(own, long_text));
@@ -75,6 +78,78 @@ TEST(StringUtils, LongSubjectsDoNotOverflowTheStack) {
   EXPECT_FALSE(RegexMatchWithGroups(outside, result, long_text));
   EXPECT_EQ(RegexReplace(outside, long_text, u"x"), long_text);
   EXPECT_EQ(RegexReplace(outside, u"ab", u"x"), u"xx");
+}
+
+TEST(StringUtils, RegexKeepsTheLineBreakRulesItsPatternsWereWrittenFor) {
+  // "." crosses line breaks; "^" and "$" also match at them.
+  EXPECT_TRUE(RegexMatches(CompileRegex(u"a.b"), u"a\nb"));
+  EXPECT_EQ(RegexReplace(CompileRegex(u"^x"), u"x1\nx2", u"y"), u"y1\ny2");
+  EXPECT_EQ(RegexReplace(CompileRegex(u"(\\d)$"), u"a1\nb2", u"<$1>"), u"a<1>\nb<2>");
+}
+
+TEST(StringUtils, ReplaceFormatsAndUnsetGroups) {
+  const RegexPtr re = CompileRegex(u"(a)|(b)");
+  // A group that took no part inserts nothing.
+  EXPECT_EQ(RegexReplace(re, u"ab", u"[$1${2}]"), u"[a][b]");
+  EXPECT_EQ(RegexReplace(re, u"a", u"$$"), u"$");
+  // A format the library refuses leaves the text as it was.
+  EXPECT_EQ(RegexReplace(re, u"ab", u"$9"), u"ab");
+  // Output longer than any first guess.
+  EXPECT_EQ(RegexReplace(CompileRegex(u"x"), u"xx", std::u16string(500, u'y')),
+            std::u16string(1000, u'y'));
+  // Replacing inside a multi-byte character leaves no broken text behind.
+  EXPECT_EQ(RegexReplace(CompileRegex(u"\\xA9"), u"\u00E9", u"z"), u"\u00E9");
+}
+
+// Patterns that backtrack without end on these subjects: every way of
+// splitting the run of "a" is tried before the match fails. The last ones
+// have no single character the subject must hold, so a search (replacing)
+// explodes at the first position too.
+TEST(StringUtils, RunawayPatternsGiveUpAsNoMatchAndAreLoggedOnce) {
+  const std::u16string run(40, u'a');
+  struct Case {
+    const char16_t* pattern;
+    std::u16string subject;
+    bool search_too;
+    std::u16string matching;
+  } cases[] = {
+      {u"(a|aa)*c", run + u"cd", false, u"aaac"},
+      {u"(a|aa)*(c|d)", run + u"e", true, u"aaad"},
+      {u"(a+)+(b|c)", run + u"!", true, u"aab"},
+      {u"(.*a){12}(x|y)", run + u"!", true, u"aaaaaaaaaaaay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8String(c.pattern));
+    for (const RegexPtr& re : {CompileRegex(c.pattern), TryCompileRegex(c.pattern)}) {
+      ASSERT_TRUE(re);
+      const size_t hits = RegexLimitHitCount();
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(RegexMatches(re, c.subject));
+      RegexMatchResult result;
+      EXPECT_FALSE(RegexMatchWithGroups(re, result, c.subject));
+      EXPECT_EQ(result.GroupCount(), 0u);
+      if (c.search_too)
+        EXPECT_EQ(RegexReplace(re, c.subject, u"x"), c.subject);
+      const std::string log = testing::internal::GetCapturedStderr();
+      const size_t calls = c.search_too ? 3 : 2;
+      EXPECT_EQ(RegexLimitHitCount(), hits + calls) << "each call gave up";
+      // One line, however often the pattern gives up.
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+      EXPECT_NE(log.find(WideToUtf8String(c.pattern)), std::string::npos) << log;
+      // The same pattern still answers ordinary subjects.
+      EXPECT_TRUE(RegexMatches(re, c.matching));
+      EXPECT_EQ(RegexLimitHitCount(), hits + calls);
+    }
+  }
+}
+
+TEST(StringUtils, PatternsThatDoNotCompileAreLoggedOncePerText) {
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(TryCompileRegex(u"(never closed"), nullptr);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find("(never closed"), std::string::npos) << log;
 }
 
 }  // namespace

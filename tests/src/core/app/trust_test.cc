@@ -10,18 +10,12 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_resource_folder.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The resolver is a plain function pointer, so the folder it answers lives here.
-std::u16string g_resource_folder;
-
-std::u16string ResolveInTestFolder(const std::u16string& name) {
-  return g_resource_folder + name;
-}
 
 // An installation laid out as the real one: <prefix>/data/ holds the
 // bundled pages, with other files beside it.
@@ -36,14 +30,10 @@ class TrustTest : public ::testing::Test {
       std::ofstream(prefix_ / file) << "<p>page</p>";
     fs::create_symlink(prefix_ / "other.html", prefix_ / "data" / "link.html");
     // As the plug-in gives it: "<lib>/../data/".
-    g_resource_folder = Utf8ToWideString((prefix_ / "lib").string()) + u"/../data/";
+    resources_.Set(Utf8ToWideString((prefix_ / "lib").string()) + u"/../data/");
     fs::create_directories(prefix_ / "lib");
-    SetResourcePathResolver(&ResolveInTestFolder);
   }
-  void TearDown() override {
-    SetResourcePathResolver(nullptr);
-    GetSettingsOverrideMap().clear();
-  }
+  void TearDown() override { GetSettingsOverrideMap().clear(); }
   void Set(const char16_t* key, const char16_t* value) {
     GetSettingsOverrideMap()[kSiteHostsSettingsGroup][key] = value;
   }
@@ -54,6 +44,7 @@ class TrustTest : public ::testing::Test {
 
   ovtest::TempDir install_;
   fs::path prefix_;
+  ovtest::TestResourceFolder resources_{u""};
 };
 
 TEST_F(TrustTest, TrustsTheMakersHostsOverHttpsAndTheInstallationsPages) {
@@ -110,12 +101,11 @@ TEST_F(TrustTest, TrustsTheMakersHostsOverHttpsAndTheInstallationsPages) {
 
 TEST_F(TrustTest, NoLocalPageIsTrustedWithoutAnInstallationFolder) {
   ASSERT_TRUE(IsTrustedHost(FileUrl("data/tab.html")));
-  SetResourcePathResolver(nullptr);
+  resources_.Forget();
   EXPECT_EQ(GetResourceFolder(), u"");
   EXPECT_FALSE(IsTrustedHost(FileUrl("data/tab.html")));
   // A resolver that answers the root would trust every file: it is refused.
-  g_resource_folder = u"/";
-  SetResourcePathResolver(&ResolveInTestFolder);
+  resources_.Set(u"/");
   EXPECT_EQ(GetResourceFolder(), u"/");
   EXPECT_FALSE(IsTrustedHost(FileUrl("data/tab.html")));
   EXPECT_FALSE(IsTrustedHost(u"file:///etc/hostname"));

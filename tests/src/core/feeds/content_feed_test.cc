@@ -24,7 +24,12 @@
 namespace lumetra {
 namespace {
 
-using Requester = FeedRequester;
+// Scopes as the product's own callers make them: none for outside input,
+// a folder of the person's for a local file they opened.
+const LocalReadScope kNone;
+LocalReadScope Home() {
+  return LocalReadScope::ForFolder(u"file:///home/user");
+}
 
 std::u16string PropertyOf(ContentFeed& feed, const std::u16string& key) {
   std::u16string value;
@@ -44,49 +49,53 @@ TEST(ContentFeed, FactoryPicksTheFeedKindOfAContentSource) {
   struct Case {
     uint32_t type;
     std::u16string source;
-    Requester requester;
+    LocalReadScope local;
     const std::type_info* kind;  // null: no feed
     int32_t origin;
   };
   const Case cases[] = {
-      {4, web, Requester::kOutside, &typeid(AskImagesContentFeed), kOriginScraper},
-      {7, web, Requester::kOutside, &typeid(FriendsterContentFeed), kOriginScraper},
-      {10, web, Requester::kOutside, &typeid(BeboContentFeed), kOriginScraper},
-      {11, web, Requester::kOutside, &typeid(RssContentFeed), kOriginMediaRss},
-      {14, web, Requester::kOutside, &typeid(LiveSearchImagesContentFeed), kOriginScraper},
-      {15, web, Requester::kOutside, &typeid(AolImagesContentFeed), kOriginScraper},
-      {18, web, Requester::kOutside, &typeid(Hi5ContentFeed), kOriginScraper},
-      {29, web, Requester::kOutside, &typeid(KodakContentFeed), kOriginScraper},
-      {32, web, Requester::kOutside, &typeid(OrvellaQuickContentFeed), kOriginOrvellaQuick},
-      {35, u"http://site.example/spec", Requester::kOutside, &typeid(JavaScriptContentFeed),
-       kOriginScraper},
-      {30, u"42", Requester::kOutside, &typeid(AttachmentContentFeed), kOriginMediaRss},
-      {21, u"file:///home/user/Pictures", Requester::kTrusted, &typeid(LocalFileContentFeed),
-       kOriginLocal},
-      {11, u"file:///home/user/feed.xml", Requester::kTrusted, &typeid(RssContentFeed),
-       kOriginMediaRss},
+      {4, web, kNone, &typeid(AskImagesContentFeed), kOriginScraper},
+      {7, web, kNone, &typeid(FriendsterContentFeed), kOriginScraper},
+      {10, web, kNone, &typeid(BeboContentFeed), kOriginScraper},
+      {11, web, kNone, &typeid(RssContentFeed), kOriginMediaRss},
+      {14, web, kNone, &typeid(LiveSearchImagesContentFeed), kOriginScraper},
+      {15, web, kNone, &typeid(AolImagesContentFeed), kOriginScraper},
+      {18, web, kNone, &typeid(Hi5ContentFeed), kOriginScraper},
+      {29, web, kNone, &typeid(KodakContentFeed), kOriginScraper},
+      {32, web, kNone, &typeid(OrvellaQuickContentFeed), kOriginOrvellaQuick},
+      {35, u"http://site.example/spec", kNone, &typeid(JavaScriptContentFeed), kOriginScraper},
+      {30, u"42", kNone, &typeid(AttachmentContentFeed), kOriginMediaRss},
+      {21, u"file:///home/user/Pictures", Home(), &typeid(LocalFileContentFeed), kOriginLocal},
+      {21, u"file:///home/user", Home(), &typeid(LocalFileContentFeed), kOriginLocal},
+      {11, u"file:///home/user/feed.xml", Home(), &typeid(RssContentFeed), kOriginMediaRss},
       // No class for these ids.
-      {0, web, Requester::kTrusted, nullptr, 0},
-      {12, web, Requester::kTrusted, nullptr, 0},
-      {36, web, Requester::kTrusted, nullptr, 0},
-      {3, web, Requester::kTrusted, nullptr, 0},
-      {0xFFFFFFFFu, web, Requester::kTrusted, nullptr, 0},
-      // Outside input never opens local files or folders.
-      {21, u"file:///home/user/Pictures", Requester::kOutside, nullptr, 0},
-      {11, u"file:///etc/passwd", Requester::kOutside, nullptr, 0},
-      {10, u"file:///etc/passwd", Requester::kOutside, nullptr, 0},
-      {11, u"javascript:alert(1)", Requester::kOutside, nullptr, 0},
-      {11, u"", Requester::kOutside, nullptr, 0},
-      {11, u"relative/feed.xml", Requester::kOutside, nullptr, 0},
+      {0, web, Home(), nullptr, 0},
+      {12, web, Home(), nullptr, 0},
+      {36, web, Home(), nullptr, 0},
+      {3, web, Home(), nullptr, 0},
+      {0xFFFFFFFFu, web, Home(), nullptr, 0},
+      // Outside input never opens local files or folders, and a scope opens
+      // nothing outside it.
+      {21, u"file:///home/user/Pictures", kNone, nullptr, 0},
+      {21, u"file:///home", Home(), nullptr, 0},
+      {11, u"file:///home/user/../other/feed.xml", Home(), nullptr, 0},
+      {11, u"file:///home/user", Home(), nullptr, 0},
+      {35, u"file:///home/user/page.html", kNone, nullptr, 0},
+      {35, u"FILE:///etc/passwd", Home(), nullptr, 0},
+      {11, u"file:///etc/passwd", kNone, nullptr, 0},
+      {10, u"file:///etc/passwd", kNone, nullptr, 0},
+      {11, u"javascript:alert(1)", kNone, nullptr, 0},
+      {11, u"", kNone, nullptr, 0},
+      {11, u"relative/feed.xml", kNone, nullptr, 0},
       // A folder feed needs a file URL.
-      {21, u"http://site.example/", Requester::kTrusted, nullptr, 0},
-      {21, u"", Requester::kTrusted, nullptr, 0},
-      {35, u"", Requester::kOutside, nullptr, 0},
+      {21, u"http://site.example/", Home(), nullptr, 0},
+      {21, u"", Home(), nullptr, 0},
+      {35, u"", kNone, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " " + WideToUtf8String(c.source));
     std::string error;
-    std::shared_ptr<ContentFeed> feed = ContentFeed::Create(c.source, c.type, c.requester, &error);
+    std::shared_ptr<ContentFeed> feed = ContentFeed::Create(c.source, c.type, c.local, &error);
     if (!c.kind) {
       EXPECT_EQ(feed, nullptr);
       EXPECT_FALSE(error.empty());
@@ -107,41 +116,46 @@ TEST(ContentFeed, FactoryPicksTheFeedKindOfAContentSource) {
 TEST(ContentFeed, FactoryPicksTheFeedKindOfAUrl) {
   struct Case {
     std::u16string url;
-    Requester requester;
+    LocalReadScope local;
     const std::type_info* kind;  // null: no feed
     std::u16string feed_url;
   };
   const Case cases[] = {
-      {u"http://site.example/rss.xml", Requester::kOutside, &typeid(RssContentFeed),
+      {u"http://site.example/rss.xml", kNone, &typeid(RssContentFeed),
        u"http://site.example/rss.xml"},
-      {u"HTTPS://site.example/rss.xml", Requester::kOutside, &typeid(RssContentFeed),
+      {u"HTTPS://site.example/rss.xml", kNone, &typeid(RssContentFeed),
        u"HTTPS://site.example/rss.xml"},
-      {u"feed:http://site.example/rss.xml", Requester::kOutside, &typeid(RssContentFeed),
+      {u"feed:http://site.example/rss.xml", kNone, &typeid(RssContentFeed),
        u"http://site.example/rss.xml"},
-      {u"FEED:http://site.example/rss.xml", Requester::kOutside, &typeid(RssContentFeed),
+      {u"FEED:http://site.example/rss.xml", kNone, &typeid(RssContentFeed),
        u"http://site.example/rss.xml"},
-      {u"jsfeed:http://site.example/photos", Requester::kOutside, &typeid(JavaScriptContentFeed),
+      {u"jsfeed:http://site.example/photos", kNone, &typeid(JavaScriptContentFeed),
        u"http://site.example/photos"},
-      {u"JsFeed:album:17", Requester::kOutside, &typeid(JavaScriptContentFeed), u"album:17"},
-      {u"file:///home/user/feed.xml", Requester::kTrusted, &typeid(RssContentFeed),
+      {u"JsFeed:album:17", kNone, &typeid(JavaScriptContentFeed), u"album:17"},
+      {u"file:///home/user/feed.xml", Home(), &typeid(RssContentFeed),
        u"file:///home/user/feed.xml"},
-      {u"feed:file:///home/user/feed.xml", Requester::kTrusted, &typeid(RssContentFeed),
+      {u"feed:file:///home/user/feed.xml", Home(), &typeid(RssContentFeed),
        u"file:///home/user/feed.xml"},
-      {u"", Requester::kTrusted, nullptr, {}},
-      {u"feed:", Requester::kTrusted, nullptr, {}},
-      {u"jsfeed:", Requester::kTrusted, nullptr, {}},
-      {u"file:///home/user/feed.xml", Requester::kOutside, nullptr, {}},
-      {u"feed:file:///etc/passwd", Requester::kOutside, nullptr, {}},
-      {u"FEED:javascript:alert(1)", Requester::kOutside, nullptr, {}},
-      {u"feed://site.example/rss.xml", Requester::kOutside, nullptr, {}},
-      {u"http:///no-host", Requester::kOutside, nullptr, {}},
-      {u"not a url at all", Requester::kOutside, nullptr, {}},
-      {std::u16string(u"http://x.example/\xD800"), Requester::kOutside, nullptr, {}},
+      {u"", Home(), nullptr, {}},
+      {u"feed:", Home(), nullptr, {}},
+      {u"jsfeed:", Home(), nullptr, {}},
+      {u"file:///home/user/feed.xml", kNone, nullptr, {}},
+      {u"FILE:///home/user/feed.xml", kNone, nullptr, {}},
+      {u"feed:file:///etc/passwd", kNone, nullptr, {}},
+      {u"Feed:FILE:///home/user/feed.xml", kNone, nullptr, {}},
+      {u"feed:file:///etc/passwd", Home(), nullptr, {}},
+      {u"jsfeed:file:///home/user/page.html", kNone, nullptr, {}},
+      {u"data:application/rss+xml,<rss/>", kNone, nullptr, {}},
+      {u"FEED:javascript:alert(1)", kNone, nullptr, {}},
+      {u"feed://site.example/rss.xml", kNone, nullptr, {}},
+      {u"http:///no-host", kNone, nullptr, {}},
+      {u"not a url at all", kNone, nullptr, {}},
+      {std::u16string(u"http://x.example/\xD800"), kNone, nullptr, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8String(c.url));
     std::string error;
-    std::shared_ptr<ContentFeed> feed = ContentFeed::CreateForUrl(c.url, c.requester, &error);
+    std::shared_ptr<ContentFeed> feed = ContentFeed::CreateForUrl(c.url, c.local, &error);
     if (!c.kind) {
       EXPECT_EQ(feed, nullptr);
       EXPECT_FALSE(error.empty());
@@ -152,6 +166,34 @@ TEST(ContentFeed, FactoryPicksTheFeedKindOfAUrl) {
     EXPECT_TRUE(feed->initialized);
     EXPECT_EQ(feed->GetUrl(), c.feed_url);
   }
+}
+
+TEST(ContentFeed, FeedsReadWithTheScopeTheirRequestAllowed) {
+  const LocalReadScope home = Home();
+  struct Case {
+    const char* name;
+    std::u16string url;
+    uint32_t type;
+    LocalReadScope want;
+  } cases[] = {
+      // A web feed never reads local files, whoever asked for it.
+      {"web feed", u"http://site.example/rss.xml", ContentSources::kRss, kNone},
+      {"local feed file", u"file:///home/user/feeds/a.xml", ContentSources::kRss, home},
+      {"folder", u"file:///home/user/Pictures", ContentSources::kLocalFile,
+       LocalReadScope::ForFolder(u"file:///home/user/Pictures")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<ContentFeed> feed = ContentFeed::Create(c.url, c.type, home);
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->GetLocalReadScope(), c.want);
+  }
+  // A folder feed reads its folder, not the rest of the caller's.
+  std::shared_ptr<ContentFeed> folder =
+      ContentFeed::Create(u"file:///home/user/Pictures", ContentSources::kLocalFile, home);
+  ASSERT_NE(folder, nullptr);
+  EXPECT_TRUE(folder->GetLocalReadScope().Allows(u"file:///home/user/Pictures/2009/a.jpg"));
+  EXPECT_FALSE(folder->GetLocalReadScope().Allows(u"file:///home/user/notes.txt"));
 }
 
 TEST(ContentFeed, EmptyFeedIsClosed) {

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,13 +14,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/browser/page.h"
+#include "src/core/app/local_read_scope.h"
+#include "src/core/app/page_element_info.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/web_page.h"
+#include "src/core/feeds/web_page_handler.h"
 #include "src/ie/dom_document_ie.h"
 #include "tests/src/core/feeds/counting_page_delegate.h"
 #include "tests/support/app_thread.h"
-#include "tests/support/test_data.h"
 #include "tests/support/feed_watcher.h"
+#include "tests/support/file_open_watch.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -153,6 +160,191 @@ TEST_F(FeedDiscoveryTest, PagesWithoutAWorkingFeedStayNotLaunchable) {
       page_.reset();
     });
   }
+}
+
+// Pages and feeds from the web name local files in every form a link can
+// take; none of them makes the plug-in open one. The local folder holds a
+// real feed, a picture and a page, and every open of any of them is seen.
+class LocalFilesFromOutsideTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = local_.path() / "mine";
+    std::filesystem::create_directories(folder_);
+    const std::string media = FileUrl("pic.jpg");
+    std::ofstream(folder_ / "feed.xml")
+        << "<?xml version=\"1.0\"?><rss version=\"2.0\" "
+           "xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>Mine</title>"
+           "<item><title>Local</title><guid>local-1</guid><media:content url=\""
+        << media << "\"/><media:thumbnail url=\"" << media << "\"/></item></channel></rss>";
+    std::ofstream(folder_ / "pic.jpg") << "not really a picture";
+    watch_ = std::make_unique<ovtest::FileOpenWatch>(folder_);
+  }
+  void TearDown() override {
+    RunOnAppThread([&] {
+      for (auto& [page, live] : visits_)
+        page->NotifyPageUnloaded();
+      visits_.clear();
+    });
+  }
+
+  std::string FileUrl(const std::string& name) const {
+    return "file://" + (folder_ / name).string();
+  }
+
+  // Makes the page of |markup| at |url| with |scope| as the host would, and
+  // follows every road to a feed that it offers: the feeds of its links,
+  // the feed of the whole page and the feed of its marked image, each asked
+  // for items until it answers. The URLs of the feeds that answered.
+  std::vector<std::string> Visit(const std::string& markup,
+                                 const std::string& url,
+                                 const LocalReadScope& scope = LocalReadScope()) {
+    std::vector<ContentFeedPtr> feeds;
+    RunOnAppThread([&] {
+      auto live = ovp::Page::FromMarkup(markup, url);
+      auto page = std::make_unique<WebPage>(
+          Utf8ToWideString(url), &delegate_,
+          std::make_shared<DomDocumentIE>(live->document_object(), nullptr));
+      page->localScope = scope;
+      page->NotifyPageLoaded();
+      page->NotifyPageReady();
+      feeds = page->feeds;
+      ContentFeedPtr whole;
+      if (GetFeedForPage(page.get(), whole))
+        feeds.push_back(whole);
+      if (DomNodePtr image = page->document->GetElementById(u"marked")) {
+        ContentFeedPtr feed;
+        ContentItemPtr item;
+        if (CreateFeedForElement(page.get(), PageElementInfo(image, page->url), feed, item))
+          feeds.push_back(feed);
+      }
+      visits_.emplace_back(std::move(page), std::move(live));
+    });
+    std::vector<std::string> answered;
+    for (const ContentFeedPtr& feed : feeds) {
+      Watcher watcher;
+      bool settled = false;
+      RunOnAppThread([&] {
+        // A feed that answered already has items or closed bounds.
+        settled = !feed->GetItems().empty() || feed->bounds != IndexRange{INT32_MIN, INT32_MAX};
+        if (!settled) {
+          feed->feedChanged.connect(&watcher, &Watcher::OnChanged);
+          feed->RequestRange({0, 50});
+        }
+      });
+      if (!settled) {
+        EXPECT_TRUE(watcher.WaitFor(1)) << WideToUtf8String(feed->GetUrl());
+      }
+      RunOnAppThread([&] {
+        feed->feedChanged.disconnect(&watcher);
+        for (const ContentItemPtr& item : feed->GetItems()) {
+          answered.push_back(WideToUtf8String(feed->GetUrl()));
+          for (const MediaContent& content : item->contents)
+            media_.push_back(WideToUtf8String(content.url));
+        }
+      });
+    }
+    return answered;
+  }
+
+  ovtest::TempDir local_;
+  std::filesystem::path folder_;
+  std::unique_ptr<ovtest::FileOpenWatch> watch_;
+  ovtest::TestHttpServer server_;
+  CountingPageDelegate delegate_;
+  std::vector<std::pair<std::unique_ptr<WebPage>, std::unique_ptr<ovp::Page>>> visits_;
+  std::vector<std::string> media_;
+};
+
+std::string LinkPage(const std::string& href, const std::string& attributes = "") {
+  return "<html><head><link rel=\"alternate\" type=\"application/rss+xml\" " + attributes +
+         " href=\"" + href +
+         "\"></head><body><div><span class=\"mbf-item\">#gallery local-1"
+         "</span><img id=\"marked\" src=\"/x.jpg\"></div></body></html>";
+}
+
+TEST_F(LocalFilesFromOutsideTest, WebPagesNeverOpenALocalFeed) {
+  const std::string feed = FileUrl("feed.xml");
+  const std::string upper = "FILE://" + (folder_ / "feed.xml").string();
+  const std::string page_url = server_.Url("/page.html");
+  struct Case {
+    const char* name;
+    std::string markup;
+    // Forms that resolve as a path on the page's own site are web feeds
+    // (that answer nothing); the others are refused, and said so.
+    bool refused;
+  } cases[] = {
+      {"file link", LinkPage(feed), true},
+      {"upper-case scheme", LinkPage(upper), true},
+      {"feed: wrapped", LinkPage("feed:" + feed), true},
+      {"FEED: wrapped, upper-case inside", LinkPage("FEED:" + upper), false},
+      {"jsfeed: wrapped", LinkPage("jsfeed:" + feed), true},
+      {"localhost", LinkPage("file://localhost" + (folder_ / "feed.xml").string()), true},
+      {"the whole page's feed", LinkPage(feed, "class=\"mbf-only\""), true},
+      {"the gallery of marked images", LinkPage(feed, "class=\"mbf-only\" id=\"gallery\""), true},
+      {"script", LinkPage("javascript:'<rss/>'"), true},
+      {"data", LinkPage("data:application/rss+xml,%3Crss%3E%3C/rss%3E"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(Visit(c.markup, page_url).empty());
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (c.refused) {
+      EXPECT_NE(said.find("is not opened"), std::string::npos) << said;
+    }
+    EXPECT_TRUE(watch_->TakeOpened().empty());
+  }
+  RunOnAppThread([&] {
+    for (auto& [page, live] : visits_)
+      EXPECT_FALSE(page->launchable);
+  });
+}
+
+TEST_F(LocalFilesFromOutsideTest, AFilePageReachedFromTheWebReadsNothingLocal) {
+  // The same page on disk, with a relative link to the feed beside it.
+  const std::string page_url = FileUrl("page.html");
+  EXPECT_TRUE(Visit(LinkPage("feed.xml"), page_url).empty());
+  EXPECT_TRUE(Visit(LinkPage("feed.xml", "class=\"mbf-only\" id=\"gallery\""), page_url).empty());
+  EXPECT_TRUE(watch_->TakeOpened().empty());
+
+  // Only when the host knows it for the person's own file does it read the
+  // feed, and the feed its media: the watch sees what a read would be.
+  const std::vector<std::string> answered = Visit(
+      LinkPage("feed.xml"), page_url, LocalReadScope::ForPersonsFile(Utf8ToWideString(page_url)));
+  EXPECT_EQ(answered, std::vector<std::string>{FileUrl("feed.xml")});
+  EXPECT_EQ(media_, std::vector<std::string>{FileUrl("pic.jpg")});
+  EXPECT_EQ(watch_->TakeOpened(), std::vector<std::string>{"feed.xml"});
+}
+
+TEST_F(LocalFilesFromOutsideTest, AWebFeedNeverLeadsToALocalFile) {
+  const std::string next = FileUrl("feed.xml");
+  const std::string page_one =
+      "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:atom=\"http://www.w3.org/2005/Atom\" "
+      "xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>Web</title>"
+      "<atom:link rel=\"next\" href=\"" +
+      next + "\"/><atom:link rel=\"previous\" href=\"FILE://" + (folder_ / "feed.xml").string() +
+      "\"/><item><guid>w</guid><media:content url=\"" + FileUrl("pic.jpg") +
+      "\"/><media:thumbnail url=\"" + server_.Url("/t.jpg") + "\"/></item></channel></rss>";
+  server_.Route("/paged.xml", Response::Text(page_one, "application/rss+xml"));
+  server_.Route("/moved.xml", Response::Redirect(next));
+  for (const char* path : {"/paged.xml", "/moved.xml"}) {
+    SCOPED_TRACE(path);
+    Visit(LinkPage(path), server_.Url("/page.html"));
+    RunOnAppThread([&] {
+      const ContentFeedPtr& feed = visits_.back().first->feeds.at(0);
+      // Ask far past the first page, both ways, as the wall would.
+      feed->RequestRange({-100, 100});
+    });
+    RunOnAppThread([] {});
+  }
+  RunOnAppThread([&] {
+    const ContentFeedPtr& paged = visits_[0].first->feeds.at(0);
+    EXPECT_EQ(paged->GetItems().size(), 1u);
+    EXPECT_EQ(paged->bounds, (IndexRange{0, 1})) << "no page after or before the web page";
+    EXPECT_TRUE(paged->GetItems()[0]->contents.empty()) << "the local media is dropped";
+    EXPECT_TRUE(visits_[1].first->feeds.at(0)->GetItems().empty());
+  });
+  EXPECT_TRUE(watch_->TakeOpened().empty());
 }
 
 }  // namespace

@@ -405,6 +405,46 @@ TEST_F(PagedFeed, APageReadThatWasCancelledIsNeverApplied) {
   EXPECT_EQ(Requests("/2.xml"), 2u);
 }
 
+TEST_F(PagedFeed, ACancelledReadsStylesheetNeverReachesTheFeedItem) {
+  auto with_sheet = [&](const std::string& name) {
+    return "<atom:link rel=\"stylesheet\" href=\"" + name + ".xsl\"/>";
+  };
+  server_.Route("/1.xml", Feed(Page("one", 20, "2.xml", "", with_sheet("one"))));
+  // Page 2 is first read with a sheet of its own, then cancelled; its second
+  // answer is no feed at all.
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  server_.Route("/2.xml", [answers, with_sheet](const TestHttpServer::Request&) {
+    if (answers->fetch_add(1) == 0)
+      return Feed(Page("stale", 20, "", "", with_sheet("stale")));
+    return Feed("<?xml version=\"1.0\"?><opml/>");
+  });
+  MakeFeedFor<GatedFeed>(Utf8ToWideString(server_.Url("/1.xml")));
+  auto* gated = static_cast<GatedFeed*>(feed_.get());
+  OnAppThread([&] { gated->held[1] = gated->held[2] = true; });
+  Request({0, 100});
+  ASSERT_TRUE(WaitForChanges(1));
+  auto sheet_now = [&] {
+    std::u16string url;
+    OnAppThread([&] { url = feed_->feedItem->stylesheetUrl; });
+    return url;
+  };
+  const std::u16string first = Utf8ToWideString(server_.Url("/one.xsl"));
+  EXPECT_EQ(sheet_now(), first);
+
+  Advance(500);
+  ASSERT_EQ(gated->entered[1].get_future().wait_for(kGuard), std::future_status::ready);
+  OnAppThread([&] { feed_->CancelLoading(); });
+  Request({0, 100});
+  Advance(500);
+  // The cancelled read finishes (reads take turns) before the second one.
+  gated->opened[1].set_value();
+  ASSERT_EQ(gated->entered[2].get_future().wait_for(kGuard), std::future_status::ready);
+  gated->opened[2].set_value();
+  ASSERT_TRUE(WaitForChanges(2));
+  EXPECT_EQ(State().loaded, (IndexRange{0, 20}));
+  EXPECT_EQ(sheet_now(), first);
+}
+
 TEST_F(PagedFeed, LinksAWebPageMayNotFollowEndTheWalk) {
   struct Case {
     const char* name;

@@ -415,11 +415,41 @@ TEST_F(RssReader, MediaOutsideTheWebIsDropped) {
             std::vector<std::u16string>{u"http://feeds.example/photos/pic.jpg"});
   EXPECT_EQ(Urls(web->thumbnails), std::vector<std::u16string>{u"https://m/t.jpg"});
 
-  // A feed the product opened from disk may name files next to it.
-  ContentItemPtr local = ReadOneItem(RssItem(body), "file:///home/user/feed.xml");
-  ASSERT_TRUE(local);
-  EXPECT_EQ(Urls(local->contents), (std::vector<std::u16string>{u"file:///etc/passwd",
-                                                                u"file:///home/user/pic.jpg"}));
+  // A document that merely sits on disk gives the readers no right to files:
+  // ad answers and script items keep web media only.
+  ContentItemPtr on_disk = ReadOneItem(RssItem(body), "file:///home/user/feed.xml");
+  ASSERT_TRUE(on_disk);
+  EXPECT_TRUE(Urls(on_disk->contents).empty());
+  EXPECT_EQ(Urls(on_disk->thumbnails), std::vector<std::u16string>{u"https://m/t.jpg"});
+
+  // A feed made for the person's own file keeps the files of its scope, and
+  // only those; the same page read by a feed without one keeps none.
+  const std::u16string feed_url = u"file:///home/user/feed.xml";
+  DomDocumentPtr document = ParseXml(RssItem(body));
+  struct Case {
+    const char* name;
+    LocalReadScope scope;
+    std::vector<std::u16string> contents;
+    std::vector<std::u16string> thumbnails;
+  } cases[] = {
+      {"the person's folder",
+       LocalReadScope::ForFolder(u"file:///home/user"),
+       {u"file:///home/user/pic.jpg"},
+       {u"file:///home/user/t.jpg", u"https://m/t.jpg"}},
+      {"no scope", LocalReadScope(), {}, {u"https://m/t.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto feed = std::make_shared<RssContentFeed>(feed_url);
+    if (c.scope.AllowsAny())
+      feed = std::static_pointer_cast<RssContentFeed>(
+          ContentFeed::Create(feed_url, ContentSources::kRss, c.scope));
+    ASSERT_TRUE(feed);
+    PageResult page = feed->ParsePage(document, feed_url);
+    ASSERT_EQ(page.items.size(), 1u);
+    EXPECT_EQ(Urls(page.items[0]->contents), c.contents);
+    EXPECT_EQ(Urls(page.items[0]->thumbnails), c.thumbnails);
+  }
 }
 
 TEST_F(RssReader, AdvertisementsAreMarkedByTheServiceCategory) {
@@ -477,10 +507,10 @@ TEST_F(RssReader, ParsePageHandsOverPageUrlsAndKeepsTheSheetForTheApplicationThr
     GetSettingsOverrideMap()[u"Layout"][u"Stylesheet-Override"] = u"http://layouts.example/o.xsl";
     auto feed = std::make_shared<RssContentFeed>(Utf8ToWideString(kBase));
     feed->Initialize();
-    DomDocumentPtr document =
-        ParseXml(Rss("<title>Page two</title><atom:link rel=\"next\" href=\"3.xml\"/>"
-                     "<image><url>not read</url></image><logo url=\"logo.png\"/>"
-                     "<item><guid>a</guid><media:thumbnail url=\"http://m/a\"/></item>"));
+    DomDocumentPtr document = ParseXml(Rss(
+        "<title>Page two</title><atom:link rel=\"next\" href=\"3.xml\"/>"
+        "<image><url>not read</url></image><logo url=\"logo.png\"/>"
+        "<item><guid>a</guid><media:thumbnail url=\"http://m/a\"/></item>"));
     PageResult page = feed->ParsePage(document, Utf8ToWideString(kBase));
     ASSERT_TRUE(page.parseResult);
     EXPECT_EQ(page.previousPageUrl, u"");
@@ -490,7 +520,9 @@ TEST_F(RssReader, ParsePageHandsOverPageUrlsAndKeepsTheSheetForTheApplicationThr
     ASSERT_EQ(page.items.size(), 1u);
     EXPECT_EQ(page.items[0]->stylesheetUrl, u"http://layouts.example/o.xsl");
     EXPECT_EQ(page.items[0]->GetFeed(), feed);
-    // Not yet on the feed item: that happens when the page is applied.
+    // Not yet on the feed item: the page result carries it there when the
+    // page is applied.
+    EXPECT_EQ(page.feedStylesheetUrl, u"http://layouts.example/o.xsl");
     EXPECT_EQ(feed->feedItem->stylesheetUrl, u"");
     feed->LoadFromDocument(document, Utf8ToWideString(kBase));
     EXPECT_EQ(feed->feedItem->stylesheetUrl, u"http://layouts.example/o.xsl");
@@ -500,6 +532,7 @@ TEST_F(RssReader, ParsePageHandsOverPageUrlsAndKeepsTheSheetForTheApplicationThr
     PageResult unread = feed->ParsePage(ParseXml("<opml/>"), Utf8ToWideString(kBase));
     EXPECT_FALSE(unread.parseResult);
     EXPECT_TRUE(unread.items.empty());
+    EXPECT_FALSE(unread.feedStylesheetUrl);
     EXPECT_EQ(unread.previousPageUrl + unread.nextPageUrl + unread.iconUrl + unread.title, u"");
   });
 }

@@ -4,9 +4,12 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 #include "platform/browser/page.h"
 #include "src/core/app/page_element_info.h"
+#include "src/core/app/regex.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/rss_content_feed.h"
@@ -221,6 +224,93 @@ TEST_F(RssPageHandlerTest, ElementQueriesBeforeAnyLoadAndOnExcludedSitesAnswerNo
     handler_->pageLoaded(page.get());
     EXPECT_TRUE(page->feeds.empty());
   });
+}
+
+TEST(FeedMarkerPattern, NamesTheKeyAndTheValueWithoutItsEndingWhiteSpace) {
+  const std::u16string run(20000, u' ');
+  struct Case {
+    const char* name;
+    std::u16string text;
+    bool matches;
+    std::u16string key;
+    std::u16string value;
+  } cases[] = {
+      {"plain", u"#gallery photo-17", true, u"gallery", u"photo-17"},
+      {"white space around", u"  #gallery photo-17 \t\n", true, u"gallery", u"photo-17"},
+      {"attribute key, inner spaces kept", u"#gallery,linkUrl http://x.test/a b", true,
+       u"gallery,linkUrl", u"http://x.test/a b"},
+      {"a second space belongs to the value", u"#k  a", true, u"k", u" a"},
+      {"nothing but white space: its first character", u"#k   ", true, u"k", u" "},
+      {"lines", u"#k v\nw\n", true, u"k", u"v\nw"},
+      {"a long run inside", u"#k a" + run + u"b", true, u"k", u"a" + run + u"b"},
+      {"long runs around", run + u"#k v" + run, true, u"k", u"v"},
+      {"a long run after the key", u"#k " + run + u"v", true, u"k", run + u"v"},
+      {"no value", u"#k", false, {}, {}},
+      {"no mark", u"k v", false, {}, {}},
+      {"a tab is not the space", u"#k\tv", false, {}, {}},
+      {"a long run without a mark", run + u"k v", false, {}, {}},
+  };
+  const RegexPtr pattern = CompileRegex(kFeedMarkerPattern);
+  const size_t hits = RegexLimitHitCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegexMatchResult match;
+    ASSERT_EQ(RegexMatchWithGroups(pattern, match, c.text), c.matches);
+    if (!c.matches)
+      continue;
+    std::u16string key, value;
+    EXPECT_TRUE(match.GetGroup(1, key));
+    EXPECT_TRUE(match.GetGroup(2, value));
+    EXPECT_EQ(key, c.key);
+    EXPECT_EQ(value, c.value);
+  }
+  EXPECT_EQ(RegexLimitHitCount(), hits);
+}
+
+// The work of a match, counted as the steps the interpreter takes through
+// the pattern (one callout per item tried), with nothing made possessive so
+// that every backtracking step shows.
+size_t MatchSteps(const std::u16string& pattern, const std::string& subject) {
+  const std::string utf8 = WideToUtf8String(pattern);
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* compiled = pcre2_compile(
+      reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(),
+      PCRE2_AUTO_CALLOUT | PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE | PCRE2_ANCHORED |
+          PCRE2_ENDANCHORED | PCRE2_DOTALL,
+      &code, &offset, nullptr);
+  EXPECT_TRUE(compiled);
+  if (!compiled)
+    return 0;
+  size_t steps = 0;
+  pcre2_match_context* context = pcre2_match_context_create(nullptr);
+  pcre2_set_callout(
+      context,
+      [](pcre2_callout_block*, void* data) {
+        ++*static_cast<size_t*>(data);
+        return 0;
+      },
+      &steps);
+  pcre2_match_data* data = pcre2_match_data_create_from_pattern(compiled, nullptr);
+  const int rc = pcre2_match(compiled, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                             subject.size(), 0, PCRE2_NO_JIT, data, context);
+  EXPECT_TRUE(rc > 0 || rc == PCRE2_ERROR_NOMATCH) << rc;
+  pcre2_match_data_free(data);
+  pcre2_match_context_free(context);
+  pcre2_code_free(compiled);
+  return steps;
+}
+
+TEST(FeedMarkerPattern, CannotBacktrackOverALongRunOfWhiteSpace) {
+  // The lazy "(.+?)\s*" of the first form retries the trailing white space
+  // at every character of the run: a million steps here.
+  constexpr size_t kRun = 2000;
+  const std::string run(kRun, ' ');
+  for (const std::string& text : {"#k a" + run + "b", run + "#k v" + run, "#k " + run,
+                                  run + "k v", "#k " + run + "v" + run + "w"}) {
+    SCOPED_TRACE(text.size());
+    EXPECT_LT(MatchSteps(kFeedMarkerPattern, text), 20 * kRun);
+  }
 }
 
 }  // namespace

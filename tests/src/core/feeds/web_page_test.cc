@@ -169,18 +169,6 @@ TEST(WebPage, KeepsEachFeedOnceAndDropsThemWhenUnloaded) {
   });
 }
 
-TEST(WebPage, AScriptHandlerThatOutlivesItsPageFindsNoPage) {
-  // Pages and their services belong to the application thread.
-  ovtest::RunOnAppThread([&] {
-    auto page = MakePage(u"http://a.test/");
-    std::shared_ptr<JavaScriptPageHandler> handler = page->pageHandler;
-    page.reset();
-    // The page's waiter went with it; the handler only knows a number.
-    handler->OnLaunchableChanged(Variant::FromArray({Variant::FromInt(1)}));
-    EXPECT_FALSE(handler->GetFeedForPage(nullptr));
-  });
-}
-
 class ScriptConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {

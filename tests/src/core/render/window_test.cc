@@ -174,10 +174,14 @@ TEST_F(WindowTest, MatrixStackReloadsTheWorldMatrixOnlyAfterAChange) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(w->matrix_stack.data()) % 16, 0u);
 }
 
-TEST_F(WindowTest, DrawFrameRectEmitsFourNonOverlappingSides) {
+TEST_F(WindowTest, DrawFrameRectEmitsFourNonOverlappingSidesInTheCallersColour) {
   auto w = MakeWindow();
   w->SetColor(1, 0, 0, 0.5f);
+  const Color set = w->CallsOf(Op::kSetColor).at(0).color;
   w->DrawFrameRect(0, 0, 10, 4);
+  // The frame sets no colour of its own: it draws in the one it found.
+  EXPECT_EQ(w->CallsOf(Op::kSetColor).size(), 1u);
+  EXPECT_TRUE(w->CallsOf(Op::kSetAlpha).empty());
   auto d = w->Draws();
   ASSERT_EQ(d.size(), 4u);
   ExpectQuadEdges(d[0].quad, 0, 0, 1, 4);
@@ -186,7 +190,7 @@ TEST_F(WindowTest, DrawFrameRectEmitsFourNonOverlappingSides) {
   ExpectQuadEdges(d[3].quad, 1, 3, 9, 4);
   for (const auto& c : d) {
     EXPECT_EQ(c.op, Op::kDrawSolidQuad);
-    ovtest::ExpectColorFloatEq(c.color, Color{0.5f, 0, 0, 0.5f});
+    EXPECT_EQ(c.color, set);
   }
 }
 
@@ -265,13 +269,14 @@ TEST_F(WindowTest, DrawVerticalGradientRunsFromBottomToTop) {
   EXPECT_EQ(d[0].colors[3], top);
 }
 
-TEST_F(WindowTest, ColourOperationsPremultiplyByTheTreeOpacity) {
+TEST_F(WindowTest, SetColorOfAColourPassesItsChannelsInOrderOnce) {
   auto w = MakeWindow();
-  w->opacity = 0.5f;
-  w->SetAlpha(0.5f);
-  ovtest::ExpectColorFloatEq(w->current_color, Color{0.25f, 0.25f, 0.25f, 0.25f});
-  w->SetColor(Color{1, 0.5f, 0, 1});
-  ovtest::ExpectColorFloatEq(w->current_color, Color{0.5f, 0.25f, 0, 0.5f});
+  // Full alpha and opacity: the back end's colour is the channels as given.
+  w->SetColor(Color{0.25f, 0.5f, 0.75f, 1});
+  auto set = w->CallsOf(Op::kSetColor);
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_TRUE(w->CallsOf(Op::kSetAlpha).empty());
+  EXPECT_EQ(set[0].color, (Color{0.25f, 0.5f, 0.75f, 1}));
 }
 
 TEST_F(WindowTest, ProjectedQuadSizeIsTheOnScreenSize) {

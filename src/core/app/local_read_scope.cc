@@ -1,0 +1,117 @@
+#include "src/core/app/local_read_scope.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "src/core/app/file_utils.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/app/url.h"
+
+namespace lumetra {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The resolved native form of an absolute path (it need not exist), or empty.
+std::string ResolvedPath(const std::u16string& path) {
+  std::string native;
+  // A relative path would be read against the working folder.
+  if (path.empty() || !PathToNative(path, native) || native.empty() || native[0] != '/')
+    return {};
+  std::error_code error;
+  fs::path resolved = fs::weakly_canonical(native, error);
+  if (error)
+    return {};
+  // "…/data/" resolves with an empty last name.
+  if (!resolved.has_filename() && resolved != resolved.root_path())
+    resolved = resolved.parent_path();
+  return resolved.string();
+}
+
+// The same for a file URL's file; empty for anything but a file URL.
+std::string ResolvedPathOf(const std::u16string& url) {
+  return StartsWithNoCase(url, u"file:") ? ResolvedPath(FileUrlToPath(url)) : std::string();
+}
+
+// A scope's folder: the resolved path, never the root.
+std::string FolderOrEmpty(std::string resolved) {
+  if (resolved.empty() || fs::path(resolved) == fs::path(resolved).root_path())
+    return {};
+  return resolved;
+}
+
+// True when |path| lies strictly below |folder| (both resolved).
+bool IsBelow(const std::string& path, const std::string& folder) {
+  const fs::path inside = fs::path(path).lexically_relative(folder);
+  return !inside.empty() && *inside.begin() != ".." && inside != ".";
+}
+
+}  // namespace
+
+LocalReadScope LocalReadScope::ForPersonsFile(const std::u16string& file_url) {
+  LocalReadScope scope;
+  const std::string resolved = ResolvedPathOf(file_url);
+  if (resolved.empty())
+    return scope;
+  std::error_code error;
+  if (fs::is_directory(resolved, error)) {
+    scope.folder_ = FolderOrEmpty(resolved);
+    return scope;
+  }
+  scope.folder_ = FolderOrEmpty(fs::path(resolved).parent_path().string());
+  // A file in the root brings no folder with it.
+  if (scope.folder_.empty())
+    scope.file_ = resolved;
+  return scope;
+}
+
+LocalReadScope LocalReadScope::ForFolder(const std::u16string& folder_url) {
+  LocalReadScope scope;
+  scope.folder_ = FolderOrEmpty(ResolvedPathOf(folder_url));
+  return scope;
+}
+
+LocalReadScope LocalReadScope::ForInstallation() {
+  LocalReadScope scope;
+  scope.folder_ = FolderOrEmpty(ResolvedPath(GetResourceFolder()));
+  return scope;
+}
+
+bool LocalReadScope::Allows(const std::u16string& url) const {
+  return !ResolveAllowedFile(url).empty();
+}
+
+bool LocalReadScope::AllowsFolder(const std::u16string& url) const {
+  if (folder_.empty())
+    return false;
+  const std::string resolved = ResolvedPathOf(url);
+  return !resolved.empty() && (resolved == folder_ || IsBelow(resolved, folder_));
+}
+
+bool LocalReadScope::MayFetch(const std::u16string& url) const {
+  return IsWebUrl(url) || Allows(url);
+}
+
+std::u16string LocalReadScope::ResolveAllowedFile(const std::u16string& url) const {
+  if (!AllowsAny())
+    return {};
+  const std::string resolved = ResolvedPathOf(url);
+  if (resolved.empty())
+    return {};
+  const bool allowed = folder_.empty() ? resolved == file_ : IsBelow(resolved, folder_);
+  return allowed ? PathToFileUrl(NativeToPath(resolved)) : std::u16string();
+}
+
+std::u16string LocalReadScope::ResolveFileUrl(const std::u16string& file_url) {
+  const std::string resolved = ResolvedPathOf(file_url);
+  return resolved.empty() ? std::u16string() : PathToFileUrl(NativeToPath(resolved));
+}
+
+bool IsWebUrl(const std::u16string& url) {
+  const Url parsed(url);
+  return (EqualsNoCase(parsed.scheme(), u"http") || EqualsNoCase(parsed.scheme(), u"https")) &&
+         parsed.has_authority() && !GetUrlHost(parsed).empty();
+}
+
+}  // namespace lumetra
