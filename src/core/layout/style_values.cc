@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "src/core/app/string_utils.h"
 #include "src/core/layout/layout_properties.h"
 #include "src/core/layout/node.h"
 #include "src/core/layout/text_style.h"
@@ -20,6 +21,18 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The C library's white space, which the number conversions skip.
 bool IsLeadingSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Where the magnitude of a number in |text| begins: past leading white
+// space and one sign, which |negative| reports.
+size_t SkipSpaceAndSign(std::string_view text, bool& negative) {
+  size_t i = 0;
+  while (i < text.size() && IsLeadingSpace(text[i]))
+    ++i;
+  negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    negative = text[i++] == '-';
+  return i;
 }
 
 struct ScannedNumber {
@@ -73,12 +86,8 @@ long long SignificantExponent(std::string_view number) {
 // overflow gives an infinite value, which callers refuse.
 ScannedNumber ScanNumber(std::string_view text) {
   ScannedNumber scanned;
-  size_t i = 0;
-  while (i < text.size() && IsLeadingSpace(text[i]))
-    ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    negative = text[i++] == '-';
+  const size_t i = SkipSpaceAndSign(text, negative);
   // Only a digit, or a point and a digit, may start the magnitude: that
   // keeps out "inf", "nan" and a second sign, which from_chars would take.
   size_t first_digit = i;
@@ -113,27 +122,13 @@ bool ToFloat(const ScannedNumber& scanned, float& out) {
   return true;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 int32_t ParseInteger(std::string_view text) {
   if (text == kDefaultValueToken)
     return 0;
-  size_t i = 0;
-  while (i < text.size() && IsLeadingSpace(text[i]))
-    ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    negative = text[i++] == '-';
+  const size_t i = SkipSpaceAndSign(text, negative);
   if (i >= text.size() || !IsDigit(text[i]))
     return 0;
   int64_t magnitude = 0;
@@ -236,7 +231,7 @@ bool ParseColor(std::string_view text, lumetra::Color& color) {
   for (size_t c = 0; c < 3; ++c) {
     int value = 0;
     for (size_t d = 0; d < digits; ++d) {
-      const int digit = HexValue(text[1 + c * digits + d]);
+      const int digit = lumetra::HexDigitValue(text[1 + c * digits + d]);
       if (digit < 0)
         return false;
       value = value * 16 + digit;
