@@ -1,6 +1,9 @@
 #include "src/win/xml_tree.h"
 
+#include <cstdio>
+#include <cstring>
 #include <set>
+#include <string_view>
 
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
@@ -33,21 +36,280 @@ bool IsChildKind(const xmlNode* node) {
   }
 }
 
-std::string SaveOne(xmlNodePtr node) {
+// Appends the markup of one node.
+void SaveOne(xmlNodePtr node, std::u16string& out) {
   xmlBufferPtr buffer = xmlBufferCreate();
-  if (!buffer) return {};
+  if (!buffer) return;
   // Naming the encoding keeps non-ASCII text as it is instead of as
   // character references.
   xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
-  std::string out;
   if (save) {
     xmlSaveTree(save, node);
     xmlSaveClose(save);
-    out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-               static_cast<size_t>(xmlBufferLength(buffer)));
+    std::u16string wide;
+    ovp::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                                      static_cast<size_t>(xmlBufferLength(buffer))),
+                     wide);
+    out += wide;
   }
   xmlBufferFree(buffer);
-  return out;
+}
+
+// A document of this thread for copies that live only while they are
+// serialised.
+xmlDocPtr ScratchDocument() {
+  struct Holder {
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    ~Holder() {
+      if (doc) xmlFreeDoc(doc);
+    }
+  };
+  thread_local Holder holder;
+  return holder.doc;
+}
+
+// ---- The markup of a copy, written without making the copy ----------------
+//
+// A deep copy in an empty document gets, on its root, the root's own
+// namespace declarations followed by one for each prefix that the subtree
+// uses from outside it, in document order; libxml2 then writes it with the
+// escaping of a named encoding in a document that has none. For the shapes
+// that feeds hold (elements, text, CDATA, comments, no declarations below
+// the root, one prefix per namespace) that is written here directly; any
+// other shape is copied and written by libxml2.
+
+// Room for the markup of a typical feed item in one allocation.
+constexpr size_t kCopyMarkupReserve = 2048;
+
+struct Declaration {
+  const xmlChar* prefix;  // null: the default namespace
+  const xmlChar* href;
+};
+
+bool SamePrefixText(const xmlChar* a, const xmlChar* b) {
+  return a == b || (a && b && xmlStrEqual(a, b));
+}
+
+bool IsXmlPrefix(const xmlChar* prefix) { return prefix && xmlStrEqual(prefix, BAD_CAST "xml"); }
+
+const Declaration* FindDeclaration(const std::vector<Declaration>& declarations,
+                                   const xmlChar* prefix) {
+  for (const Declaration& d : declarations) {
+    if (SamePrefixText(d.prefix, prefix)) return &d;
+  }
+  return nullptr;
+}
+
+// The declarations the copy's root would carry; false when the subtree has
+// a shape that libxml2 copies in another way.
+bool CopyDeclarations(xmlNodePtr root, std::vector<Declaration>& out) {
+  for (xmlNsPtr ns = root->nsDef; ns; ns = ns->next) {
+    if (!ns->href || !*ns->href || IsXmlPrefix(ns->prefix)) return false;
+    out.push_back({ns->prefix, ns->href});
+  }
+  // Adds what a use of `prefix` at `element` finds outside the subtree.
+  auto need = [&](xmlNodePtr element, const xmlChar* prefix) {
+    if (IsXmlPrefix(prefix) || FindDeclaration(out, prefix)) return true;
+    xmlNsPtr bound = xmlSearchNs(element->doc, element, prefix);
+    if (!bound || !bound->href || !*bound->href) return false;
+    out.push_back({prefix, bound->href});
+    return true;
+  };
+  bool plain = true;
+  ForEachElement(root, true, [&](xmlNodePtr e) {
+    if (e != root && e->nsDef) return plain = false;
+    if (e->ns && !need(e, e->ns->prefix)) return plain = false;
+    for (xmlAttrPtr attr = e->properties; attr; attr = attr->next) {
+      if (!attr->ns) continue;
+      const xmlChar* prefix = attr->ns->prefix;
+      if (!prefix) return plain = false;
+      const Declaration* found = IsXmlPrefix(prefix) ? nullptr : FindDeclaration(out, prefix);
+      if (found && !xmlStrEqual(found->href, attr->ns->href)) return plain = false;
+      if (!found && !need(e, prefix)) return plain = false;
+    }
+    return true;
+  });
+  if (!plain) return false;
+  // The copy's namespaces are then looked up again by URI: two prefixes of
+  // one URI, or a prefix for the XML namespace, would be renamed.
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (xmlStrEqual(out[i].href, XML_XML_NAMESPACE)) return false;
+    for (size_t j = 0; j < i; ++j) {
+      if (xmlStrEqual(out[i].href, out[j].href)) return false;
+    }
+  }
+  return true;
+}
+
+void AppendQualifiedName(std::string& out, const xmlNode* node) {
+  if (node->ns && node->ns->prefix) {
+    out += reinterpret_cast<const char*>(node->ns->prefix);
+    out += ':';
+  }
+  out += reinterpret_cast<const char*>(node->name);
+}
+
+// Text content: <, >, & and CR are escaped.
+void AppendEscapedText(std::string& out, const xmlChar* text) {
+  const char* run = reinterpret_cast<const char*>(text);
+  for (const char* c = run;; ++c) {
+    const char* escape = nullptr;
+    switch (*c) {
+      case '<': escape = "&lt;"; break;
+      case '>': escape = "&gt;"; break;
+      case '&': escape = "&amp;"; break;
+      case '\r': escape = "&#13;"; break;
+      case '\0': out.append(run, c); return;
+      default: continue;
+    }
+    out.append(run, c).append(escape);
+    run = c + 1;
+  }
+}
+
+bool IsXmlChar(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void AppendHexReference(std::string& out, uint32_t c) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "&#x%X;", static_cast<unsigned>(c));
+  out += digits;
+}
+
+// Attribute text: also quotes and line breaks, and in a document without
+// an encoding every non-ASCII character as a reference. False for text
+// that is not well-formed.
+bool AppendEscapedAttributeText(std::string& out, const xmlChar* text) {
+  const std::string_view view(reinterpret_cast<const char*>(text));
+  size_t run = 0;
+  for (size_t i = 0; i < view.size();) {
+    const char c = view[i];
+    const char* escape = nullptr;
+    switch (c) {
+      case '\n': escape = "&#10;"; break;
+      case '\r': escape = "&#13;"; break;
+      case '\t': escape = "&#9;"; break;
+      case '"': escape = "&quot;"; break;
+      case '<': escape = "&lt;"; break;
+      case '>': escape = "&gt;"; break;
+      case '&': escape = "&amp;"; break;
+      default: break;
+    }
+    if (escape) {
+      out.append(view.substr(run, i - run)).append(escape);
+      run = ++i;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t code = 0;
+    const size_t length = ovp::DecodeUtf8Sequence(view, i, code);
+    if (!length || !IsXmlChar(code)) return false;
+    out.append(view.substr(run, i - run));
+    AppendHexReference(out, code);
+    i += length;
+    run = i;
+  }
+  out.append(view.substr(run));
+  return true;
+}
+
+// A namespace URI in double quotes, or in single quotes when it holds a
+// double one (both: the double ones as references).
+void AppendQuoted(std::string& out, const xmlChar* text) {
+  const std::string_view view(reinterpret_cast<const char*>(text));
+  if (view.find('"') == std::string_view::npos) {
+    out.append("\"").append(view).append("\"");
+  } else if (view.find('\'') == std::string_view::npos) {
+    out.append("'").append(view).append("'");
+  } else {
+    out += '"';
+    for (char c : view) {
+      if (c == '"')
+        out += "&quot;";
+      else
+        out += c;
+    }
+    out += '"';
+  }
+}
+
+bool AppendStartTag(std::string& out, xmlNodePtr element,
+                    const std::vector<Declaration>* declarations) {
+  out += '<';
+  AppendQualifiedName(out, element);
+  if (declarations) {
+    for (const Declaration& d : *declarations) {
+      out += d.prefix ? " xmlns:" : " xmlns";
+      if (d.prefix) out += reinterpret_cast<const char*>(d.prefix);
+      out += '=';
+      AppendQuoted(out, d.href);
+    }
+  }
+  for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
+    out += ' ';
+    AppendQualifiedName(out, reinterpret_cast<xmlNodePtr>(attr));
+    out += "=\"";
+    for (xmlNodePtr part = attr->children; part; part = part->next) {
+      if (part->type != XML_TEXT_NODE) return false;
+      if (part->content && !AppendEscapedAttributeText(out, part->content)) return false;
+    }
+    out += '"';
+  }
+  out += element->children ? ">" : "/>";
+  return true;
+}
+
+// One node that is not an element; false for the kinds written elsewhere.
+bool AppendLeaf(std::string& out, xmlNodePtr node) {
+  const char* content = reinterpret_cast<const char*>(node->content);
+  switch (node->type) {
+    case XML_TEXT_NODE:
+      if (node->name == xmlStringTextNoenc) return false;
+      if (content) AppendEscapedText(out, node->content);
+      return true;
+    case XML_CDATA_SECTION_NODE:
+      if (content && std::strstr(content, "]]>")) return false;
+      out.append("<![CDATA[").append(content ? content : "").append("]]>");
+      return true;
+    case XML_COMMENT_NODE:
+      if (content) out.append("<!--").append(content).append("-->");
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool WriteCopyMarkup(xmlNodePtr root, std::string& out) {
+  std::vector<Declaration> declarations;
+  if (!CopyDeclarations(root, declarations)) return false;
+  if (!AppendStartTag(out, root, &declarations)) return false;
+  xmlNodePtr node = root->children;
+  while (node) {
+    if (node->type == XML_ELEMENT_NODE) {
+      if (!AppendStartTag(out, node, nullptr)) return false;
+      if (node->children) {
+        node = node->children;
+        continue;
+      }
+    } else if (!AppendLeaf(out, node)) {
+      return false;
+    }
+    // Up past every element that ends here, the root last, closing each.
+    while (node != root && !node->next) {
+      node = node->parent;
+      out += "</";
+      AppendQualifiedName(out, node);
+      out += '>';
+    }
+    if (node == root) break;
+    node = node->next;
+  }
+  return true;
 }
 
 }  // namespace
@@ -130,17 +392,44 @@ void SelectXmlNodes(const std::shared_ptr<XmlArena>& arena, xmlNodePtr context,
 
 std::u16string SerializeXmlNode(xmlNodePtr node) {
   if (!node) return {};
+  std::u16string out;
   if (node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE) {
-    std::string out;
     for (xmlNodePtr child = node->children; child; child = child->next) {
-      out += SaveOne(child);
-      out += "\r\n";
+      SaveOne(child, out);
+      out += u"\r\n";
     }
-    return Utf8ToWideString(out);
+    return out;
   }
-  std::string out = SaveOne(node);
-  if (node->type == XML_ATTRIBUTE_NODE && !out.empty() && out[0] == ' ') out.erase(0, 1);
-  return Utf8ToWideString(out);
+  SaveOne(node, out);
+  if (node->type == XML_ATTRIBUTE_NODE && !out.empty() && out[0] == u' ') out.erase(0, 1);
+  return out;
+}
+
+std::u16string SerializeDeepCopy(xmlNodePtr element) {
+  if (!element) return {};
+  {
+    std::string markup;
+    markup.reserve(kCopyMarkupReserve);
+    std::u16string wide;
+    // Text that is not well-formed UTF-8 goes the long way, as it would fail
+    // there too.
+    if (WriteCopyMarkup(element, markup) && ovp::Utf8ToUtf16(markup, wide)) return wide;
+  }
+  EnsureXmlLibrary();
+  xmlDocPtr doc = ScratchDocument();
+  if (!doc) return {};
+  xmlNodePtr copy = xmlDocCopyNode(element, doc, 1);
+  if (!copy) return {};
+  // The document element, as the copy's own document would hold it, so its
+  // namespaces are reconciled in the same way.
+  auto* holder = reinterpret_cast<xmlNodePtr>(doc);
+  copy->parent = holder;
+  holder->children = holder->last = copy;
+  xmlReconciliateNs(doc, copy);
+  std::u16string out = SerializeXmlNode(copy);
+  xmlUnlinkNode(copy);
+  xmlFreeNode(copy);
+  return out;
 }
 
 std::vector<std::pair<std::string, std::string>> InScopeNamespaces(xmlNodePtr element) {

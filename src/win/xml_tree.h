@@ -43,6 +43,9 @@ void SelectXmlNodes(const std::shared_ptr<XmlArena>& arena, xmlNodePtr context,
 // The markup of a node; of a document node, its top-level nodes each
 // followed by CR LF, without an XML declaration.
 std::u16string SerializeXmlNode(xmlNodePtr node);
+// The markup that a deep copy of `element` in a new empty document gives,
+// made in a scratch document of the calling thread that keeps nothing.
+std::u16string SerializeDeepCopy(xmlNodePtr element);
 
 // Prefix ("" for the default namespace) and URI of every binding in scope
 // at `element`, nearest first, shadowed ones left out, the xml prefix last.
