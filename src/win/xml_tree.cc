@@ -312,7 +312,67 @@ bool WriteCopyMarkup(xmlNodePtr root, std::string& out) {
   return true;
 }
 
+// ---- Strings of a subtree that moves to another document ----------------
+//
+// A parsed document keeps its names and short texts in its dictionary, and
+// frees a string only when its own dictionary does not hold it. A subtree
+// that moves to another document therefore takes copies of the strings its
+// old dictionary holds: interned in the new one, or its own.
+
+const xmlChar* Reowned(const xmlChar* text, xmlDictPtr from, xmlDictPtr to) {
+  if (!text || !xmlDictOwns(from, text)) return text;
+  return to ? xmlDictLookup(to, text, -1) : xmlStrdup(text);
+}
+
+void ReownNode(xmlNodePtr node, xmlDictPtr from, xmlDictPtr to) {
+  switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ENTITY_REF_NODE:  // its content is the declaration's
+      node->name = Reowned(node->name, from, to);
+      return;
+    case XML_ATTRIBUTE_NODE: {
+      // An attribute node has no content field: its text is its children.
+      auto* attr = reinterpret_cast<xmlAttrPtr>(node);
+      attr->name = Reowned(attr->name, from, to);
+      return;
+    }
+    case XML_PI_NODE:
+      node->name = Reowned(node->name, from, to);
+      break;
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+      break;  // named by libxml2's constants
+    default:
+      return;
+  }
+  // Compact storage keeps short text inside the node itself.
+  if (node->content && node->content != reinterpret_cast<xmlChar*>(&node->properties)) {
+    node->content = const_cast<xmlChar*>(Reowned(node->content, from, to));
+  }
+}
+
 }  // namespace
+
+void ReownStrings(xmlNodePtr subtree, xmlDocPtr from, xmlDocPtr to) {
+  xmlDictPtr from_dict = from ? from->dict : nullptr;
+  xmlDictPtr to_dict = to ? to->dict : nullptr;
+  if (!subtree || !from_dict || from_dict == to_dict) return;
+  std::vector<xmlNodePtr> pending{subtree};
+  while (!pending.empty()) {
+    xmlNodePtr node = pending.back();
+    pending.pop_back();
+    ReownNode(node, from_dict, to_dict);
+    if (node->type == XML_ELEMENT_NODE) {
+      for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+        pending.push_back(reinterpret_cast<xmlNodePtr>(attr));
+      }
+    }
+    // An entity reference's child is the shared declaration: not ours.
+    if (node->type == XML_ENTITY_REF_NODE) continue;
+    for (xmlNodePtr child = node->children; child; child = child->next) pending.push_back(child);
+  }
+}
 
 bool InsideDeclarations(const xmlNode* node) {
   for (; node; node = node->parent) {
@@ -480,7 +540,10 @@ void LinkXmlChild(XmlArena& arena, xmlNodePtr parent, xmlNodePtr child, xmlNodeP
     arena.RemoveOrphan(child);
     xmlUnlinkNode(child);
   }
-  if (child->doc != parent->doc) xmlSetTreeDoc(child, parent->doc);
+  if (child->doc != parent->doc) {
+    ReownStrings(child, child->doc, parent->doc);
+    xmlSetTreeDoc(child, parent->doc);
+  }
   child->parent = parent;
   if (before) {
     child->next = before;

@@ -59,6 +59,9 @@ bool CanHoldChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr replacing);
 // insertion merges adjacent text nodes and frees one of them, which a held
 // wrapper must never see, so the links are set here.
 void LinkXmlChild(XmlArena& arena, xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before);
+// Gives the subtree copies of the strings that `from`'s dictionary holds,
+// so that `to` may free them (LinkXmlChild does this for every move).
+void ReownStrings(xmlNodePtr subtree, xmlDocPtr from, xmlDocPtr to);
 // Detaches `child`; it lives on in the arena.
 void UnlinkXmlChild(XmlArena& arena, xmlNodePtr child);
 

@@ -356,6 +356,38 @@ TEST(XmlDocument, NodesMoveBetweenDocumentsAndOutliveThem) {
   EXPECT_EQ(root->GetFirstChildElement()->GetText(), u"x");
 }
 
+// A parsed document keeps names and short texts in its dictionary; a node
+// that moves on, through documents with and without one, must still be
+// read and freed cleanly after every document it passed through is gone.
+TEST(XmlDocument, MovedNodesTakeTheirStringsAlong) {
+  DomNodePtr held;
+  std::u16string markup;
+  {
+    DomDocumentPtr last = LoadXmlDocumentFromBytes(0, "<last/>");
+    ASSERT_NE(last, nullptr);
+    {
+      DomDocumentPtr empty = CreateEmptyXmlDocument();
+      DomDocumentPtr parsed = LoadXmlDocumentFromBytes(
+          kXmlKeepWhiteSpace,
+          "<r xmlns:p=\"urn:p\"><p:e p:a=\"v\" b=\"12\">x<!--c--><?pi d?><f>ab</f> </p:e></r>");
+      ASSERT_NE(empty, nullptr);
+      ASSERT_NE(parsed, nullptr);
+      held = Root(parsed)->GetFirstChildElement();
+      DomNodePtr made = parsed->CreateElement(u"made");
+      ASSERT_NE(made, nullptr);
+      made->SetAttribute(u"k", u"w");
+      held->AppendChild(made);
+      empty->SetDocumentElement(held);  // to a document without a dictionary
+      Root(last)->AppendChild(held);    // and on to another one with its own
+    }
+    markup = held->GetXml();
+  }
+  EXPECT_EQ(markup,
+            u"<p:e xmlns:p=\"urn:p\" p:a=\"v\" b=\"12\">x<!--c--><?pi d?><f>ab</f> <made k=\"w\"/></p:e>");
+  EXPECT_EQ(held->GetAttribute(u"b"), u"12");
+  EXPECT_EQ(held->GetParentNode()->GetNodeName(), u"last");
+}
+
 TEST(XmlDocument, DeepCloneIsIndependentOfItsSource) {
   DomNodePtr copy;
   DomNodePtr shallow;
