@@ -69,23 +69,72 @@ TEST(OrvellaBrowserProgram, ListsTheItemsOfThePagesFeed) {
   }
 }
 
-TEST(OrvellaBrowserProgram, ListingAPageWithoutMediaFailsWithAMessage) {
+// Every way a listing can fail has its own message and exit code.
+TEST(OrvellaBrowserProgram, ListingFailuresSayWhatHappened) {
   ovtest::TempHome home;
   ovtest::TestHttpServer server;
-  server.Route("/plain.html", ovtest::TestHttpServer::Response::Text(
-                                  "<html><body><p>words only</p></body></html>", "text/html"));
-  server.Route("/broken.html",
-               ovtest::TestHttpServer::Response::Text(
-                   "<html><head><link rel='alternate' type='application/rss+xml' href='/gone.xml'>"
-                   "</head><body></body></html>",
-                   "text/html"));
-  for (const char* path : {"/plain.html", "/broken.html"}) {
-    SCOPED_TRACE(path);
+  using Response = ovtest::TestHttpServer::Response;
+  const auto page_linking = [](const std::string& href) {
+    return Response::Text("<html><head><link rel='alternate' type='application/rss+xml' href='" +
+                              href + "'></head><body></body></html>",
+                          "text/html");
+  };
+  server.Route("/plain.html", Response::Text("<html><body><p>words only</p></body></html>",
+                                             "text/html"));
+  server.Route("/broken.html", page_linking("/gone.xml"));
+  server.Route("/wrong.html", page_linking("/plain.html"));
+  server.Route("/words.xml",
+               Response::Text("<rss><channel><item><title>no picture</title></item></channel></rss>",
+                              "application/rss+xml"));
+  server.Route("/missing", Response::Status(404));
+  server.Route("/loop", Response::Redirect("/loop-back"));
+  server.Route("/loop-back", Response::Redirect("/loop"));
+  server.Route("/slow", [](const ovtest::TestHttpServer::Request&) {
+    Response late = Response::Text("<html></html>", "text/html");
+    late.delay_ms = 3000;
+    return late;
+  });
+  ovtest::TestHttpServer closed;
+  const std::string refused = closed.Url("/feed.xml");
+  closed.Stop();
+
+  struct Case {
+    std::string url;
+    int exit_code;
+    std::string says;
+  } const cases[] = {
+      {server.Url("/plain.html"), 4, "no feed found on " + server.Url("/plain.html")},
+      {server.Url("/wrong.html"), 4, server.Url("/plain.html") + " is no RSS or Atom feed"},
+      {server.Url("/broken.html"), 3,
+       "could not load the feed " + server.Url("/gone.xml") + ": HTTP status 404"},
+      {server.Url("/words.xml"), 5,
+       "the feed " + server.Url("/words.xml") + " has no items that show media"},
+      {server.Url("/missing"), 3, "could not load " + server.Url("/missing") + ": HTTP status 404"},
+      {server.Url("/loop"), 3, "redirect loop"},
+      {refused, 3, "could not load " + refused + ": connection refused"},
+      {server.Url("/slow"), 3, "timed out after 0.5 s"},
+      {"file:///no/such/feed.xml", 3, "no such file: /no/such/feed.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
     ovtest::ProgramResult r = ovtest::RunProgram(
-        {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url(path)});
-    EXPECT_NE(r.exit_code, 0);
+        {ovtest::BuiltProgram("orvella-browser"), "--list-items", c.url, "--timeout", "0.5"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
-    EXPECT_NE(r.err.find("gives no feed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+TEST(OrvellaBrowserProgram, HelpListsEveryExitCode) {
+  ovtest::ProgramResult r =
+      ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser"), "--help"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("usage: orvella-browser"), std::string::npos) << r.out;
+  for (const char* line : {"  3   the page or its feed could not be loaded",
+                           "  4   no feed found on the page",
+                           "  5   the feed has no items that show media",
+                           "  64  bad arguments"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
 }
 
