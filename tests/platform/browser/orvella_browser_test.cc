@@ -1,3 +1,4 @@
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,47 @@ TEST(OrvellaBrowserProgram, ListingFailuresSayWhatHappened) {
         {ovtest::BuiltProgram("orvella-browser"), "--list-items", c.url, "--timeout", "0.5"});
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+// A feed file named by its file URL is the person's own: it is listed, and
+// its failures are said as those of a web address are.
+TEST(OrvellaBrowserProgram, ListsALocalFeedFile) {
+  ovtest::TempHome home;
+  ovtest::TempDir dir;
+  const std::string folder = "file://" + dir.path().string();
+  {
+    std::ofstream(dir.path() / "feed.xml")
+        << "<?xml version=\"1.0\"?><rss version=\"2.0\" "
+           "xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>Local</title>"
+           "<item><title>One</title><link>one.html</link>"
+           "<media:content url=\"http://127.0.0.1:9/1.jpg\"/></item>"
+           "<item><title>Two</title><media:content url=\"two.jpg\"/>"
+           "<media:thumbnail url=\"two-small.jpg\"/></item></channel></rss>";
+    std::ofstream(dir.path() / "words.xml")
+        << "<rss><channel><item><title>no picture</title></item></channel></rss>";
+    std::ofstream(dir.path() / "page.html") << "<html><body><p>no feed here</p></body></html>";
+  }
+  ovtest::ProgramResult listed = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", folder + "/feed.xml"});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(listed.out, "0\tOne\thttp://127.0.0.1:9/1.jpg\t\t" + folder + "/one.html\n" +
+                            "1\tTwo\t" + folder + "/two.jpg\t" + folder + "/two-small.jpg\t\n");
+
+  struct Case {
+    std::string name;
+    int exit_code;
+    std::string says;
+  } const cases[] = {
+      {"words.xml", 5, "the feed " + folder + "/words.xml has no items that show media"},
+      {"page.html", 4, "no feed found on " + folder + "/page.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ovtest::ProgramResult r = ovtest::RunProgram(
+        {ovtest::BuiltProgram("orvella-browser"), "--list-items", folder + "/" + c.name});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
 }
