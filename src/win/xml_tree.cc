@@ -100,46 +100,62 @@ const Declaration* FindDeclaration(const std::vector<Declaration>& declarations,
   return nullptr;
 }
 
-// The declarations the copy's root would carry; false when the subtree has
-// a shape that libxml2 copies in another way.
-bool CopyDeclarations(xmlNodePtr root, std::vector<Declaration>& out) {
-  for (xmlNsPtr ns = root->nsDef; ns; ns = ns->next) {
-    if (!ns->href || !*ns->href || IsXmlPrefix(ns->prefix)) return false;
-    out.push_back({ns->prefix, ns->href});
-  }
-  // Adds what a use of `prefix` at `element` finds outside the subtree.
-  auto need = [&](xmlNodePtr element, const xmlChar* prefix) {
-    if (IsXmlPrefix(prefix) || FindDeclaration(out, prefix)) return true;
-    xmlNsPtr bound = xmlSearchNs(element->doc, element, prefix);
-    if (!bound || !bound->href || !*bound->href) return false;
-    out.push_back({prefix, bound->href});
+// Collects the declarations the copy's root would carry, element by element
+// in document order; false once the subtree has a shape that libxml2
+// copies in another way.
+class CopyDeclarations {
+ public:
+  explicit CopyDeclarations(xmlNodePtr root) : root_(root) {}
+
+  bool Begin() {
+    for (xmlNsPtr ns = root_->nsDef; ns; ns = ns->next) {
+      if (!ns->href || !*ns->href || IsXmlPrefix(ns->prefix)) return false;
+      list_.push_back({ns->prefix, ns->href});
+    }
     return true;
-  };
-  bool plain = true;
-  ForEachElement(root, true, [&](xmlNodePtr e) {
-    if (e != root && e->nsDef) return plain = false;
-    if (e->ns && !need(e, e->ns->prefix)) return plain = false;
+  }
+
+  bool Note(xmlNodePtr e) {
+    if (e != root_ && e->nsDef) return false;
+    if (e->ns && !Need(e, e->ns->prefix)) return false;
     for (xmlAttrPtr attr = e->properties; attr; attr = attr->next) {
       if (!attr->ns) continue;
       const xmlChar* prefix = attr->ns->prefix;
-      if (!prefix) return plain = false;
-      const Declaration* found = IsXmlPrefix(prefix) ? nullptr : FindDeclaration(out, prefix);
-      if (found && !xmlStrEqual(found->href, attr->ns->href)) return plain = false;
-      if (!found && !need(e, prefix)) return plain = false;
+      if (!prefix) return false;
+      const Declaration* found = IsXmlPrefix(prefix) ? nullptr : FindDeclaration(list_, prefix);
+      if (found && !xmlStrEqual(found->href, attr->ns->href)) return false;
+      if (!found && !Need(e, prefix)) return false;
     }
     return true;
-  });
-  if (!plain) return false;
+  }
+
   // The copy's namespaces are then looked up again by URI: two prefixes of
   // one URI, or a prefix for the XML namespace, would be renamed.
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (xmlStrEqual(out[i].href, XML_XML_NAMESPACE)) return false;
-    for (size_t j = 0; j < i; ++j) {
-      if (xmlStrEqual(out[i].href, out[j].href)) return false;
+  bool End() const {
+    for (size_t i = 0; i < list_.size(); ++i) {
+      if (xmlStrEqual(list_[i].href, XML_XML_NAMESPACE)) return false;
+      for (size_t j = 0; j < i; ++j) {
+        if (xmlStrEqual(list_[i].href, list_[j].href)) return false;
+      }
     }
+    return true;
   }
-  return true;
-}
+
+  const std::vector<Declaration>& list() const { return list_; }
+
+ private:
+  // Adds what a use of `prefix` at `element` finds outside the subtree.
+  bool Need(xmlNodePtr element, const xmlChar* prefix) {
+    if (IsXmlPrefix(prefix) || FindDeclaration(list_, prefix)) return true;
+    xmlNsPtr bound = xmlSearchNs(element->doc, element, prefix);
+    if (!bound || !bound->href || !*bound->href) return false;
+    list_.push_back({prefix, bound->href});
+    return true;
+  }
+
+  xmlNodePtr root_;
+  std::vector<Declaration> list_;
+};
 
 void AppendQualifiedName(std::string& out, const xmlNode* node) {
   if (node->ns && node->ns->prefix) {
@@ -238,18 +254,17 @@ void AppendQuoted(std::string& out, const xmlChar* text) {
   }
 }
 
-bool AppendStartTag(std::string& out, xmlNodePtr element,
-                    const std::vector<Declaration>* declarations) {
-  out += '<';
-  AppendQualifiedName(out, element);
-  if (declarations) {
-    for (const Declaration& d : *declarations) {
-      out += d.prefix ? " xmlns:" : " xmlns";
-      if (d.prefix) out += reinterpret_cast<const char*>(d.prefix);
-      out += '=';
-      AppendQuoted(out, d.href);
-    }
+void AppendDeclarations(std::string& out, const std::vector<Declaration>& declarations) {
+  for (const Declaration& d : declarations) {
+    out += d.prefix ? " xmlns:" : " xmlns";
+    if (d.prefix) out += reinterpret_cast<const char*>(d.prefix);
+    out += '=';
+    AppendQuoted(out, d.href);
   }
+}
+
+// The start tag after the name: attributes, then ">" or "/>".
+bool AppendStartTagRest(std::string& out, xmlNodePtr element) {
   for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
     out += ' ';
     AppendQualifiedName(out, reinterpret_cast<xmlNodePtr>(attr));
@@ -284,14 +299,22 @@ bool AppendLeaf(std::string& out, xmlNodePtr node) {
   }
 }
 
+// One walk writes the subtree and collects the root's declarations, which
+// go in behind the root's name at the end.
 bool WriteCopyMarkup(xmlNodePtr root, std::string& out) {
-  std::vector<Declaration> declarations;
-  if (!CopyDeclarations(root, declarations)) return false;
-  if (!AppendStartTag(out, root, &declarations)) return false;
+  CopyDeclarations declarations(root);
+  if (!declarations.Begin() || !declarations.Note(root)) return false;
+  out += '<';
+  AppendQualifiedName(out, root);
+  const size_t declarations_at = out.size();
+  if (!AppendStartTagRest(out, root)) return false;
   xmlNodePtr node = root->children;
   while (node) {
     if (node->type == XML_ELEMENT_NODE) {
-      if (!AppendStartTag(out, node, nullptr)) return false;
+      if (!declarations.Note(node)) return false;
+      out += '<';
+      AppendQualifiedName(out, node);
+      if (!AppendStartTagRest(out, node)) return false;
       if (node->children) {
         node = node->children;
         continue;
@@ -309,6 +332,10 @@ bool WriteCopyMarkup(xmlNodePtr root, std::string& out) {
     if (node == root) break;
     node = node->next;
   }
+  if (!declarations.End()) return false;
+  std::string declared;
+  AppendDeclarations(declared, declarations.list());
+  out.insert(declarations_at, declared);
   return true;
 }
 
