@@ -90,14 +90,8 @@ TEST(OrvellaBrowserProgram, ListingFailuresSayWhatHappened) {
   server.Route("/missing", Response::Status(404));
   server.Route("/loop", Response::Redirect("/loop-back"));
   server.Route("/loop-back", Response::Redirect("/loop"));
-  server.Route("/slow", [](const ovtest::TestHttpServer::Request&) {
-    Response late = Response::Text("<html></html>", "text/html");
-    late.delay_ms = 3000;
-    return late;
-  });
-  ovtest::TestHttpServer closed;
-  const std::string refused = closed.Url("/feed.xml");
-  closed.Stop();
+  server.Route("/slow", Response::Delayed(Response::Text("<html></html>", "text/html"), 3000));
+  const std::string refused = ovtest::TestHttpServer::ClosedUrl("/feed.xml");
 
   struct Case {
     std::string url;

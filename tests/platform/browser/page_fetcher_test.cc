@@ -97,14 +97,9 @@ TEST(PageFetcher, FailuresSayWhatHappened) {
     server.Route("/hop" + std::to_string(i),
                  ovtest::TestHttpServer::Response::Redirect("/hop" + std::to_string(i + 1)));
   }
-  server.Route("/slow", [](const ovtest::TestHttpServer::Request&) {
-    auto response = ovtest::TestHttpServer::Response::Text("late");
-    response.delay_ms = 2000;
-    return response;
-  });
-  ovtest::TestHttpServer closed;
-  const std::string refused_url = closed.Url("/x");
-  closed.Stop();
+  server.Route("/slow", ovtest::TestHttpServer::Response::Delayed(
+                           ovtest::TestHttpServer::Response::Text("late"), 2000));
+  const std::string refused_url = ovtest::TestHttpServer::ClosedUrl("/x");
 
   struct Case {
     std::string url;
