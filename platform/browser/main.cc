@@ -15,6 +15,9 @@
 // own (kExitCodes, listed by --help).
 
 #include <dlfcn.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <unistd.h>
 
 #include <chrono>
@@ -288,9 +291,19 @@ int ListItems(ListItemsFn list, DllGetClassObjectFn get_class_object, const std:
   }
 }
 
-}  // namespace
+// Ends the process as the platform ends a browser's: the plug-in is never
+// unloaded and its threads (the application thread, loads, timers) are
+// stopped with the process, so no static object is torn down under them.
+// A sanitizer build still looks for leaks first.
+[[noreturn]] void EndProcess(int code) {
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::_Exit(code);
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   Options options;
   if (!ParseArguments(argc, argv, &options)) {
     PrintUsage(stderr);
@@ -368,4 +381,10 @@ int main(int argc, char** argv) {
     return kExitCouldNotLoad;
   }
   return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EndProcess(Run(argc, argv));
 }
