@@ -434,6 +434,7 @@ ContentItemPtr ReadItem(const DomNodePtr& item_element,
         item_element->AppendChild(group);
     }
   }
+  item->contents.reserve(candidates.size());
   for (Candidate& candidate : candidates) {
     item->contents.push_back(std::move(candidate.entry));
     if (!group || !candidate.element)
