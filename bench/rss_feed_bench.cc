@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
+#include "bench/media_rss_page.h"
 #include "src/core/app/dom_loader.h"
 #include "src/core/feeds/rss_content_feed.h"
 
@@ -19,20 +20,7 @@ constexpr int kItems = 5000;
 
 const std::vector<uint8_t>& MediaRssPage() {
   static const std::vector<uint8_t> bytes = [] {
-    std::string xml =
-        "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\""
-        " xmlns:atom=\"http://www.w3.org/2005/Atom\"><channel><title>Bench</title>"
-        "<atom:link rel=\"next\" href=\"?page=2\"/>";
-    for (int i = 0; i < kItems; ++i) {
-      std::string n = std::to_string(i);
-      xml += "<item><title>Photo " + n + "</title><link>/p/" + n + "</link><guid>g" + n +
-             "</guid><description>A picture</description><media:group>"
-             "<media:content url=\"/m/" + n + "-s.jpg\" width=\"640\" height=\"480\" type=\"image/jpeg\"/>"
-             "<media:content url=\"/m/" + n + "-l.jpg\" width=\"1600\" height=\"1200\" type=\"image/jpeg\"/>"
-             "</media:group><media:thumbnail url=\"/t/" + n + ".jpg\" width=\"160\" height=\"120\"/>"
-             "</item>";
-    }
-    xml += "</channel></rss>";
+    const std::string xml = ovbench::MediaRssPage(kItems);
     return std::vector<uint8_t>(xml.begin(), xml.end());
   }();
   return bytes;

@@ -1,11 +1,15 @@
 // Hand-offs between threads: a burst of tasks posted to the application
 // queue and run there (one wake for the burst), a cross-thread SendMessageW
-// round trip, and a burst through the one-thread worker pool. Times are per
-// task or per message.
+// round trip next to the floor it stands on (a bare condition-variable ping
+// and pong between two threads), and a burst through the one-thread worker
+// pool. Times are per task, per message or per round trip.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "platform/win32/sync.h"
@@ -64,6 +68,41 @@ void BM_SendMessageAcrossThreads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SendMessageAcrossThreads);
+
+// The floor of a round trip: one thread hands a number over and waits for
+// the answer, the other waits for it and answers, with one mutex and one
+// condition variable, as the message queues do underneath.
+void BM_ConditionVariablePingPong(benchmark::State& state) {
+  std::mutex lock;
+  std::condition_variable changed;
+  uint64_t ping = 0;
+  uint64_t pong = 0;
+  bool stop = false;
+  std::thread echo([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      changed.wait(hold, [&] { return stop || ping != pong; });
+      if (stop)
+        return;
+      pong = ping;
+      changed.notify_all();
+    }
+  });
+  for (auto _ : state) {
+    std::unique_lock<std::mutex> hold(lock);
+    ++ping;
+    changed.notify_all();
+    changed.wait(hold, [&] { return pong == ping; });
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    stop = true;
+  }
+  changed.notify_all();
+  echo.join();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ConditionVariablePingPong);
 
 void BM_WorkerPoolBurst(benchmark::State& state) {
   WorkerPool pool(1);

@@ -33,11 +33,12 @@ class Browser {
   using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, LPVOID*);
 
   struct JournalEntry {
-    enum Kind { kNavigation, kNewTab, kTabClosed, kOpenedUrl };
+    enum Kind { kNavigation, kNewTab, kTabClosed, kOpenedUrl, kLoadFailed };
     Kind kind;
     int tab;
     std::string url;
     bool foreground = true;  // new tabs
+    std::string detail;      // why a load failed
   };
 
   // |helpers| are made for every tab from |get_class_object| (null: none).

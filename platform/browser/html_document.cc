@@ -12,6 +12,20 @@ namespace {
 // may have, children are dropped.
 constexpr int kMaxTreeDepth = HtmlNode::kMaxDepth - 2;
 
+// Gumbo copies the stack of open elements into every parse error it keeps,
+// which on a large page full of errors costs more than the parse itself;
+// nothing reads them, so it keeps none.
+constexpr int kParseErrorsKept = 0;
+
+const GumboOptions& ParseOptions() {
+  static const GumboOptions options = [] {
+    GumboOptions made = kGumboDefaultOptions;
+    made.max_errors = kParseErrorsKept;
+    return made;
+  }();
+  return options;
+}
+
 std::string TagOf(const GumboElement& element) {
   if (element.tag != GUMBO_TAG_UNKNOWN)
     return gumbo_normalized_tagname(element.tag);
@@ -83,11 +97,11 @@ std::shared_ptr<HtmlDocument> HtmlDocument::Parse(std::string_view markup, std::
   // A hostile page nested past the limit becomes a blank page.
   if (MarkupNesting(markup) > kMaxMarkupNesting)
     markup = std::string_view();
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, markup.data(),
+  GumboOutput* output = gumbo_parse_with_options(&ParseOptions(), markup.data(),
                                                  markup.size());
   if (output) {
     Convert(*output->document, document->root_, document, 0);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    gumbo_destroy_output(&ParseOptions(), output);
   }
   if (!document->DocumentElement()) {
     // Gumbo always builds html/head/body; keep that promise if it failed.
@@ -142,7 +156,7 @@ HtmlNode::NodeList HtmlDocument::ParseFragment(std::string_view markup) {
     return {};
   const std::string page = "<!DOCTYPE html><html><head></head><body>" + std::string(markup);
   auto holder = HtmlNode::CreateElement("body", shared_from_this());
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+  GumboOutput* output = gumbo_parse_with_options(&ParseOptions(), page.data(), page.size());
   if (output) {
     const GumboVector& parts = output->root->v.element.children;
     for (unsigned i = 0; i < parts.length; ++i) {
@@ -150,7 +164,7 @@ HtmlNode::NodeList HtmlDocument::ParseFragment(std::string_view markup) {
       if (part->type == GUMBO_NODE_ELEMENT && part->v.element.tag == GUMBO_TAG_BODY)
         Convert(*part, holder, shared_from_this(), 0);
     }
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    gumbo_destroy_output(&ParseOptions(), output);
   }
   HtmlNode::NodeList nodes = holder->child_nodes();
   holder->RemoveAllChildren();

@@ -2,8 +2,9 @@
 // library and makes its browser helper object for every tab through
 // DllGetClassObject, exactly as the browser would.
 //
-//   orvella-browser [URL] [--exit-after SECONDS]
-//   orvella-browser --list-items URL
+//   orvella-browser [URL] [--exit-after SECONDS] [--timeout SECONDS]
+//   orvella-browser --list-items URL [--timeout SECONDS]
+//   orvella-browser --help
 //
 // A URL may also be the path of a local file; a local file or file URL named
 // here is the person's own and the plug-in may read it.
@@ -13,9 +14,13 @@
 // happened. Without one it reports what the plug-in serves. --list-items
 // visits the URL in a tab, waits for the page's feed to answer and prints
 // one line per item: index, title, media URL, thumbnail URL and link,
-// tab-separated.
+// tab-separated. A failure is said on stderr and has an exit code of its
+// own (kExitCodes, listed by --help).
 
 #include <dlfcn.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <unistd.h>
 
 #include <chrono>
@@ -44,6 +49,37 @@ typedef int (*TrustLocalFn)(const char*);
 constexpr int kListOk = 0;
 constexpr int kListNoPage = 1;
 constexpr int kListNoFeed = 2;
+constexpr int kListTimedOut = 3;
+constexpr int kListFeedFailed = 4;
+constexpr int kListNotAFeed = 5;
+constexpr int kListNoItems = 6;
+
+// The program's exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitNoPlugin = 1;
+constexpr int kExitPluginUnusable = 2;
+constexpr int kExitCouldNotLoad = 3;
+constexpr int kExitNoFeed = 4;
+constexpr int kExitNoMediaItems = 5;
+constexpr int kExitTimedOut = 6;
+constexpr int kExitUsage = 64;
+
+struct ExitCode {
+  int code;
+  const char* meaning;
+};
+constexpr ExitCode kExitCodes[] = {
+    {kExitOk, "done"},
+    {kExitNoPlugin, "the plug-in library cannot be loaded"},
+    {kExitPluginUnusable, "the plug-in serves no browser helper object, or cannot list items"},
+    {kExitCouldNotLoad,
+     "the page or its feed could not be loaded; the message says why (HTTP status, connection "
+     "refused, redirect loop, time-out ...)"},
+    {kExitNoFeed, "no feed found on the page"},
+    {kExitNoMediaItems, "the feed has no items that show media"},
+    {kExitTimedOut, "the feed did not answer in time"},
+    {kExitUsage, "bad arguments"},
+};
 
 // How often the main loop looks whether the last tab has closed.
 constexpr UINT kTabPollMs = 100;
@@ -52,7 +88,16 @@ struct Options {
   std::string url;
   std::string list_items_url;
   double exit_after_seconds = -1;  // < 0: until the last tab closes
+  double timeout_seconds = -1;     // < 0: the browser's default
+  bool help = false;
 };
+
+// A number of seconds, at least 0.
+bool ReadSeconds(const std::string& value, double* seconds) {
+  char* end = nullptr;
+  *seconds = std::strtod(value.c_str(), &end);
+  return end && end != value.c_str() && *end == '\0' && *seconds >= 0;
+}
 
 // The command line's flags; each reads its value (if it takes one) into the
 // options and answers false when the value is bad.
@@ -67,26 +112,36 @@ const std::vector<Flag>& Flags() {
   static const std::vector<Flag> flags = {
       {"--exit-after", true, "SECONDS  stop after this long",
        [](Options& o, const std::string& value) {
-         char* end = nullptr;
-         o.exit_after_seconds = std::strtod(value.c_str(), &end);
-         return end && *end == '\0' && o.exit_after_seconds >= 0;
+         return ReadSeconds(value, &o.exit_after_seconds);
        }},
       {"--list-items", true, "URL  print the items the wall would show for the page or feed",
        [](Options& o, const std::string& value) {
          o.list_items_url = value;
          return !value.empty();
        }},
+      {"--timeout", true, "SECONDS  give up on a page that has not come after this long (30)",
+       [](Options& o, const std::string& value) {
+         return ReadSeconds(value, &o.timeout_seconds) && o.timeout_seconds > 0;
+       }},
+      {"--help", false, " say how to use this and what the exit codes mean",
+       [](Options& o, const std::string&) {
+         o.help = true;
+         return true;
+       }},
   };
   return flags;
 }
 
-void PrintUsage() {
-  std::fprintf(stderr, "usage: orvella-browser [URL]");
+void PrintUsage(FILE* out) {
+  std::fprintf(out, "usage: orvella-browser [URL]");
   for (const Flag& flag : Flags())
-    std::fprintf(stderr, " [%s%s]", flag.name, flag.takes_value ? " VALUE" : "");
-  std::fprintf(stderr, "\n");
+    std::fprintf(out, " [%s%s]", flag.name, flag.takes_value ? " VALUE" : "");
+  std::fprintf(out, "\n");
   for (const Flag& flag : Flags())
-    std::fprintf(stderr, "  %s %s\n", flag.name, flag.help);
+    std::fprintf(out, "  %s %s\n", flag.name, flag.help);
+  std::fprintf(out, "exit codes:\n");
+  for (const ExitCode& exit : kExitCodes)
+    std::fprintf(out, "  %-3d %s\n", exit.code, exit.meaning);
 }
 
 bool ParseArguments(int argc, char** argv, Options* options) {
@@ -145,6 +200,7 @@ const char* KindText(ovp::Browser::JournalEntry::Kind kind) {
     case ovp::Browser::JournalEntry::kNewTab: return "new-tab";
     case ovp::Browser::JournalEntry::kTabClosed: return "tab-closed";
     case ovp::Browser::JournalEntry::kOpenedUrl: return "opened";
+    case ovp::Browser::JournalEntry::kLoadFailed: return "load-failed";
   }
   return "?";
 }
@@ -180,58 +236,115 @@ void RunBrowser(ovp::Browser& browser, double exit_after_seconds,
     KillTimer(nullptr, deadline);
 }
 
+// Why the tab could not load its first page, or empty.
+std::string FirstLoadFailure(ovp::Browser& browser) {
+  for (const auto& entry : browser.Journal()) {
+    if (entry.kind == ovp::Browser::JournalEntry::kLoadFailed)
+      return entry.detail.empty() ? "it did not load" : entry.detail;
+  }
+  return {};
+}
+
 // Visits |url| in a tab and prints the items of its feed; the exit code.
 int ListItems(ListItemsFn list, DllGetClassObjectFn get_class_object, const std::string& url) {
   int result = kListNoPage;
+  std::vector<std::string> lines;
+  std::string load_failure;
   {
     ovp::Browser browser(get_class_object, {lumetra::CLSID_LumetraBho});
     browser.OpenTab(url);
     browser.RunUntilIdle();
-    result = list(
-        [](const char* line, void*) {
-          std::printf("%s\n", line);
-        },
-        nullptr);
-    std::fflush(stdout);
+    load_failure = FirstLoadFailure(browser);
+    if (load_failure.empty()) {
+      result = list(
+          [](const char* line, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(line);
+          },
+          &lines);
+    }
   }
+  if (!load_failure.empty()) {
+    std::fprintf(stderr, "orvella-browser: could not load %s: %s\n", url.c_str(),
+                 load_failure.c_str());
+    return kExitCouldNotLoad;
+  }
+  // On a failure the listing's one line is the feed's address.
+  const std::string feed = lines.empty() ? url : lines.front();
   switch (result) {
     case kListOk:
-      return 0;
+      for (const std::string& line : lines)
+        std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+      return kExitOk;
     case kListNoPage:
-      std::fprintf(stderr, "orvella-browser: %s could not be shown as a page\n", url.c_str());
-      return 3;
+      std::fprintf(stderr, "orvella-browser: could not load %s: the plug-in saw no page\n",
+                   url.c_str());
+      return kExitCouldNotLoad;
     case kListNoFeed:
-      std::fprintf(stderr, "orvella-browser: %s gives no feed with items\n", url.c_str());
-      return 4;
+      std::fprintf(stderr, "orvella-browser: no feed found on %s\n", url.c_str());
+      return kExitNoFeed;
+    case kListNotAFeed:
+      std::fprintf(stderr, "orvella-browser: no feed found on %s: %s is no RSS or Atom feed\n",
+                   url.c_str(), feed.c_str());
+      return kExitNoFeed;
+    case kListFeedFailed: {
+      // The plug-in knows only that its load failed; asking again says why.
+      const ovp::FetchResult again = ovp::PageFetcher::Fetch(feed);
+      std::fprintf(stderr, "orvella-browser: could not load the feed %s: %s\n", feed.c_str(),
+                   again.ok ? "the plug-in's request failed" : again.error.c_str());
+      return kExitCouldNotLoad;
+    }
+    case kListNoItems:
+      std::fprintf(stderr, "orvella-browser: the feed %s has no items that show media\n",
+                   feed.c_str());
+      return kExitNoMediaItems;
+    case kListTimedOut:
     default:
       std::fprintf(stderr, "orvella-browser: the feed of %s did not answer in time\n",
                    url.c_str());
-      return 5;
+      return kExitTimedOut;
   }
 }
 
-}  // namespace
+// Ends the process as the platform ends a browser's: the plug-in is never
+// unloaded and its threads (the application thread, loads, timers) are
+// stopped with the process, so no static object is torn down under them.
+// A sanitizer build still looks for leaks first.
+[[noreturn]] void EndProcess(int code) {
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::_Exit(code);
+}
 
-int main(int argc, char** argv) {
-  const auto started = std::chrono::steady_clock::now();
+int Run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
   Options options;
   if (!ParseArguments(argc, argv, &options)) {
-    PrintUsage();
-    return 64;
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  if (options.help) {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (options.timeout_seconds > 0) {
+    ovp::PageFetcher::SetTimeout(std::chrono::milliseconds(
+        static_cast<int64_t>(options.timeout_seconds * 1000)));
   }
   const std::string path = PluginPath();
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     std::fprintf(stderr, "orvella-browser: cannot load the plug-in %s: %s\n", path.c_str(),
                  dlerror());
-    return 1;
+    return kExitNoPlugin;
   }
   auto get_class_object =
       reinterpret_cast<DllGetClassObjectFn>(dlsym(module, "DllGetClassObject"));
   auto can_unload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(module, "DllCanUnloadNow"));
   if (!get_class_object || !can_unload) {
     std::fprintf(stderr, "orvella-browser: %s does not export the COM entries\n", path.c_str());
-    return 1;
+    return kExitNoPlugin;
   }
   // A local path or file URL given here is the person's own request: the
   // plug-in may read that file (and its folder's) for the page it becomes.
@@ -249,25 +362,26 @@ int main(int argc, char** argv) {
                  "orvella-browser: loaded %s, but it serves no browser helper object (%s); "
                  "cannot open %s\n",
                  path.c_str(), HresultText(hr).c_str(), target);
-    return 2;
+    return kExitPluginUnusable;
   }
   static_cast<IClassFactory*>(factory)->Release();
   if (!options.list_items_url.empty()) {
     auto list = reinterpret_cast<ListItemsFn>(dlsym(module, "OrvellaListActivePageItems"));
     if (!list) {
       std::fprintf(stderr, "orvella-browser: %s cannot list items\n", path.c_str());
-      return 2;
+      return kExitPluginUnusable;
     }
     return ListItems(list, get_class_object, options.list_items_url);
   }
   std::printf("orvella-browser: browser helper object available\n");
   if (options.url.empty())
-    return 0;
+    return kExitOk;
 
   std::vector<ovp::Browser::JournalEntry> journal;
+  int tab = 0;
   {
     ovp::Browser browser(get_class_object, {lumetra::CLSID_LumetraBho});
-    const int tab = browser.OpenTab(options.url);
+    tab = browser.OpenTab(options.url);
     std::printf("orvella-browser: opened tab %d on %s\n", tab, options.url.c_str());
     std::fflush(stdout);
     RunBrowser(browser, options.exit_after_seconds, started);
@@ -275,7 +389,26 @@ int main(int argc, char** argv) {
       browser.CloseTab(open);
     journal = browser.Journal();
   }
-  for (const auto& entry : journal)
-    std::printf("journal: %s %d %s\n", KindText(entry.kind), entry.tab, entry.url.c_str());
-  return 0;
+  std::string failure;
+  for (const auto& entry : journal) {
+    std::printf("journal: %s %d %s%s%s\n", KindText(entry.kind), entry.tab, entry.url.c_str(),
+                entry.detail.empty() ? "" : ": ", entry.detail.c_str());
+    // The person's own address failing is the run failing.
+    if (entry.kind == ovp::Browser::JournalEntry::kLoadFailed && entry.tab == tab &&
+        entry.url == options.url && failure.empty())
+      failure = entry.detail;
+  }
+  if (!failure.empty()) {
+    std::fprintf(stderr, "orvella-browser: could not load %s: %s\n", options.url.c_str(),
+                 failure.c_str());
+    return kExitCouldNotLoad;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+  EndProcess(Run(argc, argv, started));
 }

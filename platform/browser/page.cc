@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/browser/feed_preview.h"
 #include "platform/browser/page_fetcher.h"
 #include "platform/browser/script_bridge.h"
 #include "platform/win32/text.h"
@@ -46,8 +47,11 @@ std::unique_ptr<Page> Page::Load(const std::string& url, std::string* error,
       *error = fetched.error;
     return nullptr;
   }
-  return FromMarkup(PageFetcher::DecodeText(fetched.body, fetched.content_type),
-                    fetched.final_url.empty() ? url : fetched.final_url, stop);
+  const std::string address = fetched.final_url.empty() ? url : fetched.final_url;
+  // A feed or other XML document is shown as a preview, never parsed as HTML.
+  if (IsXmlAnswer(fetched.content_type, fetched.body))
+    return FromMarkup(FeedPreviewMarkup(fetched.body, address), address, stop);
+  return FromMarkup(PageFetcher::DecodeText(fetched.body, fetched.content_type), address, stop);
 }
 
 std::unique_ptr<Page> Page::FromMarkup(const std::string& markup, const std::string& url,

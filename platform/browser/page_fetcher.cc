@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include <curl/curl.h>
 
@@ -71,6 +75,15 @@ std::string PercentDecode(const std::string& text) {
   return out;
 }
 
+std::atomic<int64_t> g_timeout_ms{PageFetcher::kTimeoutSeconds * 1000};
+
+FetchResult Failed(FetchResult result, FetchFailure failure, std::string error) {
+  result.ok = false;
+  result.failure = failure;
+  result.error = std::move(error);
+  return result;
+}
+
 FetchResult FetchFile(const std::string& url) {
   FetchResult result;
   result.final_url = url;
@@ -78,27 +91,29 @@ FetchResult FetchFile(const std::string& url) {
   std::string rest = url.substr(7);
   size_t slash = rest.find('/');
   std::string host = slash == std::string::npos ? rest : rest.substr(0, slash);
-  if (!host.empty() && host != "localhost") {
-    result.error = "file URL names another host";
-    return result;
-  }
+  if (!host.empty() && host != "localhost")
+    return Failed(result, FetchFailure::kNotAllowed, "file URL names another host");
   std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
   path = path.substr(0, path.find_first_of("?#"));
   path = PercentDecode(path);
   // A named pipe would hold the tab for ever and a device never ends.
   const LocalFileOpen file = OpenRegularFile(path, O_RDONLY);
   if (file.fd < 0) {
-    result.error = file.kind == LocalFileKind::kMissing || file.kind == LocalFileKind::kRegular
-                       ? "cannot read " + path
-                       : "cannot read " + path + ": it is " + LocalFileKindText(file.kind);
-    return result;
+    if (file.kind == LocalFileKind::kMissing)
+      return Failed(result, FetchFailure::kUnreadable, "no such file: " + path);
+    if (file.kind == LocalFileKind::kRegular)
+      return Failed(result, FetchFailure::kUnreadable, "cannot read " + path);
+    return Failed(result, FetchFailure::kUnreadable,
+                  "cannot read " + path + ": it is " + LocalFileKindText(file.kind));
   }
   struct stat st;
-  const bool sized = ::fstat(file.fd, &st) == 0;
-  if (!sized || static_cast<uint64_t>(st.st_size) > PageFetcher::kMaxBodyBytes) {
+  if (::fstat(file.fd, &st) != 0) {
     ::close(file.fd);
-    result.error = "file too large or unreadable: " + path;
-    return result;
+    return Failed(result, FetchFailure::kUnreadable, "cannot read " + path);
+  }
+  if (static_cast<uint64_t>(st.st_size) > PageFetcher::kMaxBodyBytes) {
+    ::close(file.fd);
+    return Failed(result, FetchFailure::kTooLarge, "file too large: " + path);
   }
   result.body.resize(static_cast<size_t>(st.st_size));
   size_t done = 0;
@@ -111,54 +126,122 @@ FetchResult FetchFile(const std::string& url) {
     done += static_cast<size_t>(n);
   }
   ::close(file.fd);
-  result.ok = done == result.body.size();
-  result.status = result.ok ? 200 : 0;
-  if (!result.ok)
-    result.error = "cannot read " + path;
+  if (done != result.body.size())
+    return Failed(result, FetchFailure::kUnreadable, "cannot read " + path);
+  result.ok = true;
+  result.status = 200;
   return result;
 }
 
+bool IsRedirectStatus(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// What a transfer error means for people.
+FetchResult TransferFailed(FetchResult result, CURL* curl, CURLcode code, const Sink& sink,
+                           const char* error, const std::string& url) {
+  result.body.clear();
+  if (sink.too_large)
+    return Failed(result, FetchFailure::kTooLarge, "the answer is larger than 32 MB");
+  long os_error = 0;
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: {
+      const double seconds = PageFetcher::Timeout().count() / 1000.0;
+      char text[64];
+      std::snprintf(text, sizeof text, "timed out after %g s", seconds);
+      return Failed(result, FetchFailure::kTimeout, text);
+    }
+    case CURLE_COULDNT_CONNECT:
+      curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_error);
+      if (os_error == ECONNREFUSED)
+        return Failed(result, FetchFailure::kRefused, "connection refused");
+      break;
+    case CURLE_COULDNT_RESOLVE_HOST: {
+      std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+      char* host = nullptr;
+      std::string name = url;
+      if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+          curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+        name = host;
+        curl_free(host);
+      }
+      return Failed(result, FetchFailure::kUnknownHost, "unknown host " + name);
+    }
+    default:
+      break;
+  }
+  return Failed(result, FetchFailure::kOther, *error ? error : curl_easy_strerror(code));
+}
+
+// Follows redirects itself, so that a redirect back to an address already
+// visited is reported as the loop it is.
 FetchResult FetchHttp(const std::string& url) {
   FetchResult result;
+  result.final_url = url;
   EnsureCurlGlobal();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) {
-    result.error = "no HTTP client";
-    return result;
-  }
+  if (!curl)
+    return Failed(result, FetchFailure::kOther, "no HTTP client");
   Sink sink{&result.body};
   char error[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, PageFetcher::kTimeoutSeconds);
+  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "orvella-browser");
-  CURLcode code = curl_easy_perform(curl.get());
-  long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  result.status = static_cast<int>(status);
-  char* final_url = nullptr;
-  if (curl_easy_getinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)
-    result.final_url = final_url;
-  char* type = nullptr;
-  if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-    result.content_type = type;
-  if (code != CURLE_OK) {
-    result.error = sink.too_large ? "body too large" : (*error ? error : curl_easy_strerror(code));
+  const auto deadline = std::chrono::steady_clock::now() + PageFetcher::Timeout();
+  std::set<std::string> visited;
+  std::string address = url;
+  for (int redirects = 0;; ++redirects) {
     result.body.clear();
+    sink.too_large = false;
+    error[0] = '\0';
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, std::max<long>(1, left.count()));
+    CURLcode code = curl_easy_perform(curl.get());
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    result.status = static_cast<int>(status);
+    char* effective = nullptr;
+    if (curl_easy_getinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        effective)
+      result.final_url = effective;
+    char* type = nullptr;
+    result.content_type.clear();
+    if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+      result.content_type = type;
+    if (code != CURLE_OK)
+      return TransferFailed(std::move(result), curl.get(), code, sink, error, address);
+    char* location = nullptr;
+    if (IsRedirectStatus(status) &&
+        curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+      const std::string target = location;
+      visited.insert(result.final_url);
+      result.body.clear();
+      const std::string scheme = PageFetcher::SchemeOf(target);
+      if (scheme != "http" && scheme != "https")
+        return Failed(std::move(result), FetchFailure::kNotAllowed,
+                      "redirected to " + target + ", which is not a web address");
+      if (visited.count(target))
+        return Failed(std::move(result), FetchFailure::kRedirectLoop,
+                      "redirect loop: back to " + target);
+      if (redirects == PageFetcher::kMaxRedirects)
+        return Failed(std::move(result), FetchFailure::kTooManyRedirects,
+                      "more than " + std::to_string(PageFetcher::kMaxRedirects) + " redirects");
+      address = target;
+      continue;
+    }
+    if (status < 200 || status >= 300)
+      return Failed(std::move(result), FetchFailure::kHttpStatus,
+                    "HTTP status " + std::to_string(status));
+    result.ok = true;
     return result;
   }
-  result.ok = status >= 200 && status < 300;
-  if (!result.ok)
-    result.error = "HTTP status " + std::to_string(status);
-  return result;
 }
 
 }  // namespace
@@ -198,6 +281,14 @@ std::string PageFetcher::Resolve(const std::string& base, const std::string& ref
   return resolved;
 }
 
+void PageFetcher::SetTimeout(std::chrono::milliseconds timeout) {
+  g_timeout_ms = std::max<int64_t>(1, timeout.count());
+}
+
+std::chrono::milliseconds PageFetcher::Timeout() {
+  return std::chrono::milliseconds(g_timeout_ms.load());
+}
+
 FetchResult PageFetcher::Fetch(const std::string& url, const std::string& requester) {
   const std::string scheme = SchemeOf(url);
   if (scheme == "http" || scheme == "https")
@@ -205,14 +296,11 @@ FetchResult PageFetcher::Fetch(const std::string& url, const std::string& reques
   FetchResult refused;
   refused.final_url = url;
   if (scheme == "file") {
-    if (!requester.empty() && SchemeOf(requester) != "file") {
-      refused.error = "a web page may not read local files";
-      return refused;
-    }
+    if (!requester.empty() && SchemeOf(requester) != "file")
+      return Failed(refused, FetchFailure::kNotAllowed, "a web page may not read local files");
     return FetchFile(url);
   }
-  refused.error = "unsupported address: " + url;
-  return refused;
+  return Failed(refused, FetchFailure::kNotAllowed, "unsupported address: " + url);
 }
 
 }  // namespace ovp

@@ -4,9 +4,25 @@
 // http(s) with libcurl or from file URLs. Blocking; called on the page's own
 // thread. Pages from the web never reach local files.
 
+#include <chrono>
 #include <string>
 
 namespace ovp {
+
+// Why a fetch failed; the text of FetchResult::error says it for people.
+enum class FetchFailure {
+  kNone,
+  kHttpStatus,        // the server answered, with a status outside 2xx
+  kRefused,           // nothing accepts connections there
+  kUnknownHost,
+  kRedirectLoop,      // a redirect back to an address of the same fetch
+  kTooManyRedirects,
+  kTimeout,
+  kTooLarge,
+  kNotAllowed,        // an address this fetch may not read
+  kUnreadable,        // a local file that is missing or cannot be read
+  kOther,
+};
 
 struct FetchResult {
   bool ok = false;
@@ -14,6 +30,7 @@ struct FetchResult {
   std::string body;
   std::string final_url;    // after redirects
   std::string content_type;
+  FetchFailure failure = FetchFailure::kNone;
   std::string error;        // why it failed, for people
 };
 
@@ -22,6 +39,12 @@ class PageFetcher {
   // Bodies past this size fail the fetch.
   static constexpr size_t kMaxBodyBytes = 32u << 20;
   static constexpr long kTimeoutSeconds = 30;
+  static constexpr int kMaxRedirects = 10;
+
+  // How long one fetch, redirects included, may take (process-wide; the
+  // default is kTimeoutSeconds).
+  static void SetTimeout(std::chrono::milliseconds timeout);
+  static std::chrono::milliseconds Timeout();
 
   // |url| resolved already. |requester| is the address of the page asking
   // (empty for a top-level load): a page that is not itself a file may not

@@ -295,6 +295,7 @@ void Tab::Navigate(const std::string& url) {
           ? Page::FromMarkup("<html><head></head><body></body></html>", url, &stopping_)
           : Page::Load(url, &error, &stopping_);
   if (!page) {
+    browser_->Record({Browser::JournalEntry::kLoadFailed, id_, url, true, error});
     // The platform shows an error page and completes it like any other.
     std::string text;
     for (char c : error)

@@ -54,6 +54,18 @@ bool Decode(std::string_view utf8, std::u16string& out, bool lossy, bool surroga
   out.clear();
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
+    // Most text is ASCII: a run of it is copied as it is.
+    size_t ascii = i;
+    while (ascii < utf8.size() && static_cast<uint8_t>(utf8[ascii]) < 0x80)
+      ++ascii;
+    if (ascii > i) {
+      const size_t at = out.size();
+      out.resize(at + (ascii - i));
+      for (size_t k = i; k < ascii; ++k)
+        out[at + (k - i)] = static_cast<char16_t>(utf8[k]);
+      i = ascii;
+      continue;
+    }
     const Sequence seq = DecodeAt(utf8, i, surrogates);
     if (seq.ok) {
       AppendUtf16(out, seq.cp);
@@ -73,6 +85,10 @@ bool Encode(std::u16string_view text, std::string& out, bool lossy) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t c = text[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
     if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
@@ -153,6 +169,16 @@ bool IsWellFormedUtf8(std::string_view utf8) {
     if (!seq.ok)
       return false;
     i += seq.length;
+  }
+  return true;
+}
+
+bool IsWellFormedUtf16(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+      ++i;
+    else if (IsSurrogate(text[i]))
+      return false;
   }
   return true;
 }

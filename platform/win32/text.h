@@ -38,6 +38,8 @@ inline constexpr bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFF
 bool Utf8ToUtf16(std::string_view utf8, std::u16string& out);
 bool Utf16ToUtf8(std::u16string_view text, std::string& out);
 bool IsWellFormedUtf8(std::string_view utf8);
+// True when every surrogate is half of a pair.
+bool IsWellFormedUtf16(std::u16string_view text);
 
 // Lossy: never fail.
 std::u16string Utf8ToUtf16Lossy(std::string_view utf8);

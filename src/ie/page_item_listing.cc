@@ -11,6 +11,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/content_item.h"
+#include "src/core/feeds/relative_paging_content_feed.h"
 #include "src/core/feeds/web_page.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
@@ -57,9 +58,25 @@ class Listing : public has_slots {
                      Field(thumbnails.empty() ? u"" : thumbnails[0].url) + "\t" +
                      Field(item->link));
     }
+    const bool own_address = feed == own;
     Stop();
-    const int answer = made.empty() ? kOrvellaListNoFeed : kOrvellaListOk;
-    Answer(answer, std::move(made));
+    if (!made.empty()) {
+      Answer(kOrvellaListOk, std::move(made));
+      return;
+    }
+    auto* paged = dynamic_cast<RelativePagingContentFeed*>(feed.get());
+    using Outcome = RelativePagingContentFeed::PageOutcome;
+    const Outcome outcome = paged ? paged->lastPageOutcome : Outcome::kRead;
+    int answer = kOrvellaListNoItems;
+    if (own_address && outcome != Outcome::kRead)
+      // The page loaded, but its own address gives no feed: the page simply
+      // has none (a page too large to read as a feed fails here too).
+      answer = kOrvellaListNoFeed;
+    else if (outcome == Outcome::kFailed)
+      answer = kOrvellaListFeedFailed;
+    else if (outcome == Outcome::kUnreadable)
+      answer = kOrvellaListNotAFeed;
+    Answer(answer, {WideToUtf8String(feed->GetUrl())});
   }
   void Answer(int answer, std::vector<std::string> made = {}) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -129,7 +146,7 @@ int OrvellaListActivePageItems(void (*emit)(const char* line, void* context), vo
   // The feed's signal may still name the listing: it lets go on its own
   // thread.
   queue->Post([listing] { listing->Stop(); });
-  if (result == kOrvellaListOk && emit) {
+  if (result != kOrvellaListTimedOut && emit) {
     for (const std::string& line : lines)
       emit(line.c_str(), context);
   }

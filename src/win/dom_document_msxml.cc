@@ -15,9 +15,10 @@
 namespace lumetra {
 namespace {
 
-// No dictionary: nodes moved between documents must own their names.
-constexpr int kParseOptions =
-    XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// Names and short texts go into the document's dictionary, which spares a
+// copy of each; a node that moves to another document takes its own copies
+// then (ReownStrings).
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 DomNodeMsxml* AsXml(const DomNodePtr& node) { return dynamic_cast<DomNodeMsxml*>(node.get()); }
 

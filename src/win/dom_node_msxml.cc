@@ -1,9 +1,11 @@
 #include "src/win/dom_node_msxml.h"
 
+#include <string_view>
 #include <utility>
 
 #include <libxml/valid.h>
 
+#include "platform/win32/text.h"
 #include "src/core/app/xml_document.h"
 #include "src/core/app/xml_namespaces.h"
 #include "src/win/dom_document_msxml.h"
@@ -18,14 +20,53 @@ const char* Chars(const xmlChar* text) {
   return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::u16string TrimXmlSpace(std::u16string text) {
-  size_t end = text.size();
-  while (end > 0 && IsXmlSpace(text[end - 1])) --end;
-  size_t start = 0;
-  while (start < end && IsXmlSpace(text[start])) ++start;
-  return text.substr(start, end - start);
+// UTF-8 node text as program text, trimmed of XML white space when asked;
+// the space characters are ASCII, so trimming the bytes trims the text.
+std::u16string TextToWide(std::string_view text, bool trim) {
+  if (trim) {
+    size_t end = text.size();
+    while (end > 0 && IsXmlSpace(text[end - 1])) --end;
+    size_t start = 0;
+    while (start < end && IsXmlSpace(text[start])) ++start;
+    text = text.substr(start, end - start);
+  }
+  std::u16string wide;
+  ovp::Utf8ToUtf16(text, wide);
+  return wide;
+}
+
+// The text of a node that holds one text child (or is one), without the
+// copy that libxml2's content gathering makes; null for any other shape.
+const xmlChar* SingleText(const xmlNode* node) {
+  if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) return node->content;
+  if (node->type != XML_ELEMENT_NODE && node->type != XML_ATTRIBUTE_NODE) return nullptr;
+  const xmlNode* child = node->children;
+  if (!child) return BAD_CAST "";
+  if (child->next || (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE))
+    return nullptr;
+  return child->content ? child->content : BAD_CAST "";
+}
+
+// The whole text of a node as program text.
+std::u16string NodeText(xmlNodePtr node, bool trim) {
+  if (const xmlChar* text = SingleText(node)) return TextToWide(Chars(text), trim);
+  xmlChar* gathered = xmlNodeGetContent(node);
+  std::u16string wide = TextToWide(Chars(gathered), trim);
+  xmlFree(gathered);
+  return wide;
+}
+
+// Whether the element or attribute is called `qualified` ("prefix:name" or
+// "name"), without building its name.
+bool HasQualifiedName(const xmlNode* node, std::string_view qualified) {
+  const std::string_view name = Chars(node->name);
+  if (!node->ns || !node->ns->prefix) return qualified == name;
+  const std::string_view prefix = Chars(node->ns->prefix);
+  return qualified.size() == prefix.size() + 1 + name.size() &&
+         qualified.substr(0, prefix.size()) == prefix && qualified[prefix.size()] == ':' &&
+         qualified.substr(prefix.size() + 1) == name;
 }
 
 bool KeepsWhiteSpace(const XmlArena& arena, const xmlNode* node) {
@@ -55,9 +96,26 @@ xmlNsPtr FindDeclaration(xmlNodePtr element, const std::string& prefix) {
 
 xmlAttrPtr FindAttribute(xmlNodePtr element, const std::string& qualified_name) {
   for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
-    if (XmlQualifiedName(reinterpret_cast<xmlNodePtr>(attr)) == qualified_name) return attr;
+    if (HasQualifiedName(reinterpret_cast<xmlNodePtr>(attr), qualified_name)) return attr;
   }
   return nullptr;
+}
+
+// The value of the attribute, or namespace declaration, called `qualified`.
+std::u16string AttributeValue(xmlNodePtr element, const std::string& qualified) {
+  std::string prefix;
+  if (IsDeclarationName(qualified, prefix)) {
+    xmlNsPtr ns = FindDeclaration(element, prefix);
+    return ns ? XmlToWide(ns->href) : std::u16string();
+  }
+  xmlAttrPtr attr = FindAttribute(element, qualified);
+  return attr ? NodeText(reinterpret_cast<xmlNodePtr>(attr), false) : std::u16string();
+}
+
+bool HasAttributeNamed(xmlNodePtr element, const std::string& qualified) {
+  std::string prefix;
+  if (IsDeclarationName(qualified, prefix)) return FindDeclaration(element, prefix) != nullptr;
+  return FindAttribute(element, qualified) != nullptr;
 }
 
 void Declare(XmlArena& arena, xmlNodePtr element, const std::string& prefix,
@@ -84,11 +142,40 @@ void Undeclare(XmlArena& arena, xmlNodePtr element, const std::string& prefix) {
   arena.KeepNamespace(existing);
 }
 
-// A URI bound only as the default namespace has no prefix to give.
-std::string LookupPrefixAt(xmlNodePtr element, const std::string& href) {
-  for (const auto& [prefix, uri] : InScopeNamespaces(element)) {
-    if (uri == href && !prefix.empty()) return prefix;
+bool SamePrefix(const xmlNs* a, const xmlNs* b) {
+  return std::string_view(Chars(a->prefix)) == Chars(b->prefix);
+}
+
+// Whether a nearer declaration of the same prefix, on the way from
+// `element` up to `holder` (which declares `ns`), hides `ns`.
+bool IsShadowed(xmlNodePtr element, xmlNodePtr holder, const xmlNs* ns) {
+  for (xmlNodePtr node = element; node; node = node->parent) {
+    for (xmlNsPtr d = node->nsDef; d; d = d->next) {
+      if (d == ns) return false;
+      if (SamePrefix(d, ns)) return true;
+    }
+    if (node == holder) break;
   }
+  return false;
+}
+
+// The nearest prefix in scope at `element` that is bound to `href`, as
+// InScopeNamespaces lists the bindings, without listing them: it is asked
+// for every namespaced attribute read. A URI bound only as the default
+// namespace has no prefix to give.
+std::string LookupPrefixAt(xmlNodePtr element, const std::string& href) {
+  if (href.empty()) return {};
+  bool xml_declared = false;
+  for (xmlNodePtr node = element; node && node->type == XML_ELEMENT_NODE; node = node->parent) {
+    for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
+      const std::string_view prefix = Chars(ns->prefix);
+      if (prefix == "xml") xml_declared = true;
+      if (!prefix.empty() && href == Chars(ns->href) && !IsShadowed(element, node, ns)) {
+        return std::string(prefix);
+      }
+    }
+  }
+  if (!xml_declared && href == reinterpret_cast<const char*>(XML_XML_NAMESPACE)) return "xml";
   return {};
 }
 
@@ -298,34 +385,21 @@ std::u16string DomNodeMsxml::GetText() {
   XmlArenaLock lock(arena_);
   if (is_namespace_) return XmlToWide(BAD_CAST ns_href_.c_str());
   if (!node_ || node_->type == XML_DTD_NODE) return {};
-  std::u16string text = TakeXmlText(xmlNodeGetContent(node_));
-  if (KeepsWhiteSpace(lock.arena(), node_)) return text;
-  return TrimXmlSpace(std::move(text));
+  return NodeText(node_, !KeepsWhiteSpace(lock.arena(), node_));
 }
 
 std::u16string DomNodeMsxml::GetAttribute(const std::u16string& name) {
   XmlArenaLock lock(arena_);
   xmlNodePtr e = element();
   if (!e) return {};
-  const std::string qualified = WideToXml(name);
-  std::string prefix;
-  if (IsDeclarationName(qualified, prefix)) {
-    xmlNsPtr ns = FindDeclaration(e, prefix);
-    return ns ? XmlToWide(ns->href) : std::u16string();
-  }
-  xmlAttrPtr attr = FindAttribute(e, qualified);
-  return attr ? TakeXmlText(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr)))
-              : std::u16string();
+  return AttributeValue(e, WideToXml(name));
 }
 
 bool DomNodeMsxml::HasAttribute(const std::u16string& name) {
   XmlArenaLock lock(arena_);
   xmlNodePtr e = element();
   if (!e) return false;
-  const std::string qualified = WideToXml(name);
-  std::string prefix;
-  if (IsDeclarationName(qualified, prefix)) return FindDeclaration(e, prefix) != nullptr;
-  return FindAttribute(e, qualified) != nullptr;
+  return HasAttributeNamed(e, WideToXml(name));
 }
 
 void DomNodeMsxml::RemoveAttribute(const std::u16string& name) {
@@ -372,34 +446,42 @@ void DomNodeMsxml::SetAttribute(const std::u16string& name, const std::u16string
   xmlNewProp(e, BAD_CAST qualified.c_str(), BAD_CAST text.c_str());
 }
 
+// Called with the arena locked.
 bool DomNodeMsxml::QualifiedNameFor(const std::u16string& namespace_uri,
                                     const std::u16string& name, std::string& qualified_name) {
   if (name.find(u':') != std::u16string::npos) {
     qualified_name = WideToXml(name);
     return true;
   }
-  const std::u16string prefix = LookupPrefix(namespace_uri);
+  xmlNodePtr e = element();
+  if (!e) return false;
+  const std::string prefix = LookupPrefixAt(e, WideToXml(namespace_uri));
   if (prefix.empty()) return false;
-  qualified_name = WideToXml(prefix) + ":" + WideToXml(name);
+  qualified_name = prefix + ":" + WideToXml(name);
   return true;
 }
 
 std::u16string DomNodeMsxml::GetAttributeNS(const std::u16string& namespace_uri,
                                             const std::u16string& local_name) {
+  XmlArenaLock lock(arena_);
+  xmlNodePtr e = element();
   std::string qualified;
-  if (!QualifiedNameFor(namespace_uri, local_name, qualified)) return {};
-  return GetAttribute(XmlToWide(BAD_CAST qualified.c_str()));
+  if (!e || !QualifiedNameFor(namespace_uri, local_name, qualified)) return {};
+  return AttributeValue(e, qualified);
 }
 
 bool DomNodeMsxml::HasAttributeNS(const std::u16string& namespace_uri,
                                   const std::u16string& local_name) {
+  XmlArenaLock lock(arena_);
+  xmlNodePtr e = element();
   std::string qualified;
-  if (!QualifiedNameFor(namespace_uri, local_name, qualified)) return false;
-  return HasAttribute(XmlToWide(BAD_CAST qualified.c_str()));
+  if (!e || !QualifiedNameFor(namespace_uri, local_name, qualified)) return false;
+  return HasAttributeNamed(e, qualified);
 }
 
 void DomNodeMsxml::RemoveAttributeNS(const std::u16string& namespace_uri,
                                      const std::u16string& local_name) {
+  XmlArenaLock lock(arena_);
   std::string qualified;
   if (!QualifiedNameFor(namespace_uri, local_name, qualified)) return;
   RemoveAttribute(XmlToWide(BAD_CAST qualified.c_str()));
@@ -564,6 +646,15 @@ std::u16string DomNodeMsxml::GetXml() {
     return GetNodeName() + u"=\"" + XmlToWide(BAD_CAST ns_href_.c_str()) + u"\"";
   }
   return SerializeXmlNode(node_);
+}
+
+std::u16string DomNodeMsxml::GetXmlOfDeepCopy() {
+  {
+    XmlArenaLock lock(arena_);
+    xmlNodePtr e = element();
+    if (e && !InsideDeclarations(e)) return SerializeDeepCopy(e);
+  }
+  return DomNode::GetXmlOfDeepCopy();
 }
 
 void DomNodeMsxml::CopyNamespaceDeclarations(const DomNodePtr& other) {

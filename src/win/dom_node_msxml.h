@@ -78,6 +78,7 @@ class DomNodeMsxml : public DomNode {
                               const std::u16string& local_name, DomNodeList& list) override;
   void SelectNodes(const std::u16string& xpath, DomNodeList& list) override;
   std::u16string GetXml() override;
+  std::u16string GetXmlOfDeepCopy() override;
   void CopyNamespaceDeclarations(const DomNodePtr& other) override;
 
   xmlNodePtr native() const { return node_; }

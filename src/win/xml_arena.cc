@@ -55,13 +55,14 @@ XmlArena* XmlArenaLock::Resolve(XmlArena* arena) {
 }
 
 XmlArenaLock::XmlArenaLock(const std::shared_ptr<XmlArena>& arena) {
+  // One lock for the usual arena that was never merged; a merged one is
+  // followed link by link, each read under its own lock.
   XmlArena* current = arena.get();
-  for (;;) {
-    current = Resolve(current);
-    current->mutex_.lock();
-    if (!current->forward_) break;
-    // Merged away between the look and the lock: follow on.
+  current->mutex_.lock();
+  while (XmlArena* next = current->forward_.get()) {
     current->mutex_.unlock();
+    current = next;
+    current->mutex_.lock();
   }
   arena_ = current;
 }

@@ -76,7 +76,10 @@ void StripWhiteSpaceText(xmlNodePtr root) {
 }
 
 std::u16string XmlToWide(const xmlChar* text) {
-  return text ? Utf8ToWideString(reinterpret_cast<const char*>(text)) : std::u16string();
+  std::u16string wide;
+  if (text)
+    ovp::Utf8ToUtf16(reinterpret_cast<const char*>(text), wide);
+  return wide;
 }
 
 std::u16string TakeXmlText(xmlChar* text) {
@@ -85,6 +88,10 @@ std::u16string TakeXmlText(xmlChar* text) {
   return wide;
 }
 
-std::string WideToXml(const std::u16string& text) { return WideToUtf8String(text); }
+std::string WideToXml(const std::u16string& text) {
+  std::string utf8;
+  ovp::Utf16ToUtf8(text, utf8);
+  return utf8;
+}
 
 }  // namespace lumetra

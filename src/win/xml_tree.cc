@@ -1,6 +1,9 @@
 #include "src/win/xml_tree.h"
 
+#include <cstdio>
+#include <cstring>
 #include <set>
+#include <string_view>
 
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
@@ -33,24 +36,370 @@ bool IsChildKind(const xmlNode* node) {
   }
 }
 
-std::string SaveOne(xmlNodePtr node) {
+// Appends the markup of one node.
+void SaveOne(xmlNodePtr node, std::u16string& out) {
   xmlBufferPtr buffer = xmlBufferCreate();
-  if (!buffer) return {};
+  if (!buffer) return;
   // Naming the encoding keeps non-ASCII text as it is instead of as
   // character references.
   xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
-  std::string out;
   if (save) {
     xmlSaveTree(save, node);
     xmlSaveClose(save);
-    out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-               static_cast<size_t>(xmlBufferLength(buffer)));
+    std::u16string wide;
+    ovp::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                                      static_cast<size_t>(xmlBufferLength(buffer))),
+                     wide);
+    out += wide;
   }
   xmlBufferFree(buffer);
-  return out;
+}
+
+// A document of this thread for copies that live only while they are
+// serialised.
+xmlDocPtr ScratchDocument() {
+  struct Holder {
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    ~Holder() {
+      if (doc) xmlFreeDoc(doc);
+    }
+  };
+  thread_local Holder holder;
+  return holder.doc;
+}
+
+// ---- The markup of a copy, written without making the copy ----------------
+//
+// A deep copy in an empty document gets, on its root, the root's own
+// namespace declarations followed by one for each prefix that the subtree
+// uses from outside it, in document order; libxml2 then writes it with the
+// escaping of a named encoding in a document that has none. For the shapes
+// that feeds hold (elements, text, CDATA, comments, no declarations below
+// the root, one prefix per namespace) that is written here directly; any
+// other shape is copied and written by libxml2.
+
+// Room for the markup of a typical feed item in one allocation.
+constexpr size_t kCopyMarkupReserve = 2048;
+
+struct Declaration {
+  const xmlChar* prefix;  // null: the default namespace
+  const xmlChar* href;
+};
+
+bool SamePrefixText(const xmlChar* a, const xmlChar* b) {
+  return a == b || (a && b && xmlStrEqual(a, b));
+}
+
+bool IsXmlPrefix(const xmlChar* prefix) { return prefix && xmlStrEqual(prefix, BAD_CAST "xml"); }
+
+const Declaration* FindDeclaration(const std::vector<Declaration>& declarations,
+                                   const xmlChar* prefix) {
+  for (const Declaration& d : declarations) {
+    if (SamePrefixText(d.prefix, prefix)) return &d;
+  }
+  return nullptr;
+}
+
+// Collects the declarations the copy's root would carry, element by element
+// in document order; false once the subtree has a shape that libxml2
+// copies in another way.
+class CopyDeclarations {
+ public:
+  explicit CopyDeclarations(xmlNodePtr root) : root_(root) {}
+
+  bool Begin() {
+    for (xmlNsPtr ns = root_->nsDef; ns; ns = ns->next) {
+      if (!ns->href || !*ns->href || IsXmlPrefix(ns->prefix)) return false;
+      list_.push_back({ns->prefix, ns->href});
+    }
+    return true;
+  }
+
+  bool Note(xmlNodePtr e) {
+    if (e != root_ && e->nsDef) return false;
+    if (e->ns && !Need(e, e->ns->prefix)) return false;
+    for (xmlAttrPtr attr = e->properties; attr; attr = attr->next) {
+      if (!attr->ns) continue;
+      const xmlChar* prefix = attr->ns->prefix;
+      if (!prefix) return false;
+      const Declaration* found = IsXmlPrefix(prefix) ? nullptr : FindDeclaration(list_, prefix);
+      if (found && !xmlStrEqual(found->href, attr->ns->href)) return false;
+      if (!found && !Need(e, prefix)) return false;
+    }
+    return true;
+  }
+
+  // The copy's namespaces are then looked up again by URI: two prefixes of
+  // one URI, or a prefix for the XML namespace, would be renamed.
+  bool End() const {
+    for (size_t i = 0; i < list_.size(); ++i) {
+      if (xmlStrEqual(list_[i].href, XML_XML_NAMESPACE)) return false;
+      for (size_t j = 0; j < i; ++j) {
+        if (xmlStrEqual(list_[i].href, list_[j].href)) return false;
+      }
+    }
+    return true;
+  }
+
+  const std::vector<Declaration>& list() const { return list_; }
+
+ private:
+  // Adds what a use of `prefix` at `element` finds outside the subtree.
+  bool Need(xmlNodePtr element, const xmlChar* prefix) {
+    if (IsXmlPrefix(prefix) || FindDeclaration(list_, prefix)) return true;
+    xmlNsPtr bound = xmlSearchNs(element->doc, element, prefix);
+    if (!bound || !bound->href || !*bound->href) return false;
+    list_.push_back({prefix, bound->href});
+    return true;
+  }
+
+  xmlNodePtr root_;
+  std::vector<Declaration> list_;
+};
+
+void AppendQualifiedName(std::string& out, const xmlNode* node) {
+  if (node->ns && node->ns->prefix) {
+    out += reinterpret_cast<const char*>(node->ns->prefix);
+    out += ':';
+  }
+  out += reinterpret_cast<const char*>(node->name);
+}
+
+// Text content: <, >, & and CR are escaped.
+void AppendEscapedText(std::string& out, const xmlChar* text) {
+  const char* run = reinterpret_cast<const char*>(text);
+  for (const char* c = run;; ++c) {
+    const char* escape = nullptr;
+    switch (*c) {
+      case '<': escape = "&lt;"; break;
+      case '>': escape = "&gt;"; break;
+      case '&': escape = "&amp;"; break;
+      case '\r': escape = "&#13;"; break;
+      case '\0': out.append(run, c); return;
+      default: continue;
+    }
+    out.append(run, c).append(escape);
+    run = c + 1;
+  }
+}
+
+bool IsXmlChar(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void AppendHexReference(std::string& out, uint32_t c) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "&#x%X;", static_cast<unsigned>(c));
+  out += digits;
+}
+
+// Attribute text: also quotes and line breaks, and in a document without
+// an encoding every non-ASCII character as a reference. False for text
+// that is not well-formed.
+bool AppendEscapedAttributeText(std::string& out, const xmlChar* text) {
+  const std::string_view view(reinterpret_cast<const char*>(text));
+  size_t run = 0;
+  for (size_t i = 0; i < view.size();) {
+    const char c = view[i];
+    const char* escape = nullptr;
+    switch (c) {
+      case '\n': escape = "&#10;"; break;
+      case '\r': escape = "&#13;"; break;
+      case '\t': escape = "&#9;"; break;
+      case '"': escape = "&quot;"; break;
+      case '<': escape = "&lt;"; break;
+      case '>': escape = "&gt;"; break;
+      case '&': escape = "&amp;"; break;
+      default: break;
+    }
+    if (escape) {
+      out.append(view.substr(run, i - run)).append(escape);
+      run = ++i;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 0x80) {
+      ++i;
+      continue;
+    }
+    uint32_t code = 0;
+    const size_t length = ovp::DecodeUtf8Sequence(view, i, code);
+    if (!length || !IsXmlChar(code)) return false;
+    out.append(view.substr(run, i - run));
+    AppendHexReference(out, code);
+    i += length;
+    run = i;
+  }
+  out.append(view.substr(run));
+  return true;
+}
+
+// A namespace URI in double quotes, or in single quotes when it holds a
+// double one (both: the double ones as references).
+void AppendQuoted(std::string& out, const xmlChar* text) {
+  const std::string_view view(reinterpret_cast<const char*>(text));
+  if (view.find('"') == std::string_view::npos) {
+    out.append("\"").append(view).append("\"");
+  } else if (view.find('\'') == std::string_view::npos) {
+    out.append("'").append(view).append("'");
+  } else {
+    out += '"';
+    for (char c : view) {
+      if (c == '"')
+        out += "&quot;";
+      else
+        out += c;
+    }
+    out += '"';
+  }
+}
+
+void AppendDeclarations(std::string& out, const std::vector<Declaration>& declarations) {
+  for (const Declaration& d : declarations) {
+    out += d.prefix ? " xmlns:" : " xmlns";
+    if (d.prefix) out += reinterpret_cast<const char*>(d.prefix);
+    out += '=';
+    AppendQuoted(out, d.href);
+  }
+}
+
+// The start tag after the name: attributes, then ">" or "/>".
+bool AppendStartTagRest(std::string& out, xmlNodePtr element) {
+  for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
+    out += ' ';
+    AppendQualifiedName(out, reinterpret_cast<xmlNodePtr>(attr));
+    out += "=\"";
+    for (xmlNodePtr part = attr->children; part; part = part->next) {
+      if (part->type != XML_TEXT_NODE) return false;
+      if (part->content && !AppendEscapedAttributeText(out, part->content)) return false;
+    }
+    out += '"';
+  }
+  out += element->children ? ">" : "/>";
+  return true;
+}
+
+// One node that is not an element; false for the kinds written elsewhere.
+bool AppendLeaf(std::string& out, xmlNodePtr node) {
+  const char* content = reinterpret_cast<const char*>(node->content);
+  switch (node->type) {
+    case XML_TEXT_NODE:
+      if (node->name == xmlStringTextNoenc) return false;
+      if (content) AppendEscapedText(out, node->content);
+      return true;
+    case XML_CDATA_SECTION_NODE:
+      if (content && std::strstr(content, "]]>")) return false;
+      out.append("<![CDATA[").append(content ? content : "").append("]]>");
+      return true;
+    case XML_COMMENT_NODE:
+      if (content) out.append("<!--").append(content).append("-->");
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One walk writes the subtree and collects the root's declarations, which
+// go in behind the root's name at the end.
+bool WriteCopyMarkup(xmlNodePtr root, std::string& out) {
+  CopyDeclarations declarations(root);
+  if (!declarations.Begin() || !declarations.Note(root)) return false;
+  out += '<';
+  AppendQualifiedName(out, root);
+  const size_t declarations_at = out.size();
+  if (!AppendStartTagRest(out, root)) return false;
+  xmlNodePtr node = root->children;
+  while (node) {
+    if (node->type == XML_ELEMENT_NODE) {
+      if (!declarations.Note(node)) return false;
+      out += '<';
+      AppendQualifiedName(out, node);
+      if (!AppendStartTagRest(out, node)) return false;
+      if (node->children) {
+        node = node->children;
+        continue;
+      }
+    } else if (!AppendLeaf(out, node)) {
+      return false;
+    }
+    // Up past every element that ends here, the root last, closing each.
+    while (node != root && !node->next) {
+      node = node->parent;
+      out += "</";
+      AppendQualifiedName(out, node);
+      out += '>';
+    }
+    if (node == root) break;
+    node = node->next;
+  }
+  if (!declarations.End()) return false;
+  std::string declared;
+  AppendDeclarations(declared, declarations.list());
+  out.insert(declarations_at, declared);
+  return true;
+}
+
+// ---- Strings of a subtree that moves to another document ----------------
+//
+// A parsed document keeps its names and short texts in its dictionary, and
+// frees a string only when its own dictionary does not hold it. A subtree
+// that moves to another document therefore takes copies of the strings its
+// old dictionary holds: interned in the new one, or its own.
+
+const xmlChar* Reowned(const xmlChar* text, xmlDictPtr from, xmlDictPtr to) {
+  if (!text || !xmlDictOwns(from, text)) return text;
+  return to ? xmlDictLookup(to, text, -1) : xmlStrdup(text);
+}
+
+void ReownNode(xmlNodePtr node, xmlDictPtr from, xmlDictPtr to) {
+  switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ENTITY_REF_NODE:  // its content is the declaration's
+      node->name = Reowned(node->name, from, to);
+      return;
+    case XML_ATTRIBUTE_NODE: {
+      // An attribute node has no content field: its text is its children.
+      auto* attr = reinterpret_cast<xmlAttrPtr>(node);
+      attr->name = Reowned(attr->name, from, to);
+      return;
+    }
+    case XML_PI_NODE:
+      node->name = Reowned(node->name, from, to);
+      break;
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+      break;  // named by libxml2's constants
+    default:
+      return;
+  }
+  // Compact storage keeps short text inside the node itself.
+  if (node->content && node->content != reinterpret_cast<xmlChar*>(&node->properties)) {
+    node->content = const_cast<xmlChar*>(Reowned(node->content, from, to));
+  }
 }
 
 }  // namespace
+
+void ReownStrings(xmlNodePtr subtree, xmlDocPtr from, xmlDocPtr to) {
+  xmlDictPtr from_dict = from ? from->dict : nullptr;
+  xmlDictPtr to_dict = to ? to->dict : nullptr;
+  if (!subtree || !from_dict || from_dict == to_dict) return;
+  std::vector<xmlNodePtr> pending{subtree};
+  while (!pending.empty()) {
+    xmlNodePtr node = pending.back();
+    pending.pop_back();
+    ReownNode(node, from_dict, to_dict);
+    if (node->type == XML_ELEMENT_NODE) {
+      for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+        pending.push_back(reinterpret_cast<xmlNodePtr>(attr));
+      }
+    }
+    // An entity reference's child is the shared declaration: not ours.
+    if (node->type == XML_ENTITY_REF_NODE) continue;
+    for (xmlNodePtr child = node->children; child; child = child->next) pending.push_back(child);
+  }
+}
 
 bool InsideDeclarations(const xmlNode* node) {
   for (; node; node = node->parent) {
@@ -130,17 +479,44 @@ void SelectXmlNodes(const std::shared_ptr<XmlArena>& arena, xmlNodePtr context,
 
 std::u16string SerializeXmlNode(xmlNodePtr node) {
   if (!node) return {};
+  std::u16string out;
   if (node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE) {
-    std::string out;
     for (xmlNodePtr child = node->children; child; child = child->next) {
-      out += SaveOne(child);
-      out += "\r\n";
+      SaveOne(child, out);
+      out += u"\r\n";
     }
-    return Utf8ToWideString(out);
+    return out;
   }
-  std::string out = SaveOne(node);
-  if (node->type == XML_ATTRIBUTE_NODE && !out.empty() && out[0] == ' ') out.erase(0, 1);
-  return Utf8ToWideString(out);
+  SaveOne(node, out);
+  if (node->type == XML_ATTRIBUTE_NODE && !out.empty() && out[0] == u' ') out.erase(0, 1);
+  return out;
+}
+
+std::u16string SerializeDeepCopy(xmlNodePtr element) {
+  if (!element) return {};
+  {
+    std::string markup;
+    markup.reserve(kCopyMarkupReserve);
+    std::u16string wide;
+    // Text that is not well-formed UTF-8 goes the long way, as it would fail
+    // there too.
+    if (WriteCopyMarkup(element, markup) && ovp::Utf8ToUtf16(markup, wide)) return wide;
+  }
+  EnsureXmlLibrary();
+  xmlDocPtr doc = ScratchDocument();
+  if (!doc) return {};
+  xmlNodePtr copy = xmlDocCopyNode(element, doc, 1);
+  if (!copy) return {};
+  // The document element, as the copy's own document would hold it, so its
+  // namespaces are reconciled in the same way.
+  auto* holder = reinterpret_cast<xmlNodePtr>(doc);
+  copy->parent = holder;
+  holder->children = holder->last = copy;
+  xmlReconciliateNs(doc, copy);
+  std::u16string out = SerializeXmlNode(copy);
+  xmlUnlinkNode(copy);
+  xmlFreeNode(copy);
+  return out;
 }
 
 std::vector<std::pair<std::string, std::string>> InScopeNamespaces(xmlNodePtr element) {
@@ -191,7 +567,10 @@ void LinkXmlChild(XmlArena& arena, xmlNodePtr parent, xmlNodePtr child, xmlNodeP
     arena.RemoveOrphan(child);
     xmlUnlinkNode(child);
   }
-  if (child->doc != parent->doc) xmlSetTreeDoc(child, parent->doc);
+  if (child->doc != parent->doc) {
+    ReownStrings(child, child->doc, parent->doc);
+    xmlSetTreeDoc(child, parent->doc);
+  }
   child->parent = parent;
   if (before) {
     child->next = before;

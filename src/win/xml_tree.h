@@ -43,6 +43,9 @@ void SelectXmlNodes(const std::shared_ptr<XmlArena>& arena, xmlNodePtr context,
 // The markup of a node; of a document node, its top-level nodes each
 // followed by CR LF, without an XML declaration.
 std::u16string SerializeXmlNode(xmlNodePtr node);
+// The markup that a deep copy of `element` in a new empty document gives,
+// made in a scratch document of the calling thread that keeps nothing.
+std::u16string SerializeDeepCopy(xmlNodePtr element);
 
 // Prefix ("" for the default namespace) and URI of every binding in scope
 // at `element`, nearest first, shadowed ones left out, the xml prefix last.
@@ -56,6 +59,9 @@ bool CanHoldChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr replacing);
 // insertion merges adjacent text nodes and frees one of them, which a held
 // wrapper must never see, so the links are set here.
 void LinkXmlChild(XmlArena& arena, xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before);
+// Gives the subtree copies of the strings that `from`'s dictionary holds,
+// so that `to` may free them (LinkXmlChild does this for every move).
+void ReownStrings(xmlNodePtr subtree, xmlDocPtr from, xmlDocPtr to);
 // Detaches `child`; it lives on in the arena.
 void UnlinkXmlChild(XmlArena& arena, xmlNodePtr child);
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,10 +97,12 @@ ProgramResult RunProgram(const std::vector<std::string>& argv,
     if (f.fd >= 0)
       close(f.fd);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status))
     result.exit_code = WEXITSTATUS(status);
+  result.peak_resident_kb = usage.ru_maxrss;
   return result;
 }
 

@@ -13,6 +13,7 @@ struct ProgramResult {
   int exit_code = -1;  // -1 when it did not exit normally
   std::string out;
   std::string err;
+  long peak_resident_kb = 0;  // the most memory it held at once
 };
 
 // |env| entries replace or add to the test's environment; a value of

@@ -46,6 +46,18 @@ TestHttpServer::Response TestHttpServer::Response::Redirect(const std::string& l
   return r;
 }
 
+TestHttpServer::Response TestHttpServer::Response::Delayed(Response response, int delay_ms) {
+  response.delay_ms = delay_ms;
+  return response;
+}
+
+std::string TestHttpServer::ClosedUrl(const std::string& path) {
+  TestHttpServer closed;
+  const std::string url = closed.Url(path);
+  closed.Stop();
+  return url;
+}
+
 TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) {
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     Request logged;

@@ -55,6 +55,8 @@ class TestHttpServer {
     static Response Text(std::string body, std::string type = "text/plain; charset=utf-8");
     static Response Status(int status, std::string body = "");
     static Response Redirect(const std::string& location, int status = 302);
+    // |response| given after |delay_ms|.
+    static Response Delayed(Response response, int delay_ms);
   };
 
   using Handler = std::function<Response(const Request&)>;
@@ -67,6 +69,9 @@ class TestHttpServer {
   int port() const { return port_; }
   // "http://127.0.0.1:PORT" + path.
   std::string Url(const std::string& path = "/") const;
+  // An address on 127.0.0.1 where nothing listens any more, for refused
+  // connections.
+  static std::string ClosedUrl(const std::string& path = "/");
 
   // Any method on |path| gets |response|; later routes replace earlier ones.
   void Route(const std::string& path, Response response);

@@ -45,6 +45,10 @@ void DomNode::GetElementsByTagNameNS(const std::u16string&, const std::u16string
                                      DomNodeList&) {}
 void DomNode::SelectNodes(const std::u16string&, DomNodeList&) {}
 std::u16string DomNode::GetXml() { return {}; }
+std::u16string DomNode::GetXmlOfDeepCopy() {
+  DomNodePtr copy = CloneNode(true);
+  return copy ? copy->GetXml() : std::u16string();
+}
 void DomNode::CopyNamespaceDeclarations(const DomNodePtr&) {}
 DomScreenRect DomNode::GetScreenBounds() { return {}; }
 std::shared_ptr<Variant> DomNode::GetScriptObject() { return nullptr; }

@@ -97,6 +97,9 @@ class DomNode {
                                       const std::u16string& local_name, DomNodeList& list);
   virtual void SelectNodes(const std::u16string& xpath, DomNodeList& list);
   virtual std::u16string GetXml();
+  // What CloneNode(true)->GetXml() gives (empty when there is no copy);
+  // an implementation may serialise the copy without building its document.
+  virtual std::u16string GetXmlOfDeepCopy();
   virtual void CopyNamespaceDeclarations(const DomNodePtr& other);
   virtual DomScreenRect GetScreenBounds();
   virtual std::shared_ptr<Variant> GetScriptObject();

@@ -1,20 +1,18 @@
 #include "src/core/app/url.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "src/core/app/file_utils.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/utf.h"
 
 namespace lumetra {
 
 namespace {
-
-const RegexPtr& UrlParser() {
-  static const RegexPtr parser =
-      CompileRegex(u"^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\\?([^#]*))?(#(.*))?");
-  return parser;
-}
 
 const RegexPtr& AuthoritySplitter() {
   static const RegexPtr splitter =
@@ -24,28 +22,60 @@ const RegexPtr& AuthoritySplitter() {
 
 std::atomic<ResourcePathResolver> g_resource_resolver{nullptr};
 
+// Where the scheme's ":" is: the first of ":/?#" when it is a ":" after at
+// least one character; npos when there is no scheme.
+size_t SchemeEnd(const std::u16string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u':')
+      return i > 0 ? i : std::u16string::npos;
+    if (c == u'/' || c == u'?' || c == u'#')
+      return std::u16string::npos;
+  }
+  return std::u16string::npos;
+}
+
 }  // namespace
 
+// The split of RFC 3986 appendix B, ^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)
+// (\?([^#]*))?(#(.*))?, written out: every text matches it, and the path is
+// always there, if only empty.
 Url::Url(const std::u16string& text) {
-  std::string utf8;
+  presence_ = kHasPath;
   // Ill-formed text parses as the empty text.
-  const std::u16string subject = WideToUtf8(text, utf8) ? text : u"";
-  RegexMatchResult match;
-  if (!RegexMatchWithGroups(UrlParser(), match, subject))
+  if (!ovp::IsWellFormedUtf16(text))
     return;
-  struct {
-    size_t group;
-    uint32_t bit;
-    std::u16string* part;
-  } const parts[] = {
-      {2, kHasScheme, &scheme_},  {4, kHasAuthority, &authority_},
-      {5, kHasPath, &path_},      {7, kHasQuery, &query_},
-      {9, kHasFragment, &fragment_},
-  };
-  for (const auto& p : parts) {
-    if (match.GetGroup(p.group, *p.part))
-      presence_ |= p.bit;
+  const size_t size = text.size();
+  size_t pos = 0;
+  if (const size_t colon = SchemeEnd(text); colon != std::u16string::npos) {
+    Set(kHasScheme, scheme_, text.substr(0, colon));
+    pos = colon + 1;
   }
+  if (text.compare(pos, 2, u"//") == 0) {
+    size_t end = pos + 2;
+    while (end < size && text[end] != u'/' && text[end] != u'?' && text[end] != u'#')
+      ++end;
+    Set(kHasAuthority, authority_, text.substr(pos + 2, end - pos - 2));
+    pos = end;
+  }
+  size_t path_end = pos;
+  while (path_end < size && text[path_end] != u'?' && text[path_end] != u'#')
+    ++path_end;
+  path_ = text.substr(pos, path_end - pos);
+  pos = path_end;
+  if (pos < size && text[pos] == u'?') {
+    size_t end = pos + 1;
+    while (end < size && text[end] != u'#')
+      ++end;
+    Set(kHasQuery, query_, text.substr(pos + 1, end - pos - 1));
+    pos = end;
+  }
+  if (pos < size && text[pos] == u'#')
+    Set(kHasFragment, fragment_, text.substr(pos + 1));
+}
+
+bool HasUrlScheme(const std::u16string& text) {
+  return SchemeEnd(text) != std::u16string::npos && ovp::IsWellFormedUtf16(text);
 }
 
 std::u16string Url::ToString() const {
@@ -218,6 +248,36 @@ std::u16string GetResourcePath(const std::u16string& name) {
 
 namespace {
 
+// Path segments of the links resolved here; more than this many is rare
+// enough to go to the heap.
+constexpr size_t kInlineSegments = 16;
+using SegmentViews = boost::container::small_vector<std::u16string_view, kInlineSegments>;
+
+// The "/"-separated segments of |text| (none for the empty text) as views
+// of it, or of |storage| when |text| is a "file:" address, whose
+// backslashes count as slashes.
+void SplitSegmentViews(const std::u16string& text, std::u16string& storage,
+                       SegmentViews& out) {
+  std::u16string_view view = text;
+  if (StartsWith(text, u"file:")) {
+    storage = text;
+    std::replace(storage.begin(), storage.end(), u'\\', u'/');
+    view = storage;
+  }
+  out.clear();
+  if (view.empty())
+    return;
+  for (size_t start = 0;;) {
+    const size_t slash = view.find(u'/', start);
+    if (slash == std::u16string_view::npos) {
+      out.push_back(view.substr(start));
+      return;
+    }
+    out.push_back(view.substr(start, slash - start));
+    start = slash + 1;
+  }
+}
+
 bool IsAbsoluteReference(const std::u16string& r) {
   static constexpr const char16_t* kAbsolutePrefixes[] = {
       u"http://", u"https://", u"file://", u"chrome://", u"javascript:",
@@ -271,13 +331,15 @@ std::u16string ResolveUrl(const std::u16string& base,
   if (r[0] == u'?')
     return p + Url(base).GetBase() + r;
 
-  std::vector<std::u16string> segments;
-  SplitPathSegments(base, segments);
+  std::u16string base_storage;
+  SegmentViews segments;
+  SplitSegmentViews(base, base_storage, segments);
   if (segments.size() < kHostSegments + 1)
     return p + base + (r[0] == u'/' ? r : u"/" + r);
 
-  std::vector<std::u16string> ref_segments;
-  SplitPathSegments(r, ref_segments);
+  std::u16string ref_storage;
+  SegmentViews ref_segments;
+  SplitSegmentViews(r, ref_storage, ref_segments);
   segments.pop_back();  // the document name, or the empty one after "/"
   auto ref = ref_segments.begin();
   if (ref != ref_segments.end() && ref->empty()) {
@@ -295,10 +357,15 @@ std::u16string ResolveUrl(const std::u16string& base,
   }
   if (segments.empty())
     return {};
-  std::u16string out = p;
+  size_t length = p.size() + segments.size();
+  for (std::u16string_view segment : segments)
+    length += segment.size();
+  std::u16string out;
+  out.reserve(length);  // one allocation for the joined text
+  out += p;
   for (size_t i = 0; i < segments.size(); ++i) {
     if (i > 0)
-      out += u"/";
+      out += u'/';
     out += segments[i];
   }
   return out;

@@ -92,6 +92,9 @@ class Url {
   std::u16string fragment_;
 };
 
+// Url(text).has_scheme(), without splitting the rest.
+bool HasUrlScheme(const std::u16string& text);
+
 // The host of |url| (no user, no port); empty without an authority.
 std::u16string GetUrlHost(const Url& url);
 

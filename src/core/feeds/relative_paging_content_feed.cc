@@ -172,6 +172,7 @@ void RelativePagingContentFeed::ApplyLoadedPage(DomLoaderResults& result) {
   // A signal slot below may drop the last outside reference to this feed.
   std::shared_ptr<ContentFeed> keep = shared_from_this();
   ApplyFeedItemState(*page);
+  lastPageOutcome = page->parseResult ? PageOutcome::kRead : PageOutcome::kUnreadable;
   ApplyPageIcon(result.url, page->iconUrl);
   AddPageItems(result.url, page->items, page->previousPageUrl, page->nextPageUrl,
                page->parseResult, page->title);
@@ -188,6 +189,7 @@ void RelativePagingContentFeed::OnPageFailed(DomLoaderResults& result) {
 void RelativePagingContentFeed::FailPage(const std::u16string& page_url) {
   std::shared_ptr<ContentFeed> keep = shared_from_this();
   DropRunningLoad();
+  lastPageOutcome = PageOutcome::kFailed;
   AddPageItems(page_url, {}, {}, {}, false, {});
   bounds = loadedRange;
   feedChanged(keep);
@@ -246,6 +248,7 @@ void RelativePagingContentFeed::LoadFromDocument(const DomDocumentPtr& document,
   direction = kFirstPage;
   PageResult page = ParsePage(document, url);
   ApplyFeedItemState(page);
+  lastPageOutcome = page.parseResult ? PageOutcome::kRead : PageOutcome::kUnreadable;
   AddPageItems(url, page.items, page.previousPageUrl, page.nextPageUrl, page.parseResult,
                page.title);
 }

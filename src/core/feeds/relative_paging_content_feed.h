@@ -79,6 +79,11 @@ class RelativePagingContentFeed : public ContentFeed {
   bool IsLoading() const { return runningLoad != nullptr; }
   bool IsPausing() const { return delayTimer != nullptr; }
 
+  // How the last page ended; tells a feed that could not be loaded from one
+  // that loaded but was not a page this feed reads.
+  enum class PageOutcome { kNone, kRead, kUnreadable, kFailed };
+  PageOutcome lastPageOutcome = PageOutcome::kNone;
+
   float pageDelay = kDefaultPageDelay;
   int32_t direction = kFirstPage;
   bool firstLoad = true;

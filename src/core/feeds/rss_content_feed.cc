@@ -65,10 +65,6 @@ bool IsMediaRssNamespace(const std::u16string& ns) {
   return ns == kMediaRssNamespaceUri || ns == kMediaRssNamespaceNoSlash;
 }
 
-bool IsElement(const DomNodePtr& node) {
-  return node && node->GetNodeType() == kDomNodeElement;
-}
-
 DomNodePtr FindMediaRssChild(const DomNodePtr& parent, const std::u16string& local_name) {
   if (DomNodePtr found = DomFindChildElementNS(parent, kMediaRssNamespaceUri, local_name))
     return found;
@@ -153,7 +149,7 @@ bool MayFetchMedia(const std::u16string& url) {
 // The reference is checked as written too, since resolution reads some
 // schemes ("data:") as relative paths.
 bool IsAllowedMediaUrl(const std::u16string& reference, const std::u16string& url) {
-  if (!reference.empty() && Url(reference).has_scheme() && !MayFetchMedia(reference))
+  if (!reference.empty() && HasUrlScheme(reference) && !MayFetchMedia(reference))
     return false;
   return url.empty() || MayFetchMedia(url);
 }
@@ -229,8 +225,9 @@ void ParseMediaRssChild(ContentItem& item,
   } else if (local == u"content") {
     ParseMediaEntry(item, candidates, child, base_url, RssContentFeed::kContent);
   } else if (local == u"group") {
-    for (const DomNodePtr& entry : DomGetChildNodes(child)) {
-      if (!IsElement(entry) || !IsMediaRssNamespace(entry->GetNamespaceURI()))
+    for (DomNodePtr entry = child->GetFirstChildElement(); entry;
+         entry = entry->GetNextSiblingElement()) {
+      if (!IsMediaRssNamespace(entry->GetNamespaceURI()))
         continue;
       std::u16string name = entry->GetLocalName();
       if (name == u"content")
@@ -271,6 +268,12 @@ void ParseOtherChild(ContentItem& item,
     item.SetDescription(child->GetText());
   }
 }
+
+// ParseItem, with the host test made once per document.
+ContentItemPtr ReadItem(const DomNodePtr& item_element,
+                        const DomDocumentPtr& document,
+                        const std::u16string& base_url,
+                        bool blog_host);
 
 }  // namespace
 
@@ -330,9 +333,10 @@ bool RssContentFeed::ParseDocument(const std::u16string& base_url,
     return false;
 
   int32_t items_read = 0;
-  for (const DomNodePtr& child : DomGetChildNodes(container)) {
-    if (!IsElement(child))
-      continue;
+  const bool blog_host = IsBlogHost(base_url);
+  // Only elements count: the walk skips the text between them.
+  for (DomNodePtr child = container->GetFirstChildElement(); child;
+       child = child->GetNextSiblingElement()) {
     std::u16string local = child->GetLocalName();
     if (local == u"item" || local == u"entry") {
       // No feed holds more; a hostile page of millions of tiny items would
@@ -340,7 +344,7 @@ bool RssContentFeed::ParseDocument(const std::u16string& base_url,
       if (items_read == ContentFeed::kMaxItems)
         continue;
       ++items_read;
-      if (ContentItemPtr item = ParseItem(child, document, base_url)) {
+      if (ContentItemPtr item = ReadItem(child, document, base_url, blog_host)) {
         out.itemElements[item.get()] = child;
         out.items.push_back(std::move(item));
       }
@@ -390,26 +394,32 @@ void RssContentFeed::AdoptItems(const std::shared_ptr<ContentFeed>& feed,
       if (rss.stylesheetLink && element)
         element->AppendChild(rss.stylesheetLink->CloneNode(true));
     }
-    if (element) {
-      if (DomNodePtr copy = element->CloneNode(true))
-        item->mediaRss = copy->GetXml();
-    }
+    if (element)
+      item->mediaRss = element->GetXmlOfDeepCopy();
   }
 }
 
 ContentItemPtr RssContentFeed::ParseItem(const DomNodePtr& item_element,
                                          const DomDocumentPtr& document,
                                          const std::u16string& base_url) {
+  return ReadItem(item_element, document, base_url, IsBlogHost(base_url));
+}
+
+namespace {
+
+ContentItemPtr ReadItem(const DomNodePtr& item_element,
+                        const DomDocumentPtr& document,
+                        const std::u16string& base_url,
+                        bool blog_host) {
   auto item = std::make_shared<ContentItem>();
   if (!item_element)
     return item;
   CandidateList candidates;
-  if (IsBlogHost(base_url))
-    AddBlogImageSizes(base_url, item_element, document);
+  if (blog_host)
+    RssContentFeed::AddBlogImageSizes(base_url, item_element, document);
 
-  for (const DomNodePtr& child : DomGetChildNodes(item_element)) {
-    if (!IsElement(child))
-      continue;
+  for (DomNodePtr child = item_element->GetFirstChildElement(); child;
+       child = child->GetNextSiblingElement()) {
     std::u16string ns = child->GetNamespaceURI();
     std::u16string local = child->GetLocalName();
     if (IsMediaRssNamespace(ns)) {
@@ -433,6 +443,7 @@ ContentItemPtr RssContentFeed::ParseItem(const DomNodePtr& item_element,
         item_element->AppendChild(group);
     }
   }
+  item->contents.reserve(candidates.size());
   for (Candidate& candidate : candidates) {
     item->contents.push_back(std::move(candidate.entry));
     if (!group || !candidate.element)
@@ -446,6 +457,8 @@ ContentItemPtr RssContentFeed::ParseItem(const DomNodePtr& item_element,
     item->guid = item->link;
   return item;
 }
+
+}  // namespace
 
 void RssContentFeed::AddBlogImageSizes(const std::u16string& base_url,
                                        const DomNodePtr& item_element,

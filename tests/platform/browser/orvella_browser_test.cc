@@ -126,23 +126,107 @@ TEST(OrvellaBrowserProgram, AWebPageThatNamesALocalFeedListsNothingAndSaysWhy) {
       << r.err;
 }
 
-TEST(OrvellaBrowserProgram, ListingAPageWithoutMediaFailsWithAMessage) {
+// Every way a listing can fail has its own message and exit code.
+TEST(OrvellaBrowserProgram, ListingFailuresSayWhatHappened) {
   ovtest::TempHome home;
   ovtest::TestHttpServer server;
-  server.Route("/plain.html", ovtest::TestHttpServer::Response::Text(
-                                  "<html><body><p>words only</p></body></html>", "text/html"));
-  server.Route("/broken.html",
-               ovtest::TestHttpServer::Response::Text(
-                   "<html><head><link rel='alternate' type='application/rss+xml' href='/gone.xml'>"
-                   "</head><body></body></html>",
-                   "text/html"));
-  for (const char* path : {"/plain.html", "/broken.html"}) {
-    SCOPED_TRACE(path);
+  using Response = ovtest::TestHttpServer::Response;
+  const auto page_linking = [](const std::string& href) {
+    return Response::Text("<html><head><link rel='alternate' type='application/rss+xml' href='" +
+                              href + "'></head><body></body></html>",
+                          "text/html");
+  };
+  server.Route("/plain.html", Response::Text("<html><body><p>words only</p></body></html>",
+                                             "text/html"));
+  server.Route("/broken.html", page_linking("/gone.xml"));
+  server.Route("/wrong.html", page_linking("/plain.html"));
+  server.Route("/words.xml",
+               Response::Text("<rss><channel><item><title>no picture</title></item></channel></rss>",
+                              "application/rss+xml"));
+  server.Route("/missing", Response::Status(404));
+  server.Route("/loop", Response::Redirect("/loop-back"));
+  server.Route("/loop-back", Response::Redirect("/loop"));
+  server.Route("/slow", Response::Delayed(Response::Text("<html></html>", "text/html"), 3000));
+  const std::string refused = ovtest::TestHttpServer::ClosedUrl("/feed.xml");
+
+  struct Case {
+    std::string url;
+    int exit_code;
+    std::string says;
+  } const cases[] = {
+      {server.Url("/plain.html"), 4, "no feed found on " + server.Url("/plain.html")},
+      {server.Url("/wrong.html"), 4, server.Url("/plain.html") + " is no RSS or Atom feed"},
+      {server.Url("/broken.html"), 3,
+       "could not load the feed " + server.Url("/gone.xml") + ": HTTP status 404"},
+      {server.Url("/words.xml"), 5,
+       "the feed " + server.Url("/words.xml") + " has no items that show media"},
+      {server.Url("/missing"), 3, "could not load " + server.Url("/missing") + ": HTTP status 404"},
+      {server.Url("/loop"), 3, "redirect loop"},
+      {refused, 3, "could not load " + refused + ": connection refused"},
+      {server.Url("/slow"), 3, "timed out after 0.5 s"},
+      {"file:///no/such/feed.xml", 3, "no such file: /no/such/feed.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
     ovtest::ProgramResult r = ovtest::RunProgram(
-        {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url(path)});
-    EXPECT_NE(r.exit_code, 0);
+        {ovtest::BuiltProgram("orvella-browser"), "--list-items", c.url, "--timeout", "0.5"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
-    EXPECT_NE(r.err.find("gives no feed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+// A feed file named by its file URL is the person's own: it is listed, and
+// its failures are said as those of a web address are.
+TEST(OrvellaBrowserProgram, ListsALocalFeedFile) {
+  ovtest::TempHome home;
+  ovtest::TempDir dir;
+  const std::string folder = "file://" + dir.path().string();
+  {
+    std::ofstream(dir.path() / "feed.xml")
+        << "<?xml version=\"1.0\"?><rss version=\"2.0\" "
+           "xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>Local</title>"
+           "<item><title>One</title><link>one.html</link>"
+           "<media:content url=\"http://127.0.0.1:9/1.jpg\"/></item>"
+           "<item><title>Two</title><media:content url=\"two.jpg\"/>"
+           "<media:thumbnail url=\"two-small.jpg\"/></item></channel></rss>";
+    std::ofstream(dir.path() / "words.xml")
+        << "<rss><channel><item><title>no picture</title></item></channel></rss>";
+    std::ofstream(dir.path() / "page.html") << "<html><body><p>no feed here</p></body></html>";
+  }
+  ovtest::ProgramResult listed = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", folder + "/feed.xml"});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(listed.out, "0\tOne\thttp://127.0.0.1:9/1.jpg\t\t" + folder + "/one.html\n" +
+                            "1\tTwo\t" + folder + "/two.jpg\t" + folder + "/two-small.jpg\t\n");
+
+  struct Case {
+    std::string name;
+    int exit_code;
+    std::string says;
+  } const cases[] = {
+      {"words.xml", 5, "the feed " + folder + "/words.xml has no items that show media"},
+      {"page.html", 4, "no feed found on " + folder + "/page.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ovtest::ProgramResult r = ovtest::RunProgram(
+        {ovtest::BuiltProgram("orvella-browser"), "--list-items", folder + "/" + c.name});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+TEST(OrvellaBrowserProgram, HelpListsEveryExitCode) {
+  ovtest::ProgramResult r =
+      ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser"), "--help"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("usage: orvella-browser"), std::string::npos) << r.out;
+  for (const char* line : {"  3   the page or its feed could not be loaded",
+                           "  4   no feed found on the page",
+                           "  5   the feed has no items that show media",
+                           "  64  bad arguments"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
 }
 
@@ -205,7 +289,7 @@ TEST_P(OrvellaBrowserHostilePage, EndsWhenToldAndListsWithinItsTimeOut) {
   ovtest::ProgramResult list = ovtest::RunProgram(
       {ovtest::BuiltProgram("orvella-browser"), "--list-items", url}, {}, 60);
   EXPECT_EQ(list.exit_code, 4) << list.err;
-  EXPECT_NE(list.err.find(url + " gives no feed with items"), std::string::npos) << list.err;
+  EXPECT_NE(list.err.find("no feed found on " + url), std::string::npos) << list.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OrvellaBrowserHostilePage, ::testing::ValuesIn(kHostilePages),

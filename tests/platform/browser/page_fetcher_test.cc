@@ -1,6 +1,8 @@
 #include "platform/browser/page_fetcher.h"
 
+#include <chrono>
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,53 @@ TEST(PageFetcher, FollowsRedirectsOnlyToTheWeb) {
 
   EXPECT_FALSE(PageFetcher::Fetch("javascript:alert(1)").ok);
   EXPECT_FALSE(PageFetcher::Fetch("file://otherhost/etc/hostname").ok);
+}
+
+// Each failure says what happened, in words and as a kind.
+TEST(PageFetcher, FailuresSayWhatHappened) {
+  ovtest::TestHttpServer server;
+  server.Route("/gone", ovtest::TestHttpServer::Response::Status(404, "no"));
+  server.Route("/a", ovtest::TestHttpServer::Response::Redirect("/b"));
+  server.Route("/b", ovtest::TestHttpServer::Response::Redirect("/a", 301));
+  server.Route("/self", ovtest::TestHttpServer::Response::Redirect("/self", 307));
+  for (int i = 0; i <= PageFetcher::kMaxRedirects; ++i) {
+    server.Route("/hop" + std::to_string(i),
+                 ovtest::TestHttpServer::Response::Redirect("/hop" + std::to_string(i + 1)));
+  }
+  server.Route("/slow", ovtest::TestHttpServer::Response::Delayed(
+                           ovtest::TestHttpServer::Response::Text("late"), 2000));
+  const std::string refused_url = ovtest::TestHttpServer::ClosedUrl("/x");
+
+  struct Case {
+    std::string url;
+    FetchFailure failure;
+    const char* says;
+  } const cases[] = {
+      {server.Url("/gone"), FetchFailure::kHttpStatus, "HTTP status 404"},
+      {refused_url, FetchFailure::kRefused, "connection refused"},
+      {server.Url("/a"), FetchFailure::kRedirectLoop, "redirect loop"},
+      {server.Url("/self"), FetchFailure::kRedirectLoop, "redirect loop"},
+      {server.Url("/hop0"), FetchFailure::kTooManyRedirects, "more than 10 redirects"},
+      {server.Url("/slow"), FetchFailure::kTimeout, "timed out after 0.3 s"},
+      {"file:///no/such/file.xml", FetchFailure::kUnreadable, "no such file: /no/such/file.xml"},
+      {"gopher://h/", FetchFailure::kNotAllowed, "unsupported address"},
+  };
+  PageFetcher::SetTimeout(std::chrono::milliseconds(300));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const FetchResult result = PageFetcher::Fetch(c.url);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failure, c.failure);
+    EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+  }
+  PageFetcher::SetTimeout(std::chrono::seconds(PageFetcher::kTimeoutSeconds));
+  // A chain of exactly the allowed length still arrives.
+  server.Route("/hop" + std::to_string(PageFetcher::kMaxRedirects),
+               ovtest::TestHttpServer::Response::Text("end"));
+  const FetchResult chain = PageFetcher::Fetch(server.Url("/hop0"));
+  EXPECT_TRUE(chain.ok) << chain.error;
+  EXPECT_EQ(chain.body, "end");
+  EXPECT_EQ(chain.failure, FetchFailure::kNone);
 }
 
 }  // namespace

@@ -356,6 +356,38 @@ TEST(XmlDocument, NodesMoveBetweenDocumentsAndOutliveThem) {
   EXPECT_EQ(root->GetFirstChildElement()->GetText(), u"x");
 }
 
+// A parsed document keeps names and short texts in its dictionary; a node
+// that moves on, through documents with and without one, must still be
+// read and freed cleanly after every document it passed through is gone.
+TEST(XmlDocument, MovedNodesTakeTheirStringsAlong) {
+  DomNodePtr held;
+  std::u16string markup;
+  {
+    DomDocumentPtr last = LoadXmlDocumentFromBytes(0, "<last/>");
+    ASSERT_NE(last, nullptr);
+    {
+      DomDocumentPtr empty = CreateEmptyXmlDocument();
+      DomDocumentPtr parsed = LoadXmlDocumentFromBytes(
+          kXmlKeepWhiteSpace,
+          "<r xmlns:p=\"urn:p\"><p:e p:a=\"v\" b=\"12\">x<!--c--><?pi d?><f>ab</f> </p:e></r>");
+      ASSERT_NE(empty, nullptr);
+      ASSERT_NE(parsed, nullptr);
+      held = Root(parsed)->GetFirstChildElement();
+      DomNodePtr made = parsed->CreateElement(u"made");
+      ASSERT_NE(made, nullptr);
+      made->SetAttribute(u"k", u"w");
+      held->AppendChild(made);
+      empty->SetDocumentElement(held);  // to a document without a dictionary
+      Root(last)->AppendChild(held);    // and on to another one with its own
+    }
+    markup = held->GetXml();
+  }
+  EXPECT_EQ(markup,
+            u"<p:e xmlns:p=\"urn:p\" p:a=\"v\" b=\"12\">x<!--c--><?pi d?><f>ab</f> <made k=\"w\"/></p:e>");
+  EXPECT_EQ(held->GetAttribute(u"b"), u"12");
+  EXPECT_EQ(held->GetParentNode()->GetNodeName(), u"last");
+}
+
 TEST(XmlDocument, DeepCloneIsIndependentOfItsSource) {
   DomNodePtr copy;
   DomNodePtr shallow;
@@ -425,6 +457,96 @@ TEST(XmlDocument, MarkupOfNodesAndDocuments) {
   EXPECT_EQ(Root(doc)->GetXml(), u"<r a=\"&amp;\">caf\u00E9 &lt;</r>");
   EXPECT_EQ(doc->GetXml(), u"<!--c-->\r\n<r a=\"&amp;\">caf\u00E9 &lt;</r>\r\n");
   EXPECT_EQ(doc->GetUrl(), u"");
+}
+
+// The markup of a deep copy, asked for directly, is what the copy itself
+// writes, whatever namespaces, escapes and node kinds the subtree holds.
+TEST(XmlDocument, MarkupOfADeepCopyIsTheCopysMarkup) {
+  struct Case {
+    const char* name;
+    const char* xml;
+    const char16_t* xpath;  // the element to copy
+  } const cases[] = {
+      {"plain", "<rss><channel><item><title>T</title><link>/a</link></item></channel></rss>",
+       u"//item"},
+      {"prefixes from above",
+       "<rss xmlns:media=\"http://search.yahoo.com/mrss/\" xmlns:ov=\"urn:ov\"><channel><item>"
+       "<media:group><media:content url=\"/a.jpg\" ov:referer=\"/r\"/></media:group>"
+       "<media:thumbnail url=\"/t.jpg\"/></item></channel></rss>",
+       u"//item"},
+      {"default namespace", "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><id>1</id>"
+                            "<link rel=\"alternate\" href=\"/x\"/></entry></feed>",
+       u"/*/*"},
+      {"own declarations", "<r><item xmlns:a=\"urn:a\" xmlns=\"urn:d\"><a:x a:k=\"v\"/></item></r>",
+       u"/r/*"},
+      {"declaration below the copy",
+       "<r xmlns:m=\"urn:m\"><item><m:x/><g xmlns:m=\"urn:m\"><m:y/></g></item></r>", u"/r/item"},
+      {"one namespace, two prefixes",
+       "<r xmlns:a=\"urn:s\" xmlns:b=\"urn:s\"><item><a:x/><b:y/></item></r>", u"/r/item"},
+      {"attribute escapes",
+       "<r><item a=\"&lt;&gt;&amp;&quot;'\" b=\"line&#10;tab&#9;cr&#13;\" "
+       "c=\"caf\xC3\xA9 \xF0\x9F\x99\x82\"/></r>",
+       u"/r/item"},
+      {"text escapes", "<r><item>a &lt; b &gt; c &amp; d \" ' cr&#13; caf\xC3\xA9</item></r>",
+       u"/r/item"},
+      {"cdata and comments", "<r><item><![CDATA[<b>x</b> & y]]><![CDATA[]]><!--note--><e/></item></r>",
+       u"/r/item"},
+      {"processing instruction", "<r><item><?pi data?><e/></item></r>", u"/r/item"},
+      {"entity reference", "<!DOCTYPE r [<!ENTITY e \"ent\">]><r><item>x&e;y</item></r>",
+       u"/r/item"},
+      {"xml prefix", "<r><item xml:lang=\"en\"><t xml:space=\"preserve\"> </t></item></r>",
+       u"/r/item"},
+      {"quotes in a namespace", "<r xmlns:q='urn:\"q\"'><item><q:x/></item></r>", u"/r/item"},
+      {"empty and nested", "<r><item><a><b><c/></b></a><d></d></item></r>", u"/r/item"},
+      {"non-ASCII names",
+       "<r xmlns:\xC3\xA9=\"urn:e\"><item><\xC3\xA9:x \xC3\xA9:y=\"1\">z</\xC3\xA9:x></item></r>",
+       u"/r/item"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DomDocumentPtr doc = LoadXmlDocumentFromBytes(kXmlKeepWhiteSpace, c.xml);
+    ASSERT_NE(doc, nullptr);
+    DomNodeList found;
+    doc->SelectNodes(c.xpath, found);
+    ASSERT_FALSE(found.empty());
+    DomNodePtr copy = found[0]->CloneNode(true);
+    ASSERT_NE(copy, nullptr);
+    const std::u16string expected = copy->GetXml();
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(found[0]->GetXmlOfDeepCopy(), expected);
+  }
+}
+
+// The same after the changes a reader makes: an element made with its own
+// declaration, a moved element, attributes set by the program.
+TEST(XmlDocument, MarkupOfADeepCopyAfterTreeChanges) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+      kXmlKeepWhiteSpace,
+      "<rss xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><item>\n"
+      "  <media:content url=\"/1.jpg\"/>\n  <media:content url=\"/2.jpg\"/>\n</item></channel></rss>");
+  ASSERT_NE(doc, nullptr);
+  DomNodeList found;
+  doc->SelectNodes(u"//item", found);
+  ASSERT_EQ(found.size(), 1u);
+  DomNodePtr item = found[0];
+  const auto same = [&] {
+    DomNodePtr copy = item->CloneNode(true);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(item->GetXmlOfDeepCopy(), copy->GetXml());
+  };
+  item->SetAttribute(u"note", u"a \"b\" <c> & \u00E9\n");
+  same();
+  DomNodePtr group = doc->CreateElementNS(u"http://search.yahoo.com/mrss/", u"media:group");
+  ASSERT_NE(group, nullptr);
+  item->AppendChild(group);
+  DomNodePtr first = item->GetFirstChildElement();
+  item->RemoveChild(first);
+  group->AppendChild(first);
+  same();
+  DomDocumentPtr other = LoadXmlDocumentFromBytes(0, "<x xmlns:o=\"urn:o\"><o:moved o:k=\"v\"/></x>");
+  ASSERT_NE(other, nullptr);
+  item->AppendChild(Root(other)->GetFirstChildElement());
+  same();
 }
 
 TEST(XmlDocument, FreeThreadedDocumentsServeSeveralThreads) {

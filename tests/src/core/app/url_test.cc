@@ -24,6 +24,12 @@ TEST(Url, SplitsIntoFiveParts) {
       {u"//h/p#", 0x16, u"", u"h", u"/p", u"", u""},
       {u"file:///C:/d/a.jpg", 0x07, u"file", u"", u"/C:/d/a.jpg", u"", u""},
       {u"a:b:c?x#y#z", 0x1D, u"a", u"", u"b:c", u"x", u"y#z"},
+      {u":x", 0x04, u"", u"", u":x", u"", u""},  // a scheme has a first letter
+      {u"a/b:c", 0x04, u"", u"", u"a/b:c", u"", u""},
+      {u"?q:x//y", 0x0C, u"", u"", u"", u"q:x//y", u""},
+      {u"http:", 0x05, u"http", u"", u"", u"", u""},
+      {u"//", 0x06, u"", u"", u"", u"", u""},
+      {u"a\nb:/\u00E9\U0001F600?\n#\n", 0x1D, u"a\nb", u"", u"/\u00E9\U0001F600", u"\n", u"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
@@ -35,11 +41,13 @@ TEST(Url, SplitsIntoFiveParts) {
     EXPECT_EQ(url.query(), c.query);
     EXPECT_EQ(url.fragment(), c.fragment);
     EXPECT_EQ(url.ToString(), c.text);  // puts the same text back together
+    EXPECT_EQ(HasUrlScheme(c.text), url.has_scheme());
   }
   // Ill-formed text parses as the empty text.
   const Url bad(std::u16string{u'h', char16_t(0xD800)});
   EXPECT_EQ(bad.presence(), Url::kHasPath);
   EXPECT_EQ(bad.ToString(), u"");
+  EXPECT_FALSE(HasUrlScheme(std::u16string{u'h', u':', char16_t(0xDC00)}));
 }
 
 TEST(Url, PartsOfTheText) {
@@ -143,6 +151,10 @@ TEST(ResolveUrl, RelativeReferences) {
       // Climbing stops at the host instead of eating the scheme.
       {u"http://h/a/b.html", u"../../../c.jpg", u"http://h/c.jpg"},
       {u"file:///C:\\dir\\a.jpg", u"b.jpg", u"file:///C:/dir/b.jpg"},
+      {u"http://h/a/b.html", u"c/d/", u"http://h/a/c/d/"},
+      // Deeper than most links go.
+      {u"http://h/1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/18/x.html", u"../y/./z",
+       u"http://h/1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16/17/y/z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.base) + " + " + Narrow(c.reference));

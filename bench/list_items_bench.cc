@@ -1,0 +1,100 @@
+// A feed visit end to end: "orvella-browser --list-items" on a 10,000-item
+// Media RSS feed served from the loopback server (start-up, the browser's
+// fetch and preview, the plug-in finding, fetching and reading the feed, the
+// listing), its wall time and peak resident memory, next to the reader alone
+// on the same bytes in this process. "x_reader" is the end-to-end time as a
+// multiple of the reader's.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/media_rss_page.h"
+#include "src/core/app/dom_loader.h"
+#include "src/core/feeds/rss_content_feed.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/test_http_server.h"
+
+namespace {
+
+constexpr int kItems = 10000;
+constexpr double kKbPerMb = 1024.0;
+
+const std::string& FeedText() {
+  static const std::string text = ovbench::MediaRssPage(kItems);
+  return text;
+}
+
+ovtest::TestHttpServer& Server() {
+  static ovtest::TestHttpServer* server = [] {
+    auto* made = new ovtest::TestHttpServer;
+    made->Route("/feed.xml",
+                ovtest::TestHttpServer::Response::Text(FeedText(), "application/rss+xml"));
+    return made;
+  }();
+  return *server;
+}
+
+double g_reader_seconds = 0;  // the last mean of the reader alone
+
+long PeakResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Parse and read the same bytes as the plug-in does once they arrived, and
+// drop the feed again.
+void BM_ReaderAlone(benchmark::State& state) {
+  const std::string& text = FeedText();
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
+  const std::u16string url = u"http://127.0.0.1/feed.xml";
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto feed = std::make_shared<lumetra::RssContentFeed>(url);
+    feed->Initialize();
+    feed->LoadFromDocument(lumetra::ParseDocumentBytes(bytes, false), url);
+    if (feed->GetItems().size() != kItems)
+      state.SkipWithError("items lost");
+    feed.reset();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  g_reader_seconds = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["peak_resident_MB"] = PeakResidentKb() / kKbPerMb;
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ListItemsEndToEnd(benchmark::State& state) {
+  ovtest::TempHome home;  // the plug-in keeps its settings there
+  const std::string url = Server().Url("/feed.xml");
+  long peak_kb = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    ovtest::ProgramResult run = ovtest::RunProgram(
+        {ovtest::BuiltProgram("orvella-browser"), "--list-items", url}, {}, 120);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (run.exit_code != 0 || std::count(run.out.begin(), run.out.end(), '\n') != kItems) {
+      state.SkipWithError(("the listing failed: " + run.err).c_str());
+      break;
+    }
+    peak_kb = std::max(peak_kb, run.peak_resident_kb);
+  }
+  state.counters["peak_resident_MB"] = peak_kb / kKbPerMb;
+  if (g_reader_seconds > 0 && state.iterations() > 0)
+    state.counters["x_reader"] = seconds / static_cast<double>(state.iterations()) / g_reader_seconds;
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_ListItemsEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
