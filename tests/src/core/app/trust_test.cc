@@ -42,10 +42,10 @@ class TrustTest : public ::testing::Test {
   }
   void TearDown() override {
     SetResourcePathResolver(nullptr);
-    GetSettingsOverrideMap().clear();
+    ClearSettingOverrides();
   }
   void Set(const char16_t* key, const char16_t* value) {
-    GetSettingsOverrideMap()[kSiteHostsSettingsGroup][key] = value;
+    SetSettingOverride(kSiteHostsSettingsGroup, key, value);
   }
   // The file URL of a path below the prefix, as written ("a/../b" kept).
   std::u16string FileUrl(const std::string& below) const {

@@ -70,7 +70,7 @@ class RssReader : public ::testing::Test {
   RssReader() { ovp::SetScreens({{RECT{0, 0, 1680, 1050}, 32}}); }
   ~RssReader() override {
     ovp::SetScreens({});
-    GetSettingsOverrideMap().clear();
+    ClearSettingOverrides();
   }
 };
 
@@ -468,7 +468,7 @@ TEST_F(RssReader, BlogHostedThumbnailsGainTheLargerSizes) {
 }
 
 TEST_F(RssReader, ParsePageHandsOverPageUrlsAndKeepsTheSheetForTheApplicationThread) {
-  GetSettingsOverrideMap()[u"Layout"][u"Stylesheet-Override"] = u"http://layouts.example/o.xsl";
+  SetSettingOverride(u"Layout", u"Stylesheet-Override", u"http://layouts.example/o.xsl");
   auto feed = std::make_shared<RssContentFeed>(Utf8ToWideString(kBase));
   feed->Initialize();
   DomDocumentPtr document = ParseXml(Rss(
