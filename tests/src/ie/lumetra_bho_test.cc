@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "src/ie/dom_node_ie.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
+#include "platform/win32/sync.h"
 #include "platform/win32/user.h"
 #include "tests/support/browser_visit.h"
 #include "tests/support/run_until_idle.h"
@@ -55,6 +57,47 @@ void OnAppThread(const std::function<void()>& work) {
   ovtest::FlushQueue(queue);
   if (finished.wait_for(ovtest::kWaitDeadline) != std::future_status::ready)
     ADD_FAILURE() << "the application thread did not run the task";
+}
+
+HANDLE NewEvent() {
+  return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+// A helper object of the tests beside the plug-in's. While the test has set
+// the events, letting go of its site holds the tab's thread, as a page's slow
+// unload would.
+HANDLE g_unsite_entered = nullptr;
+HANDLE g_unsite_release = nullptr;
+
+class HoldingHelper final : public ovp::ComObject<IObjectWithSite> {
+ public:
+  HRESULT SetSite(IUnknown* site) override {
+    if (!site && g_unsite_entered) {
+      SetEvent(g_unsite_entered);
+      ovtest::WaitFor(g_unsite_release, "the test to let the tab close");
+    }
+    return S_OK;
+  }
+  HRESULT GetSite(REFIID, void**) override { return E_FAIL; }
+};
+
+// {5E0C2A71-3B94-4D1F-A6C8-91D2E4B7F013}
+constexpr CLSID kHoldingHelper = {
+    0x5e0c2a71, 0x3b94, 0x4d1f, {0xa6, 0xc8, 0x91, 0xd2, 0xe4, 0xb7, 0xf0, 0x13}};
+
+class HoldingHelperFactory final : public ovp::ComObject<IClassFactory> {
+ public:
+  HRESULT CreateInstance(IUnknown*, REFIID iid, void** out) override {
+    return ovp::MakeComObject<HoldingHelper>()->QueryInterface(iid, out);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+HRESULT GetClassObjectWithHolder(REFCLSID clsid, REFIID iid, LPVOID* out) {
+  if (clsid != kHoldingHelper)
+    return DllGetClassObject(clsid, iid, out);
+  *out = nullptr;
+  return ovp::MakeComObject<HoldingHelperFactory>()->QueryInterface(iid, out);
 }
 
 class LumetraBhoTest : public ::testing::Test {
@@ -446,6 +489,30 @@ TEST_F(LumetraBhoTest, AHelperTheBrowserLetsGoHearsNoMoreEvents) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].url, Url("/second"));
   }
+}
+
+TEST_F(LumetraBhoTest, TheReleaseMessageDoesNotHoldTheApplicationThread) {
+  browser_ = std::make_unique<ovp::Browser>(
+      &GetClassObjectWithHolder, std::vector<CLSID>{CLSID_LumetraBho, kHoldingHelper});
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  g_unsite_entered = NewEvent();
+  g_unsite_release = NewEvent();
+  // Closing fires OnQuit, which posts the release task; then the tab's thread
+  // is held while the application thread runs it.
+  std::thread closer([&] { browser_->CloseTab(tab); });
+  ASSERT_TRUE(ovtest::WaitFor(g_unsite_entered, "the tab to let its helpers go"));
+  HANDLE probe = NewEvent();
+  ThreadQueueIE::Instance()->Post([probe] { SetEvent(probe); });
+  EXPECT_TRUE(ovtest::WaitFor(probe, "the application thread to pass the release task"));
+  SetEvent(g_unsite_release);
+  closer.join();
+  Settle();
+  EXPECT_TRUE(Pages().empty());
+  EXPECT_EQ(ovp::ExportedObjectCount(), 0);
+  for (HANDLE h : {g_unsite_entered, g_unsite_release, probe})
+    CloseHandle(h);
+  g_unsite_entered = g_unsite_release = nullptr;
 }
 
 TEST(LumetraBhoTags, WatchedTagsCompareWithoutCase) {
