@@ -25,6 +25,7 @@
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
 #include "tests/support/browser_visit.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
@@ -489,6 +490,47 @@ TEST_F(LumetraBhoTest, AHelperTheBrowserLetsGoHearsNoMoreEvents) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].url, Url("/second"));
   }
+}
+
+TEST_F(LumetraBhoTest, ABusyTabCostsTheApplicationThreadOneCallTimeOut) {
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  ovtest::ManualClock clock;
+  // The tab's thread is held inside a task, away from its messages.
+  HANDLE entered = NewEvent();
+  HANDLE release = NewEvent();
+  std::thread holder([&] {
+    browser_->RunOnTab(tab, [&](ovp::Tab&) {
+      SetEvent(entered);
+      ovtest::WaitFor(release, "the test to release the tab");
+    });
+  });
+  ASSERT_TRUE(ovtest::WaitFor(entered, "the tab to take the holding task"));
+  // The page's document completes again: matching it to its page asks the
+  // tab for its browser.
+  HANDLE done = NewEvent();
+  ThreadQueueIE::Instance()->Post([done] {
+    PluginIE* plugin = PluginIE::Instance();
+    ovp::ComPtr<IHTMLDocument2> document(plugin->pages()[0].document->document());
+    plugin->PageLoaded(document.Get(), nullptr, plugin->pages()[0].tab_id);
+    SetEvent(done);
+  });
+  // Move the clock until the application thread is free; each step wakes it.
+  ovtest::WaitDeadline deadline("the application thread to give up on the tab");
+  while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0 && !deadline.expired()) {
+    clock.AdvanceMillis(100);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_OBJECT_0) << "free while the tab is still held";
+  SetEvent(release);
+  holder.join();
+  Settle();
+  // The tab answers again, and the document it could not match made no page.
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].para, u"Hello there");
+  for (HANDLE h : {entered, release, done})
+    CloseHandle(h);
 }
 
 TEST_F(LumetraBhoTest, TheReleaseMessageDoesNotHoldTheApplicationThread) {
