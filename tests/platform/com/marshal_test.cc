@@ -194,6 +194,18 @@ class MarshalTest : public ::testing::Test {
     });
     return stream;
   }
+  // A proxy of a counter made on |thread|, with |start| added through it.
+  ovp::ComPtr<IOvCounter> RemoteCounter(ApartmentThread& thread, LONG start) {
+    ovp::ComPtr<IOvCounter> counter;
+    EXPECT_EQ(CoGetInterfaceAndReleaseStream(CounterStream(thread), IID_IOvCounter,
+                                             counter.PutVoid()),
+              S_OK);
+    LONG total = 0;
+    if (counter) {
+      EXPECT_EQ(counter->Add(start, &total), S_OK);
+    }
+    return counter;
+  }
 
   long live_before_ = 0;
 };
@@ -394,12 +406,9 @@ bool WaitForASentCall(HANDLE release) {
 TEST_F(MarshalTest, ACallItsThreadDoesNotTakeIsWithdrawnAndTheNextWaitsLess) {
   ovtest::ManualClock clock;
   ApartmentThread owner;
-  ovp::ComPtr<IOvCounter> counter;
-  ASSERT_EQ(CoGetInterfaceAndReleaseStream(CounterStream(owner), IID_IOvCounter,
-                                           counter.PutVoid()),
-            S_OK);
+  ovp::ComPtr<IOvCounter> counter = RemoteCounter(owner, 1);
+  ASSERT_TRUE(counter);
   LONG total = 0;
-  ASSERT_EQ(counter->Add(1, &total), S_OK);
   HANDLE holding = NewEvent(), first_arrived = NewEvent(), first_answered = NewEvent(),
          second_arrived = NewEvent(), release = NewEvent();
   // The owner stays away from its loop: it only notes each call sent to it.
@@ -447,12 +456,8 @@ TEST_F(MarshalTest, ACallItsThreadDoesNotTakeIsWithdrawnAndTheNextWaitsLess) {
 TEST_F(MarshalTest, ACallItsThreadHasBegunIsWaitedForPastTheTimeOut) {
   ovtest::ManualClock clock;
   ApartmentThread owner;
-  ovp::ComPtr<IOvCounter> counter;
-  ASSERT_EQ(CoGetInterfaceAndReleaseStream(CounterStream(owner), IID_IOvCounter,
-                                           counter.PutVoid()),
-            S_OK);
-  LONG total = 0;
-  ASSERT_EQ(counter->Add(3, &total), S_OK);
+  ovp::ComPtr<IOvCounter> counter = RemoteCounter(owner, 3);
+  ASSERT_TRUE(counter);
   g_pause_entered = NewEvent();
   g_pause_release = NewEvent();
   std::thread mover([&] {
