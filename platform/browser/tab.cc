@@ -71,6 +71,13 @@ int BrowserMajorVersion() {
 
 }  // namespace
 
+struct Tab::RunRecord {
+  const std::function<void()>* task = nullptr;  // the caller's, valid while it waits
+  DWORD waiter = 0;
+  bool done = false;  // under run_lock_
+  bool ran = false;   // under run_lock_
+};
+
 // The document's display services, a face of the document while it is
 // shown. Global coordinates are those of the page's root window, the tab
 // window, whose place on the screen the caller adds (ClientToScreen); with
@@ -129,10 +136,12 @@ Tab::Tab(Browser* browser, int id) : browser_(browser), id_(id) {
     browser_object_ = MakeComObject<BrowserObject>(this);
     CreateHelpers();
     {
+      // Notified under the lock: once it is released the constructor may
+      // return, and |ready| with it.
       std::lock_guard<std::mutex> hold(lock);
       started = true;
+      ready.notify_one();
     }
-    ready.notify_one();
     ThreadMain();
   });
   std::unique_lock<std::mutex> hold(lock);
@@ -167,9 +176,10 @@ void Tab::ThreadMain() {
   MSG msg;
   while (!closed_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (!msg.hwnd && msg.message == kRunMessage) {
-      auto* record = reinterpret_cast<RunRecord*>(msg.lParam);
-      record->task();
-      Complete(record);
+      if (std::shared_ptr<RunRecord> record = Take(static_cast<uint64_t>(msg.lParam))) {
+        (*record->task)();
+        Finish(record, true);
+      }
     } else {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
@@ -180,7 +190,7 @@ void Tab::ThreadMain() {
     // Callers still waiting get their answer; nothing queued runs any more.
     std::lock_guard<std::mutex> hold(run_lock_);
     ended_ = true;
-    for (RunRecord* record : waiting_) {
+    for (auto& [id, record] : waiting_) {
       record->done = true;
       WakeThread(record->waiter);
     }
@@ -189,47 +199,64 @@ void Tab::ThreadMain() {
   CoUninitialize();
 }
 
-void Tab::Complete(RunRecord* record) {
+std::shared_ptr<Tab::RunRecord> Tab::Take(uint64_t id) {
   std::lock_guard<std::mutex> hold(run_lock_);
-  auto it = std::find(waiting_.begin(), waiting_.end(), record);
+  auto it = waiting_.find(id);
   if (it == waiting_.end())
-    return;  // answered already
+    return nullptr;  // its caller gave up: the answer would reach nobody
+  std::shared_ptr<RunRecord> record = std::move(it->second);
   waiting_.erase(it);
+  return record;
+}
+
+void Tab::Finish(const std::shared_ptr<RunRecord>& record, bool ran) {
+  std::lock_guard<std::mutex> hold(run_lock_);
+  record->ran = ran;
   record->done = true;
   WakeThread(record->waiter);
 }
 
-bool Tab::Run(const std::function<void()>& task) {
+bool Tab::Run(const std::function<void()>& task, DWORD timeout_ms) {
   if (GetCurrentThreadId() == thread_id_) {
     task();
     return true;
   }
-  RunRecord record;
-  record.task = task;
-  record.waiter = GetCurrentThreadId();
+  auto record = std::make_shared<RunRecord>();
+  record->task = &task;
+  record->waiter = GetCurrentThreadId();
+  uint64_t id = 0;
   {
     std::lock_guard<std::mutex> hold(run_lock_);
     if (ended_)
       return false;
-    waiting_.push_back(&record);
+    id = next_run_++;
+    waiting_[id] = record;
   }
-  if (!PostThreadMessageW(thread_id_, kRunMessage, 0, reinterpret_cast<LPARAM>(&record))) {
-    Complete(&record);
+  if (!PostThreadMessageW(thread_id_, kRunMessage, 0, static_cast<LPARAM>(id))) {
+    Take(id);
     return false;
   }
-  // Serves this thread's sent messages, so the tab may call back meanwhile.
-  RunModalLoop([&] { return record.done.load(); });
-  return true;
+  auto answered = [&] {
+    std::lock_guard<std::mutex> hold(run_lock_);
+    return record->done;
+  };
+  // Serves this thread's messages, so the tab may call back meanwhile.
+  if (!RunModalLoop(answered, timeout_ms)) {
+    // Withdrawn while still waiting: the tab's thread never runs it. Taken
+    // already: it runs on |task| and |record|, so it is waited for.
+    if (Take(id))
+      return false;
+    RunModalLoop(answered);
+  }
+  std::lock_guard<std::mutex> hold(run_lock_);
+  return record->ran;
 }
 
 void Tab::PostToSelf(std::function<void()> task) {
-  // Run records that nobody waits for.
-  auto* record = new RunRecord;
-  record->task = [record, task = std::move(task)] {
-    task();
-  };
-  record->waiter = 0;
-  PostMessageW(window_, kRunMessage, 0, reinterpret_cast<LPARAM>(record));
+  // Tasks that nobody waits for; the window procedure frees them.
+  auto* owned = new std::function<void()>(std::move(task));
+  if (!PostMessageW(window_, kRunMessage, 0, reinterpret_cast<LPARAM>(owned)))
+    delete owned;
 }
 
 LRESULT Tab::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -240,9 +267,9 @@ LRESULT Tab::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   auto* tab = reinterpret_cast<Tab*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (tab && msg == kRunMessage) {
-    std::unique_ptr<RunRecord> record(reinterpret_cast<RunRecord*>(lParam));
+    std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
     if (!tab->closed_)
-      record->task();
+      (*task)();
     return 0;
   }
   if (tab && msg == WM_TIMER && wParam == kPageTimer) {
@@ -421,7 +448,8 @@ void Tab::Close() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (!msg.hwnd && msg.message == kRunMessage) {
-      Complete(reinterpret_cast<RunRecord*>(msg.lParam));
+      if (std::shared_ptr<RunRecord> record = Take(static_cast<uint64_t>(msg.lParam)))
+        Finish(record, false);
       continue;
     }
     DispatchMessageW(&msg);

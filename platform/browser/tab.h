@@ -8,10 +8,15 @@
 //
 // Threading: everything but Run and the queueing calls happens on the tab's
 // thread. Run(task) from another thread waits for the task and serves the
-// caller's own sent messages (and cross-apartment calls) meanwhile.
+// caller's own messages (and cross-apartment calls) meanwhile. A caller
+// gives up on a task the tab's thread has not taken within the time-out; the
+// tab then never runs it. A task that has begun is waited for to its end, as
+// it uses the caller's frame.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,11 +37,11 @@ class TabDisplayServices;
 
 class Tab {
  public:
-  struct RunRecord {
-    std::function<void()> task;
-    std::atomic<bool> done{false};
-    DWORD waiter = 0;
-  };
+  // How long Run waits for the tab's thread to take a task. The thread may
+  // be inside a page fetch (PageFetcher::kTimeoutSeconds, 30 s) followed by
+  // a script run to its limit (5 s); a tab that stays away from its loop
+  // longer than both is stuck, and its caller stops waiting.
+  static constexpr DWORD kRunTimeoutMs = 40'000;
 
   // Starts the tab's thread, makes its window, browser object and helper
   // objects, and returns once it is ready.
@@ -48,9 +53,9 @@ class Tab {
 
   int id() const { return id_; }
 
-  // Runs |task| on the tab's thread and waits for it; false once the tab's
-  // thread has ended.
-  bool Run(const std::function<void()>& task);
+  // Runs |task| on the tab's thread and waits for it; false when it did not
+  // run: the tab's thread has ended, or did not take it within |timeout_ms|.
+  bool Run(const std::function<void()>& task, DWORD timeout_ms = kRunTimeoutMs);
 
   // On the tab's thread:
   void Navigate(const std::string& url);
@@ -80,17 +85,24 @@ class Tab {
   void ShowPage(std::unique_ptr<Page> page);
   void DropPage();
   void RunPageTasks();
+  struct RunRecord;
   void PostToSelf(std::function<void()> task);
-  void Complete(RunRecord* record);
+  // Takes the waiting record |id| off the list: it runs now, or (|run|
+  // false) is answered without running. Null when its caller gave up.
+  std::shared_ptr<RunRecord> Take(uint64_t id);
+  void Finish(const std::shared_ptr<RunRecord>& record, bool ran);
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   Browser* browser_;
   const int id_;
   std::thread thread_;
   DWORD thread_id_ = 0;
+  // Run's records, shared by the caller and the tab's thread, so neither
+  // depends on the other's frame; the thread message carries only the id.
   std::mutex run_lock_;
-  bool ended_ = false;                // under run_lock_
-  std::vector<RunRecord*> waiting_;  // under run_lock_
+  bool ended_ = false;                                       // under run_lock_
+  uint64_t next_run_ = 1;                                    // under run_lock_
+  std::map<uint64_t, std::shared_ptr<RunRecord>> waiting_;  // under run_lock_
   HWND window_ = nullptr;
   ComPtr<BrowserObject> browser_object_;
   std::vector<ComPtr<IObjectWithSite>> helpers_;

@@ -43,11 +43,26 @@ std::map<IID, ProxyFactory, GuidLess>& Factories() {
   return *factories;
 }
 
+// One call on its way to an object's thread, shared by the caller and that
+// thread, so neither depends on the other's frame; the call message carries
+// only its id. The fields below |call| are under Lock().
 struct CallRecord {
-  const std::function<HRESULT()>* call = nullptr;
-  bool ran = false;
+  CallRecord() = default;
+  CallRecord(const CallRecord&) = delete;
+  CallRecord& operator=(const CallRecord&) = delete;
+  ~CallRecord() {
+    if (finished)
+      CloseHandle(finished);
+  }
+
+  const std::function<HRESULT()>* call = nullptr;  // the caller's, valid while it waits
+  bool taken = false;         // the object's thread has begun it
+  bool ran = false;           // and ended it
   HRESULT result = S_OK;
+  HANDLE finished = nullptr;  // made by a caller that waits past its time-out
 };
+
+uint64_t g_last_call = 0;  // under Lock()
 
 }  // namespace
 
@@ -60,6 +75,10 @@ struct ApartmentState {
   bool alive = true;
   std::map<IUnknown*, std::shared_ptr<Stub>> stubs;  // by identity
   std::map<Stub*, ProxyManager*> proxies;            // proxies living here
+  // Calls sent to this apartment and not yet taken, by id.
+  std::map<uint64_t, std::shared_ptr<CallRecord>> calls;
+  // A call to it timed out and it has taken none since.
+  bool stalled = false;
 };
 
 class Stub {
@@ -190,9 +209,31 @@ void DropClaim(const std::shared_ptr<Stub>& stub) {
 
 LRESULT ApartmentWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kCallMessage) {
-    auto* record = reinterpret_cast<CallRecord*>(lParam);
-    record->ran = true;
-    record->result = (*record->call)();
+    std::shared_ptr<CallRecord> record;
+    {
+      std::lock_guard<std::mutex> hold(Lock());
+      if (ApartmentState* here = t_apartment.get()) {
+        here->stalled = false;
+        auto it = here->calls.find(static_cast<uint64_t>(lParam));
+        if (it != here->calls.end()) {
+          record = std::move(it->second);
+          here->calls.erase(it);
+          record->taken = true;
+        }
+      }
+    }
+    if (!record)
+      return 0;  // withdrawn by its caller, which has answered already
+    const HRESULT result = (*record->call)();
+    HANDLE finished = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(Lock());
+      record->result = result;
+      record->ran = true;
+      finished = record->finished;
+    }
+    if (finished)
+      SetEvent(finished);
     return 0;
   }
   if (msg == kSweepMessage) {
@@ -245,10 +286,12 @@ class MarshalStream final : public ComObject<IStream> {
 void EndApartment(std::shared_ptr<ApartmentState> apartment, bool thread_exit) {
   std::map<IUnknown*, std::shared_ptr<Stub>> stubs;
   HWND window = nullptr;
+  std::map<uint64_t, std::shared_ptr<CallRecord>> calls;
   {
     std::lock_guard<std::mutex> hold(Lock());
     apartment->alive = false;
     stubs.swap(apartment->stubs);
+    calls.swap(apartment->calls);
     window = std::exchange(apartment->window, nullptr);
   }
   // The window goes first, so no call still waiting reaches a released
@@ -494,19 +537,64 @@ ULONG ProxyManager::Release() {
 
 HRESULT ProxyManager::Call(const std::function<HRESULT()>& call) {
   ApartmentState& owner = *stub_->owner;
+  if (!owner.single_threaded || owner.thread_id == GetCurrentThreadId()) {
+    {
+      std::lock_guard<std::mutex> hold(Lock());
+      if (!owner.alive || !stub_->connected)
+        return RPC_E_DISCONNECTED;
+    }
+    return call();
+  }
+  auto record = std::make_shared<CallRecord>();
+  record->call = &call;
   HWND window = nullptr;
+  DWORD timeout = kCallTimeoutMs;
+  uint64_t id = 0;
   {
     std::lock_guard<std::mutex> hold(Lock());
     if (!owner.alive || !stub_->connected)
       return RPC_E_DISCONNECTED;
     window = owner.window;
+    if (owner.stalled)
+      timeout = kStalledCallTimeoutMs;
+    id = ++g_last_call;
+    owner.calls[id] = record;
   }
-  if (!owner.single_threaded || owner.thread_id == GetCurrentThreadId())
-    return call();
-  CallRecord record;
-  record.call = &call;
-  SendMessageW(window, kCallMessage, 0, reinterpret_cast<LPARAM>(&record));
-  return record.ran ? record.result : RPC_E_DISCONNECTED;
+  // Sent, so the object's thread takes it even while it waits on a call of
+  // its own; this thread serves the calls sent to it meanwhile.
+  DWORD_PTR answer = 0;
+  const bool answered =
+      SendMessageTimeoutW(window, kCallMessage, 0, static_cast<LPARAM>(id), SMTO_NORMAL, timeout,
+                          &answer) != 0;
+  const bool timed_out = !answered && GetLastError() == ERROR_TIMEOUT;
+  {
+    std::lock_guard<std::mutex> hold(Lock());
+    owner.calls.erase(id);
+    if (!record->taken) {
+      // Withdrawn: the object's thread will find nothing to run.
+      if (timed_out && owner.alive)
+        owner.stalled = true;
+      return timed_out ? RPC_E_TIMEOUT : RPC_E_DISCONNECTED;
+    }
+    if (record->ran)
+      return record->result;
+  }
+  // Begun but not ended when the time-out passed: it runs on |call| and the
+  // caller's arguments, so it is waited for, still serving sent calls.
+  HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool ran = false;
+  {
+    std::lock_guard<std::mutex> hold(Lock());
+    record->finished = finished;  // closed with the record
+    ran = record->ran;
+  }
+  while (!ran && MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_SENDMESSAGE) !=
+                     WAIT_OBJECT_0) {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  }
+  std::lock_guard<std::mutex> hold(Lock());
+  return record->result;
 }
 
 ObjRef ProxyManager::Ref() const {

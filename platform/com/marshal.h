@@ -12,6 +12,13 @@
 // holds. Once the owning apartment has ended (its last CoUninitialize, or its
 // thread is gone) every call answers RPC_E_DISCONNECTED.
 //
+// A call to a single-threaded apartment whose thread does not take it within
+// kCallTimeoutMs is withdrawn and answers RPC_E_TIMEOUT: the object's thread
+// never runs it late. A call the thread has begun is waited for to its end,
+// as it runs on the caller's arguments. After a time-out, calls to that
+// apartment wait only kStalledCallTimeoutMs until it takes one again, so a
+// stuck apartment costs each caller one full time-out, not one per call.
+//
 // Only interfaces with a registered proxy cross apartments; others answer
 // E_NOINTERFACE, as an interface without a proxy does on the platform.
 
@@ -24,6 +31,7 @@
 
 constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108);
 constexpr HRESULT RPC_E_WRONG_THREAD = static_cast<HRESULT>(0x8001010E);
+constexpr HRESULT RPC_E_TIMEOUT = static_cast<HRESULT>(0x8001011F);
 
 // {0000000C-0000-0000-C000-000000000046}
 inline constexpr IID IID_IStream = {
@@ -49,6 +57,17 @@ HRESULT CoMarshalInterThreadInterfaceInStream(REFIID iid, IUnknown* object, IStr
 HRESULT CoGetInterfaceAndReleaseStream(IStream* stream, REFIID iid, void** out);
 
 namespace ovp {
+
+// How long a cross-apartment call waits for the object's thread to take it.
+// A tab's thread stays away from its messages for one script run at most
+// (the page's 5 s script limit) or a page fetch; twice the script limit lets
+// a merely busy tab answer, and bounds what a stuck one costs the caller.
+inline constexpr DWORD kCallTimeoutMs = 10'000;
+// The wait for an apartment that let a call time out and has taken none
+// since: long enough for a thread that still returns to its loop between
+// script turns, short enough that a run of calls to a stuck one costs the
+// caller a few frames each.
+inline constexpr DWORD kStalledCallTimeoutMs = 100;
 
 namespace internal {
 class Stub;
@@ -112,7 +131,8 @@ class ProxyManager final : public IUnknown {
   ULONG Release() override;
 
   // Runs |call| on the object's thread and answers its result, or
-  // RPC_E_DISCONNECTED when the object's apartment has ended.
+  // RPC_E_DISCONNECTED when the object's apartment has ended, or
+  // RPC_E_TIMEOUT when its thread did not take the call in time.
   HRESULT Call(const std::function<HRESULT()>& call);
   // The object's ObjRef, for passing it on.
   ObjRef Ref() const;

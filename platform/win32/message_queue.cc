@@ -437,7 +437,10 @@ DWORD GetTickCount() {
 
 namespace ovp {
 
-void RunModalLoop(const std::function<bool()>& done) {
+namespace {
+
+// |deadline_us| < 0: no deadline.
+bool ModalLoopUntil(const std::function<bool()>& done, int64_t deadline_us) {
   auto self = internal::CurrentThread();
   const internal::Query windows{nullptr, 0, 0, true};
   for (;;) {
@@ -447,7 +450,7 @@ void RunModalLoop(const std::function<bool()>& done) {
       seen = self->arrivals;
     }
     if (done())
-      return;
+      return true;
     std::unique_lock<std::mutex> lock(internal::Lock());
     if (internal::ServeOneSent(lock, *self))
       continue;
@@ -459,10 +462,26 @@ void RunModalLoop(const std::function<bool()>& done) {
       continue;
     }
     if (self->quit)
-      return;
-    if (self->arrivals == seen)
-      internal::WaitOn(lock, *self, internal::NextTimerDue(*self, windows));
+      return false;
+    if (deadline_us >= 0 && ovp::MonotonicMicros() >= deadline_us)
+      return false;
+    if (self->arrivals == seen) {
+      int64_t wake = internal::NextTimerDue(*self, windows);
+      if (deadline_us >= 0 && (wake < 0 || deadline_us < wake))
+        wake = deadline_us;
+      internal::WaitOn(lock, *self, wake);
+    }
   }
+}
+
+}  // namespace
+
+void RunModalLoop(const std::function<bool()>& done) {
+  ModalLoopUntil(done, -1);
+}
+
+bool RunModalLoop(const std::function<bool()>& done, DWORD timeout_ms) {
+  return ModalLoopUntil(done, ovp::MonotonicMicros() + static_cast<int64_t>(timeout_ms) * 1000);
 }
 
 void WakeThread(DWORD thread_id) {

@@ -10,13 +10,15 @@ namespace {
 
 std::atomic<TimeSource*> g_source{nullptr};
 
+// Never destroyed: threads that outlive main (timers, detached workers) add
+// and remove observers while the process's statics are torn down at exit.
 std::mutex& ObserverMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::map<int, std::function<void()>>& Observers() {
-  static std::map<int, std::function<void()>> observers;
-  return observers;
+  static auto* observers = new std::map<int, std::function<void()>>;
+  return *observers;
 }
 int g_next_observer = 1;
 

@@ -185,6 +185,9 @@ uintptr_t SystemCursorId(HCURSOR cursor);
 // queued for the outer loop, as in the platform's modal loops. A pending quit
 // also ends it and stays pending. The loop waits for messages, never spins.
 void RunModalLoop(const std::function<bool()>& done);
+// The same with a time-out of the platform clock: false when |timeout_ms|
+// passed (or a quit is pending) before |done| answered true.
+bool RunModalLoop(const std::function<bool()>& done, DWORD timeout_ms);
 
 // Wakes the thread's message wait so that a modal loop looks at |done| again.
 void WakeThread(DWORD thread_id);

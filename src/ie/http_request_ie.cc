@@ -69,8 +69,7 @@ std::string VersionHeaderLine() {
 
 int64_t MaxBodyBytes() {
   std::u16string text =
-      GetSettingValue(HttpRequestIE::kSettingsGroup, HttpRequestIE::kMaxBodyBytesKey,
-                      GetSettingsOverrideMap(), u"");
+      GetSettingValue(HttpRequestIE::kSettingsGroup, HttpRequestIE::kMaxBodyBytesKey, u"");
   int64_t value = text.empty() ? 0 : std::atoll(WideToUtf8String(text).c_str());
   if (value <= 0)
     value = HttpRequestIE::kDefaultMaxBodyBytes;
@@ -80,8 +79,8 @@ int64_t MaxBodyBytes() {
 
 std::vector<std::string> ConnectTo() {
   std::vector<std::string> out;
-  std::string text = WideToUtf8String(GetSettingValue(
-      HttpRequestIE::kSettingsGroup, HttpRequestIE::kConnectToKey, GetSettingsOverrideMap(), u""));
+  std::string text = WideToUtf8String(
+      GetSettingValue(HttpRequestIE::kSettingsGroup, HttpRequestIE::kConnectToKey, u""));
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find(' ', pos);

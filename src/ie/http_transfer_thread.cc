@@ -24,9 +24,11 @@ constexpr long kStallSeconds = 60;
 constexpr int kPollMillis = 1000;
 
 const std::string& UserAgent() {
-  static const std::string agent =
-      std::string("Mozilla/5.0 (X11; Linux x86_64) Orvella/") + kClientVersion;
-  return agent;
+  // Never destroyed: the network thread still reads it while the process's
+  // statics are torn down at exit.
+  static const std::string* agent =
+      new std::string(std::string("Mozilla/5.0 (X11; Linux x86_64) Orvella/") + kClientVersion);
+  return *agent;
 }
 
 }  // namespace

@@ -268,8 +268,10 @@ void CLumetraBho::PostReleaseTask() {
   ThreadQueueIE::Instance()->Post([version, tab, self] {
     if (version < 8 && --g_live_helpers == 0)
       PluginIE::Instance()->Shutdown();
+    // Posted, not sent: a busy tab must not hold the application thread,
+    // and the object stays alive until the message (or its window's end).
     if (HWND worker = PluginIE::Instance()->FindTabWindow(tab))
-      SendMessageW(worker, kTabReleaseMessage, 0, reinterpret_cast<LPARAM>(self));
+      PostMessageW(worker, kTabReleaseMessage, 0, reinterpret_cast<LPARAM>(self));
   });
 }
 

@@ -23,7 +23,8 @@
 
 namespace lumetra {
 
-// Messages to the tab's worker window; all are sent, never posted.
+// Messages to the tab's worker window. The release is posted, so that a busy
+// tab never holds the application thread; the others are sent.
 constexpr UINT kTabConvertPointsMessage = 0x8001;
 constexpr UINT kTabDownloadCompleteMessage = 0x8002;
 constexpr UINT kTabUnpackCompleteMessage = 0x8003;

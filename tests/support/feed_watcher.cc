@@ -2,10 +2,19 @@
 
 #include <chrono>
 
+#include "tests/support/app_thread.h"
+
 namespace ovtest {
 
 namespace {
 constexpr auto kGuard = std::chrono::seconds(60);
+}
+
+FeedWatcher::~FeedWatcher() {
+  // The feeds' signals belong to the application thread, which may be
+  // changing or dropping a feed right now; the connections go there, after
+  // whatever that thread was given before.
+  RunOnAppThread([this] { disconnect_all(); });
 }
 
 void FeedWatcher::OnChanged(std::shared_ptr<lumetra::ContentFeed>) {

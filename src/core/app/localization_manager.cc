@@ -41,8 +41,8 @@ std::u16string ReplaceFirst(std::u16string text, std::u16string_view placeholder
 }  // namespace
 
 LocalizationManager* LocalizationManager::Instance() {
-  static LocalizationManager* const instance = new LocalizationManager(
-      GetSettingValue(u"Localization", u"File", GetSettingsOverrideMap(), DefaultStringsPath()));
+  static LocalizationManager* const instance =
+      new LocalizationManager(GetSettingValue(u"Localization", u"File", DefaultStringsPath()));
   return instance;
 }
 

@@ -4,7 +4,9 @@
 // from has_slots connects its member functions to a signal; the connection is
 // dropped when either the signal or the object goes away.
 //
-// Threading: a signal and everything connected to it belong to one thread.
+// Threading: a signal and everything connected to it belong to one thread:
+// a receiver is connected, disconnected and destroyed on the signal's thread
+// (a receiver's end touches the signals it is connected to, and theirs it).
 // Emission calls the slots in connection order over a snapshot of the
 // connections, so a slot may connect, disconnect or destroy receivers (itself
 // included) while the signal is being emitted; a receiver disconnected during

@@ -8,8 +8,7 @@
 namespace lumetra {
 
 std::vector<std::u16string> GetHostListSetting(const char16_t* key, const char16_t* fallback) {
-  std::u16string text =
-      GetSettingValue(kSiteHostsSettingsGroup, key, GetSettingsOverrideMap(), fallback);
+  std::u16string text = GetSettingValue(kSiteHostsSettingsGroup, key, fallback);
   ToLowerWide(text);
   for (char16_t& c : text) {
     if (c == u',' || c == u'\t')
@@ -35,8 +34,7 @@ bool IsTrustedHost(const std::u16string& url) {
     return LocalReadScope::ForInstallation().Allows(url);
   const bool secure = EqualsNoCase(parsed.scheme(), u"https");
   const bool plain = EqualsNoCase(parsed.scheme(), u"http");
-  if (!secure && !(plain && GetSettingBool(kSiteHostsSettingsGroup, kTrustHttpKey,
-                                           GetSettingsOverrideMap(), false)))
+  if (!secure && !(plain && GetSettingBool(kSiteHostsSettingsGroup, kTrustHttpKey, false)))
     return false;
   std::u16string host = GetUrlHost(parsed);
   if (host.empty())

@@ -274,8 +274,7 @@ std::u16string ContentFeed::GetLaunchParameters(const std::u16string& url_overri
       parameters[u"cs"] = Utf8ToWideString(std::to_string(type));
     }
   }
-  Url launch(GetSettingValue(kFeedSettingsGroup, kLaunchBaseKey, GetSettingsOverrideMap(),
-                             kDefaultLaunchBase));
+  Url launch(GetSettingValue(kFeedSettingsGroup, kLaunchBaseKey, kDefaultLaunchBase));
   launch.clear_query();
   launch.SetQueryParameters(parameters);
   launchParameters = launch.query();
@@ -293,8 +292,7 @@ DomNodePtr ContentFeed::CloneFeedData() const {
 }
 
 std::u16string MakeFeedIconUrl(const std::string& icon_name) {
-  return GetSettingValue(kFeedSettingsGroup, kFeedIconBaseKey, GetSettingsOverrideMap(),
-                         kDefaultFeedIconBase) +
+  return GetSettingValue(kFeedSettingsGroup, kFeedIconBaseKey, kDefaultFeedIconBase) +
          Utf8ToWideString(icon_name) + u".png";
 }
 

@@ -159,8 +159,8 @@ bool IsBlogHost(const std::u16string& base_url) {
   if (label.empty())
     return false;
   ToLowerWide(label);
-  std::u16string labels = GetSettingValue(kFeedsSettingsGroup, kBlogHostLabelsKey,
-                                          GetSettingsOverrideMap(), kDefaultBlogHostLabels);
+  std::u16string labels =
+      GetSettingValue(kFeedsSettingsGroup, kBlogHostLabelsKey, kDefaultBlogHostLabels);
   ToLowerWide(labels);
   std::vector<std::u16string> parts;
   SplitAtChar(labels, u' ', parts);
@@ -304,8 +304,7 @@ PageResult RssContentFeed::ParsePage(const DomDocumentPtr& document,
   page.iconUrl = std::move(rss.iconUrl);
   page.title = std::move(rss.title);
   if (rss.stylesheetUrl.empty())
-    rss.stylesheetUrl = GetSettingValue(u"Layout", u"Stylesheet-Override",
-                                        GetSettingsOverrideMap(), std::u16string());
+    rss.stylesheetUrl = GetSettingValue(u"Layout", u"Stylesheet-Override", std::u16string());
   // The feed item belongs to the application thread; it takes this value
   // there, before the page's items are added.
   page.feedStylesheetUrl = rss.stylesheetUrl;

@@ -31,8 +31,8 @@ const RegexPtr& SpanPattern() {
 
 bool IsExcludedSite(const std::u16string& page_url) {
   std::u16string label = Url(page_url).GetSecondLevelDomain();
-  std::u16string excluded = GetSettingValue(
-      kSiteHostsSettingsGroup, kFeedDiscoveryExcludedLabelsKey, GetSettingsOverrideMap(), u"");
+  std::u16string excluded =
+      GetSettingValue(kSiteHostsSettingsGroup, kFeedDiscoveryExcludedLabelsKey, u"");
   for (char16_t& c : excluded) {
     if (c == u',')
       c = u' ';

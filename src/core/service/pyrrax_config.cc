@@ -53,7 +53,7 @@ std::u16string PyrraxConfig::GetServiceUrl(OrvellaService service) const {
   if (!OrvellaService_IsValid(service))
     return {};
   const std::u16string key = EnumValueName(OrvellaService_descriptor(), service);
-  std::u16string url = GetSettingValue(kServiceOverrideGroup, key, GetSettingsOverrideMap(), u"");
+  std::u16string url = GetSettingValue(kServiceOverrideGroup, key, u"");
   if (!url.empty())
     return url;
   std::string found = FindServiceTemplate(*current, service);

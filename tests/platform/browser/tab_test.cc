@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,10 @@
 #include "platform/com/com_object.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/object_site.h"
+#include "platform/win32/sync.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/wait_deadline.h"
 
 namespace {
 
@@ -311,6 +315,97 @@ TEST_F(TabTest, AnUnreachablePageStillCompletes) {
     SysFreeString(text);
   });
   EXPECT_EQ(title, "Cannot open the page");
+}
+
+// Holds a tab's thread inside a task, from another thread, until released.
+class TabHold {
+ public:
+  explicit TabHold(ovp::Tab* tab)
+      : entered_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    holder_ = std::thread([this, tab] {
+      tab->Run([this] {
+        SetEvent(entered_);
+        ovtest::WaitFor(release_, "the test to release the tab");
+      });
+    });
+  }
+  ~TabHold() {
+    Release();
+    holder_.join();
+    CloseHandle(entered_);
+    CloseHandle(release_);
+  }
+  bool WaitEntered() { return ovtest::WaitFor(entered_, "the tab to take the holding task"); }
+  void Release() { SetEvent(release_); }
+
+ private:
+  HANDLE entered_;
+  HANDLE release_;
+  std::thread holder_;
+};
+
+ovp::Tab* TabOf(ovp::Browser& browser, int id) {
+  ovp::Tab* tab = nullptr;
+  browser.RunOnTab(id, [&](ovp::Tab& t) { tab = &t; });
+  return tab;
+}
+
+TEST_F(TabTest, ATaskTheTabDidNotTakeInTimeNeverRuns) {
+  ovp::Tab* tab = TabOf(*browser_, browser_->OpenTab(server_.Url("/page")));
+  ASSERT_TRUE(tab);
+  bool ran = false;
+  {
+    TabHold hold(tab);
+    ASSERT_TRUE(hold.WaitEntered());
+    // The late task would write into this frame's |ran|.
+    EXPECT_FALSE(tab->Run([&] { ran = true; }, 1));
+  }
+  browser_->RunUntilIdle();  // the withdrawn task's message has reached the tab
+  EXPECT_FALSE(ran);
+  bool later = false;
+  EXPECT_TRUE(tab->Run([&] { later = true; }));
+  EXPECT_TRUE(later);
+}
+
+TEST_F(TabTest, ATaskTheTabHasBegunIsWaitedForPastTheTimeOut) {
+  ovtest::ManualClock clock;
+  ovp::Tab* tab = TabOf(*browser_, browser_->OpenTab(server_.Url("/page")));
+  ASSERT_TRUE(tab);
+  HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  int written = 0;
+  bool answered = false;
+  std::atomic<bool> returned{false};
+  std::thread caller([&] {
+    answered = tab->Run(
+        [&] {
+          SetEvent(entered);
+          ovtest::WaitFor(release, "the test to release the tab");
+          written = 7;
+        },
+        1000);
+    returned = true;
+  });
+  ASSERT_TRUE(ovtest::WaitFor(entered, "the tab to take the task"));
+  clock.AdvanceMillis(2000);
+  EXPECT_FALSE(returned.load());
+  SetEvent(release);
+  caller.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(written, 7);
+  CloseHandle(entered);
+  CloseHandle(release);
+  browser_.reset();  // the tabs read the clock until they end
+}
+
+TEST_F(TabTest, RunAnswersFalseOnceTheTabHasEnded) {
+  ovp::Tab* tab = TabOf(*browser_, browser_->OpenTab(server_.Url("/page")));
+  ASSERT_TRUE(tab);
+  ASSERT_TRUE(tab->Run([&] { tab->Close(); }));
+  bool ran = false;
+  EXPECT_FALSE(tab->Run([&] { ran = true; }));
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "platform/com/marshal.h"
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "platform/com/object_site.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/wait_deadline.h"
 
 // A small interface of the tests, with a proxy, so objects can be called
@@ -31,6 +34,8 @@ struct IOvCounter : IUnknown {
   virtual HRESULT GetChild(IOvCounter** child) = 0;
   // Asks |other| to Add |amount| and answers its total.
   virtual HRESULT AddThrough(IOvCounter* other, LONG amount, LONG* total) = 0;
+  // Holds its thread until the test lets it go, then answers the total.
+  virtual HRESULT Pause(LONG* total) = 0;
 
  protected:
   ~IOvCounter() = default;
@@ -54,10 +59,16 @@ class CounterProxy final : public ovp::InterfaceProxy<IOvCounter> {
     InArg<IOvCounter> arg(other);
     return Remote([&](IOvCounter* r) { return r->AddThrough(arg.Get().Get(), amount, total); });
   }
+  HRESULT Pause(LONG* total) override {
+    return Remote([&](IOvCounter* r) { return r->Pause(total); });
+  }
 };
 ovp::ProxyRegistration<CounterProxy, IOvCounter> g_counter_proxy;
 
 std::atomic<int> g_destroyed_on_owner{0};
+// The events of Counter::Pause, made by the test that uses it.
+HANDLE g_pause_entered = nullptr;
+HANDLE g_pause_release = nullptr;
 
 class Counter final : public ovp::ComObject<IOvCounter> {
  public:
@@ -85,6 +96,12 @@ class Counter final : public ovp::ComObject<IOvCounter> {
     if (!other)
       return E_POINTER;
     return other->Add(amount, total);
+  }
+  HRESULT Pause(LONG* total) override {
+    SetEvent(g_pause_entered);
+    ovtest::WaitFor(g_pause_release, "the test to end the pause");
+    *total = total_;
+    return S_OK;
   }
 
  private:
@@ -126,6 +143,11 @@ class ApartmentThread {
   }
   ~ApartmentThread() { Stop(); }
 
+  // Runs |task| on the thread without waiting for it.
+  void Post(std::function<void()> task) {
+    PostThreadMessageW(thread_id_, kRunMessage, 0,
+                       reinterpret_cast<LPARAM>(new std::function<void()>(std::move(task))));
+  }
   // Runs |task| on the thread and waits for it.
   void Run(std::function<void()> task) {
     // Shared, so a task that ends after the deadline still finds its promise.
@@ -171,6 +193,18 @@ class MarshalTest : public ::testing::Test {
                 S_OK);
     });
     return stream;
+  }
+  // A proxy of a counter made on |thread|, with |start| added through it.
+  ovp::ComPtr<IOvCounter> RemoteCounter(ApartmentThread& thread, LONG start) {
+    ovp::ComPtr<IOvCounter> counter;
+    EXPECT_EQ(CoGetInterfaceAndReleaseStream(CounterStream(thread), IID_IOvCounter,
+                                             counter.PutVoid()),
+              S_OK);
+    LONG total = 0;
+    if (counter) {
+      EXPECT_EQ(counter->Add(start, &total), S_OK);
+    }
+    return counter;
   }
 
   long live_before_ = 0;
@@ -356,6 +390,88 @@ TEST_F(MarshalTest, UninitialisedThreadsCannotMarshal) {
     void* out = nullptr;
     EXPECT_EQ(CoGetInterfaceAndReleaseStream(stream, IID_IOvCounter, &out), CO_E_NOTINITIALIZED);
   }).join();
+}
+
+HANDLE NewEvent() {
+  return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+// Until |release| is set, waits on the thread's queue without serving it.
+// The wait returns when a call is sent to the thread.
+bool WaitForASentCall(HANDLE release) {
+  return MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_SENDMESSAGE) ==
+         WAIT_OBJECT_0 + 1;
+}
+
+TEST_F(MarshalTest, ACallItsThreadDoesNotTakeIsWithdrawnAndTheNextWaitsLess) {
+  ovtest::ManualClock clock;
+  ApartmentThread owner;
+  ovp::ComPtr<IOvCounter> counter = RemoteCounter(owner, 1);
+  ASSERT_TRUE(counter);
+  LONG total = 0;
+  HANDLE holding = NewEvent(), first_arrived = NewEvent(), first_answered = NewEvent(),
+         second_arrived = NewEvent(), release = NewEvent();
+  // The owner stays away from its loop: it only notes each call sent to it.
+  owner.Post([=] {
+    SetEvent(holding);
+    if (WaitForASentCall(release))
+      SetEvent(first_arrived);
+    if (ovtest::WaitFor(first_answered, "the first call to be answered") &&
+        WaitForASentCall(release))
+      SetEvent(second_arrived);
+    ovtest::WaitFor(release, "the test to release the owner");
+  });
+  ASSERT_TRUE(ovtest::WaitFor(holding, "the owner to hold its loop"));
+  // Each call is given just its own time-out of clock once it is queued.
+  std::atomic<bool> second_returned{false};
+  bool needed_more_time = false;
+  std::thread mover([&] {
+    if (ovtest::WaitFor(first_arrived, "the first call to reach the owner"))
+      clock.AdvanceMillis(ovp::kCallTimeoutMs);
+    if (ovtest::WaitFor(second_arrived, "the second call to reach the owner"))
+      clock.AdvanceMillis(ovp::kStalledCallTimeoutMs);
+    ovtest::WaitDeadline deadline("the second call to time out");
+    while (!second_returned && !deadline.expired())
+      std::this_thread::yield();
+    if (!second_returned) {
+      needed_more_time = true;
+      clock.AdvanceMillis(ovp::kCallTimeoutMs);
+    }
+  });
+  EXPECT_EQ(counter->Add(10, &total), RPC_E_TIMEOUT);
+  SetEvent(first_answered);
+  EXPECT_EQ(counter->Add(100, &total), RPC_E_TIMEOUT);
+  second_returned = true;
+  mover.join();
+  EXPECT_FALSE(needed_more_time) << "a stalled apartment gets the short time-out";
+  SetEvent(release);
+  owner.Run([] {});
+  // Back at its loop, the owner takes calls again; the withdrawn ones never ran.
+  ASSERT_EQ(counter->Add(0, &total), S_OK);
+  EXPECT_EQ(total, 1);
+  for (HANDLE h : {holding, first_arrived, first_answered, second_arrived, release})
+    CloseHandle(h);
+}
+
+TEST_F(MarshalTest, ACallItsThreadHasBegunIsWaitedForPastTheTimeOut) {
+  ovtest::ManualClock clock;
+  ApartmentThread owner;
+  ovp::ComPtr<IOvCounter> counter = RemoteCounter(owner, 3);
+  ASSERT_TRUE(counter);
+  g_pause_entered = NewEvent();
+  g_pause_release = NewEvent();
+  std::thread mover([&] {
+    if (ovtest::WaitFor(g_pause_entered, "the owner to begin the call"))
+      clock.AdvanceMillis(2 * ovp::kCallTimeoutMs);
+    SetEvent(g_pause_release);
+  });
+  // The owner writes |paused| when it ends the call, past the time-out.
+  LONG paused = -1;
+  EXPECT_EQ(counter->Pause(&paused), S_OK);
+  mover.join();
+  EXPECT_EQ(paused, 3);
+  CloseHandle(g_pause_entered);
+  CloseHandle(g_pause_release);
 }
 
 }  // namespace

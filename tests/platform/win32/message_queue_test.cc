@@ -295,6 +295,26 @@ TEST(MessageQueue, ModalLoopWaitsForAnotherThreadsPost) {
   EXPECT_TRUE(done);
 }
 
+TEST(MessageQueue, ModalLoopWithATimeOutGivesUpOnTheManualClock) {
+  ovtest::ManualClock clock;
+  EXPECT_TRUE(ovp::RunModalLoop([] { return true; }, 0));
+  std::atomic<bool> returned{false};
+  bool answered = true;
+  // Move the clock until the loop gives up; each step wakes it. Past the
+  // deadline the loop's own condition ends it, and the test fails.
+  ovtest::WaitDeadline deadline("the modal loop to time out");
+  std::thread waiter([&] {
+    answered = ovp::RunModalLoop([&] { return deadline.expired(); }, 500);
+    returned = true;
+  });
+  while (!returned && !deadline.expired()) {
+    clock.AdvanceMillis(100);
+    std::this_thread::yield();
+  }
+  waiter.join();
+  EXPECT_FALSE(answered);
+}
+
 TEST(WindowTimer, FiresOnTheOwningThreadWithItsSpacing) {
   ovtest::ManualClock clock;
   TestWindow w;

@@ -249,7 +249,6 @@ TEST(CDispatchObj, SiteLockAcceptsTheAllowedDomainsAndTheirSubHosts) {
 }
 
 TEST(CDispatchObj, SiteLockFollowsTheOneTrustSetting) {
-  auto& group = lumetra::GetSettingsOverrideMap()[lumetra::kSiteHostsSettingsGroup];
   EXPECT_EQ(lumetra::CDispatchObj::AllowedDomains(),
             (std::vector<std::u16string>{u"orvella.com", u"lumetra.com"}));
   auto allowed = [](const char16_t* url) {
@@ -259,13 +258,14 @@ TEST(CDispatchObj, SiteLockFollowsTheOneTrustSetting) {
     return holder->SiteAllowed();
   };
   EXPECT_FALSE(allowed(u"http://www.orvella.com/"));
-  group[lumetra::kTrustHttpKey] = u"true";
+  lumetra::SetSettingOverride(lumetra::kSiteHostsSettingsGroup, lumetra::kTrustHttpKey, u"true");
   EXPECT_TRUE(allowed(u"http://www.orvella.com/"));
-  group[lumetra::kTrustedHostsKey] = u"127.0.0.1";
+  lumetra::SetSettingOverride(lumetra::kSiteHostsSettingsGroup, lumetra::kTrustedHostsKey,
+                              u"127.0.0.1");
   EXPECT_EQ(lumetra::CDispatchObj::AllowedDomains(), (std::vector<std::u16string>{u"127.0.0.1"}));
   EXPECT_TRUE(allowed(u"http://127.0.0.1:8080/tab"));
   EXPECT_FALSE(allowed(u"https://www.orvella.com/"));
-  lumetra::GetSettingsOverrideMap().clear();
+  lumetra::ClearSettingOverrides();
 }
 
 TEST(CDispatchObj, SafetyOptionsAreAskedOnlyForTheScriptedInterfaces) {

@@ -32,11 +32,11 @@ using Response = TestHttpServer::Response;
 constexpr auto kWait = std::chrono::seconds(60);
 
 void SetSetting(const std::u16string& group, const std::u16string& key, const std::u16string& v) {
-  ovtest::RunOnAppThread([&] { GetSettingsOverrideMap()[group][key] = v; });
+  SetSettingOverride(group, key, v);
 }
 
 void ClearSettings() {
-  ovtest::RunOnAppThread([] { GetSettingsOverrideMap().clear(); });
+  ClearSettingOverrides();
 }
 
 // What a listener saw of one exchange, all on the application thread.

@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/global_interface_table.h"
 #include "platform/com/marshal.h"
+#include "platform/win32/sync.h"
 #include "platform/win32/user.h"
 #include "src/core/app/string_utils.h"
 #include "src/ie/dll_module.h"
@@ -25,6 +27,7 @@
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/browser_visit.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
@@ -114,10 +117,51 @@ class CancellerFactory final : public ovp::ComObject<IClassFactory> {
   HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
+HANDLE NewEvent() {
+  return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+// A helper object of the tests beside the plug-in's. While the test has set
+// the events, letting go of its site holds the tab's thread, as a page's slow
+// unload would.
+HANDLE g_unsite_entered = nullptr;
+HANDLE g_unsite_release = nullptr;
+
+class HoldingHelper final : public ovp::ComObject<IObjectWithSite> {
+ public:
+  HRESULT SetSite(IUnknown* site) override {
+    if (!site && g_unsite_entered) {
+      SetEvent(g_unsite_entered);
+      ovtest::WaitFor(g_unsite_release, "the test to let the tab close");
+    }
+    return S_OK;
+  }
+  HRESULT GetSite(REFIID, void**) override { return E_FAIL; }
+};
+
+// {5E0C2A71-3B94-4D1F-A6C8-91D2E4B7F013}
+constexpr CLSID kHoldingHelper = {
+    0x5e0c2a71, 0x3b94, 0x4d1f, {0xa6, 0xc8, 0x91, 0xd2, 0xe4, 0xb7, 0xf0, 0x13}};
+
+class HoldingHelperFactory final : public ovp::ComObject<IClassFactory> {
+ public:
+  HRESULT CreateInstance(IUnknown*, REFIID iid, void** out) override {
+    return ovp::MakeComObject<HoldingHelper>()->QueryInterface(iid, out);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
 HRESULT GetClassObjectWithCanceller(REFCLSID clsid, REFIID iid, LPVOID* out) {
   if (clsid == kCancellerClsid)
     return ovp::MakeComObject<CancellerFactory>()->QueryInterface(iid, out);
   return DllGetClassObject(clsid, iid, out);
+}
+
+HRESULT GetClassObjectWithHolder(REFCLSID clsid, REFIID iid, LPVOID* out) {
+  if (clsid != kHoldingHelper)
+    return DllGetClassObject(clsid, iid, out);
+  *out = nullptr;
+  return ovp::MakeComObject<HoldingHelperFactory>()->QueryInterface(iid, out);
 }
 
 class LumetraBhoTest : public ::testing::Test {
@@ -637,6 +681,71 @@ TEST_F(LumetraBhoTest, AVersion6WindowBecomesActiveThroughFocusAndBlur) {
   Settle();
   EXPECT_EQ(ActiveUrl(), Url("/first"));
   ovp::SetBrowserVersionText(ovp::kBrowserVersionText);
+}
+
+TEST_F(LumetraBhoTest, ABusyTabCostsTheApplicationThreadOneCallTimeOut) {
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  ovtest::ManualClock clock;
+  // The tab's thread is held inside a task, away from its messages.
+  HANDLE entered = NewEvent();
+  HANDLE release = NewEvent();
+  std::thread holder([&] {
+    browser_->RunOnTab(tab, [&](ovp::Tab&) {
+      SetEvent(entered);
+      ovtest::WaitFor(release, "the test to release the tab");
+    });
+  });
+  ASSERT_TRUE(ovtest::WaitFor(entered, "the tab to take the holding task"));
+  // The page's document completes again: matching it to its page asks the
+  // tab for its browser.
+  HANDLE done = NewEvent();
+  ThreadQueueIE::Instance()->Post([done] {
+    PluginIE* plugin = PluginIE::Instance();
+    ovp::ComPtr<IHTMLDocument2> document(plugin->pages()[0].document->document());
+    plugin->PageLoaded(document.Get(), nullptr, plugin->pages()[0].tab_id);
+    SetEvent(done);
+  });
+  // Move the clock until the application thread is free; each step wakes it.
+  ovtest::WaitDeadline deadline("the application thread to give up on the tab");
+  while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0 && !deadline.expired()) {
+    clock.AdvanceMillis(100);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_OBJECT_0) << "free while the tab is still held";
+  SetEvent(release);
+  holder.join();
+  Settle();
+  // The tab answers again, and the document it could not match made no page.
+  auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].para, u"Hello there");
+  for (HANDLE h : {entered, release, done})
+    CloseHandle(h);
+}
+
+TEST_F(LumetraBhoTest, TheReleaseMessageDoesNotHoldTheApplicationThread) {
+  browser_ = std::make_unique<ovp::Browser>(
+      &GetClassObjectWithHolder, std::vector<CLSID>{CLSID_LumetraBho, kHoldingHelper});
+  const int tab = browser_->OpenTab(server_.Url("/first"));
+  Settle();
+  g_unsite_entered = NewEvent();
+  g_unsite_release = NewEvent();
+  // Closing fires OnQuit, which posts the release task; then the tab's thread
+  // is held while the application thread runs it.
+  std::thread closer([&] { browser_->CloseTab(tab); });
+  ASSERT_TRUE(ovtest::WaitFor(g_unsite_entered, "the tab to let its helpers go"));
+  HANDLE probe = NewEvent();
+  ThreadQueueIE::Instance()->Post([probe] { SetEvent(probe); });
+  EXPECT_TRUE(ovtest::WaitFor(probe, "the application thread to pass the release task"));
+  SetEvent(g_unsite_release);
+  closer.join();
+  Settle();
+  EXPECT_TRUE(Pages().empty());
+  EXPECT_EQ(ovp::ExportedObjectCount(), 0);
+  for (HANDLE h : {g_unsite_entered, g_unsite_release, probe})
+    CloseHandle(h);
+  g_unsite_entered = g_unsite_release = nullptr;
 }
 
 TEST(LumetraBhoTags, WatchedTagsCompareWithoutCase) {

@@ -98,7 +98,7 @@ class PluginIETest : public ::testing::Test {
                                      "text/html"));
     server_.Route("/tab/", TestHttpServer::Response::Text("<html><body>wall</body></html>",
                                                           "text/html"));
-    GetSettingsOverrideMap()[u"Pyrrax"][u"kServiceOrvellaTab"] = TabUrl();
+    SetSettingOverride(u"Pyrrax", u"kServiceOrvellaTab", TabUrl());
     ovp::SetFileManagerOpenerForTesting([this](const std::vector<std::string>& args) {
       std::lock_guard<std::mutex> lock(mutex_);
       shell_.push_back(args);

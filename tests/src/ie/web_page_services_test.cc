@@ -85,10 +85,10 @@ class WebPageServicesTest : public ::testing::Test {
                       ovtest::ReadTestData("feeds/services_page.html"), "text/html"));
     CookieJar::Instance().Clear();
   }
-  void TearDown() override { GetSettingsOverrideMap().clear(); }
+  void TearDown() override { ClearSettingOverrides(); }
   void TrustTheLoopbackServer() {
-    GetSettingsOverrideMap()[kSiteHostsSettingsGroup][kTrustedHostsKey] = u"127.0.0.1";
-    GetSettingsOverrideMap()[kSiteHostsSettingsGroup][kTrustHttpKey] = u"true";
+    SetSettingOverride(kSiteHostsSettingsGroup, kTrustedHostsKey, u"127.0.0.1");
+    SetSettingOverride(kSiteHostsSettingsGroup, kTrustHttpKey, u"true");
   }
   std::string PageUrl() { return server_.Url("/services.html"); }
 

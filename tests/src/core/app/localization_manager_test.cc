@@ -113,7 +113,7 @@ TEST(LocalizationManager, LookupsWithPlaceholdersThroughTheProcessTable) {
       dir, "<s>" + Entry("twice", "a {0} b {0}") + Entry("status-panel.searching-for",
                                                          "{1} searches {0} ({0}, {1})") +
                Entry("rich", "x {t:y} z") + "</s>");
-  GetSettingsOverrideMap()[u"Localization"][u"File"] = path;
+  SetSettingOverride(u"Localization", u"File", path);
   LocalizationManager* manager = LocalizationManager::Instance();
   if (manager->file_path() != path) GTEST_SKIP() << "the process table was made earlier";
   EXPECT_EQ(GetLocalizedString("twice"), u"");  // before Init
@@ -184,7 +184,7 @@ TEST(LocalizationManager, BundledTableHoldsTheKeysTheProgramUses) {
 }
 
 TEST(LocalizationManager, ProcessTableDefaultsToTheInstalledFile) {
-  GetSettingsOverrideMap().erase(u"Localization");
+  RemoveSettingOverrides(u"Localization");
   LocalizationManager* manager = LocalizationManager::Instance();
   if (!EndsWith(manager->file_path(), u"data/strings.xml")) {
     GTEST_SKIP() << "the process table was made earlier";

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -286,7 +288,37 @@ TEST(SettingsOverride, LookupsFallBackToTheDefault) {
   }
   table[u"Localization"][u"File"] = u"/x/strings.xml";
   EXPECT_EQ(GetSettingValue(u"Localization", u"File", table, u"fallback"), u"/x/strings.xml");
-  EXPECT_TRUE(GetSettingsOverrideMap().empty());
+  EXPECT_TRUE(GetSettingsOverrides()->empty());
+}
+
+TEST(SettingsOverride, ChangesPublishNewTablesThatReadersOnAnyThreadShare) {
+  ClearSettingOverrides();
+  const std::shared_ptr<const SettingsOverrideMap> before = GetSettingsOverrides();
+  SetSettingOverride(u"Hud", u"Hide", u"true");
+  EXPECT_TRUE(before->empty()) << "a table once published never changes";
+  EXPECT_TRUE(GetSettingBool(u"Hud", u"Hide", false));
+  RemoveSettingOverrides(u"Hud");
+  EXPECT_FALSE(GetSettingBool(u"Hud", u"Hide", false));
+
+  // A parse thread reads while the table changes under it.
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!stop) {
+      const std::u16string value = GetSettingValue(u"Feeds", u"Key", u"none");
+      if (value != u"none" && value != u"a" && value != u"b")
+        ++torn;
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    SetSettingOverride(u"Feeds", u"Key", i % 2 ? u"a" : u"b");
+    if (i % 3 == 0)
+      ClearSettingOverrides();
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(torn, 0);
+  ClearSettingOverrides();
 }
 
 // A child writes settings one by one and reports each committed one; it is

@@ -33,9 +33,9 @@ class TrustTest : public ::testing::Test {
     resources_.Set(Utf8ToWideString((prefix_ / "lib").string()) + u"/../data/");
     fs::create_directories(prefix_ / "lib");
   }
-  void TearDown() override { GetSettingsOverrideMap().clear(); }
+  void TearDown() override { ClearSettingOverrides(); }
   void Set(const char16_t* key, const char16_t* value) {
-    GetSettingsOverrideMap()[kSiteHostsSettingsGroup][key] = value;
+    SetSettingOverride(kSiteHostsSettingsGroup, key, value);
   }
   // The file URL of a path below the prefix, as written ("a/../b" kept).
   std::u16string FileUrl(const std::string& below) const {

@@ -20,6 +20,9 @@
 #include "src/core/feeds/orvella_quick_content_feed.h"
 #include "src/core/feeds/rss_content_feed.h"
 #include "src/core/service/stats_log.h"
+#include "src/ie/thread_queue_ie.h"
+#include "tests/support/app_thread.h"
+#include "tests/support/feed_watcher.h"
 
 namespace lumetra {
 namespace {
@@ -415,6 +418,26 @@ TEST(ContentFeed, ParseInt64Id) {
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8String(c.text));
     EXPECT_EQ(ParseInt64Id(c.text), c.expected);
+  }
+}
+
+// A test's watcher of a feed, destroyed on the test thread while the
+// application thread changes and drops the feed, lets go on that thread.
+TEST(ContentFeed, AWatcherLeavesTheFeedsSignalOnItsOwnThread) {
+  ContentFeedPtr feed;
+  {
+    ovtest::FeedWatcher watcher;
+    ovtest::RunOnAppThread([&] {
+      feed = ContentFeed::CreateEmpty();
+      feed->feedChanged.connect(&watcher, &ovtest::FeedWatcher::OnChanged);
+    });
+    // The feed's last change is waited for, its end is not: it races the
+    // watcher's end.
+    ThreadQueueIE::Instance()->Post([last = std::move(feed)]() mutable {
+      last->feedChanged(last);
+      last.reset();
+    });
+    EXPECT_TRUE(watcher.WaitFor(1));
   }
 }
 

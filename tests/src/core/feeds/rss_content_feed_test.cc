@@ -71,7 +71,7 @@ class RssReader : public ::testing::Test {
   RssReader() { ovp::SetScreens({{RECT{0, 0, 1680, 1050}, 32}}); }
   ~RssReader() override {
     ovp::SetScreens({});
-    GetSettingsOverrideMap().clear();
+    ClearSettingOverrides();
   }
 };
 
@@ -504,7 +504,7 @@ TEST_F(RssReader, BlogHostedThumbnailsGainTheLargerSizes) {
 TEST_F(RssReader, ParsePageHandsOverPageUrlsAndKeepsTheSheetForTheApplicationThread) {
   // Feeds belong to the application thread.
   ovtest::RunOnAppThread([&] {
-    GetSettingsOverrideMap()[u"Layout"][u"Stylesheet-Override"] = u"http://layouts.example/o.xsl";
+    SetSettingOverride(u"Layout", u"Stylesheet-Override", u"http://layouts.example/o.xsl");
     auto feed = std::make_shared<RssContentFeed>(Utf8ToWideString(kBase));
     feed->Initialize();
     DomDocumentPtr document = ParseXml(Rss(

@@ -40,7 +40,7 @@ class RssPageHandlerTest : public ::testing::Test {
       handler_.reset();
       live_.clear();
     });
-    GetSettingsOverrideMap().clear();
+    ClearSettingOverrides();
   }
 
   std::unique_ptr<WebPage> Open(const std::string& path) {
@@ -218,8 +218,7 @@ TEST_F(RssPageHandlerTest, ElementQueriesBeforeAnyLoadAndOnExcludedSitesAnswerNo
     ContentFeedPtr whole;
     EXPECT_FALSE(handler_->GetFeedForPage(page.get(), whole));
 
-    GetSettingsOverrideMap()[kSiteHostsSettingsGroup][kFeedDiscoveryExcludedLabelsKey] =
-        u"elsewhere, 0";
+    SetSettingOverride(kSiteHostsSettingsGroup, kFeedDiscoveryExcludedLabelsKey, u"elsewhere, 0");
     // "127.0.0.1" has "0" as its second-level label.
     handler_->pageLoaded(page.get());
     EXPECT_TRUE(page->feeds.empty());

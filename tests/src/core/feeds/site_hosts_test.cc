@@ -12,9 +12,9 @@ namespace {
 
 class SiteHostsTest : public ::testing::Test {
  protected:
-  void TearDown() override { GetSettingsOverrideMap().clear(); }
+  void TearDown() override { ClearSettingOverrides(); }
   void Set(const char16_t* key, const char16_t* value) {
-    GetSettingsOverrideMap()[kSiteHostsSettingsGroup][key] = value;
+    SetSettingOverride(kSiteHostsSettingsGroup, key, value);
   }
 };
 

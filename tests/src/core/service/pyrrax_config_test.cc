@@ -16,8 +16,8 @@ namespace {
 // Puts the override table back as the test found it.
 class OverrideGuard {
  public:
-  OverrideGuard() : saved_(GetSettingsOverrideMap()) {}
-  ~OverrideGuard() { GetSettingsOverrideMap() = saved_; }
+  OverrideGuard() : saved_(*GetSettingsOverrides()) {}
+  ~OverrideGuard() { SetSettingOverrides(saved_); }
 
  private:
   SettingsOverrideMap saved_;
@@ -47,13 +47,13 @@ TEST(PyrraxConfig, ServiceUrlsComeFromTheSettingElseTheConfiguration) {
               Utf8ToWideString(entry.service_url_prefix_template()));
   }
   // The override key is the service's value name; an empty value does not count.
-  GetSettingsOverrideMap()[u"Pyrrax"][u"kServicePyrraxLog"] = u"http://127.0.0.1:9/log";
-  GetSettingsOverrideMap()[u"Pyrrax"][u"kServicePyrraxAds"] = u"";
+  SetSettingOverride(u"Pyrrax", u"kServicePyrraxLog", u"http://127.0.0.1:9/log");
+  SetSettingOverride(u"Pyrrax", u"kServicePyrraxAds", u"");
   EXPECT_EQ(config.GetServiceUrl(kServicePyrraxLog), u"http://127.0.0.1:9/log");
   EXPECT_EQ(config.GetServiceUrl(kServicePyrraxAds), u"https://pyrrax.orvella.com/pyrrax/ads");
   EXPECT_EQ(config.GetServiceUrl(kServicePyrraxConfig), u"https://pyrrax.orvella.com/pyrrax/config");
   // No such service: no address, whatever the settings hold.
-  GetSettingsOverrideMap()[u"Pyrrax"][u""] = u"http://wrong.example/";
+  SetSettingOverride(u"Pyrrax", u"", u"http://wrong.example/");
   EXPECT_EQ(config.GetServiceUrl(static_cast<OrvellaService>(13)), u"");
   EXPECT_EQ(config.GetServiceUrl(static_cast<OrvellaService>(-1)), u"");
 }
