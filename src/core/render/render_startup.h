@@ -2,7 +2,8 @@
 
 // The rendering services that process start-up brings up and shutdown
 // trims: the default font family, the fallback font list, the FreeType
-// library handle, the dither-noise table and the cached Direct3D probes.
+// library handle and the cached Direct3D probes (the noise bytes are in
+// noise_bytes.h).
 // A first form: the renderer issues replace what is noted as a stand-in.
 //
 // Threading: the application thread only.
@@ -28,13 +29,6 @@ bool InitFontLibrary();
 // Appends the fallback families to the text services' list (once).
 void RegisterFallbackFonts();
 const std::vector<std::string>& GetFallbackFontFamilies();
-
-// The table of pseudo-random bytes (kDitherNoiseSize squared), built on
-// first use; FreeDitherNoise drops it so the next use builds it again.
-inline constexpr int kDitherNoiseSize = 256;
-const uint8_t* GetDitherNoise();
-void FreeDitherNoise();
-bool HasDitherNoise();
 
 // Decides the drawing back end for an automatic or software effects
 // preference; called once by the platform start-up after COM is running.
