@@ -264,6 +264,36 @@ TEST_F(BitmapLoaderTest, LoadsEachFormatOverHttpIntoMipmappedBitmaps) {
   EXPECT_FALSE(server.RequestsFor("/f.png").at(0).HasHeader("Referer"));
 }
 
+// Counts a bitmap's progress signals.
+class ProgressCounter : public has_slots {
+ public:
+  void Progressed(Bitmap*) { ++count; }
+  int count = 0;  // application thread
+};
+
+TEST_F(BitmapLoaderTest, MarksStereoPairsAndReportsProgress) {
+  const std::string pair = ovtest::ReadTestData("images/stereo.jps");
+  server.Route("/pair", Image(pair, "image/x-jps"));
+  server.Route("/plain", Image(pair, "image/jpeg"));
+  ProgressCounter progress;
+  Bitmap* stereo = nullptr;
+  RunOnAppThread([&] {
+    stereo = Hold(U(server.Url("/pair")), 256, 256);
+    // Before the dispatch that starts it runs.
+    stereo->set_progress_reporting(true);
+    stereo->progressed.connect(&progress, &ProgressCounter::Progressed);
+  });
+  Bitmap* plain = Request("/plain", 256, 256);
+  ASSERT_TRUE(waiter.WaitFor(2));
+  EXPECT_TRUE(ShapeOf(stereo).stereo);
+  EXPECT_FALSE(ShapeOf(plain).stereo);
+  RunOnAppThread([&] {
+    EXPECT_GE(progress.count, 2) << "headers and data";
+    EXPECT_EQ(stereo->content_length(), static_cast<int32_t>(pair.size()));
+    progress.disconnect_all();
+  });
+}
+
 TEST_F(BitmapLoaderTest, RunsAtMostSixLoadsInRequestOrder) {
   Gate gate;
   const std::string body = ovtest::SolidPng(8, 8, Rgba{1, 2, 3, 255});
@@ -542,7 +572,9 @@ TEST_F(BitmapLoaderTest, ReadsResourceImagesOnce) {
 
 class ThumbnailSizeTest : public testing::Test {
  protected:
-  ThumbnailSizeTest() { profile.OpenSettings(); }
+  ThumbnailSizeTest() {
+    RunOnAppThread([&] { profile.OpenSettings(); });
+  }
   ~ThumbnailSizeTest() override { ovp::SetScreens({}); }
   ovtest::FreshProfile profile;
 };
