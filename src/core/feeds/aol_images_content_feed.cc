@@ -26,6 +26,8 @@ PageResult AolImagesContentFeed::ParsePage(const DomDocumentPtr& document,
   PageResult page;
   page.parseResult = true;
   for (const DomNodePtr& anchor : DomDocumentGetElementsByTagName(document, u"a")) {
+    if (PageFull(page))
+      break;
     DomNodeList images;
     anchor->GetElementsByTagName(u"img", images);
     if (images.empty())

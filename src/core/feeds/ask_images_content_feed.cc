@@ -133,6 +133,8 @@ PageResult AskImagesContentFeed::ParsePage(const DomDocumentPtr& document,
   std::u16string excluded_host =
       GetSiteSetting(kAskExcludedImageHostKey, kDefaultAskExcludedImageHost);
   for (const auto& [image, anchor] : FindImagesWithAnchors(document)) {
+    if (PageFull(page))
+      break;
     if (!anchor)
       continue;
     std::u16string result_link = ResolveUrl(page_url, anchor->GetAttribute(u"href"));

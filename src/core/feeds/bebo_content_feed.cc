@@ -68,6 +68,8 @@ PageResult BeboContentFeed::ParsePage(const DomDocumentPtr& document,
   PageResult page;
   page.parseResult = true;
   for (const DomNodePtr& image : DomDocumentGetElementsByTagName(document, u"img")) {
+    if (PageFull(page))
+      break;
     PageElementInfo element(image, page_url);
     std::optional<BeboImageUrl> parts = MatchBeboImageUrl(element.source);
     if (!parts || !IsPhotoPage(element.link))

@@ -99,6 +99,8 @@ PageResult FriendsterContentFeed::ParsePage(const DomDocumentPtr& document,
   page.parseResult = true;
   std::u16string base = Url(page_url).GetSchemeAndAuthority();
   for (const DomNodePtr& image : DomDocumentGetElementsByTagName(document, u"img")) {
+    if (PageFull(page))
+      break;
     PageElementInfo element(image, page_url);
     if (!IsFriendsterPhotoImage(element))
       continue;

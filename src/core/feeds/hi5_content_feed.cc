@@ -71,6 +71,8 @@ PageResult Hi5ContentFeed::ParsePage(const DomDocumentPtr& document,
   PageResult page;
   page.parseResult = true;
   for (const DomNodePtr& image : DomDocumentGetElementsByTagName(document, u"img")) {
+    if (PageFull(page))
+      break;
     PageElementInfo element(image, page_url);
     if (!IsHi5PhotoLink(element))
       continue;

@@ -83,6 +83,8 @@ PageResult KodakContentFeed::ParsePage(const DomDocumentPtr& document,
   page.parseResult = true;
   bool slideshow = IsSlideshowPage(Url(page_url));
   for (const DomNodePtr& image : DomDocumentGetElementsByTagName(document, u"img")) {
+    if (PageFull(page))
+      break;
     PageElementInfo element(image, page_url);
     if (slideshow ? !IsKodakSlideshowPhoto(element) : !IsKodakAlbumThumbnail(element))
       continue;

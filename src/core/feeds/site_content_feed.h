@@ -57,6 +57,12 @@ class SiteContentFeed : public RelativePagingContentFeed {
   // is one this feed may fetch (web addresses; files only in a local
   // scope); otherwise the item is dropped.
   void KeepItem(PageResult& page, const ContentItemPtr& item) const;
+  // A page gives at most as many items as a feed holds: the feed would drop
+  // the rest, and a hostile page of a million images must not have them all
+  // built first.
+  static bool PageFull(const PageResult& page) {
+    return page.items.size() >= static_cast<size_t>(kMaxItems);
+  }
 };
 
 }  // namespace lumetra

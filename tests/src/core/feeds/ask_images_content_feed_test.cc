@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "src/core/app/dom_loader.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/trust.h"
@@ -110,15 +109,8 @@ TEST_F(AskImagesTest, APageOfManyImagesWithoutAnchorsIsReadInOneWalk) {
   markup +=
       "</div><p><a href=\"/fr?imagesrc=http%3A%2F%2Fcats.example%2Flast.jpg&amp;desturi=x\">"
       "<img src=\"/t/last.jpg\"></a></p></body></html>";
-  DomDocumentPtr document =
-      ParseDocumentBytes(std::vector<uint8_t>(markup.begin(), markup.end()), true);
-  ASSERT_TRUE(document);
-  RunOnAppThread([&] {
-    ContentFeedPtr feed = ContentFeed::Create(kPictures, ContentSources::kAskImages);
-    PageResult page =
-        static_cast<AskImagesContentFeed*>(feed.get())->ParsePage(document, kPictures);
-    EXPECT_EQ(GuidsOf(page.items), std::vector<std::string>{"http://cats.example/last.jpg"});
-  });
+  PageResult page = ParseMarkup(ContentSources::kAskImages, markup, kPictures);
+  EXPECT_EQ(GuidsOf(page.items), std::vector<std::string>{"http://cats.example/last.jpg"});
 }
 
 TEST(AskJss, TheLastJssDigitBecomesZeroOrJssZeroIsAppended) {

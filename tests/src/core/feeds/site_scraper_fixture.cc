@@ -129,10 +129,15 @@ ContentFeedPtr SiteScraperTest::OpenFeed(const std::u16string& url, uint32_t typ
 PageResult SiteScraperTest::ParseFixture(uint32_t type,
                                          const std::string& file,
                                          const std::u16string& page_url) {
-  std::string markup = ReadScraperFixture(file);
+  return ParseMarkup(type, ReadScraperFixture(file), page_url);
+}
+
+PageResult SiteScraperTest::ParseMarkup(uint32_t type,
+                                        const std::string& markup,
+                                        const std::u16string& page_url) {
   DomDocumentPtr document =
       ParseDocumentBytes(std::vector<uint8_t>(markup.begin(), markup.end()), true);
-  EXPECT_TRUE(document) << file;
+  EXPECT_TRUE(document);
   PageResult page;
   ovtest::RunOnAppThread([&] {
     ContentFeedPtr feed = ContentFeed::Create(page_url, type);

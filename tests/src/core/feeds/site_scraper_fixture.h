@@ -59,6 +59,7 @@ class SiteScraperTest : public ::testing::Test {
   ContentFeedPtr OpenFeed(const std::u16string& url, uint32_t type);
   // ParsePage of a fresh feed of |type| on the fixture, read offline.
   PageResult ParseFixture(uint32_t type, const std::string& file, const std::u16string& page_url);
+  PageResult ParseMarkup(uint32_t type, const std::string& markup, const std::u16string& page_url);
 
   void Request(IndexRange range);
   // Lets |millis| of the pause between pages pass.
