@@ -119,12 +119,7 @@ TEST_F(BeboTest, APageOfAnotherShapeGivesAnEmptyFeed) {
 
 TEST_F(BeboTest, ThumbnailsByTheKindOfPageTheyLinkTo) {
   Visit("bebo/album.html", kAlbum);
-  struct Case {
-    const char16_t* image;
-    bool offered;
-    const char* feed;  // empty: CreateFeedForElement refuses
-    const char* item;
-  } cases[] = {
+  const ElementCase cases[] = {
       // Its photo page: the shown page, with the photo selected.
       {u"photo", true, "http://www.bebo.com/PhotoAlbum.jsp?MemberId=77&PhotoAlbumId=5", "12345"},
       {u"album", true, "http://www.bebo.com/PhotoAlbum.jsp?MemberId=77&PhotoAlbumId=6", ""},
@@ -134,22 +129,8 @@ TEST_F(BeboTest, ThumbnailsByTheKindOfPageTheyLinkTo) {
       {u"home", false, "", ""},
       {u"png", false, "", ""},
   };
-  for (const Case& c : cases) {
-    RunOnAppThread([&] {
-      SCOPED_TRACE(WideToUtf8String(c.image));
-      PageElementInfo element = Element(c.image);
-      EXPECT_EQ(handler_.CanHandle(page_.get(), element), c.offered);
-      ContentFeedPtr feed;
-      ContentItemPtr item;
-      bool made = handler_.CreateFeedForElement(page_.get(), element, feed, item);
-      ASSERT_EQ(made, *c.feed != 0);
-      if (!made)
-        return;
-      EXPECT_EQ(WideToUtf8String(feed->GetUrl()), c.feed);
-      EXPECT_EQ(feed->type, ContentSources::kBebo);
-      EXPECT_EQ(item ? WideToUtf8String(item->guid) : "", c.item);
-    });
-  }
+  for (const ElementCase& c : cases)
+    ExpectElementFeed(handler_, ContentSources::kBebo, c);
   RunOnAppThread([&] { EXPECT_EQ(page_->feeds.size(), 3u); });
 }
 

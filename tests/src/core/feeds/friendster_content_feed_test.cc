@@ -119,12 +119,7 @@ TEST_F(FriendsterTest, APageOfAnotherShapeGivesAnEmptyFeed) {
 
 TEST_F(FriendsterTest, PhotosOpenTheShownAlbumAndProfilePicturesTheMembersPhotos) {
   Visit("friendster/album0.html", kAlbum);
-  struct Case {
-    const char16_t* image;
-    bool offered;
-    const char* feed;  // empty: CreateFeedForElement refuses
-    const char* item;
-  } cases[] = {
+  const ElementCase cases[] = {
       {u"lake", true, "http://www.friendster.com/photos/55",
        "http://photos.friendster.com/photos/55/12/123456"},
       {u"profile", true, "http://www.friendster.com/photos/12345/0", ""},
@@ -132,21 +127,8 @@ TEST_F(FriendsterTest, PhotosOpenTheShownAlbumAndProfilePicturesTheMembersPhotos
       {u"profile-query", true, "", ""},
       {u"logo", false, "", ""},
   };
-  for (const Case& c : cases) {
-    RunOnAppThread([&] {
-      SCOPED_TRACE(WideToUtf8String(c.image));
-      PageElementInfo element = Element(c.image);
-      EXPECT_EQ(handler_.CanHandle(page_.get(), element), c.offered);
-      ContentFeedPtr feed;
-      ContentItemPtr item;
-      bool made = handler_.CreateFeedForElement(page_.get(), element, feed, item);
-      ASSERT_EQ(made, *c.feed != 0);
-      if (!made)
-        return;
-      EXPECT_EQ(WideToUtf8String(feed->GetUrl()), c.feed);
-      EXPECT_EQ(item ? WideToUtf8String(item->guid) : "", c.item);
-    });
-  }
+  for (const ElementCase& c : cases)
+    ExpectElementFeed(handler_, ContentSources::kFriendster, c);
 }
 
 TEST_F(FriendsterTest, TheProfileHostAndPhotoAddressAreTheSitesValues) {

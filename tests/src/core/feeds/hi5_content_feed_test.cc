@@ -81,12 +81,7 @@ TEST_F(Hi5Test, APageOfAnotherShapeGivesAnEmptyFeed) {
 
 TEST_F(Hi5Test, PhotosAlbumsAndProfilePicturesOpenTheirFeeds) {
   Visit("hi5/album.html", kAlbum);
-  struct Case {
-    const char16_t* image;
-    bool offered;
-    const char* feed;  // empty: CreateFeedForElement refuses
-    const char* item;
-  } cases[] = {
+  const ElementCase cases[] = {
       {u"thumb", true,
        "http://www.hi5.com/friend/photos/displayUserAlbum.do?ownerId=1234&albumId=9", "1234"},
       {u"plain", true,
@@ -101,21 +96,8 @@ TEST_F(Hi5Test, PhotosAlbumsAndProfilePicturesOpenTheirFeeds) {
       {u"profile-lower", false, "", ""},
       {u"browse", false, "", ""},
   };
-  for (const Case& c : cases) {
-    RunOnAppThread([&] {
-      SCOPED_TRACE(WideToUtf8String(c.image));
-      PageElementInfo element = Element(c.image);
-      EXPECT_EQ(handler_.CanHandle(page_.get(), element), c.offered);
-      ContentFeedPtr feed;
-      ContentItemPtr item;
-      bool made = handler_.CreateFeedForElement(page_.get(), element, feed, item);
-      ASSERT_EQ(made, *c.feed != 0);
-      if (!made)
-        return;
-      EXPECT_EQ(WideToUtf8String(feed->GetUrl()), c.feed);
-      EXPECT_EQ(item ? WideToUtf8String(item->guid) : "", c.item);
-    });
-  }
+  for (const ElementCase& c : cases)
+    ExpectElementFeed(handler_, ContentSources::kHi5, c);
   // The shown page was read once, for its first photo.
   RunOnAppThread([&] {
     ASSERT_EQ(page_->feeds.size(), 3u);

@@ -97,10 +97,7 @@ TEST_F(KodakTest, ElementsOpenTheirAlbum) {
   struct Case {
     const char* file;
     const char16_t* page;
-    const char16_t* image;
-    bool offered;
-    const char* feed;  // empty: CreateFeedForElement refuses
-    const char* item;
+    ElementCase element;
   } cases[] = {
       {"kodak/album.html", kAlbum, u"small", true,
        "http://www.kodakgallery.com/BrowsePhotos.jsp?collid=77&page=1",
@@ -125,21 +122,8 @@ TEST_F(KodakTest, ElementsOpenTheirAlbum) {
        ""},
   };
   for (const Case& c : cases) {
-    std::string trace = WideToUtf8String(c.page) + " " + WideToUtf8String(c.image);
     Visit(c.file, c.page);
-    RunOnAppThread([&] {
-      SCOPED_TRACE(trace);
-      PageElementInfo element = Element(c.image);
-      EXPECT_EQ(handler_.CanHandle(page_.get(), element), c.offered);
-      ContentFeedPtr feed;
-      ContentItemPtr item;
-      bool made = handler_.CreateFeedForElement(page_.get(), element, feed, item);
-      ASSERT_EQ(made, *c.feed != 0);
-      if (!made)
-        return;
-      EXPECT_EQ(WideToUtf8String(feed->GetUrl()), c.feed);
-      EXPECT_EQ(item ? WideToUtf8String(item->guid) : "", c.item);
-    });
+    ExpectElementFeed(handler_, ContentSources::kKodak, c.element);
   }
 }
 

@@ -216,4 +216,23 @@ PageElementInfo SiteScraperTest::Element(const char16_t* id) {
   return PageElementInfo(node, page_->url);
 }
 
+void SiteScraperTest::ExpectElementFeed(WebPageHandler& handler,
+                                        uint32_t feed_type,
+                                        const ElementCase& c) {
+  ovtest::RunOnAppThread([&] {
+    SCOPED_TRACE(WideToUtf8String(page_->url) + " " + WideToUtf8String(c.id));
+    PageElementInfo element = Element(c.id);
+    EXPECT_EQ(handler.CanHandle(page_.get(), element), c.offered);
+    ContentFeedPtr feed;
+    ContentItemPtr item;
+    bool made = handler.CreateFeedForElement(page_.get(), element, feed, item);
+    ASSERT_EQ(made, *c.feed != 0);
+    if (!made)
+      return;
+    EXPECT_EQ(WideToUtf8String(feed->GetUrl()), c.feed);
+    EXPECT_EQ(feed->type, feed_type);
+    EXPECT_EQ(item ? WideToUtf8String(item->guid) : "", c.item);
+  });
+}
+
 }  // namespace lumetra

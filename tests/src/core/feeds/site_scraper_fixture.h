@@ -17,6 +17,7 @@
 #include "src/core/app/page_element_info.h"
 #include "src/core/feeds/relative_paging_content_feed.h"
 #include "src/core/feeds/web_page.h"
+#include "src/core/feeds/web_page_handler.h"
 #include "tests/src/core/feeds/counting_page_delegate.h"
 #include "tests/support/feed_watcher.h"
 #include "tests/support/manual_clock.h"
@@ -31,6 +32,14 @@ struct ExpectedItem {
   std::string link;
   std::vector<std::string> thumbnails;
   std::vector<std::string> contents;
+};
+
+// What a site handler makes of one element of the visited page.
+struct ElementCase {
+  const char16_t* id;  // the element's
+  bool offered;        // CanHandle
+  const char* feed;    // the URL of the feed it opens; empty: refused
+  const char* item;    // the guid of the item selected in it, or empty
 };
 
 // Every field and media URL of |items| against |expected|, in order; media
@@ -83,6 +92,9 @@ class SiteScraperTest : public ::testing::Test {
   // page's events are not fired.
   WebPage* Visit(const std::string& file, const std::u16string& url);
   PageElementInfo Element(const char16_t* id);
+  // CanHandle and CreateFeedForElement of |handler| on the element, whose
+  // feed must be of |feed_type|.
+  void ExpectElementFeed(WebPageHandler& handler, uint32_t feed_type, const ElementCase& c);
 
   ovtest::ManualClock clock_;
   ovtest::TestHttpServer server_;
