@@ -23,9 +23,7 @@ AolImagesPageHandler::AolImagesPageHandler()
     : SitePageHandler(ContentSources::kAolImages, u"aol") {}
 
 void AolImagesPageHandler::pageLoaded(WebPage* page) {
-  if (page && IsSitePage(page->url) &&
-      (ContainsNoCase(page->url, kDetailsPage) || ContainsNoCase(page->url, kResultsPage)))
-    MarkLaunchable(page);
+  MarkLaunchableForForms(page, {kDetailsPage, kResultsPage});
 }
 
 bool IsAolResultImage(const PageElementInfo& element) {

@@ -23,9 +23,7 @@ AskImagesPageHandler::AskImagesPageHandler()
     : SitePageHandler(ContentSources::kAskImages, u"ask") {}
 
 void AskImagesPageHandler::pageLoaded(WebPage* page) {
-  if (page && IsSitePage(page->url) &&
-      (ContainsNoCase(page->url, kPicturesPage) || ContainsNoCase(page->url, kFramePage)))
-    MarkLaunchable(page);
+  MarkLaunchableForForms(page, {kPicturesPage, kFramePage});
 }
 
 bool IsAskResultImage(const PageElementInfo& element) {

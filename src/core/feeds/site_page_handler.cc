@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "src/core/app/application_thread.h"
+#include "src/core/app/string_utils.h"
 #include "src/core/feeds/web_page.h"
 
 namespace lumetra {
@@ -17,6 +18,18 @@ bool SitePageHandler::IsSitePage(const Url& page_url) const {
 
 bool SitePageHandler::IsSitePage(const std::u16string& page_url) const {
   return IsSitePage(Url(page_url));
+}
+
+void SitePageHandler::MarkLaunchableForForms(WebPage* page,
+                                             std::initializer_list<const char16_t*> forms) const {
+  if (!page || !IsSitePage(page->url))
+    return;
+  for (const char16_t* form : forms) {
+    if (ContainsNoCase(page->url, form)) {
+      MarkLaunchable(page);
+      return;
+    }
+  }
 }
 
 std::map<std::u16string, std::u16string> SitePageHandler::QueryOf(const std::u16string& url) {

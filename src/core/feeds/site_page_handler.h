@@ -9,6 +9,7 @@
 // Threading: the application thread only, as every page handler.
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -31,6 +32,9 @@ class SitePageHandler : public WebPageHandler {
   // (ignoring case). For element operations the page is the element's.
   bool IsSitePage(const Url& page_url) const;
   bool IsSitePage(const std::u16string& page_url) const;
+  // Marks a page of the site launchable when its URL holds one of |forms|
+  // (ignoring case): the search sites' result pages, not every page.
+  void MarkLaunchableForForms(WebPage* page, std::initializer_list<const char16_t*> forms) const;
   // The query parameters of |url| (keys lower-cased, values as written).
   static std::map<std::u16string, std::u16string> QueryOf(const std::u16string& url);
 

@@ -97,10 +97,7 @@ TEST_F(AolImagesTest, APageOfAnotherShapeGivesAnEmptyFeed) {
 }
 
 TEST_F(AolImagesTest, ResultAndDetailPagesOfTheSiteAreLaunchable) {
-  struct Case {
-    const char16_t* url;
-    bool launchable;
-  } cases[] = {
+  const LaunchCase cases[] = {
       {u"http://search.aol.com/aol/image?query=red", true},
       {u"http://search.AOL.com/aol/imageDetails?img=x", true},
       {u"http://search.aol.co.uk/AOL/IMAGE?q=red", true},
@@ -108,19 +105,8 @@ TEST_F(AolImagesTest, ResultAndDetailPagesOfTheSiteAreLaunchable) {
       {u"http://search.aolx.com/aol/image?query=red", false},
       {u"http://aol.example.net/aol/image?query=red", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(WideToUtf8String(c.url));
-    WebPage* page = Visit("aol/results1.html", c.url);
-    RunOnAppThread([&] {
-      SCOPED_TRACE(WideToUtf8String(c.url));
-      int told = delegate_.calls;
-      handler_.pageLoaded(page);
-      EXPECT_EQ(page->launchable, c.launchable);
-      EXPECT_EQ(delegate_.calls, told + (c.launchable ? 1 : 0));
-      handler_.pageLoaded(page);
-      EXPECT_EQ(delegate_.calls, told + (c.launchable ? 1 : 0));
-    });
-  }
+  for (const LaunchCase& c : cases)
+    ExpectLaunchable(handler_, "aol/results1.html", c);
 }
 
 TEST_F(AolImagesTest, OnlyLinkedResultImagesOfTheSearchHostAreOffered) {

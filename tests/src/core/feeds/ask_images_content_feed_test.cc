@@ -159,24 +159,14 @@ TEST_F(AskImagesTest, AnImageFindsTheAnchorOfItsNearestAncestor) {
 }
 
 TEST_F(AskImagesTest, PictureAndFramePagesAreLaunchable) {
-  struct Case {
-    const char16_t* url;
-    bool launchable;
-  } cases[] = {
+  const LaunchCase cases[] = {
       {u"http://www.ask.com/pictures?q=cats", true},
       {u"http://www.ask.com/FR?q=cats", true},
       {u"http://www.ask.com/web?q=cats", false},
       {u"http://www.task.com/pictures?q=cats", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(WideToUtf8String(c.url));
-    WebPage* page = Visit("ask/web.html", c.url);
-    RunOnAppThread([&] {
-      SCOPED_TRACE(WideToUtf8String(c.url));
-      handler_.pageLoaded(page);
-      EXPECT_EQ(page->launchable, c.launchable);
-    });
-  }
+  for (const LaunchCase& c : cases)
+    ExpectLaunchable(handler_, "ask/web.html", c);
 }
 
 TEST_F(AskImagesTest, LinkedImagesOfFramePagesAreOffered) {

@@ -235,4 +235,19 @@ void SiteScraperTest::ExpectElementFeed(WebPageHandler& handler,
   });
 }
 
+void SiteScraperTest::ExpectLaunchable(WebPageHandler& handler,
+                                       const std::string& file,
+                                       const LaunchCase& c) {
+  WebPage* page = Visit(file, c.url);
+  ovtest::RunOnAppThread([&] {
+    SCOPED_TRACE(WideToUtf8String(c.url));
+    int told = delegate_.calls;
+    handler.pageLoaded(page);
+    EXPECT_EQ(page->launchable, c.launchable);
+    EXPECT_EQ(delegate_.calls, told + (c.launchable ? 1 : 0));
+    handler.pageLoaded(page);
+    EXPECT_EQ(delegate_.calls, told + (c.launchable ? 1 : 0));
+  });
+}
+
 }  // namespace lumetra

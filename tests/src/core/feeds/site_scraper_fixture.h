@@ -42,6 +42,12 @@ struct ElementCase {
   const char* item;    // the guid of the item selected in it, or empty
 };
 
+// Whether a page at |url| becomes launchable when it has loaded.
+struct LaunchCase {
+  const char16_t* url;
+  bool launchable;
+};
+
 // Every field and media URL of |items| against |expected|, in order; media
 // entries have no referer, type or size.
 void ExpectItems(const ContentItemList& items, const std::vector<ExpectedItem>& expected);
@@ -95,6 +101,9 @@ class SiteScraperTest : public ::testing::Test {
   // CanHandle and CreateFeedForElement of |handler| on the element, whose
   // feed must be of |feed_type|.
   void ExpectElementFeed(WebPageHandler& handler, uint32_t feed_type, const ElementCase& c);
+  // pageLoaded of |handler| on the fixture |file| at the case's URL, twice:
+  // a page made launchable tells its delegate once.
+  void ExpectLaunchable(WebPageHandler& handler, const std::string& file, const LaunchCase& c);
 
   ovtest::ManualClock clock_;
   ovtest::TestHttpServer server_;
