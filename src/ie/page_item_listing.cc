@@ -172,6 +172,14 @@ void StartSearch(const std::shared_ptr<Listing>& listing,
     listing->Answer(kOrvellaListRefused, {why});
     return;
   }
+  // A script feed's items come from script of a page that a tab shows; a
+  // listing has no tab, so it would only wait out its limit.
+  if (feed->type == ContentSources::kJavaScript) {
+    listing->Answer(kOrvellaListRefused, {"its results come from the script of " +
+                                          WideToUtf8String(feed->GetUrl()) +
+                                          ", which only a tab runs"});
+    return;
+  }
   // As the feed controller marks a search's feed.
   feed->siteName = provider->GetName();
   feed->searchQuery = query;
