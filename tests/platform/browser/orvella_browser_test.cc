@@ -8,6 +8,7 @@
 
 #include "tests/support/browser_visit.h"
 #include "tests/support/run_program.h"
+#include "tests/support/test_data.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
 
@@ -75,6 +76,23 @@ TEST(OrvellaBrowserProgram, ListsTheItemsOfThePagesFeed) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, want);
   }
+}
+
+// A page that links a quick document lists the images the document maps.
+TEST(OrvellaBrowserProgram, ListsTheImagesOfAQuickFeedPage) {
+  ovtest::TempHome home;
+  ovtest::TestHttpServer server;
+  server.Route("/gallery.html", ovtest::TestHttpServer::Response::Text(
+                                    ovtest::ReadTestData("feeds/quick_page.html"), "text/html"));
+  server.Route("/quick.xml", ovtest::TestHttpServer::Response::Text(
+                                 ovtest::ReadTestData("feeds/quick.xml"), "text/xml"));
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url("/gallery.html")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "0\t\t" + server.Url("/g/full/a.jpg") + "\t" + server.Url("/g/thumbs/a.jpg") +
+                       "\t" + server.Url("/photos/a.html") + "\n" + "1\t\t" +
+                       server.Url("/g/full/b c.jpg") + "\t" + server.Url("/g/thumbs/b c.jpg") +
+                       "\t\n");
 }
 
 // A search runs through a provider of the built-in configuration; the

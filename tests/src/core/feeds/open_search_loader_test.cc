@@ -136,6 +136,11 @@ TEST(OpenSearchDescription, NeedsANameAndAnRssTemplateOnTheWeb) {
        Description("<ShortName>A</ShortName>" + Url(kRss, "file:///first") +
                    "<ShortName>B</ShortName>" + Url(kRss, "http://v.example/rss") + icon),
        true},
+      {"the RSS template among templates of other types",
+       Description("<ShortName>B</ShortName>" + Url("text/html", "http://v.example/html") +
+                   Url(kRss, "http://v.example/rss") +
+                   Url("application/atom+xml", "http://v.example/atom") + icon),
+       true},
       {"another document element", "<OpenSearch><ShortName>V</ShortName></OpenSearch>", false},
   };
   for (const Case& c : cases) {
