@@ -18,18 +18,6 @@ constexpr char16_t kAnyFeedKey[] = u"*";
 constexpr char16_t kLinkUrl[] = u"linkUrl";
 constexpr char16_t kContentUrl[] = u"contentUrl";
 constexpr char16_t kThumbnailUrl[] = u"thumbnailUrl";
-constexpr char16_t kUid[] = u"uid";
-
-void AddRecord(OrvellaQuickPageHandler::OrvellaQuickContext& context,
-               const ContentFeedPtr& feed,
-               const ContentItemPtr& item,
-               const std::u16string& key,
-               const std::u16string& attribute,
-               const std::u16string& value) {
-  // The first item that carried a value keeps it.
-  context.itemRecords.emplace(OrvellaQuickPageHandler::OrvellaQuickContext::Key{key, attribute, value},
-                              OrvellaQuickPageHandler::OrvellaQuickContext::Record{feed, item});
-}
 
 }  // namespace
 
@@ -90,18 +78,9 @@ void OrvellaQuickPageHandler::OnFeedChanged(std::shared_ptr<ContentFeed> feed) {
   pendingFeeds.erase(pending);
   if (!page)
     return;
-  if (OrvellaQuickContext* context = ContextOf(page)) {
-    for (const ContentItemPtr& item : feed->GetItems()) {
-      for (const std::u16string& record_key : {key, std::u16string(kAnyFeedKey)}) {
-        AddRecord(*context, feed, item, record_key, kLinkUrl, item->link);
-        for (const MediaContent& content : item->contents)
-          AddRecord(*context, feed, item, record_key, kContentUrl, content.url);
-        for (const MediaContent& thumbnail : item->thumbnails)
-          AddRecord(*context, feed, item, record_key, kThumbnailUrl, thumbnail.url);
-        AddRecord(*context, feed, item, record_key, kUid, item->guid);
-      }
-    }
-  }
+  // The items hold their URLs decoded already.
+  if (OrvellaQuickContext* context = ContextOf(page))
+    RecordFeedItems(context->itemRecords, feed, key, true);
   if (!feed->GetItems().empty() && !page->launchable) {
     page->launchable = true;
     if (page->delegate)

@@ -16,9 +16,9 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "src/core/app/signals.h"
+#include "src/core/feeds/rss_page_handler.h"
 #include "src/core/feeds/web_page_handler.h"
 
 namespace lumetra {
@@ -28,13 +28,8 @@ class OrvellaQuickPageHandler : public WebPageHandler, public has_slots {
   // One page's records.
   class OrvellaQuickContext : public WebPageHandler::Context {
    public:
-    using Key = std::tuple<std::u16string, std::u16string, std::u16string>;
-    struct Record {
-      ContentFeedPtr feed;
-      ContentItemPtr item;
-    };
-    // (key, attribute name, value) -> the first item that carried it.
-    std::map<Key, Record> itemRecords;
+    // As feed discovery's, keyed by the link element's id and "*".
+    FeedItemRecords itemRecords;
   };
 
   OrvellaQuickPageHandler();
