@@ -57,4 +57,15 @@ TextMeasurement DefaultMeasurementRenderContext::MeasureText(const std::string& 
   return m;
 }
 
+bool FontFamilyHasFont(const std::string& family) {
+  TextStyle style;
+  style.family_set = true;
+  style.family = family;
+  lumetra::AtlasFont* font = lumetra::AtlasFont::Get(style);
+  if (!font)
+    return false;
+  lumetra::AtlasFont::Release(font);
+  return true;
+}
+
 }  // namespace orvella_layout
