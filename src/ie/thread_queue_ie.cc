@@ -145,13 +145,16 @@ bool ThreadQueueIE::TakeTask(bool urgent_only, Task* task) {
 
 void ThreadQueueIE::Drain(bool urgent_only) {
   const double deadline = GetSystemTimeSeconds() + kDrainBudgetSeconds;
-  while (GetSystemTimeSeconds() < deadline) {
+  // At least one task per drain: the wake-up that brought us here is spent,
+  // and a thread held up before its first look at the clock must not leave
+  // the queue without one (TakeTask wakes us again while tasks remain).
+  do {
     Task task;
     if (!TakeTask(urgent_only, &task))
       break;
     if (task)
       task();
-  }
+  } while (GetSystemTimeSeconds() < deadline);
 }
 
 }  // namespace lumetra
