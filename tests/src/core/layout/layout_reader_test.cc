@@ -35,7 +35,6 @@ TEST(LayoutReader, FixtureDocumentsDumpToTheirTrees) {
     const LayoutReadResult read = Read(xml);
     ASSERT_TRUE(read.layout) << read.error;
     EXPECT_EQ(read.error, "");
-    if (getenv("OV_WRITE_TREES")) { FILE* f = fopen((std::string("/tmp/w33trees/") + name + ".tree").c_str(), "w"); fputs(DumpLayout(*read.layout).c_str(), f); fclose(f); }
     EXPECT_EQ(DumpLayout(*read.layout), ovtest::ReadTestData(base + ".tree"));
   }
 }
