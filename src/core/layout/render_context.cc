@@ -64,8 +64,11 @@ bool FontFamilyHasFont(const std::string& family) {
   lumetra::AtlasFont* font = lumetra::AtlasFont::Get(style);
   if (!font)
     return false;
+  // A registry that substitutes another family for one it lacks has no
+  // font of this family.
+  const bool same = font->style().family == family;
   lumetra::AtlasFont::Release(font);
-  return true;
+  return same;
 }
 
 }  // namespace orvella_layout

@@ -118,8 +118,8 @@ class RenderContextAdapter : public RenderContext {
 TextMeasurement MeasureTextInFont(const lumetra::AtlasFont& font, const std::string& text,
                                   size_t start, size_t end);
 
-// True when the font registry makes a font of |family| in a default style;
-// the font is released at once. The layout reader maps "font-family" lists
+// True when the font registry makes a font of |family| in a default style
+// and that font's family is |family|; the font is released at once. The layout reader maps "font-family" lists
 // with it.
 bool FontFamilyHasFont(const std::string& family);
 
