@@ -5,6 +5,7 @@
 #include <string>
 
 #include "src/core/app/xml_document.h"
+#include "src/core/layout/empty_layout_document.h"
 #include "src/core/layout/image_size.h"
 #include "src/core/layout/layout_reader.h"
 #include "src/core/layout/node.h"
@@ -36,15 +37,21 @@ std::string SizeText(const LayoutSize& s) {
   return sizes.substr(0, sizes.find(' ')) + " x " + sizes.substr(sizes.find(' ') + 1);
 }
 
+// Measures |node| into |context| as a root: offered (0, 0, width, height).
+MeasureResult MeasureIn(LayoutContext& context, const Node& node, float width, float height) {
+  LayoutConstraints constraints;
+  constraints.max_rect = LmRect{0, 0, width, height};
+  MeasureResult result;
+  context.Measure(node, constraints, result);
+  return result;
+}
+
 // Measures the document's root in (0, 0, width, height) and renders it: the
 // root's result, then every drawing call.
 std::string LayOut(const OvLayout& layout, float width, float height,
                    RecordingRenderContext& recorder, MeasureResult* measured = nullptr) {
   LayoutContext context(&recorder);
-  LayoutConstraints constraints;
-  constraints.max_rect = LmRect{0, 0, width, height};
-  MeasureResult result;
-  context.Measure(*layout.root, constraints, result);
+  const MeasureResult result = MeasureIn(context, *layout.root, width, height);
   context.Render(LmRect{0, 0, width, height});
   EXPECT_FALSE(context.budget_exhausted());
   if (measured)
@@ -124,10 +131,7 @@ TEST(LayoutPasses, HiddenDependentGetsNoEntryAndNoSize) {
   ASSERT_TRUE(layout);
   RecordingRenderContext recorder;
   LayoutContext context(&recorder);
-  LayoutConstraints constraints;
-  constraints.max_rect = LmRect{0, 0, 200, 100};
-  MeasureResult result;
-  context.Measure(*layout->root, constraints, result);
+  const MeasureResult result = MeasureIn(context, *layout->root, 200, 100);
   for (const auto& layer : context.render_list()) {
     for (const auto& entry : layer.entries)
       EXPECT_NE(entry->node->id(), "more");
@@ -144,10 +148,7 @@ TEST(LayoutPasses, MergingMovesRectanglesButNotTextBoxes) {
   RecordingRenderContext recorder;
   LayoutContext parent(&recorder);
   LayoutContext child(parent);
-  LayoutConstraints constraints;
-  constraints.max_rect = LmRect{0, 0, 100, 50};
-  MeasureResult result;
-  child.Measure(*layout->root, constraints, result);
+  MeasureIn(child, *layout->root, 100, 50);
   const TextBoxRendering* box = child.FindTextBoxById("d");
   ASSERT_TRUE(box);
   ASSERT_FALSE(box->lines.empty());
@@ -221,10 +222,7 @@ TEST(NodeMeasure, DescriptionsOfAFlowSqueezeAndOnlyTheLastIsCut) {
   ASSERT_TRUE(layout);
   RecordingRenderContext recorder;
   LayoutContext context(&recorder);
-  LayoutConstraints constraints;
-  constraints.max_rect = LmRect{0, 0, 200, 100};
-  MeasureResult result;
-  context.Measure(*layout->root, constraints, result);
+  MeasureIn(context, *layout->root, 200, 100);
   context.Render(LmRect{0, 0, 200, 100});
   const TextBoxRendering* first = context.FindTextBoxById("first");
   const TextBoxRendering* last = context.FindTextBoxById("last");
@@ -283,10 +281,7 @@ TEST(LayoutPasses, RunawayDocumentsStopAtTheWorkBudget) {
   ASSERT_TRUE(layout);
   DefaultMeasurementRenderContext measuring;
   LayoutContext context(&measuring);
-  LayoutConstraints constraints;
-  constraints.max_rect = LmRect{0, 0, 1000, 800};
-  MeasureResult result;
-  context.Measure(*layout->root, constraints, result);
+  MeasureIn(context, *layout->root, 1000, 800);
   EXPECT_TRUE(context.budget_exhausted());
   // What was measured before the budget ran out still draws.
   RecordingRenderContext drawing;
@@ -297,9 +292,7 @@ TEST(LayoutPasses, RunawayDocumentsStopAtTheWorkBudget) {
 }
 
 TEST(EmptyLayoutDocument, MeasuresToTheOfferedSize) {
-  const OvLayoutPtr empty = Read(
-      "<?xml version=\"1.0\"?><xul:window xmlns:xul=\"http://www.mozilla.org/keymaster/"
-      "gatekeeper/there.is.only.xul\"><xul:box/></xul:window>");
+  const OvLayoutPtr empty = EmptyLayoutDocument();
   ASSERT_TRUE(empty);
   RecordingRenderContext recorder;
   MeasureResult result;
