@@ -24,11 +24,11 @@ ThreadQueueIE* ThreadQueueIE::Instance() {
   static std::mutex creation;
   static ThreadQueueIE* instance = nullptr;
   std::lock_guard<std::mutex> guard(creation);
-  if (!instance) {
+  if (!instance)
     instance = new ThreadQueueIE();
-    // Before anyone can post to it, so every task it runs is checked.
-    SetApplicationThread(instance->thread_id());
-  }
+  // Before anyone can post to it, so every task it runs is checked; named on
+  // each use, as test programs clear the name between tests.
+  SetApplicationThread(instance->thread_id());
   return instance;
 }
 
