@@ -20,6 +20,7 @@
 #include "src/core/render/bitmap_loader.h"
 #include "src/core/render/effect_definition.h"
 #include "src/core/render/render_startup.h"
+#include "src/core/render/system_fonts.h"
 #include "src/core/service/orphaned_log_updater.h"
 #include "src/core/service/pyrrax_config.h"
 #include "src/core/service/pyrrax_config_updater.h"

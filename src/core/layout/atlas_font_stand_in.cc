@@ -49,13 +49,6 @@ bool SameFont(const orvella_layout::TextStyle& a, const orvella_layout::TextStyl
   return a.family == b.family && a.bold == b.bold && a.italic == b.italic && a.size == b.size;
 }
 
-// White space that offers a break: Unicode's, less the no-break spaces.
-bool IsBreakingSpace(uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x2006) || (cp >= 0x2008 && cp <= 0x200A) || cp == 0x2028 ||
-         cp == 0x2029 || cp == 0x205F || cp == 0x3000;
-}
-
 }  // namespace
 
 struct AtlasFontRegistry {
@@ -143,44 +136,6 @@ AtlasFont::TextExtent AtlasFont::LayoutText(const std::string& text, size_t star
     i += length;
   }
   return extent;
-}
-
-bool FindLineBreaks(const std::string& text, std::vector<orvella_layout::BreakSegment>& segments) {
-  const std::string_view bytes(text);
-  size_t i = 0;
-  while (i < bytes.size()) {
-    uint32_t cp = 0;
-    size_t length = DecodeUtf8Sequence(bytes, i, cp);
-    const bool space = length != 0 && IsBreakingSpace(cp);
-    if (length == 0)
-      length = 1;
-    orvella_layout::BreakSegment segment;
-    segment.text = &text;
-    segment.whitespace = space;
-    segment.start = i;
-    if (space) {
-      segment.end = i + length;
-      i += length;
-      // The rest of the white-space run belongs to no segment.
-      while (i < bytes.size()) {
-        const size_t next = DecodeUtf8Sequence(bytes, i, cp);
-        if (next == 0 || !IsBreakingSpace(cp))
-          break;
-        i += next;
-      }
-    } else {
-      i += length;
-      while (i < bytes.size()) {
-        size_t next = DecodeUtf8Sequence(bytes, i, cp);
-        if (next != 0 && IsBreakingSpace(cp))
-          break;
-        i += next == 0 ? 1 : next;
-      }
-      segment.end = i;
-    }
-    segments.push_back(segment);
-  }
-  return true;
 }
 
 }  // namespace lumetra

@@ -1,15 +1,14 @@
 #pragma once
 
-// A first form of the two text services the layout engine takes from the
-// rendering subsystem, under their own names, until the glyph-atlas fonts and
-// the system line breaks replace this file:
+// A first form of the text service the layout engine takes from the
+// rendering subsystem, under its own names, until the glyph-atlas fonts
+// replace this file:
 //
 // - AtlasFont: the font registry and text measuring, with fixed metrics in
 //   place of FreeType faces: every character advances half the font size
 //   (0.6 of it when bold), control characters and U+200B advance nothing;
 //   ascent is 0.9, descent 0.3 and line height 1.2 of the size. It cannot
 //   draw: LayoutText takes no glyph batch.
-// - FindLineBreaks: break opportunities at white space only.
 //
 // Threading: as the real registry, one reader-writer lock guards the fonts.
 // AtlasFont::Get returns with the lock held shared and AtlasFont::Release
@@ -74,14 +73,5 @@ class AtlasFont {
 
 // The families the stand-in has fonts for, besides the default family.
 extern const char* const kStandInFontFamilies[];
-
-// Splits UTF-8 |text| at its break opportunities and appends, per stretch
-// between two of them, a white-space segment for leading white space, a word
-// segment for the rest and a white-space segment for trailing white space;
-// a white-space segment that would follow another is not made, so a run of
-// white space is one segment covering its first character. Offsets are
-// bytes; segments leave |glued| false and |run| empty. An ill-formed byte
-// counts as one character of a word.
-bool FindLineBreaks(const std::string& text, std::vector<orvella_layout::BreakSegment>& segments);
 
 }  // namespace lumetra
