@@ -1,6 +1,6 @@
 #include "src/core/layout/render_context.h"
 
-#include "src/core/layout/atlas_font_stand_in.h"
+#include "src/core/render/atlas_font.h"
 #include "src/core/layout/text_style.h"
 
 namespace orvella_layout {

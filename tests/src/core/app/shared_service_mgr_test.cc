@@ -26,7 +26,6 @@
 #include "src/core/app/startup_trace.h"
 #include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
-#include "src/core/layout/default_font_family.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/system_fonts.h"
 #include "src/core/service/pyrrax_welcome_updater.h"
@@ -204,8 +203,8 @@ void ExpectServicesUp(Checks& checks) {
   checks.ExpectEq(LocalizationManager::Instance()->Lookup("core.close-this"), std::string("Close"),
                   "the strings are loaded");
   checks.Expect(SystemInfo::Instance().arch.cores >= 1, "the system facts are read");
-  checks.ExpectEq(orvella_layout::DefaultFontFamily, GetDefaultFontFamily(), "layout font family");
-  checks.Expect(IsFontFamilyInstalled(orvella_layout::DefaultFontFamily),
+  checks.ExpectEq(GetLayoutDefaultFontFamily(), GetDefaultFontFamily(), "layout font family");
+  checks.Expect(IsFontFamilyInstalled(GetLayoutDefaultFontFamily()),
                 "the layout font family is installed");
   checks.Expect(FontLibraryHandle() != nullptr, "FreeType is up");
   checks.Expect(!GetFallbackFontFamilies().empty(), "the fallback fonts are registered");
