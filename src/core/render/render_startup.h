@@ -1,9 +1,9 @@
 #pragma once
 
 // The rendering services that process start-up brings up and shutdown
-// trims: the FreeType library of the glyph-atlas fonts, the dither-noise
-// table, and the renderer choice's result. The default and fallback font
-// families are in system_fonts.h.
+// trims: the FreeType library of the glyph-atlas fonts and the renderer
+// choice's result. The default and fallback font families are in
+// system_fonts.h, the noise bytes in noise_bytes.h.
 //
 // Threading: the application thread only, except FontLibraryHandle and
 // InitFontLibrary, which the layout threads' fonts may call first.
@@ -25,13 +25,6 @@ bool InitFontLibrary();
 // As InitFontLibrary, for the fonts that may be made before start-up ran (or
 // without it, in tests), on any thread.
 bool EnsureFontLibrary();
-
-// The table of pseudo-random bytes (kDitherNoiseSize squared), built on
-// first use; FreeDitherNoise drops it so the next use builds it again.
-inline constexpr int kDitherNoiseSize = 256;
-const uint8_t* GetDitherNoise();
-void FreeDitherNoise();
-bool HasDitherNoise();
 
 // Which back end draws new windows: decided by the renderer choice of the
 // platform forms (src/win/renderer_choice.h), read by the windows. The
