@@ -1,6 +1,6 @@
 #include "src/core/layout/render_context.h"
 
-#include "src/core/layout/atlas_font_stand_in.h"
+#include "src/core/render/atlas_font.h"
 #include "src/core/layout/text_style.h"
 
 namespace orvella_layout {
@@ -66,7 +66,7 @@ bool FontFamilyHasFont(const std::string& family) {
     return false;
   // A registry that substitutes another family for one it lacks has no
   // font of this family.
-  const bool same = font->style().family == family;
+  const bool same = font->family() == family;
   lumetra::AtlasFont::Release(font);
   return same;
 }
