@@ -431,6 +431,15 @@ int ListSearch(ListSearchFn list, const std::string& location, const std::string
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The process ends without tearing statics down (EndProcess), and fontconfig
+// holds parts of its loaded configuration through offsets rather than
+// pointers, so the leak checker would count the live configuration as lost.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 // Ends the process as the platform ends a browser's: the plug-in is never
 // unloaded and its threads (the application thread, loads, timers) are
 // stopped with the process, so no static object is torn down under them.

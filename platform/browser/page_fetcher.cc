@@ -16,6 +16,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/browser/feed_preview.h"
 #include "platform/browser/html_charset.h"
 #include "platform/win32/local_file.h"
 #include "platform/win32/text.h"
@@ -98,6 +99,19 @@ FetchResult Failed(FetchResult result, FetchFailure failure, std::string error) 
   return result;
 }
 
+// What a browser shows for a folder: a page naming it. Its entries are not
+// listed as links, so that no page handler reads the folder through them;
+// what the folder shows comes from the plug-in's folder feed.
+FetchResult FolderPage(FetchResult result, const std::string& path) {
+  const std::string name = EscapeHtml(path);
+  result.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Index of " + name +
+                "</title></head><body><h1>Index of " + name + "</h1></body></html>\n";
+  result.content_type = "text/html; charset=utf-8";
+  result.ok = true;
+  result.status = 200;
+  return result;
+}
+
 FetchResult FetchFile(const std::string& url) {
   FetchResult result;
   result.final_url = url;
@@ -110,6 +124,8 @@ FetchResult FetchFile(const std::string& url) {
   std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
   path = path.substr(0, path.find_first_of("?#"));
   path = PercentDecode(path);
+  if (LocalFileKindAt(path) == LocalFileKind::kFolder)
+    return FolderPage(result, path);
   // A named pipe would hold the tab for ever and a device never ends.
   const LocalFileOpen file = OpenRegularFile(path, O_RDONLY);
   if (file.fd < 0) {

@@ -13,6 +13,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/content_item.h"
+#include "src/core/feeds/local_file_content_feed.h"
 #include "src/core/feeds/open_search_provider.h"
 #include "src/core/feeds/relative_paging_content_feed.h"
 #include "src/core/feeds/search_providers.h"
@@ -42,6 +43,17 @@ std::string Field(const std::u16string& text) {
 class Listing : public has_slots {
  public:
   void Watch(const ContentFeedPtr& feed) {
+    // A folder is listed whole: it is read until it ends.
+    if (auto* folder = dynamic_cast<LocalFileContentFeed*>(feed.get())) {
+      if (folder->exhausted()) {
+        Finish(feed);
+        return;
+      }
+      watched = feed;
+      feed->feedChanged.connect(this, &Listing::OnChanged);
+      feed->RequestRange({0, feed->maxItems});
+      return;
+    }
     // A feed that already answered has items or known bounds.
     if (!feed->GetItems().empty() || feed->bounds != IndexRange{INT32_MIN, INT32_MAX}) {
       Finish(feed);
@@ -50,7 +62,15 @@ class Listing : public has_slots {
     watched = feed;
     feed->feedChanged.connect(this, &Listing::OnChanged);
   }
-  void OnChanged(std::shared_ptr<ContentFeed> feed) { Finish(feed); }
+  void OnChanged(std::shared_ptr<ContentFeed> feed) {
+    auto* folder = dynamic_cast<LocalFileContentFeed*>(feed.get());
+    if (folder && !folder->exhausted()) {
+      // Someone else's shorter read came first.
+      feed->RequestRange({0, feed->maxItems});
+      return;
+    }
+    Finish(feed);
+  }
 
   void Finish(const ContentFeedPtr& feed) {
     std::vector<std::string> made;

@@ -297,6 +297,39 @@ TEST(OrvellaBrowserProgram, ListsALocalFeedFile) {
   }
 }
 
+// A folder named on the command line shows its pictures, in the order the
+// file system lists them; what is no picture is passed over.
+TEST(OrvellaBrowserProgram, ListsThePicturesOfAFolderThePersonNames) {
+  ovtest::TempHome home;
+  ovtest::TempDir dir;
+  const std::filesystem::path folder = dir.path() / "my pictures";
+  std::filesystem::create_directories(folder / "inner");
+  for (const char* name : {"b.png", "a.jpg", "c.GIF"})
+    std::ofstream(folder / name) << "picture";
+  std::ofstream(folder / "notes.txt") << "words";
+  std::ofstream(folder / "inner" / "d.jpg") << "picture";
+  std::filesystem::create_directory_symlink(".", folder / "loop.jpg");
+  std::string want;
+  int index = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "b.png" && name != "a.jpg" && name != "c.GIF")
+      continue;
+    const std::string url = "file://" + dir.path().string() + "/my%20pictures/" + name;
+    want += std::to_string(index++) + "\t" + name + "\t" + url + "\tthumbnail:" + url + "\t" +
+            url + "\n";
+  }
+  ASSERT_EQ(index, 3);
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", folder.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, want);
+  // Opened in a tab, the folder is a page as any other.
+  ovtest::ProgramResult opened = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), folder.string(), "--exit-after", "0"});
+  EXPECT_EQ(opened.exit_code, 0) << opened.err;
+}
+
 TEST(OrvellaBrowserProgram, HelpListsEveryExitCode) {
   ovtest::ProgramResult r =
       ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser"), "--help"});

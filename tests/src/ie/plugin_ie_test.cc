@@ -39,6 +39,8 @@
 #include "tests/support/app_thread.h"
 #include "tests/support/browser_visit.h"
 #include "tests/support/fresh_profile.h"
+#include "tests/support/image_files.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -655,6 +657,36 @@ TEST_F(PluginIETest, OnlyThePersonsOwnFileAndTheInstallationsPagesReadLocalFiles
   }
   EXPECT_FALSE(GrantCommandLineUrl(u"file:///no/such/file.xml"));
   EXPECT_FALSE(GrantCommandLineUrl(Utf8ToWideString(server_.Url("/photos.html"))));
+}
+
+TEST_F(PluginIETest, AFolderShowsItsPicturesOnlyWhenThePersonNamedIt) {
+  ovtest::TempDir dir;
+  const std::filesystem::path folder = dir.path() / "Pictures";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(ovtest::WriteBytes((folder / "a.png").string(),
+                                 ovtest::SolidPng(4, 4, ovtest::Rgba{})));
+  const std::string url = "file://" + folder.string();
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "not named");
+    if (named) {
+      ASSERT_TRUE(GrantCommandLineUrl(Utf8ToWideString(url)));
+    }
+    browser_->OpenTab(url);
+    Settle();
+    ovtest::RunOnAppThread([&] {
+      WebPage* page = NewestPageOf(url);
+      ASSERT_TRUE(page);
+      if (!named) {
+        EXPECT_TRUE(page->feeds.empty());
+        return;
+      }
+      ASSERT_EQ(page->feeds.size(), 1u);
+      const ContentFeedPtr& feed = page->feeds[0];
+      EXPECT_EQ(feed->type, ContentSources::kLocalFile);
+      EXPECT_EQ(feed->GetUrl(), page->url);
+      EXPECT_EQ(feed->GetLocalReadScope(), LocalReadScope::ForFolder(page->url));
+    });
+  }
 }
 
 TEST_F(PluginIETest, ResourcesAreFoundInTheInstallationsDataFolder) {
