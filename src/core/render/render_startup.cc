@@ -81,6 +81,27 @@ bool HasDitherNoise() {
   return DitherTable() != nullptr;
 }
 
+void FillNoiseArgb(int pixels_per_row, void* destination, int rows, int pitch) {
+  const uint8_t* noise = GetDitherNoise();
+  const size_t length = size_t{kDitherNoiseSize} * kDitherNoiseSize;
+  if (pixels_per_row <= 0 || rows <= 0 || !destination)
+    return;
+  const size_t per_row = static_cast<size_t>(pixels_per_row);
+  size_t offset = 0;
+  auto* row = static_cast<unsigned char*>(destination);
+  for (int y = 0; y < rows; ++y, row += pitch) {
+    if (offset + per_row >= length)
+      offset = 0;
+    auto* pixels = reinterpret_cast<uint32_t*>(row);
+    for (size_t x = 0; x < per_row; ++x) {
+      // A row longer than the whole table goes round it.
+      const uint32_t b = noise[(offset + x) % length];
+      pixels[x] = 0xFF000000u | b << 16 | b << 8 | b;
+    }
+    offset += per_row;
+  }
+}
+
 RendererSelection& GetRendererSelection() {
   static RendererSelection selection;
   return selection;

@@ -35,6 +35,11 @@ inline constexpr int kDitherNoiseSize = 256;
 const uint8_t* GetDitherNoise();
 void FreeDitherNoise();
 bool HasDitherNoise();
+// Fills |rows| rows of |pixels_per_row| opaque grey pixels (0xFFbbbbbb)
+// from the noise table, row after row along it and from its start again
+// when a row would reach its end; |destination| advances by |pitch| bytes
+// per row. The back ends make their noise textures with it.
+void FillNoiseArgb(int pixels_per_row, void* destination, int rows, int pitch);
 
 // Which back end draws new windows: decided by the renderer choice of the
 // platform forms (src/win/renderer_choice.h), read by the windows. The
