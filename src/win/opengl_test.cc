@@ -42,7 +42,9 @@ std::string ExtensionString() {
 
 }  // namespace
 
-std::string RunOpenGLTest(bool* has_opengl_12) {
+std::string RunOpenGLTest(bool* has_opengl_12, bool* made_context) {
+  if (made_context)
+    *made_context = false;
   HINSTANCE module = GetPluginModuleHandle();
   WNDCLASSEXW info{};
   if (!GetClassInfoExW(module, kTestWindowClass, &info)) {
@@ -75,6 +77,8 @@ std::string RunOpenGLTest(bool* has_opengl_12) {
   if (context && wglGetCurrentContext() == context) {
     extensions = ExtensionString();
     version_ok = HasOpenGL12();
+    if (made_context)
+      *made_context = true;
   }
   if (has_opengl_12)
     *has_opengl_12 = version_ok;
