@@ -10,6 +10,7 @@
 #include "platform/win32/user.h"
 #include "src/core/render/bitmap.h"
 #include "src/core/render/multisample_level.h"
+#include "src/core/render/noise_bytes.h"
 #include "src/core/render/render_resource_registry.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/texture_limits.h"

@@ -2,7 +2,8 @@
 
 // The rendering services that process start-up brings up and shutdown
 // trims: the default font family, the fallback font list, the FreeType
-// library handle, the dither-noise table, and the renderer choice's result.
+// library handle and the renderer choice's result (the noise bytes are in
+// noise_bytes.h).
 // A first form: the renderer issues replace what is noted as a stand-in.
 //
 // Threading: the application thread only.
@@ -28,18 +29,6 @@ bool InitFontLibrary();
 // Appends the fallback families to the text services' list (once).
 void RegisterFallbackFonts();
 const std::vector<std::string>& GetFallbackFontFamilies();
-
-// The table of pseudo-random bytes (kDitherNoiseSize squared), built on
-// first use; FreeDitherNoise drops it so the next use builds it again.
-inline constexpr int kDitherNoiseSize = 256;
-const uint8_t* GetDitherNoise();
-void FreeDitherNoise();
-bool HasDitherNoise();
-// Fills |rows| rows of |pixels_per_row| opaque grey pixels (0xFFbbbbbb)
-// from the noise table, row after row along it and from its start again
-// when a row would reach its end; |destination| advances by |pitch| bytes
-// per row. The back ends make their noise textures with it.
-void FillNoiseArgb(int pixels_per_row, void* destination, int rows, int pitch);
 
 // Which back end draws new windows: decided by the renderer choice of the
 // platform forms (src/win/renderer_choice.h), read by the windows. The
