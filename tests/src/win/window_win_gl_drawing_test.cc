@@ -295,6 +295,52 @@ TEST_F(GlDrawing, AMeshWithoutBufferObjectsDrawsTheSameFromClientArrays) {
   OnApp([&] { owned.reset(); });
 }
 
+// The wall's effects draw their backgrounds with DrawTextureRect through a
+// vertex program that takes the points as clip coordinates; here the
+// fragment program shows the texture coordinates as red and green.
+TEST_F(GlDrawing, ATextureRectRunsItsCornersFromZeroToOne) {
+  ASSERT_TRUE(scene->ok());
+  std::unique_ptr<GpuProgram> vertex, fragment;
+  OnApp([&] {
+    vertex = scene->window()->CreateGpuProgram(
+        {"arbvp1",
+         "!!ARBvp1.0\nMOV result.position, vertex.position;\nMOV result.texcoord[0], vertex.texcoord[0];\nEND\n",
+         {}});
+    fragment = scene->window()->CreateGpuProgram(
+        {"arbfp1", "!!ARBfp1.0\nMOV result.color, fragment.texcoord[0];\nMOV result.color.zw, 1;\nEND\n", {}});
+  });
+  ASSERT_TRUE(vertex && fragment);
+  bool coordinates_left_on = true;
+  const RgbaImage frame = scene->Frame([&](WindowWinGL& w) {
+    w.Clear(0, 0, 0, 1);
+    vertex->Bind();
+    fragment->Bind();
+    // The lower-left quarter of the view.
+    w.DrawTextureRect(-1, -1, 0, 0);
+    vertex->Unbind();
+    fragment->Unbind();
+    coordinates_left_on = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+  });
+  EXPECT_FALSE(coordinates_left_on) << "the client state is restored";
+  struct Probe {
+    int x, y;
+    float u, v;
+  };
+  // Window pixels: the quarter spans x 0 to 80 and y 48 to 96 (from the top).
+  const Probe probes[] = {{0, 95, 0, 0}, {79, 95, 1, 0}, {0, 48, 0, 1}, {79, 48, 1, 1}, {40, 72, 0.5f, 0.5f}};
+  for (const Probe& p : probes) {
+    SCOPED_TRACE("pixel (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+    EXPECT_NEAR(frame.At(p.x, p.y)[0], 255 * p.u, 5);
+    EXPECT_NEAR(frame.At(p.x, p.y)[1], 255 * p.v, 5);
+    EXPECT_EQ(frame.At(p.x, p.y)[2], 255);
+  }
+  EXPECT_EQ(frame.At(100, 20)[2], 0) << "nothing outside the rectangle";
+  OnApp([&] {
+    vertex.reset();
+    fragment.reset();
+  });
+}
+
 // A 64 x 64 mipmapped bitmap whose level 0 is red and level 1 blue (the
 // other levels scaled from level 0, so red too).
 BitmapPtr TwoColourMipmaps() {
