@@ -74,7 +74,8 @@ void GpuProgramGL::ReleaseDeviceObjects() {
   parameters_.clear();
 }
 
-void GpuProgramGL::SetParameter4f(std::string_view name, float x, float y, float z, float w) {
+template <typename Write>
+void GpuProgramGL::ForEachRegister(std::string_view name, Write write) {
   if (!name_)
     return;
   auto it = parameters_.find(name);
@@ -86,26 +87,19 @@ void GpuProgramGL::SetParameter4f(std::string_view name, float x, float y, float
   glBindProgramARB(target_, name_);
   for (int32_t index : {it->second.first, it->second.second}) {
     if (index != -1)
-      glProgramLocalParameter4fARB(target_, static_cast<GLuint>(index), x, y, z, w);
+      write(static_cast<GLuint>(index));
   }
 }
 
+void GpuProgramGL::SetParameter4f(std::string_view name, float x, float y, float z, float w) {
+  ForEachRegister(name, [&](GLuint index) { glProgramLocalParameter4fARB(target_, index, x, y, z, w); });
+}
+
 void GpuProgramGL::SetParameterMatrix(std::string_view name, const float (&m)[16]) {
-  if (!name_)
-    return;
-  auto it = parameters_.find(name);
-  if (it == parameters_.end())
-    return;
-  WindowWinGL::ContextScope scope(owner_);
-  if (!scope.ok())
-    return;
-  glBindProgramARB(target_, name_);
-  for (int32_t index : {it->second.first, it->second.second}) {
-    if (index == -1)
-      continue;
-    for (int row = 0; row < 4; ++row)
-      glProgramLocalParameter4fvARB(target_, static_cast<GLuint>(index + row), &m[4 * row]);
-  }
+  ForEachRegister(name, [&](GLuint index) {
+    for (GLuint row = 0; row < 4; ++row)
+      glProgramLocalParameter4fvARB(target_, index + row, &m[4 * row]);
+  });
 }
 
 void GpuProgramGL::SetParameterArray(int first, const float* data, int count) {

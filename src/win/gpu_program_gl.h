@@ -43,6 +43,11 @@ class GpuProgramGL : public GpuProgram {
   const std::string& compile_error() const { return compile_error_; }
 
  private:
+  // Calls |write| (register index) for each register of the named
+  // parameter, with the program bound; nothing for an unknown name.
+  template <typename Write>
+  void ForEachRegister(std::string_view name, Write write);
+
   WindowWinGL* owner_;
   uint32_t target_;
   uint32_t name_ = 0;

@@ -42,6 +42,17 @@ std::string ExtensionString() {
 
 }  // namespace
 
+PIXELFORMATDESCRIPTOR WindowPixelFormatDescriptor() {
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 24;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  return pfd;
+}
+
 std::string RunOpenGLTest(bool* has_opengl_12, bool* made_context) {
   if (made_context)
     *made_context = false;
@@ -62,12 +73,7 @@ std::string RunOpenGLTest(bool* has_opengl_12, bool* made_context) {
   if (!window)
     return std::string();
   HDC dc = GetDC(window);
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = sizeof pfd;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 24;
+  const PIXELFORMATDESCRIPTOR pfd = WindowPixelFormatDescriptor();
   const int format = ChoosePixelFormat(dc, &pfd);
   SetPixelFormat(dc, format, &pfd);
   HGLRC context = wglCreateContext(dc);

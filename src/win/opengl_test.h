@@ -9,7 +9,13 @@
 
 #include <string>
 
+#include "platform/win32/wgl.h"
+
 namespace lumetra {
+
+// The pixel format every OpenGL window asks for first: double-buffered
+// RGBA with 24 colour bits, nothing else, on the main plane.
+PIXELFORMATDESCRIPTOR WindowPixelFormatDescriptor();
 
 // The window system's extension string ("" when no context could be made);
 // |has_opengl_12|, when given, receives whether the version is 1.2 or later

@@ -206,13 +206,7 @@ void WindowWinGL::CreateContext() {
     FailContext(nullptr, "the window has no device context");
     return;
   }
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = sizeof pfd;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 24;
-  pfd.iLayerType = PFD_MAIN_PLANE;
+  const PIXELFORMATDESCRIPTOR pfd = WindowPixelFormatDescriptor();
   const int format = ChoosePixelFormatFor(dc, pfd);
   if (format == 0) {
     FailContext(dc, "no pixel format (the display offers no OpenGL visual)");

@@ -174,6 +174,10 @@ class WindowWinGL : public WindowWin, public OpenGLContext {
   // Records why no context was made, for the log and the caller.
   void FailContext(HDC dc, const std::string& why);
   void CreateNoiseTexture();
+  // The image quad, with a colour per corner when |colors| is given (else
+  // in the current colour).
+  void DrawImageQuadWith(const Quad& quad, Bitmap* image, const TextureQuad& tex,
+                         const Color (*colors)[4]);
   void PublishShaderProfiles();
   void SelectTextureUnit(int unit);
   // The pixel format to use on |dc|, with multisampling when asked for and

@@ -299,6 +299,15 @@ void WindowWinGL::DrawGradientQuad(const Quad& quad, const Color (&colors)[4]) {
 
 void WindowWinGL::DrawImageQuadColored(const Quad& quad, Bitmap* image, const TextureQuad& tex,
                                        const Color (&colors)[4]) {
+  DrawImageQuadWith(quad, image, tex, &colors);
+}
+
+void WindowWinGL::DrawImageQuad(const Quad& quad, Bitmap* image, const TextureQuad& tex) {
+  DrawImageQuadWith(quad, image, tex, nullptr);
+}
+
+void WindowWinGL::DrawImageQuadWith(const Quad& quad, Bitmap* image, const TextureQuad& tex,
+                                    const Color (*colors)[4]) {
   ApplyTransform();
   if (!image)
     return;
@@ -310,13 +319,15 @@ void WindowWinGL::DrawImageQuadColored(const Quad& quad, Bitmap* image, const Te
     return;
   const TextureQuad uv = ToTextureCoordinates(*image, tex);
   float rgba[16];
-  for (int v = 0; v < 4; ++v) {
-    Channels(colors[v], &rgba[4 * v]);
-    for (int i = 0; i < 4; ++i)
-      rgba[4 * v + i] *= opacity;
+  if (colors) {
+    for (int v = 0; v < 4; ++v) {
+      Channels((*colors)[v], &rgba[4 * v]);
+      for (int i = 0; i < 4; ++i)
+        rgba[4 * v + i] *= opacity;
+    }
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, rgba);
   }
-  glEnableClientState(GL_COLOR_ARRAY);
-  glColorPointer(4, GL_FLOAT, 0, rgba);
   glVertexPointer(3, GL_FLOAT, 0, quad.v);
   glTexCoordPointer(2, GL_FLOAT, 0, uv.uv);
   if (bound_textures[1]) {
@@ -325,29 +336,10 @@ void WindowWinGL::DrawImageQuadColored(const Quad& quad, Bitmap* image, const Te
     SelectTextureUnit(0);
   }
   glDrawArrays(GL_QUADS, 0, 4);
-  glDisableClientState(GL_COLOR_ARRAY);
-  glColor4fv(current_color_);
-}
-
-void WindowWinGL::DrawImageQuad(const Quad& quad, Bitmap* image, const TextureQuad& tex) {
-  ApplyTransform();
-  if (!image)
-    return;
-  float width = 0, height = 0;
-  if (image->flags() & Bitmap::kMipmapped)
-    ProjectedQuadSize(quad, &width, &height);
-  const float none[4] = {};
-  if (!BindImage(width, height, tex, image, none))
-    return;
-  const TextureQuad uv = ToTextureCoordinates(*image, tex);
-  glVertexPointer(3, GL_FLOAT, 0, quad.v);
-  glTexCoordPointer(2, GL_FLOAT, 0, uv.uv);
-  if (bound_textures[1]) {
-    SelectTextureUnit(1);
-    glTexCoordPointer(2, GL_FLOAT, 0, uv.uv);
-    SelectTextureUnit(0);
+  if (colors) {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4fv(current_color_);
   }
-  glDrawArrays(GL_QUADS, 0, 4);
 }
 
 void WindowWinGL::DrawImage(const Quad& quad, Bitmap* bitmap) {
