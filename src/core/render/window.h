@@ -77,9 +77,10 @@ class Window : public Preferences::Listener, public Aligned<16> {
   virtual void DrawMesh(VertexBufferInstance* instance, Bitmap* image) = 0;
   // Only the OpenGL back end draws render buffers, makes GPU programs and
   // render buffers and draws texture rectangles; the others do nothing.
-  // The render buffer's colour texture over the four points, corners (0, 1),
-  // (1, 1), (1, 0), (0, 0) in quad order: points in clip coordinates under
-  // a pass-through program, whose lower-left point is the top in clip space.
+  // The render buffer's colour texture over the four points, texture
+  // corners (0, 1), (1, 1), (1, 0), (0, 0) in point order: the first point
+  // shows the buffer's top-left. The wall passes (-1, 1), (1, 1), (1, -1),
+  // (-1, -1) in clip coordinates, drawn through its effect's programs.
   virtual void DrawTexturedArray(const Quad& /*points*/, RenderBuffer* /*buffer*/) {}
   virtual void DrawImageQuadColored(const Quad& quad, Bitmap* image, const TextureQuad& tex,
                                     const Color (&colors)[4]) = 0;
