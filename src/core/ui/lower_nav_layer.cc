@@ -1,7 +1,7 @@
 #include "src/core/ui/lower_nav_layer.h"
 
 #include "src/core/app/shared_service_mgr.h"
-#include "src/core/ui/float_text.h"
+#include "src/core/app/string_utils.h"
 
 namespace lumetra {
 

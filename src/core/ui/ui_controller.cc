@@ -26,7 +26,6 @@
 #include "src/core/service/stats_log_updater.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/feed_controller.h"
-#include "src/core/ui/float_text.h"
 #include "src/core/ui/focus_chain.h"
 #include "src/core/ui/hud_layer.h"
 #include "src/core/ui/interactive_mode_mgr.h"

@@ -1,7 +1,7 @@
 #include "src/core/ui/upper_nav_layer.h"
 
 #include "src/core/app/shared_service_mgr.h"
-#include "src/core/ui/float_text.h"
+#include "src/core/app/string_utils.h"
 #include "src/core/ui/ui_controller.h"
 
 namespace lumetra {
