@@ -44,6 +44,8 @@ void WallView::OnApp(const std::function<void()>& fn) {
 
 void WallView::Open() {
   OnApp([this] { ASSERT_TRUE(ui->SetupUI(nullptr, LmRect())); });
+  // The first frame sets the frame clock to the manual one.
+  Tick(0);
 }
 
 void WallView::Tick(double seconds) {
