@@ -48,7 +48,7 @@ bool MainLayer::keyDown(const InputEvent& event) {
     case kKeyEscape:
       if (alt)
         hud.SetToolbarsHidden(!hud.toolbarsHidden, true);
-      else if (window && window->placement_mode == 1)
+      else if (window && window->placement_mode == UIController::kFullScreenPlacement)
         controller->ToggleFullScreen();
       return true;
     default:

@@ -9,6 +9,7 @@
 #include "src/core/account/login_manager.h"
 #include "src/core/app/application_thread.h"
 #include "src/core/app/file_utils.h"
+#include "src/core/app/local_read_scope.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/screen.h"
 #include "src/core/app/shared_service_mgr.h"
@@ -377,7 +378,13 @@ void UIController::OpenUrlInBrowser(const std::u16string& url, bool new_tab, boo
     });
   }
   if (StartsWith(url, kFilePrefix)) {
-    ShowInExplorer(FileUrlToPath(url));
+    // Links come from feeds, layouts and pages: only a file the shown feed
+    // may read itself (a local folder's, the person's own) is shown, in its
+    // folder, and never opened.
+    const ContentFeedPtr& feed = feedController->GetCurrentFeed();
+    const std::u16string allowed = feed ? feed->GetLocalReadScope().ResolveAllowedFile(url) : u"";
+    if (!allowed.empty())
+      ShowInExplorer(FileUrlToPath(allowed));
     return;
   }
   if (g_host)

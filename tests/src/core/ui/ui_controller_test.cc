@@ -11,6 +11,7 @@
 #include "platform/win32/shell.h"
 #include "src/core/account/login_manager.h"
 #include "src/core/app/preference_keys.h"
+#include "src/core/app/local_read_scope.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/string_utils.h"
@@ -194,32 +195,20 @@ TEST_F(WallView, StartFullScreenFlipsTheFlagOnceTheWindowIsShown) {
 
 // Where URLs go.
 
-TEST_F(WallView, UrlsGoToFeedsLayoutsTheBrowserOrTheFileManager) {
+TEST_F(WallView, UrlsGoToFeedsLayoutsOrTheBrowser) {
   Open();
-  fs::path picture = profile.root() / "pictures" / "p.jpg";
-  fs::create_directories(picture.parent_path());
-  std::ofstream(picture) << "x";
-  std::vector<std::vector<std::string>> file_manager;
-  ovp::SetFileManagerOpenerForTesting([&](const std::vector<std::string>& argv) {
-    file_manager.push_back(argv);
-    return true;
-  });
-  const std::u16string file_url = u"file://" + picture.u16string();
-
   struct Case {
     std::u16string url;
     std::u16string feed;     // the current feed's address afterwards
     std::u16string layout;   // the layout manager's address afterwards
     std::u16string browser;  // what the browser was asked to open
     int feature_uses;        // feed-or-layout uses recorded
-    bool file_manager;
   } cases[] = {
-      {u"feed:http://127.0.0.1:9/a.xml", u"http://127.0.0.1:9/a.xml", u"", u"", 1, false},
-      {u"jsfeed:http://127.0.0.1:9/s.js", u"http://127.0.0.1:9/s.js", u"", u"", 1, false},
-      {u"FEED:http://127.0.0.1:9/b.xml", u"", u"", u"FEED:http://127.0.0.1:9/b.xml", 0, false},
-      {u"layout:channels/top", u"", u"channels/top", u"", 1, false},
-      {u"http://photos.example/p/1", u"", u"", u"http://photos.example/p/1", 0, false},
-      {file_url, u"", u"", u"", 0, true},
+      {u"feed:http://127.0.0.1:9/a.xml", u"http://127.0.0.1:9/a.xml", u"", u"", 1},
+      {u"jsfeed:http://127.0.0.1:9/s.js", u"http://127.0.0.1:9/s.js", u"", u"", 1},
+      {u"FEED:http://127.0.0.1:9/b.xml", u"", u"", u"FEED:http://127.0.0.1:9/b.xml", 0},
+      {u"layout:channels/top", u"", u"channels/top", u"", 1},
+      {u"http://photos.example/p/1", u"", u"", u"http://photos.example/p/1", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.url.begin(), c.url.end()));
@@ -227,7 +216,6 @@ TEST_F(WallView, UrlsGoToFeedsLayoutsTheBrowserOrTheFileManager) {
       ui->GetFeedController()->ClearFeed();
       ui->GetLayoutManager()->CloseLayout();
       host.opened.clear();
-      file_manager.clear();
       const int32_t uses = SharedStatsLog::Instance().GetFeatureUseCount(kFeatureFeedOrLayoutUrl);
       ui->OpenLink(c.url, u"");
       const ContentFeedPtr& feed = ui->GetFeedController()->GetCurrentFeed();
@@ -243,13 +231,57 @@ TEST_F(WallView, UrlsGoToFeedsLayoutsTheBrowserOrTheFileManager) {
       }
       EXPECT_EQ(SharedStatsLog::Instance().GetFeatureUseCount(kFeatureFeedOrLayoutUrl),
                 uses + c.feature_uses);
-      EXPECT_EQ(!file_manager.empty(), c.file_manager);
     });
   }
+  OnApp([&] { ui->close(); });
+}
+
+TEST_F(WallView, AFileLinkShowsItsFolderOnlyForAFeedThatMayReadIt) {
+  Open();
+  const fs::path pictures = profile.root() / "pictures";
+  const fs::path picture = pictures / "p.jpg";
+  fs::create_directories(pictures);
+  std::ofstream(picture) << "x";
+  const std::u16string file_url = u"file://" + picture.u16string();
+  std::vector<std::vector<std::string>> file_manager;
+  ovp::SetFileManagerOpenerForTesting([&](const std::vector<std::string>& argv) {
+    file_manager.push_back(argv);
+    return true;
+  });
+  struct Case {
+    const char* name;
+    LocalReadScope scope;
+    bool shown;
+  } cases[] = {
+      {"a feed from outside", LocalReadScope(), false},
+      {"the person's own folder", LocalReadScope::ForFolder(u"file://" + pictures.u16string()), true},
+      {"another folder", LocalReadScope::ForFolder(u"file://" + (profile.root() / "other").u16string()),
+       false},
+  };
+  fs::create_directories(profile.root() / "other");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    file_manager.clear();
+    OnApp([&] {
+      ContentFeedPtr feed = ContentFeed::Create(
+          u"file://" + (pictures / "feed.xml").u16string(), ContentSources::kRss, c.scope);
+      if (!feed)
+        feed = MakeFeed(u"http://photos.example/feed.xml");
+      ui->GetFeedController()->SetFeed(feed);
+      host.opened.clear();
+      ui->OpenLink(file_url, u"");
+      EXPECT_TRUE(host.opened.empty()) << "a file is never opened in the browser";
+      ui->GetFeedController()->ClearFeed();
+    });
+    if (c.shown) {
+      ASSERT_EQ(file_manager.size(), 1u);
+      EXPECT_EQ(file_manager[0], (std::vector<std::string>{"xdg-open", pictures.string()}))
+          << "the picture's folder is shown; the picture is not opened";
+    } else {
+      EXPECT_TRUE(file_manager.empty());
+    }
+  }
   ovp::SetFileManagerOpenerForTesting(nullptr);
-  ASSERT_EQ(file_manager.size(), 1u);
-  EXPECT_EQ(file_manager[0], (std::vector<std::string>{"xdg-open", picture.parent_path().string()}))
-      << "the picture's folder is shown; the picture is not opened";
   OnApp([&] { ui->close(); });
 }
 
