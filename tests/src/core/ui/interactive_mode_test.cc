@@ -14,15 +14,8 @@ namespace lumetra {
 namespace {
 
 using ovtest::RecordingWindow;
+using ovtest::KeyDown;
 using ovtest::WallView;
-
-InputEvent Key(uint16_t key) {
-  InputEvent event;
-  event.type = kEventKey;
-  event.down = true;
-  event.key = key;
-  return event;
-}
 
 // The wall shown, with every state the interactive-mode signal carries.
 class InteractiveMode : public WallView, public has_slots {
@@ -98,7 +91,7 @@ TEST_F(InteractiveMode, KeysTurnItOnAndAreUsedUpOnceOn) {
     OnApp([&] {
       mode()->SetInteractive(c.active_before);
       states.clear();
-      EXPECT_EQ(mode()->HandleKeyDown(Key(c.key)), c.used);
+      EXPECT_EQ(mode()->HandleKeyDown(KeyDown(c.key)), c.used);
       EXPECT_EQ(mode()->active, c.active_after);
       if (c.active_after != c.active_before)
         EXPECT_EQ(states, std::vector<bool>{c.active_after});

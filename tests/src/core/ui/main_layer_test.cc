@@ -19,16 +19,8 @@
 namespace lumetra {
 namespace {
 
+using ovtest::KeyDown;
 using ovtest::WallView;
-
-InputEvent Key(uint16_t key, int modifiers = 0) {
-  InputEvent event;
-  event.type = kEventKey;
-  event.down = true;
-  event.key = key;
-  event.modifiers = modifiers;
-  return event;
-}
 
 // A window with the wall shown and one focusable control in the overlay.
 class MainLayerKeys : public WallView {
@@ -85,7 +77,7 @@ TEST_F(MainLayerKeys, TheRootKeyTable) {
       shown->placement_mode = c.placement;
       const bool hidden_before = main()->hud.toolbarsHidden;
       const bool full_screen_before = ui->is_full_screen();
-      EXPECT_EQ(main()->keyDown(Key(c.key, c.modifiers)), c.used);
+      EXPECT_EQ(main()->keyDown(KeyDown(c.key, c.modifiers)), c.used);
       EXPECT_EQ(main()->hud.toolbarsHidden != hidden_before, c.toggles_toolbars);
       EXPECT_EQ(ui->is_full_screen() != full_screen_before, c.leaves_full_screen);
       if (c.leaves_full_screen)
@@ -109,7 +101,7 @@ TEST_F(MainLayerKeys, TabWithNothingFocusableLeavesFocusCleared) {
   OnApp([&] {
     control->RemoveFromParent();
     Window* shown = ui->GetWindow();
-    EXPECT_TRUE(main()->keyDown(Key(kKeyTab)));
+    EXPECT_TRUE(main()->keyDown(KeyDown(kKeyTab)));
     EXPECT_EQ(shown->focused_layer, nullptr);
   });
 }
@@ -125,20 +117,20 @@ TEST_F(MainLayerKeys, NoKeyIsHandledWhileTheDisplaysSwitch) {
     ui->ShowDetail();
     ASSERT_EQ(main()->content.transition_state(), ContentLayer::kTransitionRunning);
     const bool hidden_before = main()->hud.toolbarsHidden;
-    EXPECT_FALSE(main()->keyDown(Key(kKeyF8)));
+    EXPECT_FALSE(main()->keyDown(KeyDown(kKeyF8)));
     EXPECT_EQ(main()->hud.toolbarsHidden, hidden_before);
   });
   Tick(5);
   OnApp([&] {
     ASSERT_EQ(main()->content.transition_state(), ContentLayer::kTransitionNone);
-    EXPECT_TRUE(main()->keyDown(Key(kKeyF8)));
+    EXPECT_TRUE(main()->keyDown(KeyDown(kKeyF8)));
   });
 }
 
 TEST_F(MainLayerKeys, APressOnTheBackgroundDropsFocusAndCapturesThePointer) {
   OnApp([&] {
     Window* shown = ui->GetWindow();
-    ASSERT_TRUE(main()->keyDown(Key(kKeyTab)));
+    ASSERT_TRUE(main()->keyDown(KeyDown(kKeyTab)));
     ASSERT_EQ(shown->focused_layer, control.get());
     shown->HandleMouseButton(NativeEvent{}, true, 0, 1, 0, shown->bounds.width / 2,
                              shown->bounds.height / 2);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "src/core/render/input_event.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/ui_controller_host.h"
 #include "tests/support/fresh_profile.h"
@@ -41,6 +42,16 @@ class RecordingUIHost : public lumetra::UIControllerHost {
   std::vector<bool> notices;
   std::vector<Opened> opened;
 };
+
+// A key press as the window hands it to the layers.
+inline lumetra::InputEvent KeyDown(uint16_t key, int modifiers = 0) {
+  lumetra::InputEvent event;
+  event.type = lumetra::kEventKey;
+  event.down = true;
+  event.key = key;
+  event.modifiers = modifiers;
+  return event;
+}
 
 class WallView : public ::testing::Test {
  protected:
