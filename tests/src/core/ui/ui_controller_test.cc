@@ -21,6 +21,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/core/service/stats_log_updater.h"
 #include "src/core/ui/content_layer.h"
+#include "src/core/ui/drag_pane.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/focus_chain.h"
 #include "src/core/ui/hud_layer.h"
@@ -338,6 +339,41 @@ TEST_F(WallView, ControlHeldInFullScreenLeavesItThenOpensABackgroundTab) {
     });
   }
   OnApp([&] { ui->close(); });
+}
+
+// Item drags.
+
+TEST_F(WallView, AnItemDragCarriesTheItemAndItsPictureUnderThePointer) {
+  Open();
+  OnApp([&] {
+    ContentFeedPtr feed = MakeFeed(u"http://photos.example/feed.xml");
+    ui->GetFeedController()->SetFeed(feed);
+    ContentItemPtr item = feed->FindItemByGuid(u"c");
+    BitmapPtr picture = Bitmap::CreateFilled(300, 200, 0, 0, 1, 1);
+    ui->BeginItemDrag(item, picture);
+
+    DragPane& pane = ui->GetMainLayer()->dragPane;
+    EXPECT_EQ(window()->captured_layer, &pane);
+    ASSERT_TRUE(pane.dragInfo && pane.imageLayer);
+    EXPECT_EQ(pane.imageLayer->bitmap, picture);
+    EXPECT_FLOAT_EQ(pane.imageLayer->anchor_x, 0.5f);
+    EXPECT_FLOAT_EQ(pane.imageLayer->anchor_y, 0.5f);
+    EXPECT_EQ(pane.imageLayer->bounds, (LmRect{0, 0, 120, 120}));
+    auto* carried = dynamic_cast<DragAttachmentT<ContentItemPtr>*>(
+        pane.dragInfo->attachments[kDragTypeContentItem].get());
+    auto* image = dynamic_cast<DragAttachmentT<BitmapPtr>*>(
+        pane.dragInfo->attachments[kDragTypeImage].get());
+    ASSERT_TRUE(carried && image);
+    EXPECT_EQ(carried->value, item);
+    EXPECT_EQ(image->value, picture);
+    EXPECT_EQ(ui->GetDragListener()->events_seen, 1) << "the drag's start reached the listener";
+    const auto& events = ui->GetStatsLog()->events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, StatsLog::kItemEvent);
+    EXPECT_EQ(events.back().id, kItemDrag);
+    EXPECT_EQ(events.back().item, item);
+    ui->close();
+  });
 }
 
 // Settings read by the back ends.
