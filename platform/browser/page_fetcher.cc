@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include <curl/curl.h>
@@ -76,6 +77,19 @@ std::string PercentDecode(const std::string& text) {
 }
 
 std::atomic<int64_t> g_timeout_ms{PageFetcher::kTimeoutSeconds * 1000};
+
+struct ConnectTo {
+  std::mutex lock;
+  std::vector<std::string> entries;
+};
+ConnectTo& ConnectToEntries() {
+  static auto* entries = new ConnectTo;
+  return *entries;
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
 
 FetchResult Failed(FetchResult result, FetchFailure failure, std::string error) {
   result.ok = false;
@@ -192,6 +206,21 @@ FetchResult FetchHttp(const std::string& url) {
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "orvella-browser");
+  std::unique_ptr<curl_slist, SlistDeleter> connect_to;
+  {
+    ConnectTo& mapped = ConnectToEntries();
+    std::lock_guard<std::mutex> hold(mapped.lock);
+    curl_slist* list = nullptr;
+    for (const std::string& entry : mapped.entries) {
+      curl_slist* grown = curl_slist_append(list, entry.c_str());
+      if (!grown)
+        break;
+      list = grown;
+    }
+    connect_to.reset(list);
+  }
+  if (connect_to)
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECT_TO, connect_to.get());
   const auto deadline = std::chrono::steady_clock::now() + PageFetcher::Timeout();
   std::set<std::string> visited;
   std::string address = url;
@@ -283,6 +312,12 @@ std::string PageFetcher::Resolve(const std::string& base, const std::string& ref
 
 void PageFetcher::SetTimeout(std::chrono::milliseconds timeout) {
   g_timeout_ms = std::max<int64_t>(1, timeout.count());
+}
+
+void PageFetcher::SetConnectTo(const std::vector<std::string>& entries) {
+  ConnectTo& mapped = ConnectToEntries();
+  std::lock_guard<std::mutex> hold(mapped.lock);
+  mapped.entries = entries;
 }
 
 std::chrono::milliseconds PageFetcher::Timeout() {

@@ -1,17 +1,16 @@
 #pragma once
 
-// The shared placeholder layout document that the content area hands to
-// the layouts its layout set leaves out. A first form: a document without
-// nodes, made in code; reading the placeholder text with the document
-// reader comes with the layout passes, which own it.
-//
-// Threading: the application thread only.
+// The placeholder layout document: a window whose root is one empty box.
+// The content layer shows it in layout layers that have no layout of their
+// own. Application thread only.
 
 #include "src/core/layout/ov_layout.h"
 
 namespace orvella_layout {
 
-// The same document every time, kept for the life of the process.
+// A new shared reference to the one placeholder, read on first use and kept
+// for the life of the process; empty (and tried again on the next call) if
+// it could not be read.
 OvLayoutPtr EmptyLayoutDocument();
 
 }  // namespace orvella_layout

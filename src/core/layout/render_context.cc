@@ -57,4 +57,18 @@ TextMeasurement DefaultMeasurementRenderContext::MeasureText(const std::string& 
   return m;
 }
 
+bool FontFamilyHasFont(const std::string& family) {
+  TextStyle style;
+  style.family_set = true;
+  style.family = family;
+  lumetra::AtlasFont* font = lumetra::AtlasFont::Get(style);
+  if (!font)
+    return false;
+  // A registry that substitutes another family for one it lacks has no
+  // font of this family.
+  const bool same = font->style().family == family;
+  lumetra::AtlasFont::Release(font);
+  return same;
+}
+
 }  // namespace orvella_layout
