@@ -74,6 +74,7 @@ PluginIE* PluginIE::Instance() {
   if (published != candidate)
     return static_cast<PluginIE*>(published);
   made.release();  // lives until the process ends
+  SetUIControllerHost(candidate);
   SetResourcePathResolver(&ResolveResource);
   SetTopLevelWindowSource([] { return PluginIE::Instance()->GetTopLevelWindow(); });
   SetSupportPageOpener([](const std::u16string& url) {

@@ -30,6 +30,7 @@
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/cookie_jar.h"
 #include "src/core/service/stats_log.h"
+#include "src/core/ui/ui_controller.h"
 #include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/launch_button_handler.h"
@@ -41,6 +42,7 @@
 #include "tests/support/fresh_profile.h"
 #include "tests/support/image_files.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/recording_window.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -239,6 +241,44 @@ TEST_F(PluginIETest, TheButtonStandsOverThePictureWhereTheScreenShowsIt) {
     EXPECT_EQ(button->right - button->left, 32);
     EXPECT_EQ(button->bottom - button->top, 24);
   });
+}
+
+TEST_F(PluginIETest, NoButtonIsOfferedOverThePageWhileTheWallIsShown) {
+  const std::string page_url = server_.Url("/photos.html");
+  const int tab = browser_->OpenTab(page_url);
+  ASSERT_TRUE(WaitUntilLaunchable(page_url));
+  auto* button = static_cast<LaunchButtonWin*>(LaunchButton::Instance());
+  std::unique_ptr<ovtest::RecordingWindow> wall_window;
+  ovtest::RunOnAppThread([&] {
+    UIController::SetWindowMakerForTesting(
+        [&](const LmRect& bounds, WindowController* controller, std::shared_ptr<Screen>, int mode,
+            HWND) -> Window* {
+          wall_window = std::make_unique<ovtest::RecordingWindow>(controller);
+          wall_window->bounds = bounds;
+          wall_window->placement_mode = mode;
+          return wall_window.get();
+        });
+    UIController* ui = PluginIE::Instance()->GetUIController();
+    ASSERT_TRUE(ui);
+    ASSERT_TRUE(ui->SetupUI(nullptr, LmRect()));
+    EXPECT_TRUE(PluginIE::Instance()->IsWallShown());
+  });
+  ASSERT_TRUE(browser_->Hover(tab, "one"));
+  Settle();
+  ovtest::RunOnAppThread([&] {
+    EXPECT_FALSE(button->shown);
+    PluginIE::Instance()->GetUIController()->close();
+    EXPECT_FALSE(PluginIE::Instance()->IsWallShown());
+    UIController::SetWindowMakerForTesting(nullptr);
+  });
+  ASSERT_TRUE(browser_->Hover(tab, "text"));
+  ASSERT_TRUE(browser_->Hover(tab, "one"));
+  Settle();
+  ovtest::RunOnAppThread([&] {
+    EXPECT_TRUE(button->shown) << "offered again once the wall closed";
+    PluginIE::Instance()->SetHoverElement(PluginIE::Instance()->hover_page(), nullptr);
+  });
+  ovtest::RunOnAppThreadAndFlush([&] { wall_window.reset(); });
 }
 
 TEST_F(PluginIETest, TheHoverStaysWhileThePointerIsOnTheButton) {

@@ -1,6 +1,8 @@
 #pragma once
 
-// Showing a file to the user in the file manager. Application thread only.
+// Showing a file to the user in the file manager. Declared here for the
+// interface, defined with the platform forms (src/win/show_in_explorer.cc).
+// Application thread only.
 
 #include <string>
 
