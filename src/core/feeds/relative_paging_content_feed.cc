@@ -58,8 +58,9 @@ void RelativePagingContentFeed::RequestRange(IndexRange range) {
     ScheduleNextPage();
 }
 
-void RelativePagingContentFeed::LoaderReleased() {
-  runningLoad = nullptr;
+void RelativePagingContentFeed::LoadReleased(uint64_t load) {
+  if (load == runningLoadNumber)
+    runningLoad = nullptr;
 }
 
 void RelativePagingContentFeed::CancelLoading() {
@@ -107,9 +108,10 @@ void RelativePagingContentFeed::LoadNextPage() {
   std::u16string url = NextPageUrl();
   if (!runningLoad && !url.empty()) {
     // The release function holds the feed until the load's last report.
+    const uint64_t load = ++runningLoadNumber;
     runningLoad = DomLoader::Create(
         url, IsHtml(), [this](DomLoaderResults& result) { OnLoaderResult(result); }, 0,
-        [self = shared_from_this()] { self->LoaderReleased(); });
+        [self = shared_from_this(), feed = this, load] { feed->LoadReleased(load); });
     // Only a feed the factory made for a local file has a scope to give.
     runningLoad->AllowLocalRead(GetLocalReadScope());
     // A load that cannot start never reports; end the walk as a failed

@@ -48,7 +48,6 @@ class RelativePagingContentFeed : public ContentFeed {
   ~RelativePagingContentFeed() override;
 
   void RequestRange(IndexRange range) override;
-  void LoaderReleased() override;
   void LoadFromDocument(const DomDocumentPtr& document, const std::u16string& url) override;
 
   // Stops the pause and the running load; what was pending is forgotten.
@@ -98,8 +97,12 @@ class RelativePagingContentFeed : public ContentFeed {
   void OnPageFailed(DomLoaderResults& result);
   void FailPage(const std::u16string& page_url);
   void DropRunningLoad();
+  // The release of load number |load|: only the running load's release
+  // clears it, as a dropped load may be released after the next one began.
+  void LoadReleased(uint64_t load);
 
   DomLoader* runningLoad = nullptr;
+  uint64_t runningLoadNumber = 0;
   std::unique_ptr<AsyncTimer> delayTimer;
   // Parsed pages waiting for the application thread, by load. A load that
   // is cancelled after its parse leaves its page here until the next page

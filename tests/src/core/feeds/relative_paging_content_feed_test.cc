@@ -313,6 +313,23 @@ TEST_F(PagedFeed, CancelDuringThePauseStopsTheWalk) {
   EXPECT_EQ(Requests("/2.xml"), 1u);
 }
 
+TEST_F(PagedFeed, ADroppedLoadReleasedLateLeavesTheNextLoadRunning) {
+  Response slow = Feed(Page("one", 20));
+  slow.delay_ms = 1500;
+  server_.Route("/1.xml", slow);
+  MakeFeed("/1.xml");
+  OnAppThread([&] {
+    feed_->RequestRange({0, 20});
+    // The first load is dropped; its release comes after the next one began.
+    feed_->CancelLoading();
+    feed_->LoadNextPage();
+  });
+  ovtest::FlushQueue(ThreadQueueIE::Instance());
+  EXPECT_TRUE(State().loading) << "the dropped load's release ended the running one";
+  ASSERT_TRUE(WaitForChanges(1));
+  EXPECT_EQ(State().loaded, (IndexRange{0, 20}));
+}
+
 TEST_F(PagedFeed, PreviousPagesGoBeforeTheLoadedItemsInPageOrder) {
   server_.Route("/mid.xml", Feed(Page("mid", 20, "after.xml", "before.xml")));
   server_.Route("/after.xml", Feed(Page("after", 10)));
