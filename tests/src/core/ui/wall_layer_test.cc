@@ -99,14 +99,26 @@ class WallTest : public WallView {
     OnApp([&] { index = IndexOf(wall().selectedCell); });
     return index;
   }
-  // Frames until no thumbnail load runs; false when the deadline passes.
+  // Frames until one starts no thumbnail load and none runs (loads over
+  // loopback may all end inside the frame that started them); false when
+  // the deadline passes.
   bool SettleThumbnails() {
     const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
+    auto held = [this] {
+      size_t n = 0;
+      for (size_t i = 0; i < wall().cell_count(); ++i)
+        n += wall().cell(i)->thumbnail ? 1 : 0;
+      return n;
+    };
     for (;;) {
+      size_t before = 0, after = 0, busy = 0;
+      OnApp([&] { before = held(); });
       Tick(0.016);
-      size_t busy = 0;
-      OnApp([&] { busy = wall().busy_loaders(); });
-      if (busy == 0)
+      OnApp([&] {
+        busy = wall().busy_loaders();
+        after = held();
+      });
+      if (busy == 0 && after == before)
         return true;
       if (std::chrono::steady_clock::now() > until)
         return false;
@@ -332,6 +344,42 @@ TEST_F(WallTest, AFailedThumbnailStillLeavesThePlaceholder) {
     WallCell* cell = wall().cell(90);
     ASSERT_TRUE(cell->thumbnail) << "a failed bitmap";
     EXPECT_EQ(cell->displayState, OvLayoutLayer::kDisplayThumbnail);
+  });
+}
+
+TEST_F(WallTest, TheLastRowMirrorsItsThumbnails) {
+  ASSERT_TRUE(SettleThumbnails());
+  OnApp([&] {
+    ovtest::RecordingWindow* shown = window();
+    shown->ClearCalls();
+    shown->Paint();
+    WallCell* bottom = wall().cell(2);
+    ASSERT_TRUE(bottom->lastRow);
+    ASSERT_TRUE(bottom->thumbnail);
+    size_t mirrored = 0;
+    const ovtest::RecordingWindow::Call* call = nullptr;
+    const auto mirrors = shown->CallsOf(ovtest::RecordingWindow::Op::kDrawImageQuadColored);
+    for (const auto& c : mirrors) {
+      ++mirrored;
+      if (c.image == bottom->thumbnail.get())
+        call = &c;
+    }
+    size_t expected = 0;
+    for (size_t i = 0; i < wall().cell_count(); ++i)
+      expected += wall().cell(i)->lastRow && wall().cell(i)->thumbnail;
+    EXPECT_EQ(mirrored, expected) << "one mirror per bottom cell with a thumbnail";
+    ASSERT_TRUE(call);
+    const float h = bottom->bounds.height;
+    const float top = (wall().contentHeight - bottom->position_y) * 2 + 20;
+    const float base = top + (0.5f + 0.12f * wall().distance) * h;
+    EXPECT_FLOAT_EQ(call->quad.v[1], base) << "lower corners first";
+    EXPECT_FLOAT_EQ(call->quad.v[7], top);
+    EXPECT_EQ(call->colors[0], (Color{0, 0, 0, 0}));
+    EXPECT_EQ(call->colors[2], (Color{0.3f, 0.3f, 0.3f, 0.3f}));
+    // Upside down: the lower corners sample the image's top row.
+    const float th = bottom->thumbnail->height();
+    EXPECT_FLOAT_EQ(call->tex.uv[1], 0);
+    EXPECT_FLOAT_EQ(call->tex.uv[5], th);
   });
 }
 
