@@ -118,16 +118,20 @@ BitmapPtr BitmapLoader::Load(const std::u16string& url,
       return result;
     }
   }
+  if (url.empty()) {
+    // Failed at once and kept out of the URL cache: its release deletes it
+    // straight away, which would leave the cache pointing at nothing.
+    auto* failed = new Bitmap(url, referer, max_width, max_height, flags);
+    failed->state_ = Bitmap::kFailed;
+    return BitmapPtr(failed);
+  }
   if (Bitmap* cached = FindCached(url, max_width, max_height))
     return BitmapPtr(cached);
   auto* bitmap = new Bitmap(url, referer, max_width, max_height, flags);
   bitmap->local_path_ = std::move(path);
   url_cache_.emplace(url, bitmap);
   BitmapPtr result(bitmap);
-  if (url.empty())
-    bitmap->state_ = Bitmap::kFailed;
-  else
-    Enqueue(bitmap);
+  Enqueue(bitmap);
   return result;
 }
 

@@ -7,7 +7,7 @@ namespace lumetra {
 void ActiveFeedConfig::SelectForFeed(const std::shared_ptr<ContentFeed>& feed) {
   DCHECK_ON_APPLICATION_THREAD();
   feed_ = feed;
-  placement_.Clear();
+  placement_ = defaultPlacement_;
 }
 
 }  // namespace lumetra

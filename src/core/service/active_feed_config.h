@@ -23,12 +23,18 @@ class ActiveFeedConfig {
   ActiveFeedConfig& operator=(const ActiveFeedConfig&) = delete;
 
   void SelectForFeed(const std::shared_ptr<ContentFeed>& feed);
+  // The placement a feed gets when no feed entry of the configuration
+  // names it (no ads unless set).
+  void SetDefaultPlacement(const ClientConfig_FeedConfig_AdPlacement& placement) {
+    defaultPlacement_ = placement;
+  }
 
   const ClientConfig_FeedConfig_AdPlacement& placement() const { return placement_; }
   const std::shared_ptr<ContentFeed>& feed() const { return feed_; }
 
  private:
   ClientConfig_FeedConfig_AdPlacement placement_;
+  ClientConfig_FeedConfig_AdPlacement defaultPlacement_;
   std::shared_ptr<ContentFeed> feed_;
 };
 

@@ -1,18 +1,21 @@
 #pragma once
 
 // One cell of the wall, showing one content item through a layout layer in
-// a display state ("thumbnail", "selected"). This first form holds the item,
-// its layout layer (handed to the detail view and back during the view
-// transition), the highlight the favourites flow switches and its place in
-// the grid; drawing, the highlight fade and the hover states come with the
-// wall cell's own issue.
+// a display state: none until the wall asks for its thumbnail, then
+// "placeholder" while it loads, "thumbnail" once it is there, "selected"
+// once the selection settles. A cell far outside the view goes back to none
+// and gives its bitmap back. It holds its layout layer (handed to the detail
+// view and back during the view transition), the highlight the favourites
+// flow switches and its place in the grid.
 //
 // Threading: the application thread only.
 
 #include <memory>
 
+#include "src/core/app/lm_rect.h"
 #include "src/core/feeds/content_item.h"
 #include "src/core/layout/ov_layout_layer.h"
+#include "src/core/render/bitmap.h"
 #include "src/core/ui/layer_2d.h"
 
 namespace lumetra {
@@ -28,20 +31,35 @@ class WallCell : public Layer2D, public OvLayoutLayer::LayoutListener {
   void SetHighlight(bool on) { highlighted = on; }
   bool is_highlighted() const { return highlighted; }
 
+  // The display state the cell asks its layout for (OvLayoutLayer's
+  // numbering, 0 to 4).
   void SetDisplayState(int state);
+  // Swaps the thumbnail; a null one sends the layout back to the
+  // placeholder, a bitmap moves a waiting placeholder on to "thumbnail".
+  void SetThumbnail(const BitmapPtr& bitmap);
+  // Position and size in wall units; the selected cell counts 1.4 times.
+  LmRect GetRect() const;
+
   // Gives up the layout layer (the cell shows none until it gets one back).
   std::unique_ptr<OvLayoutLayer> DetachLayout();
   void TakeLayout(std::unique_ptr<OvLayoutLayer> taken);
   // Replaces the layout layer with a new one for the item.
   void MakeLayout();
 
+  void layout() override;
+  // The mirrored reflection under the last row.
+  void draw(Window* window) override;
   void layoutStateChanged(OvLayoutLayer* layer) override;
 
   WallLayer* const wall;
   const ContentItemPtr item;
-  std::unique_ptr<OvLayoutLayer> layout;
+  std::unique_ptr<OvLayoutLayer> layoutLayer;
+  // One-based place in the grid, set by the wall's layout.
   int32_t row = 0;
   int32_t column = 0;
+  bool lastRow = false;
+  BitmapPtr thumbnail;
+  int32_t displayState = OvLayoutLayer::kDisplayNone;
 
  private:
   bool highlighted = false;

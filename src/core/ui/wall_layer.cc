@@ -1,16 +1,24 @@
 #include "src/core/ui/wall_layer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "src/core/app/application_thread.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/preferences.h"
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/app/thread_queue.h"
+#include "src/core/render/frame_clock.h"
 #include "src/core/render/window.h"
+#include "src/core/service/active_feed_config.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/drag_pane.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/interactive_mode_mgr.h"
+#include "src/core/ui/main_layer.h"
 #include "src/core/ui/ui_controller.h"
 
 namespace lumetra {
@@ -19,116 +27,247 @@ namespace {
 
 constexpr uint16_t kKeySpace = 32;
 constexpr float kRowsThresholdHeight = 800;
+constexpr float kTiny = 1.0f / (1 << 23);
+constexpr double kSelectionDelay = 0.1;
+// A content area thinner than this gives the camera nothing to fit.
+constexpr float kMinContentSide = 1;
+constexpr float kZoomKeyStep = 5;
+constexpr float kSelectedDetailScale = 0.2f;
+constexpr float kSelectedSizeFactor = 5;
+
+constexpr char16_t kSysWallThumbnailWidth[] = u"sys.wall-thumbnail-width";
+constexpr char16_t kSysWallThumbnailHeight[] = u"sys.wall-thumbnail-height";
+constexpr char16_t kSysWallSelectedWidth[] = u"sys.wall-selected-width";
+constexpr char16_t kSysWallSelectedHeight[] = u"sys.wall-selected-height";
 
 StatsLog* LogOf(UIController* controller) {
   return controller ? controller->GetStatsLog() : nullptr;
 }
 
+FeedController* FeedsOf(UIController* controller) {
+  return controller ? controller->GetFeedController() : nullptr;
+}
+
+int32_t FloorDiv(int32_t a, int32_t b) {
+  int32_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
 }  // namespace
 
-// Cells.
-
-WallCell::WallCell(WallLayer* owner, ContentItemPtr shown) : wall(owner), item(std::move(shown)) {
-  bounds = LmRect{0, 0, WallLayer::kCellWidth, WallLayer::kCellHeight};
-  if (wall) {
-    wall->AddChild(this);
-    MakeLayout();
-  }
-}
-
-WallCell::~WallCell() = default;
-
-void WallCell::MakeLayout() {
-  layout = std::make_unique<OvLayoutLayer>(wall ? wall->controller : nullptr);
-  layout->listener = this;
-  layout->requested_width = bounds.width;
-  layout->requested_height = bounds.height;
-  layout->SetPropertyGroup(item);
-  layout->SetDisplayState(OvLayoutLayer::kDisplayThumbnail);
-  AddChild(layout.get());
-}
-
-void WallCell::SetDisplayState(int state) {
-  if (layout)
-    layout->SetDisplayState(state);
-}
-
-std::unique_ptr<OvLayoutLayer> WallCell::DetachLayout() {
-  if (layout) {
-    layout->listener = nullptr;
-    layout->RemoveFromParent();
-  }
-  return std::move(layout);
-}
-
-void WallCell::TakeLayout(std::unique_ptr<OvLayoutLayer> taken) {
-  layout = std::move(taken);
-  if (!layout)
-    return;
-  layout->listener = this;
-  AddChild(layout.get());
-}
-
-void WallCell::layoutStateChanged(OvLayoutLayer* layer) {
-  if (wall && wall->selectedCell == this)
-    wall->selectedLayoutStateChanged(layer);
-}
-
-// The wall.
-
 WallLayer::WallLayer(ContentLayer* content, UIController* ui)
-    : owner(content), controller(ui), fadeLayer(ui), containerFocus(this, ui) {
+    : owner(content), controller(ui), containerFocus(this, ui), fadeLayer(ui) {
   fadeLayer.color = Color{0, 0, 0, 1};
   Matrix4 front;
   front.at(3, 2) = -1;
   fadeLayer.fixedTransform = front;
   AddChild(&fadeLayer);
+  for (ThumbnailLoaderSlot& slot : thumbnailLoaders) {
+    slot.loader = std::make_unique<ImageLoader>();
+    slot.loader->finished.connect(this, &WallLayer::thumbnailLoaded);
+  }
+  ClearCells();
 }
 
 WallLayer::~WallLayer() {
-  selectedCell = nullptr;
+  ReleaseAds();
+  for (ThumbnailLoaderSlot& slot : thumbnailLoaders) {
+    slot.loader->finished.disconnect(this);
+    FreeSlot(slot);
+  }
+  selectedCell = hoveredCell = nullptr;
   cells.clear();
 }
 
 void WallLayer::SetFeed(const ContentFeedPtr& shown) {
   DCHECK_ON_APPLICATION_THREAD();
+  FeedController* feeds = FeedsOf(controller);
+  const ContentFeedPtr current = feeds ? feeds->GetCurrentFeed() : ContentFeedPtr();
+  if (adFeed != current) {
+    ReleaseAds();
+    adFeed = current;
+  }
   if (rows == 0)
     rows = GetRowCount();
   const bool changed = shown != feed;
   if (changed) {
     ClearCells();
     feed = shown;
+    const AdPlacement* placement = Placement();
+    if (feed && placement) {
+      adRequest = std::make_shared<AdRequest>(*placement, feed, rows);
+      adRequest->listener = this;
+    }
   }
-  // Cells stay with their items across updates.
+  if (feed && adRequest) {
+    int32_t before = 0, after = 0;
+    CountAdColumnsNeeded(before, after);
+    if (before + after > 0 && adRequest->NumAvailableColumns() == 0 && !adRequest->exhausted()) {
+      adRequest->columnsWanted = before + after;
+      if (!adRequest->in_flight())
+        adRequest->SendRequest();
+      // The cells are built when the ads arrive or the request gives up.
+      return;
+    }
+    if (shownFirst != feed->loadedRange.begin || shownEnd != feed->loadedRange.end)
+      InsertAdColumns(before, after);
+  }
+  if (feed && (!adRequest || adRequest->exhausted() || shownFirst >= shownEnd)) {
+    shownFirst = feed->loadedRange.begin;
+    shownEnd = feed->loadedRange.end;
+  }
+  // Cells stay with their items across updates, and with them their
+  // thumbnails.
   std::map<ContentItem*, std::unique_ptr<WallCell>> kept;
   for (auto& c : cells)
     kept[c->item.get()] = std::move(c);
   cells.clear();
-  if (feed) {
-    for (const ContentItemPtr& item : feed->GetItems()) {
-      auto it = kept.find(item.get());
-      if (it != kept.end() && it->second) {
-        cells.push_back(std::move(it->second));
-        kept.erase(it);
-      } else {
-        AddCell(item);
-      }
-    }
-  }
+  firstIndex = shownFirst;
+  if (feed)
+    PlaceCells(kept);
   for (auto& [item, left] : kept) {
     if (left.get() == selectedCell)
       selectedCell = nullptr;
+    if (left.get() == hoveredCell)
+      hoveredCell = nullptr;
+    for (ThumbnailLoaderSlot& slot : thumbnailLoaders) {
+      if (slot.cell == left.get())
+        FreeSlot(slot);
+    }
   }
   kept.clear();
   LayoutCells();
-  if (changed && feed) {
-    if (FeedController* feeds = controller ? controller->GetFeedController() : nullptr) {
-      if (ContentItemPtr selected = feeds->GetSelectedItem())
-        SelectCell(FindCell(selected));
-    }
+  if (changed && feed && feeds) {
+    if (ContentItemPtr selected = feeds->GetSelectedItem())
+      SelectCell(FindCell(selected));
   }
   if (InteractiveModeMgr* mode = controller ? controller->GetInteractiveModeMgr() : nullptr)
     fadeLayer.refresh = mode->active;
+}
+
+WallCell* WallLayer::PlaceCell(std::map<ContentItem*, std::unique_ptr<WallCell>>& kept,
+                               const ContentItemPtr& item) {
+  auto it = kept.find(item.get());
+  if (it != kept.end() && it->second) {
+    cells.push_back(std::move(it->second));
+    kept.erase(it);
+    return cells.back().get();
+  }
+  return AddCell(item);
+}
+
+void WallLayer::PlaceCells(std::map<ContentItem*, std::unique_ptr<WallCell>>& kept) {
+  const ContentItemList& items = feed->GetItems();
+  const int32_t base = feed->loadedRange.begin;
+  const int32_t end = std::min(shownEnd, base + static_cast<int32_t>(items.size()));
+  const AdPlacement* placement = Placement();
+  int32_t i = std::max(shownFirst, base);
+  int32_t column = FloorDiv(i, rows);
+  int32_t row = i - column * rows;
+  size_t nextAd = 0;
+  bool afterAdColumn = false;
+  while (i < end) {
+    if (placement && row == 0 && !afterAdColumn && (column + 1) % placement->column_spacing() == 0) {
+      const std::vector<int32_t> adRows = ComputeAdRows(*placement, column, rows);
+      for (int32_t r = 0; r < rows && i < end; ++r) {
+        const bool adRow = std::find(adRows.begin(), adRows.end(), r) != adRows.end();
+        if (adRow && nextAd < adQueue.size()) {
+          PlaceCell(kept, adQueue[nextAd++]);
+        } else {
+          PlaceCell(kept, items[static_cast<size_t>(i - base)]);
+          ++i;
+        }
+      }
+      ++column;
+      afterAdColumn = true;
+      continue;
+    }
+    PlaceCell(kept, items[static_cast<size_t>(i - base)]);
+    ++i;
+    if (++row == rows) {
+      row = 0;
+      ++column;
+      afterAdColumn = false;
+    }
+  }
+}
+
+const AdPlacement* WallLayer::Placement() const {
+  ActiveFeedConfig* config = controller ? controller->GetActiveFeedConfig() : nullptr;
+  if (!config)
+    return nullptr;
+  const AdPlacement& placement = config->placement();
+  if (placement.placement_mode() == AdPlacement::kNoAds || placement.column_spacing() < 1)
+    return nullptr;
+  return &placement;
+}
+
+int32_t WallLayer::ItemsPerAdPeriod() const {
+  const AdPlacement* placement = Placement();
+  if (!placement)
+    return 0;
+  int32_t period = placement->column_spacing() * rows;
+  switch (placement->placement_mode()) {
+    case AdPlacement::kAllRows:
+      return period - rows;
+    case AdPlacement::kRandomRow:
+      return period - 1;
+    case AdPlacement::kIndexedRows:
+      return period - placement->rows_size();
+    default:
+      return 0;
+  }
+}
+
+void WallLayer::CountAdColumnsNeeded(int32_t& before, int32_t& after) const {
+  before = after = 0;
+  const int32_t period = ItemsPerAdPeriod();
+  if (!feed || period < 1)
+    return;
+  before = std::max(shownFirst - feed->loadedRange.begin, 0) / period;
+  after = std::max(feed->loadedRange.end - shownEnd, 0) / period;
+}
+
+void WallLayer::InsertAdColumns(int32_t before, int32_t after) {
+  if (!adRequest)
+    return;
+  const int32_t period = ItemsPerAdPeriod();
+  const int32_t n = std::min(adRequest->NumAvailableColumns(), before + after);
+  for (int32_t k = 0; k < n; ++k) {
+    std::vector<ContentItemPtr> column;
+    if (!adRequest->TakeColumn(column))
+      break;
+    if (after > 0) {
+      adQueue.insert(adQueue.end(), column.begin(), column.end());
+      shownEnd += period;
+      --after;
+    } else {
+      adQueue.insert(adQueue.begin(), column.begin(), column.end());
+      shownFirst -= period;
+      --before;
+    }
+  }
+}
+
+void WallLayer::ReleaseAds() {
+  adFeed.reset();
+  if (adRequest) {
+    adRequest->Release();
+    // Let it go after this call stack, which may be its own notice.
+    ApplicationQueue()->Post([held = std::move(adRequest)]() mutable { held.reset(); });
+  }
+  adRequest.reset();
+  adQueue.clear();
+  shownFirst = shownEnd = 0;
+}
+
+void WallLayer::adsAvailable(AdRequest* /*request*/) {
+  ContentFeedPtr shown = feed;
+  SetFeed(shown);
+  FeedController* feeds = FeedsOf(controller);
+  ContentItemPtr selected = feeds ? feeds->GetSelectedItem() : ContentItemPtr();
+  if (selected && (!selectedCell || selectedCell->item != selected))
+    SelectItem(selected);
 }
 
 void WallLayer::SelectItem(const ContentItemPtr& item) {
@@ -136,25 +275,25 @@ void WallLayer::SelectItem(const ContentItemPtr& item) {
 }
 
 OvLayoutLayer* WallLayer::GetSelectedItemLayout() {
-  return selectedCell ? selectedCell->layout.get() : nullptr;
+  return selectedCell ? selectedCell->layoutLayer.get() : nullptr;
 }
 
 void WallLayer::PrepareIncomingLayout(OvLayoutLayer* layout) {
-  if (layout)
-    layout->SetDisplayState(OvLayoutLayer::kDisplaySelected);
+  ApplyDisplayStateGeometry(layout, OvLayoutLayer::kDisplaySelected);
 }
 
 void WallLayer::BeginTransitionOut() {
-  // The first form's layouts are ready at once, so the switch starts now.
+  // The layouts here are ready at once, so the switch starts now.
+  selectionTimer = 0;
   if (owner && owner->transition_from() == this)
     owner->StartTransition();
 }
 
 void WallLayer::CancelTransitionOut() {
   transitionPending = false;
-  if (selectedCell && selectedCell->layout) {
-    selectedCell->SetDisplayState(OvLayoutLayer::kDisplaySelected);
-    selectedCell->layout->SetPaused(false);
+  if (selectedCell && selectedCell->layoutLayer) {
+    ApplyDisplayStateGeometry(selectedCell->layoutLayer.get(), OvLayoutLayer::kDisplaySelected);
+    selectedCell->layoutLayer->SetPaused(false);
   }
 }
 
@@ -165,24 +304,32 @@ void WallLayer::TakeTransitionLayout(std::unique_ptr<OvLayoutLayer>& layout, LmR
     log->LogItemEvent(selectedCell->item, kItemDeselectWall);
   rect = selectedCell->GetWindowRect();
   layout = selectedCell->DetachLayout();
+  hoveredCell = nullptr;
 }
 
 void WallLayer::GetTransitionTarget(OvLayoutLayer* layout, LmRect& rect) {
-  FeedController* feeds = controller ? controller->GetFeedController() : nullptr;
+  FeedController* feeds = FeedsOf(controller);
   WallCell* target = feeds ? FindCell(feeds->GetSelectedItem()) : nullptr;
   if (!target)
     return;
   LayoutIfNeeded();
+  targetDistance = kSelectedDistance;
   target->SetDisplayState(OvLayoutLayer::kDisplaySelected);
+  selectionTimer = 0;
   if (layout) {
-    if (target->layout) {
-      target->layout->RemoveFromParent();
-      target->layout.reset();
+    if (target->layoutLayer) {
+      target->layoutLayer->RemoveFromParent();
+      target->layoutLayer.reset();
     }
     float w = 0, h = 0;
     layout->getSize(&w, &h);
     target->SetBounds(LmRect{0, 0, w, h});
   }
+  ScrollToSelection();
+  offsetX = targetOffsetX;
+  scrollX = targetScrollX;
+  scrollY = targetScrollY;
+  distance = targetDistance;
   rect = target->GetWindowRect();
 }
 
@@ -197,30 +344,93 @@ void WallLayer::applyTransform(Matrix4& m) {
   ApplyWindowPixelTransform(window, m);
 }
 
+void WallLayer::update(Window* /*window*/) {
+  UpdateVisibleRange();
+}
+
+LmRect WallLayer::GetContentArea(bool narrow) const {
+  if (controller && controller->GetMainLayer())
+    return controller->GetMainLayer()->hud.GetContentArea(narrow);
+  return window ? LmRect{0, 0, window->bounds.width, window->bounds.height} : LmRect{};
+}
+
 void WallLayer::layout() {
   rows = GetRowCount();
-  LayoutCells();
-  if (window) {
-    const LmRect& view = window->view_rect;
-    fadeLayer.SetBounds(view);
+  const float oldWallHeight = wallHeight;
+  wallHeight = static_cast<float>(rows) * kRowHeight;
+  const LmRect area = GetContentArea(false);
+  // A content area squeezed to nothing leaves the rows fit alone; dividing
+  // by it would send the camera to infinity.
+  const float fitRows = static_cast<float>(rows) * 0.19f + 0.1f;
+  const float fitHeight = area.height >= kMinContentSide ? wallHeight / area.height * 1.1f : 0;
+  const float newBase = std::max(fitHeight, fitRows);
+  bool reset = oldWallHeight == 0;
+  if (std::fabs(baseDistance - newBase) > 0.00001f) {
+    baseDistance = newBase;
+    reset = true;
   }
+  maxDistance = baseDistance * 6;
+  if (reset) {
+    targetScrollY = scrollY = wallHeight * 0.5f;
+    targetDistance = selectedCell ? kSelectedDistance : baseDistance;
+  }
+  const float windowWidth = window ? window->bounds.width : 0;
+  const float windowHeight = window ? window->bounds.height : 0;
+  if (reset || windowWidth != layoutWindowWidth || windowHeight != layoutWindowHeight) {
+    pixelsPerUnit = window ? window->pixels_per_unit : 0;
+    viewWidth = windowWidth;
+    layoutWindowWidth = windowWidth;
+    layoutWindowHeight = windowHeight;
+    LayoutCells();
+    ScrollToSelection();
+    scrollX = targetScrollX;
+    scrollY = targetScrollY;
+  }
+  if (window)
+    fadeLayer.SetBounds(window->view_rect);
+  PublishSizes();
+}
+
+void WallLayer::PublishSizes() {
+  InMemoryPropertyGroup* sys = SharedServiceMgr::Instance().systemProperties.get();
+  if (!sys || thumbnailScale == 0)
+    return;
+  auto put = [sys](const char16_t* key, float value) {
+    sys->Set(key, FloatToWideString(std::floor(value)), PropertyGroup::kChangeProgram);
+  };
+  put(kSysWallThumbnailWidth, cellWidth / thumbnailScale);
+  put(kSysWallThumbnailHeight, cellHeight / thumbnailScale);
+  put(kSysWallSelectedWidth, cellWidth * kSelectedSizeFactor);
+  put(kSysWallSelectedHeight, cellHeight * kSelectedSizeFactor);
 }
 
 bool WallLayer::keyDown(const InputEvent& event) {
   switch (event.key) {
     case kKeyEnter:
-    case kKeySpace: {
-      FeedController* feeds = controller ? controller->GetFeedController() : nullptr;
-      if (feeds && !selectedCell && !cells.empty())
-        feeds->SelectItem(cells.front()->item);
+    case kKeySpace:
+      SelectRelative(0);
       OpenSelected();
       return true;
-    }
     case kKeyEscape:
       if (!selectedCell)
         return false;
-      if (FeedController* feeds = controller ? controller->GetFeedController() : nullptr)
+      if (FeedController* feeds = FeedsOf(controller))
         feeds->DeselectAll();
+      return true;
+    case kKeyUpArrow:
+    case kKeyDownArrow: {
+      const bool up = event.key == kKeyUpArrow;
+      if (event.modifiers & kModifierControl)
+        targetDistance = ClampDistance(targetDistance * std::pow(0.9f, up ? kZoomKeyStep : -kZoomKeyStep));
+      else
+        SelectRelative(up ? -1 : 1);
+      return true;
+    }
+    case kKeyLeftArrow:
+      SelectRelative(-rows);
+      return true;
+    case kKeyRightArrow:
+      SelectRelative(rows);
       return true;
     default:
       return false;
@@ -244,21 +454,73 @@ WallCell* WallLayer::FindCell(const ContentItemPtr& item) const {
   return nullptr;
 }
 
+WallCell* WallLayer::GetCenterCell() const {
+  if (cells.empty())
+    return nullptr;
+  if (selectedCell)
+    return selectedCell;
+  if (visibleFirst == firstIndex)
+    return cells.front().get();
+  if (visibleFirst >= visibleEnd || rows <= 0)
+    return nullptr;
+  int32_t k = (visibleEnd + visibleFirst - 1) / 2 - firstIndex;
+  k = k + 1 - (k % rows);
+  k = std::min(k, static_cast<int32_t>(cells.size()) - 1);
+  k = std::max(k, 0);
+  return cells[static_cast<size_t>(k)].get();
+}
+
+ContentItemPtr WallLayer::GetCenterItem() const {
+  WallCell* center = GetCenterCell();
+  return center ? center->item : ContentItemPtr();
+}
+
 void WallLayer::SelectCell(WallCell* cell) {
   DCHECK_ON_APPLICATION_THREAD();
   if (cell == selectedCell)
     return;
   StatsLog* log = LogOf(controller);
-  if (selectedCell) {
+  if (WallCell* previous = selectedCell) {
     if (log)
-      log->LogItemEvent(selectedCell->item, kItemDeselectWall);
-    selectedCell->SetDisplayState(OvLayoutLayer::kDisplayThumbnail);
+      log->LogItemEvent(previous->item, kItemDeselectWall);
+    selectedCell = nullptr;
+    previous->SetDisplayState(previous->thumbnail ? OvLayoutLayer::kDisplayThumbnail
+                                                  : OvLayoutLayer::kDisplayPlaceholder);
   }
   selectedCell = cell;
   if (cell) {
     if (log)
       log->LogItemEvent(cell->item, kItemShowSelectedWall);
-    cell->SetDisplayState(OvLayoutLayer::kDisplaySelected);
+    selectionTimer = GetFrameClock() + kSelectionDelay;
+    targetDistance = kSelectedDistance;
+  } else {
+    targetDistance = baseDistance;
+  }
+  ScrollToSelection();
+  if (!selectedCell) {
+    targetScrollX = ClampScroll(targetScrollX, false);
+    wheelSinceSelect = 0;
+  }
+}
+
+void WallLayer::SelectRelative(int32_t offset) {
+  FeedController* feeds = FeedsOf(controller);
+  if (!feeds)
+    return;
+  if (selectedCell) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (cells[i].get() != selectedCell)
+        continue;
+      const int64_t target = static_cast<int64_t>(i) + offset;
+      if (target >= 0 && target < static_cast<int64_t>(cells.size()))
+        feeds->SelectItem(cells[static_cast<size_t>(target)]->item);
+      return;
+    }
+    return;
+  }
+  if (visibleFirst < visibleEnd) {
+    if (WallCell* center = GetCenterCell())
+      feeds->SelectItem(center->item);
   }
 }
 
@@ -272,6 +534,60 @@ void WallLayer::OpenSelected() {
   controller->ShowDetail();
 }
 
+void WallLayer::ScrollToSelection() {
+  if (!selectedCell) {
+    targetScrollY = wallHeight * 0.5f;
+    return;
+  }
+  targetScrollX = selectedCell->position_x;
+  const LmRect cellRect = selectedCell->GetRect();
+  const LmRect r{cellRect.x - targetScrollX, cellRect.y - wallHeight * 0.5f, cellRect.width,
+                 cellRect.height};
+  const LmRect a = GetContentArea(true);
+  contentArea = LmRect{a.x - layoutWindowWidth * 0.5f, a.y - layoutWindowHeight * 0.5f, a.width,
+                       a.height};
+  targetDistance = ClampDistance(targetDistance);
+  const float m = targetDistance - 0.05f;
+  float shift = 0;
+  const float top = contentArea.y * m;
+  if (r.y < top) {
+    shift = r.y - top;
+  } else {
+    const float bottom = contentArea.height * m + top;
+    shift = std::max(r.y + r.height - bottom, 0.0f);
+  }
+  targetScrollY = shift + wallHeight * 0.5f;
+  const float left = contentArea.x * m;
+  if (left > r.x) {
+    targetOffsetX = left - r.x;
+  } else {
+    const float right = contentArea.width * m + left;
+    targetOffsetX = r.x + r.width > right ? right - (r.x + r.width) : 0;
+  }
+}
+
+float WallLayer::ClampScroll(float x, bool elastic) const {
+  if (selectedCell)
+    return x;
+  const float lo = viewWidth * 0.5f - layoutWindowWidth * 0.5f + columnStartX;
+  const float hi = lo + std::max(layoutWindowWidth - viewWidth + contentWidth, 1.0f);
+  if (x < lo)
+    return elastic ? lo - std::pow(lo - x, 0.75f) : lo;
+  if (x > hi)
+    return elastic ? hi + std::pow(x - hi, 0.75f) : hi;
+  return x;
+}
+
+float WallLayer::ClampDistance(float d) const {
+  if (selectedCell && contentArea.width >= kTiny && contentArea.height >= kTiny) {
+    const LmRect r = selectedCell->GetRect();
+    d = std::max(d, std::max(r.height / contentArea.height, r.width / contentArea.width) + 0.05f);
+  }
+  if (!(d > 0.2f))
+    d = 0.2f;
+  return std::min(d, maxDistance);
+}
+
 int32_t WallLayer::GetRowCount() const {
   int32_t preferred = 0;
   if (GetIntPreference(kPrefWallRows, preferred) && preferred > 0)
@@ -281,28 +597,254 @@ int32_t WallLayer::GetRowCount() const {
 }
 
 void WallLayer::LayoutCells() {
-  if (rows <= 0)
+  if (wallHeight < kTiny || rows <= 0 || cells.empty())
     return;
-  for (size_t i = 0; i < cells.size(); ++i) {
-    WallCell* c = cells[i].get();
-    c->column = static_cast<int32_t>(i) / rows + 1;
-    c->row = static_cast<int32_t>(i) % rows + 1;
-    const float x = kCellGap + (kCellWidth + kCellGap) * static_cast<float>(c->column - 1);
-    const float y = kCellGap + (kCellHeight + kCellGap) * static_cast<float>(c->row - 1);
-    c->position_x = x + c->anchor_x * c->bounds.width;
-    c->position_y = y + c->anchor_y * c->bounds.height;
+  cellHeight = std::floor(wallHeight / static_cast<float>(rows) - kCellGap + 0.5f);
+  cellWidth = std::floor(cellHeight * kCellAspect + 0.5f);
+  const float hw = std::floor(cellWidth * 0.5f), hh = std::floor(cellHeight * 0.5f);
+  thumbnailScale = cellHeight / baseDistance < 200 ? cellHeight * 0.005f : baseDistance;
+  const int32_t column = FloorDiv(firstIndex, rows);
+  int32_t row = firstIndex - column * rows;
+  float x = (cellWidth + kCellGap) * static_cast<float>(column);
+  float y = (cellHeight + kCellGap) * static_cast<float>(row);
+  columnStartX = x;
+  int32_t columns = row != 0 ? 1 : 0;
+  const AdPlacement* placement = Placement();
+  const float adMargin = placement ? static_cast<float>(placement->ad_column_margin_pixels()) : 0;
+  float marginTotal = 0;
+  bool previousColumnAd = false;
+  for (const auto& c : cells) {
+    if (row == 0) {
+      ++columns;
+      const bool adColumn = c->item->advertisement == 1;
+      if (adColumn || previousColumnAd) {
+        x += adMargin;
+        marginTotal += adMargin;
+      }
+      previousColumnAd = adColumn;
+    }
+    c->position_x = hw + x;
+    c->position_y = hh + y;
+    c->row = row + 1;
+    c->column = columns;
+    c->lastRow = row == rows - 1;
+    if (c->layoutLayer && !transitionPending)
+      ApplyDisplayStateGeometry(c->layoutLayer.get(), c->displayState);
+    y += cellHeight + kCellGap;
+    if (++row == rows) {
+      y = 0;
+      x += cellWidth + kCellGap;
+      row = 0;
+    }
   }
+  contentWidth = (cellWidth + kCellGap) * static_cast<float>(columns) - kCellGap + marginTotal;
+  contentHeight = (cellHeight + kCellGap) * static_cast<float>(rows) - kCellGap;
+  const bool dragging = window && window->captured_layer == this;
+  if (!dragging && !selectedCell)
+    targetScrollX = ClampScroll(targetScrollX, false);
+}
+
+void WallLayer::ApplyDisplayStateGeometry(OvLayoutLayer* layout, int state) {
+  if (!layout || state < OvLayoutLayer::kDisplayPlaceholder || state > OvLayoutLayer::kDisplayFullScreen)
+    return;
+  const float k = state == OvLayoutLayer::kDisplaySelected ? kSelectedDetailScale : thumbnailScale;
+  if (k <= 0)
+    return;
+  float w = cellWidth / k, h = cellHeight / k;
+  if (state == OvLayoutLayer::kDisplaySelected) {
+    const LmRect a = GetContentArea(true);
+    float fit = 1;
+    if (cellWidth > 0 && cellHeight > 0)
+      fit = std::clamp(std::min(a.width / cellWidth, a.height / cellHeight), 0.0f, 1.0f);
+    w = cellWidth * fit / kSelectedDetailScale;
+    h = cellHeight * fit / kSelectedDetailScale;
+  } else if (state == OvLayoutLayer::kDisplayFullScreen && window) {
+    w = window->bounds.width;
+    h = window->bounds.height;
+  }
+  bool relayout = false;
+  if (layout->requested_width != w || layout->requested_height != h) {
+    layout->requested_width = w;
+    layout->requested_height = h;
+    relayout = true;
+  }
+  if (layout->layout_scale != k) {
+    layout->layout_scale = k;
+    relayout = true;
+  }
+  if (!layout->second_layout_option) {
+    layout->second_layout_option = true;
+    relayout = true;
+  }
+  if (relayout)
+    layout->RequestLayout(false);
+  layout->SetDisplayState(state);
 }
 
 void WallLayer::ClearCells() {
   feed.reset();
-  selectedCell = nullptr;
+  for (ThumbnailLoaderSlot& slot : thumbnailLoaders)
+    FreeSlot(slot);
+  selectedCell = hoveredCell = nullptr;
   cells.clear();
+  firstIndex = 0;
+  viewWidth = wallHeight = 0;
+  scrollX = ClampScroll(0, false);
+  scrollY = targetScrollY = 0;
+  targetScrollX = static_cast<float>(rows) * 100 + scrollX;
+  distance = targetDistance = baseDistance;
+  visibleFirst = visibleEnd = 0;
+  targetOffsetX = offsetX = 0;
+  wheelSinceSelect = 0;
+  selectionTimer = 0;
+}
+
+size_t WallLayer::busy_loaders() const {
+  return static_cast<size_t>(std::count_if(thumbnailLoaders.begin(), thumbnailLoaders.end(),
+                                           [](const ThumbnailLoaderSlot& s) { return s.cell; }));
+}
+
+void WallLayer::UpdateVisibleRange() {
+  const float half = targetDistance * viewWidth * 0.5f;
+  const float left = targetScrollX - half, right = targetScrollX + half;
+  const int32_t count = static_cast<int32_t>(cells.size());
+  const bool laidOut = thumbnailScale != 0;
+  int32_t c = count, m = -1;
+  if (laidOut) {
+    for (int32_t i = 0; i < count; ++i) {
+      const LmRect r = cells[static_cast<size_t>(i)]->GetRect();
+      if (r.x + r.width > left) {
+        c = i;
+        break;
+      }
+    }
+    for (int32_t i = c; i < count; ++i) {
+      if (cells[static_cast<size_t>(i)]->GetRect().x > right)
+        break;
+      m = i;
+    }
+    if (c < count && m >= c) {
+      visibleFirst = firstIndex + c;
+      visibleEnd = firstIndex + m + 1;
+    } else {
+      visibleFirst = visibleEnd = 0;
+    }
+  }
+  const int32_t prefetch = kPrefetchColumns * rows;
+  if (feed) {
+    const IndexRange wanted{visibleFirst - prefetch, visibleEnd + prefetch};
+    if (!(feed->pendingRange == wanted))
+      feed->RequestRange(wanted);
+  }
+  if (laidOut && count > 0) {
+    int32_t lo = 0, hi = 0;
+    if (c >= count || m < c) {
+      // Nothing in view: no thumbnails to ask for.
+      lo = 0;
+      hi = -1;
+    } else if (c == 0) {
+      lo = 0;
+      hi = std::min(m + prefetch, count - 1);
+      for (int32_t i = lo; i <= hi; ++i) {
+        if (!RequestThumbnail(cells[static_cast<size_t>(i)].get()))
+          break;
+      }
+    } else {
+      const int32_t centre = (c + m) / 2;
+      lo = std::max(c - prefetch, 0);
+      hi = std::min(m + prefetch, count - 1);
+      if (hi >= lo && RequestThumbnail(cells[static_cast<size_t>(centre)].get())) {
+        const int32_t reach = std::max(centre - lo, hi - centre);
+        for (int32_t j = 1; j <= reach; ++j) {
+          if (centre + j <= hi && !RequestThumbnail(cells[static_cast<size_t>(centre + j)].get()))
+            break;
+          if (centre - j >= lo && !RequestThumbnail(cells[static_cast<size_t>(centre - j)].get()))
+            break;
+        }
+      }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      if (i >= lo && i <= hi)
+        continue;
+      WallCell* cell = cells[static_cast<size_t>(i)].get();
+      if (!cell->thumbnail)
+        continue;
+      const LmRect r = cell->GetRect();
+      if (r.x - kReleaseMargin > right || r.x + r.width + kReleaseMargin < left) {
+        cell->thumbnail = nullptr;
+        cell->SetDisplayState(OvLayoutLayer::kDisplayNone);
+      }
+    }
+  }
+  if (selectionTimer != 0 && GetFrameClock() >= selectionTimer && selectedCell &&
+      selectedCell->layoutLayer) {
+    const int32_t shown = selectedCell->layoutLayer->display_state;
+    if (shown == OvLayoutLayer::kDisplayThumbnail || shown == OvLayoutLayer::kDisplayThumbnailHover) {
+      selectedCell->SetDisplayState(OvLayoutLayer::kDisplaySelected);
+      selectionTimer = 0;
+    }
+  }
+}
+
+bool WallLayer::RequestThumbnail(WallCell* cell) {
+  if (cell->displayState == OvLayoutLayer::kDisplayNone)
+    cell->SetDisplayState(OvLayoutLayer::kDisplayPlaceholder);
+  if (cell->thumbnail)
+    return true;
+  ThumbnailLoaderSlot* free = nullptr;
+  for (ThumbnailLoaderSlot& slot : thumbnailLoaders) {
+    if (slot.cell == cell)
+      return true;
+    if (!slot.cell && !free)
+      free = &slot;
+  }
+  if (!free)
+    return false;
+  free->cell = cell;
+  const BitmapSize max = Bitmap::GetMaxThumbnailSize();
+  free->loader->set_max_size(max.width, max.height);
+  std::vector<std::u16string> candidates;
+  for (const MediaContent& media : cell->item->GetThumbnails())
+    candidates.push_back(media.url);
+  // An empty list fails inside Load, which frees the slot again.
+  if (feed)
+    free->loader->Load(candidates, feed->GetUrl(), feed->GetLocalReadScope());
+  else
+    free->loader->Load(candidates, std::u16string());
+  return true;
+}
+
+void WallLayer::thumbnailLoaded(ImageLoaderBase* base) {
+  if (base->state() != ImageLoaderBase::kLoaded && base->state() != ImageLoaderBase::kFailed)
+    return;
+  for (ThumbnailLoaderSlot& slot : thumbnailLoaders) {
+    if (slot.loader.get() != base || !slot.cell)
+      continue;
+    WallCell* cell = slot.cell;
+    BitmapPtr bitmap = slot.loader->bitmap();
+    if (!bitmap)
+      bitmap = Bitmap::LoadUrl(std::u16string(), 0);
+    cell->SetThumbnail(bitmap);
+    if (cell->displayState == OvLayoutLayer::kDisplayPlaceholder)
+      cell->SetDisplayState(OvLayoutLayer::kDisplayThumbnail);
+    FreeSlot(slot);
+    return;
+  }
+}
+
+void WallLayer::FreeSlot(ThumbnailLoaderSlot& slot) {
+  slot.cell = nullptr;
+  if (slot.loader->state() != ImageLoaderBase::kIdle)
+    slot.loader->Reset();
 }
 
 void WallLayer::selectedLayoutStateChanged(OvLayoutLayer* layout) {
-  if (layout && layout->layout_state == OvLayoutLayer::kLayoutLoadingMedia && owner)
+  if (!layout)
+    return;
+  if (layout->layout_state == OvLayoutLayer::kLayoutLoadingMedia && owner)
     owner->ItemLayoutLoaded(layout);
+  else if (layout->layout_state == OvLayoutLayer::kLayoutApplying && !transitionPending)
+    ScrollToSelection();
 }
 
 }  // namespace lumetra

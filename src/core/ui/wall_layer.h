@@ -1,25 +1,33 @@
 #pragma once
 
 // The wall of cells: the default of the content layer's two displays. It
-// shows the items of one feed as cells in columns of rows, keeps one cell
-// selected and hands the selected cell's layout to the detail view and back.
+// shows the items of one feed as cells in columns of a fixed number of rows,
+// keeps one cell selected, asks the feed for the items around the view,
+// loads thumbnails for the cells nearest the centre of the view (at most 12
+// at once) and gives back the bitmaps of cells far outside it, interleaves
+// whole columns of sponsored items as its ad request delivers them, publishes the
+// thumbnail sizes its layouts need and hands the selected cell's layout to
+// the detail view and back.
 //
-// This first form holds the cells (reused by item across feed updates),
-// places them as a flat grid in window pixels, keeps the selection through
-// the feed controller, opens the detail view with Enter or Space, and takes
-// its part in the view transition; it owns the fade layer of interactive
-// mode. The camera, scrolling, loading around the view, ads and drawing
-// come with the wall's own issues. The bounds and selection position are
-// what the favourites and share panels are placed by.
+// Positions are wall units on the plane, x to the right, y downward. The
+// camera motion, pointer input and the wall's own drawing are not here yet:
+// the wall is drawn flat in window pixels, and the camera's target values
+// (targetScrollX, targetDistance) only steer what is loaded.
 //
-// Threading: the application thread only.
+// Threading: the application thread only; thumbnails arrive as callbacks
+// posted to it.
 
+#include <array>
+#include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "src/core/app/lm_rect.h"
 #include "src/core/app/signals.h"
+#include "src/core/render/image_loader.h"
 #include "src/core/render/matrix4.h"
+#include "src/core/service/ad_request.h"
 #include "src/core/ui/content_display_layer.h"
 #include "src/core/ui/fade_layer.h"
 #include "src/core/ui/focus_behavior.h"
@@ -31,19 +39,36 @@ namespace lumetra {
 class ContentLayer;
 class UIController;
 
-class WallLayer : public Layer, public ContentDisplayLayer, public has_slots {
+class WallLayer : public Layer,
+                  public ContentDisplayLayer,
+                  public AdRequest::Listener,
+                  public has_slots {
  public:
-  // Cell size and gap in window pixels at the first form's fixed scale.
-  static constexpr float kCellWidth = 224;
-  static constexpr float kCellHeight = 168;
+  // Size of a cell before the first layout.
+  static constexpr float kDefaultCellWidth = 224;
+  static constexpr float kDefaultCellHeight = 168;
   static constexpr float kCellGap = 32;
+  static constexpr float kRowHeight = 200;
+  static constexpr float kCellAspect = 1.3333f;
+  static constexpr size_t kMaxThumbnailLoads = 12;
+  // Columns fetched and thumbnailed on each side of the view.
+  static constexpr int32_t kPrefetchColumns = 9;
+  // Wall units outside the view beyond which thumbnails are given back.
+  static constexpr float kReleaseMargin = 15000;
+  static constexpr float kSelectedDistance = 0.33f;
+
+  // One running thumbnail load; |cell| is null while the slot is free.
+  struct ThumbnailLoaderSlot {
+    WallCell* cell = nullptr;
+    std::unique_ptr<ImageLoader> loader;
+  };
 
   WallLayer(ContentLayer* owner, UIController* controller);
   ~WallLayer() override;
 
   // ContentDisplayLayer.
   Layer* GetLayer() override { return this; }
-  void VisibleAreaChanged() override {}
+  void VisibleAreaChanged() override { ScrollToSelection(); }
   void SetFeed(const ContentFeedPtr& feed) override;
   void SelectItem(const ContentItemPtr& item) override;
   OvLayoutLayer* GetSelectedItemLayout() override;
@@ -58,6 +83,7 @@ class WallLayer : public Layer, public ContentDisplayLayer, public has_slots {
   // Layer.
   FocusBehavior* focusBehavior() override { return &containerFocus; }
   void applyTransform(Matrix4& m) override;
+  void update(Window* window) override;
   void layout() override;
   bool keyDown(const InputEvent& event) override;
 
@@ -65,31 +91,91 @@ class WallLayer : public Layer, public ContentDisplayLayer, public has_slots {
   WallCell* AddCell(const ContentItemPtr& item);
   // The cell that shows |item| (by identity), or null.
   WallCell* FindCell(const ContentItemPtr& item) const;
+  WallCell* GetCenterCell() const;
+  ContentItemPtr GetCenterItem() const;
   void SelectCell(WallCell* cell);
+  // Selects, through the feed controller, the cell |offset| places from the
+  // selected one (or the centre cell when nothing is selected).
+  void SelectRelative(int32_t offset);
   void OpenSelected();
+  void ScrollToSelection();
+  float ClampScroll(float x, bool elastic) const;
+  float ClampDistance(float d) const;
   // 2 rows below 800 pixels of window height, else 3, unless
   // "com.orvella.wall.rows" names a number.
   int32_t GetRowCount() const;
   void LayoutCells();
+  void ApplyDisplayStateGeometry(OvLayoutLayer* layout, int state);
   void ClearCells();
+  // Which cells are in view; the feed range, thumbnails and releases that
+  // follow from it; the selection timer. Every frame.
+  void UpdateVisibleRange();
+  // False when no loader slot is free.
+  bool RequestThumbnail(WallCell* cell);
+  void thumbnailLoaded(ImageLoaderBase* loader);
   // A state change of the selected cell's layout.
   void selectedLayoutStateChanged(OvLayoutLayer* layout);
 
+  // Advertising. Feed items between two ad columns; below 1 without ads.
+  int32_t ItemsPerAdPeriod() const;
+  // Ad columns still needed before and after the shown range.
+  void CountAdColumnsNeeded(int32_t& before, int32_t& after) const;
+  // Takes what ready columns fit and grows the shown range by a period for
+  // each, towards the end first.
+  void InsertAdColumns(int32_t before, int32_t after);
+  void ReleaseAds();
+  void adsAvailable(AdRequest* request) override;
+
   size_t cell_count() const { return cells.size(); }
   WallCell* cell(size_t index) const { return cells[index].get(); }
+  size_t busy_loaders() const;
 
   ContentLayer* const owner;
   UIController* const controller;
   ContentFeedPtr feed;
   WallCell* selectedCell = nullptr;
+  WallCell* hoveredCell = nullptr;
+  int32_t firstIndex = 0;
   int32_t rows = 0;
-  bool transitionPending = false;
-  FadeLayer fadeLayer;
+  float columnStartX = 0;
+  float contentWidth = 0, contentHeight = 0;
+  float layoutWindowWidth = 0, layoutWindowHeight = 0;
+  float pixelsPerUnit = 0;
+  float viewWidth = 0;
+  float wallHeight = 0;
+  float cellWidth = 0, cellHeight = 0;
+  float scrollX = 0, scrollY = 0, targetScrollX = 0, targetScrollY = 0;
+  float distance = 1, targetDistance = 1;
+  int32_t visibleFirst = 0, visibleEnd = 0;
+  LmRect contentArea;
+  float targetOffsetX = 0, offsetX = 0;
+  float maxDistance = 1;
+  float baseDistance = 1;
+  float thumbnailScale = 0;
+  float wheelSinceSelect = 0;
+  std::array<ThumbnailLoaderSlot, kMaxThumbnailLoads> thumbnailLoaders;
+  ContentFeedPtr adFeed;
+  std::shared_ptr<AdRequest> adRequest;
+  std::deque<ContentItemPtr> adQueue;
+  int32_t shownFirst = 0, shownEnd = 0;
   ContainerFocusBehavior containerFocus;
+  FadeLayer fadeLayer;
+  bool transitionPending = false;
+  double selectionTimer = 0;
   LmRect bounds;
   PlanePoint selectionPosition;
 
  private:
+  void FreeSlot(ThumbnailLoaderSlot& slot);
+  LmRect GetContentArea(bool narrow) const;
+  // The ad placement in force; its mode counts only with a column spacing
+  // of at least 1.
+  const AdPlacement* Placement() const;
+  void PlaceCells(std::map<ContentItem*, std::unique_ptr<WallCell>>& kept);
+  WallCell* PlaceCell(std::map<ContentItem*, std::unique_ptr<WallCell>>& kept,
+                      const ContentItemPtr& item);
+  void PublishSizes();
+
   std::vector<std::unique_ptr<WallCell>> cells;
 };
 

@@ -3,6 +3,10 @@
 // The process-wide UI-parts atlas. A first form: it loads nothing and every
 // lookup is empty, which is also what a missing atlas file gives.
 
+#include <string>
+
+#include "src/core/render/bitmap_image.h"
+
 namespace lumetra {
 
 class UIParts {
@@ -11,6 +15,8 @@ class UIParts {
   // Reads the atlas; a missing or unreadable file leaves it empty.
   void Load();
   bool IsEmpty() const { return true; }
+  // The named part; an empty image while the atlas holds none.
+  BitmapImage GetPart(const std::u16string& /*name*/) const { return BitmapImage(); }
 
  private:
   UIParts() = default;

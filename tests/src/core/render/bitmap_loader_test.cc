@@ -370,6 +370,10 @@ TEST_F(BitmapLoaderTest, RemembersFailuresInsteadOfRetrying) {
     EXPECT_EQ(ShapeOf(again).state, Bitmap::kFailed);
     EXPECT_EQ(server.RequestsFor(paths[i]).size(), 1u);
   }
+  // No address: failed at once every time, also after the last one went.
+  Let(empty);
+  Bitmap* emptyAgain = Request(u"", 256, 256);
+  EXPECT_EQ(ShapeOf(emptyAgain).state, Bitmap::kFailed);
 }
 
 TEST_F(BitmapLoaderTest, ReleasingAnUnfinishedLoadAbortsItsTransfer) {

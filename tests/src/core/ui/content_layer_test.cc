@@ -104,8 +104,8 @@ TEST_F(ContentSwitch, TheSelectedItemFliesFromItsCellToTheDetailViewAndBack) {
     ASSERT_EQ(content().current(), &wall());
     feeds()->SelectItem(Item(u"b"));
     WallCell* cell = wall().FindCell(Item(u"b"));
-    ASSERT_TRUE(cell && cell->layout);
-    flying = cell->layout.get();
+    ASSERT_TRUE(cell && cell->layoutLayer);
+    flying = cell->layoutLayer.get();
     cell_rect = cell->GetWindowRect();
     detail_uses = SharedStatsLog::Instance().GetFeatureUseCount(kFeatureDetailView);
     shown.clear();
@@ -115,7 +115,7 @@ TEST_F(ContentSwitch, TheSelectedItemFliesFromItsCellToTheDetailViewAndBack) {
     EXPECT_EQ(content().current(), &detail());
     EXPECT_EQ(shown, std::vector<ContentDisplayLayer*>{&detail()});
     EXPECT_EQ(content().flown_layout(), flying);
-    EXPECT_EQ(cell->layout, nullptr) << "the cell handed its layout over";
+    EXPECT_EQ(cell->layoutLayer, nullptr) << "the cell handed its layout over";
     EXPECT_TRUE(content().transitionPane->active);
     EXPECT_TRUE(content().transitionPane->containsPoint(0, 0)) << "the pane takes every hit";
     EXPECT_EQ(ui->GetWindow()->key_layer, nullptr);
@@ -156,7 +156,7 @@ TEST_F(ContentSwitch, TheSelectedItemFliesFromItsCellToTheDetailViewAndBack) {
   OnApp([&] {
     EXPECT_TRUE(ui->IsWallMode());
     EXPECT_EQ(content().transition_state(), ContentLayer::kTransitionNone);
-    EXPECT_EQ(wall().FindCell(Item(u"b"))->layout.get(), flying) << "and back to its cell";
+    EXPECT_EQ(wall().FindCell(Item(u"b"))->layoutLayer.get(), flying) << "and back to its cell";
     EXPECT_TRUE(detail().hidden);
     EXPECT_EQ(shown, (std::vector<ContentDisplayLayer*>{&detail(), &wall()}));
   });
@@ -201,7 +201,7 @@ TEST_F(ContentSwitch, SwitchingToTheTargetIsIgnoredAndBackRestartsAtOnce) {
   Tick(2);
   OnApp([&] {
     EXPECT_TRUE(ui->IsWallMode());
-    EXPECT_TRUE(wall().FindCell(Item(u"a"))->layout);
+    EXPECT_TRUE(wall().FindCell(Item(u"a"))->layoutLayer);
   });
 }
 
