@@ -43,6 +43,7 @@ HudLayer::HudLayer(UIController* controller)
   AddChild(&statusPanel);
   AddChild(&panelContainer);
   AddChild(&aboutPanel);
+  AddChild(&tooltip);
   statusPanel.anchor_x = statusPanel.anchor_y = 0.5f;
   SetToolbarsVisibleProperty(true, PropertyGroup::kChangeCopied);
 }

@@ -9,8 +9,8 @@
 // A first form: hiding and showing the tool bars (with the sticky request),
 // the content area, the visible area, the pixel transform and the placing
 // of the bars are here; the automatic hiding after inactivity in the detail
-// view, the layout button and the tooltip label come with the heads-up
-// layer's own issue.
+// view and the layout button come with the heads-up layer's own issue. The
+// tooltip label is its last child, so it is drawn over everything else.
 //
 // Threading: the application thread only.
 
@@ -23,6 +23,7 @@
 #include "src/core/ui/sidebar/panel_container.h"
 #include "src/core/ui/sidebar/panel_layer.h"
 #include "src/core/ui/sidebar/sidebar_menu.h"
+#include "src/core/ui/tooltip.h"
 #include "src/core/ui/upper_nav_layer.h"
 
 namespace lumetra {
@@ -71,6 +72,7 @@ class HudLayer : public Layer, public has_slots {
   PanelContainer panelContainer;
   StatusPanel statusPanel;
   AdPanel aboutPanel;
+  Tooltip tooltip;
   ContainerFocusBehavior containerFocus;
 };
 

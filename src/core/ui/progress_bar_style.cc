@@ -33,12 +33,12 @@ BitmapImage Mirrored(BitmapImage image) {
 }  // namespace
 
 MiniProgressBarStyle::MiniProgressBarStyle()
-    : MiniProgressBarStyle(Parts{UIParts::Instance().GetPart(u"pb.mini.l"),
-                                 UIParts::Instance().GetPart(u"pb.mini.m"),
-                                 UIParts::Instance().GetPart(u"pb.mini.r"),
-                                 UIParts::Instance().GetPart(u"pb.mini.l.on"),
-                                 UIParts::Instance().GetPart(u"pb.mini.m.on"),
-                                 UIParts::Instance().GetPart(u"pb.mini.r.on")}) {}
+    : MiniProgressBarStyle(Parts{UIParts::Instance().GetPart("pb.mini.l"),
+                                 UIParts::Instance().GetPart("pb.mini.m"),
+                                 UIParts::Instance().GetPart("pb.mini.r"),
+                                 UIParts::Instance().GetPart("pb.mini.l.on"),
+                                 UIParts::Instance().GetPart("pb.mini.m.on"),
+                                 UIParts::Instance().GetPart("pb.mini.r.on")}) {}
 
 MiniProgressBarStyle::MiniProgressBarStyle(Parts chosen) : parts(std::move(chosen)) {}
 
@@ -62,9 +62,9 @@ void MiniProgressBarStyle::Draw(Window* window, float x, float y, float w, float
 }
 
 ProgressBarStyle::ProgressBarStyle()
-    : ProgressBarStyle(UIParts::Instance().GetPart(u"progress.glow"),
-                       UIParts::Instance().GetPart(u"progress.left"),
-                       UIParts::Instance().GetPart(u"progress.mid")) {}
+    : ProgressBarStyle(UIParts::Instance().GetPart("progress.glow"),
+                       UIParts::Instance().GetPart("progress.left"),
+                       UIParts::Instance().GetPart("progress.mid")) {}
 
 ProgressBarStyle::ProgressBarStyle(BitmapImage glowPart, BitmapImage left, BitmapImage mid)
     : glow(std::move(glowPart)), leftCap(left), middle(std::move(mid)), rightCap(Mirrored(left)) {}

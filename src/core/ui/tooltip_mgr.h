@@ -5,9 +5,8 @@
 // is pressed or the window closes. One per UI controller; the window's frame
 // loop calls it through the controller.
 //
-// A first form: it runs the hover delay and keeps which layer's tooltip is
-// up; the label that shows the text (and where it goes) comes with the
-// tooltips' own issue.
+// It places the label (Tooltip, the heads-up layer's last child) at the
+// pointer, below or above the layer, inside the window's margin.
 //
 // Threading: the application thread only.
 
@@ -22,6 +21,10 @@ class Window;
 class TooltipMgr : public has_slots {
  public:
   static constexpr double kHoverDelay = 0.7;
+  // Window pixels kept free inside the window's bounds, and between the
+  // layer and the label.
+  static constexpr float kMargin = 11;
+  static constexpr float kGap = 2;
 
   explicit TooltipMgr(UIController* controller);
   ~TooltipMgr() override;
