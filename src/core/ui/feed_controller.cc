@@ -448,6 +448,10 @@ std::u16string FeedController::GetEmbedTitleForFeed() const {
 }
 
 void FeedController::SetFeedFromEmbedFragment(const std::u16string& fragment) {
+  OpenFragment(fragment, false);
+}
+
+void FeedController::OpenFragment(const std::u16string& fragment, bool own) {
   DCHECK_ON_APPLICATION_THREAD();
   if (!HasShownWindow())
     return;
@@ -479,9 +483,9 @@ void FeedController::SetFeedFromEmbedFragment(const std::u16string& fragment) {
       home_requested = true;
       GoHome();
     } else if (EqualsNoCase(f, u"Local")) {
-      // Names a folder on this computer: the menu opens it only among the
-      // folders the person added, never one the fragment made up.
-      if (menu)
+      // A folder on this computer: only the product's own reload may open
+      // it again, never a page's address.
+      if (own && menu)
         menu->OpenCategoryWithQuery(u"Local", EnsurePrefix(c, kLocalPrefix), std::u16string());
     } else if (menu) {
       menu->OpenCategoryWithQuery(f, std::u16string(),
@@ -548,12 +552,8 @@ void FeedController::Search(SearchProvider* provider, const std::u16string& quer
   const std::u16string name = provider->GetName();
   if (currentFeed && currentFeed->searchProvider == name && currentFeed->searchQuery == query)
     return;
-  StatsLog* log = owner->GetStatsLog();
-  log->SetPendingEndMode(UserActivityLog_EndFeedEvent_EndFeedMode_kEndSearch);
-  log->RecordStartMode(UserActivityLog_StartFeedEvent_StartFeedMode_kStartSearch);
-  log->LogSearch(name, query);
-  log->last_query = query;
-  SharedStatsLog::Instance().RecordFeatureUse(kFeatureSearch);
+  RecordFeedModes(UserActivityLog_StartFeedEvent_StartFeedMode_kStartSearch);
+  LogSearch(name, query);
   HudLayer* hud = owner->GetHudLayer();
   if (hud) {
     hud->upperNav.searchLayer.SetSearchText(query);
@@ -573,13 +573,25 @@ void FeedController::Search(SearchProvider* provider, const std::u16string& quer
   feed->searchQuery = query;
   feed->searchProvider = name;
   SetFeed(feed);
-  search_opened = true;
-  if (hud) {
+  if (hud)
     hud->statusPanel.ShowSearching(query, name);
-    if (IsCompleteAndEmpty(*feed))
+  SearchFeedShown(*feed);
+}
+
+void FeedController::SearchFeedShown(const ContentFeed& feed) {
+  search_opened = true;
+  if (IsCompleteAndEmpty(feed)) {
+    if (HudLayer* hud = owner->GetHudLayer())
       hud->statusPanel.ShowNoSearchResults();
   }
   ReturnToWall(UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeSearch);
+}
+
+void FeedController::LogSearch(const std::u16string& provider, const std::u16string& query) {
+  StatsLog* log = owner->GetStatsLog();
+  log->LogSearch(provider, query);
+  log->last_query = query;
+  SharedStatsLog::Instance().RecordFeatureUse(kFeatureSearch);
 }
 
 void FeedController::OpenCategoryFeed(const std::u16string& category, const ContentFeedPtr& feed,
@@ -610,20 +622,13 @@ void FeedController::OpenCategoryFeed(const std::u16string& category, const Cont
     const std::u16string provider = layouts ? layouts->current_category() : u"";
     feed->searchQuery = text;
     feed->searchProvider = provider;
-    StatsLog* log = owner->GetStatsLog();
-    log->LogSearch(provider, text);
-    log->last_query = text;
-    SharedStatsLog::Instance().RecordFeatureUse(kFeatureSearch);
+    LogSearch(provider, text);
   }
   SetFeed(feed);
   if (is_search) {
-    search_opened = true;
-    if (hud) {
+    if (hud)
       hud->statusPanel.ShowLoadingMessage(status_text, true);
-      if (IsCompleteAndEmpty(*feed))
-        hud->statusPanel.ShowNoSearchResults();
-    }
-    ReturnToWall(UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeSearch);
+    SearchFeedShown(*feed);
     return;
   }
   if (hud && IsStillLoading(*feed))
@@ -636,7 +641,7 @@ void FeedController::Reload() {
   const std::u16string fragment = GetEmbedFragmentForFeed();
   owner->GetStatsLog()->SetPendingEndMode(UserActivityLog_EndFeedEvent_EndFeedMode_kEndReload);
   ClearFeed();
-  SetFeedFromEmbedFragment(fragment);
+  OpenFragment(fragment, true);
 }
 
 }  // namespace lumetra

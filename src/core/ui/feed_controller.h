@@ -123,6 +123,13 @@ class FeedController : public has_slots {
   void Navigate(HistoryMove move);
   // Sets the pending end mode and records the start mode, both |mode|.
   void RecordFeedModes(int32_t mode);
+  // |own|: the fragment is the product's own (a reload), which may reopen a
+  // local folder; one from outside never does.
+  void OpenFragment(const std::u16string& fragment, bool own);
+  void LogSearch(const std::u16string& provider, const std::u16string& query);
+  // Ends a search that made |feed| current: flags it, tells when it found
+  // nothing and returns to the wall.
+  void SearchFeedShown(const ContentFeed& feed);
 
   std::unique_ptr<ContentItemUIDelegate> itemDelegate;
   ContentFeedPtr currentFeed;

@@ -287,8 +287,7 @@ TEST_F(FeedControllerTest, FragmentsOpenWebFeedsThroughTheFactory) {
       {"local feed file", u"&url=file:///etc/hosts", u"", 0, 0, u"", u"", u"", false},
       {"home in any case", u"&f=hOmE", u"", 0, 1, u"Channels", u"", u"", true},
       {"nothing known", u"&zz=1", u"", 0, 1, u"Channels", u"", u"", true},
-      {"local category", u"&f=Local&c=Pictures", u"", 0, 1, u"Local", u"local:Pictures", u"",
-       false},
+      {"local category", u"&f=Local&c=Pictures", u"", 0, 0, u"", u"", u"", false},
       {"channel", u"&f=Channels&c=top", u"", 0, 1, u"Channels", u"", u"&defaultChannel=top",
        false},
       {"layout address", u"&url=LAYOUT:sets/1&k=x&v=Places", u"", 0, 1, u"Places", u"sets/1",
@@ -337,6 +336,25 @@ TEST_F(FeedControllerTest, AFragmentWithAGuidSelectsTheItemOnceItLoads) {
     EXPECT_EQ(CurrentUrl(), kA);
     EXPECT_NE(feeds()->GetCurrentFeed(), before);
     EXPECT_EQ(feeds()->pending_item_id, u"g 2");
+  });
+}
+
+TEST_F(FeedControllerTest, OnlyAReloadReopensALocalFolderCategory) {
+  Open();
+  OnApp([&] {
+    ContentFeedPtr folder = Feed(kA, {u"a"});
+    folder->category = {u"Local", u"Pictures"};
+    feeds()->OpenCategoryFeed(u"Local", folder, u"", false, false);
+    folder->category = {u"Local", u"Pictures"};
+    const std::u16string fragment = feeds()->GetEmbedFragmentForFeed();
+    EXPECT_NE(fragment.find(u"f=Local"), std::u16string::npos);
+
+    feeds()->SetFeedFromEmbedFragment(fragment);
+    EXPECT_TRUE(MenuRequests().empty());
+    feeds()->Reload();
+    ASSERT_EQ(MenuRequests().size(), 1u);
+    EXPECT_EQ(MenuRequests()[0].category, u"Local");
+    EXPECT_EQ(MenuRequests()[0].name, u"local:Pictures");
   });
 }
 
