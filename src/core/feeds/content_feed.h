@@ -146,6 +146,8 @@ class ContentFeed : public std::enable_shared_from_this<ContentFeed> {
   std::u16string title;
   std::u16string webLink;
   std::u16string searchQuery;
+  // The name of the search provider whose results these are; empty otherwise.
+  std::u16string searchProvider;
   std::u16string siteName;
   FeedCategory category;
   // Set by the UI while the feed is shown (its controller's

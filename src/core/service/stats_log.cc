@@ -20,12 +20,38 @@ void StatsLog::LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t ty
 
 void StatsLog::LogStartFeed(const std::u16string& feed_url, int32_t origin) {
   DCHECK_ON_APPLICATION_THREAD();
-  events_.push_back({kStartFeed, origin, nullptr, feed_url});
+  Event event{kStartFeed, origin, nullptr, feed_url};
+  if (start_mode_pending)
+    event.mode = pending_start_mode;
+  start_mode_pending = false;
+  forced_redirect = false;
+  layout_override = false;
+  events_.push_back(event);
+}
+
+void StatsLog::LogEndFeed() {
+  DCHECK_ON_APPLICATION_THREAD();
+  Event event{kEndFeed, 0, nullptr, {}};
+  if (end_mode_pending)
+    event.mode = pending_end_mode;
+  end_mode_pending = false;
+  events_.push_back(event);
+}
+
+void StatsLog::LogSearch(const std::u16string& provider, const std::u16string& query) {
+  DCHECK_ON_APPLICATION_THREAD();
+  Event event{kSearch, 0, nullptr, provider};
+  event.query = query;
+  events_.push_back(event);
 }
 
 void StatsLog::LogViewModeChange(int32_t from, int32_t to) {
   DCHECK_ON_APPLICATION_THREAD();
-  events_.push_back({kViewModeChange, from, nullptr, {}, to});
+  Event event{kViewModeChange, from, nullptr, {}, to};
+  if (change_mode_pending)
+    event.mode = pending_change_mode;
+  change_mode_pending = false;
+  events_.push_back(event);
 }
 
 void StatsLog::HideAllItems() {

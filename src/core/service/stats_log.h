@@ -66,13 +66,26 @@ enum LaunchMode : int32_t {
 
 class StatsLog {
  public:
-  enum EventKind { kButtonClick, kItemEvent, kStartFeed, kViewModeChange, kHideAllItems, kClose };
+  enum EventKind {
+    kButtonClick,
+    kItemEvent,
+    kStartFeed,
+    kViewModeChange,
+    kHideAllItems,
+    kClose,
+    kEndFeed,
+    kSearch,
+  };
   struct Event {
     EventKind kind;
     int32_t id;  // button, item event type, feed origin or the view left
     std::shared_ptr<ContentItem> item;
     std::u16string feed_url;
     int32_t to = 0;  // the view entered
+    // Start and end feed events: the mode filed with them; -1 when none was
+    // pending.
+    int32_t mode = -1;
+    std::u16string query;  // search events: the provider is in feed_url
   };
 
   void LogButtonClick(int32_t button);
@@ -83,6 +96,33 @@ class StatsLog {
   void HideAllItems();
   // The wall window closed.
   void LogClose();
+  // The shown feed ends, filed with the pending end mode.
+  void LogEndFeed();
+  void LogSearch(const std::u16string& provider, const std::u16string& query);
+
+  // The modes the next feed change is filed with (the service schema's
+  // StartFeedMode, EndFeedMode and ViewModeChangeEvent.ChangeMode). A start
+  // mode already pending stays while a redirect is forced, so the fallback
+  // feed is filed under what the person asked for.
+  void SetPendingEndMode(int32_t mode) {
+    pending_end_mode = mode;
+    end_mode_pending = true;
+  }
+  void RecordStartMode(int32_t mode) {
+    if (start_mode_pending && forced_redirect)
+      return;
+    pending_start_mode = mode;
+    start_mode_pending = true;
+  }
+  int32_t pending_end_mode = 0;
+  bool end_mode_pending = false;
+  int32_t pending_start_mode = 0;
+  bool start_mode_pending = false;
+  int32_t pending_change_mode = 0;
+  bool change_mode_pending = false;
+  bool forced_redirect = false;
+  bool layout_override = false;
+  std::u16string last_query;
 
   const std::vector<Event>& events() const { return events_; }
 

@@ -33,6 +33,13 @@ class StatusPanel : public PanelLayer {
   void ShowLoading() { ShowMessage(u"loading"); }
   void ShowNoItemsInFeed() { ShowMessage(u"no-items"); }
   void ShowNotFoundMessage(const std::u16string& text) { ShowMessage(text); }
+  void ShowNoSearchResults() { ShowMessage(u"no-search-results"); }
+  void ShowSearching(const std::u16string& query, const std::u16string& provider) {
+    ShowMessage(u"searching:" + provider + u":" + query);
+  }
+  void ShowLoadingMessage(const std::u16string& text, bool /*cancellable*/) {
+    ShowMessage(u"loading:" + text);
+  }
 
   // What the panel says, by the name of the message.
   std::u16string message;

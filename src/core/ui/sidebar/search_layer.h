@@ -21,8 +21,12 @@ class SearchLayer : public Layer2D {
   void SetSearchText(const std::u16string& text) { field_text = text; }
   const std::u16string& GetSearchText() const { return field_text; }
 
+  // The provider the search menu's button shows.
+  void SelectProvider(const std::u16string& name) { provider = name; }
+
   UIController* const controller;
   std::u16string field_text;
+  std::u16string provider;
   bool has_text = false;
 };
 

@@ -8,6 +8,9 @@
 //
 // Threading: the application thread only.
 
+#include <string>
+#include <vector>
+
 #include "src/core/ui/layer_2d.h"
 
 namespace lumetra {
@@ -29,7 +32,26 @@ class SidebarMenuController {
   SidebarMenuController(const SidebarMenuController&) = delete;
   SidebarMenuController& operator=(const SidebarMenuController&) = delete;
 
+  // What the wall view asked the menu to open, in order; the categories
+  // open their layouts and feeds once the menu has them.
+  struct Request {
+    enum Kind { kOpenCategory, kShowChannels, kSelectCategory } kind;
+    std::u16string category;
+    std::u16string name;  // the entry's name, or the key's address
+    std::u16string query;
+  };
+  void OpenCategoryWithQuery(const std::u16string& category, const std::u16string& name,
+                             const std::u16string& query) {
+    requests.push_back({Request::kOpenCategory, category, name, query});
+  }
+  void ShowChannels(bool /*force*/) { requests.push_back({Request::kShowChannels, u"Channels", {}, {}}); }
+  void SelectCategory(const std::u16string& category, const std::u16string& address,
+                      bool /*force*/) {
+    requests.push_back({Request::kSelectCategory, category, address, {}});
+  }
+
   UIController* const controller;
+  std::vector<Request> requests;
 };
 
 }  // namespace lumetra
