@@ -13,6 +13,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/content_item.h"
+#include "src/core/feeds/java_script_page_handler.h"
 #include "src/core/feeds/open_search_provider.h"
 #include "src/core/feeds/relative_paging_content_feed.h"
 #include "src/core/feeds/search_providers.h"
@@ -48,6 +49,7 @@ class Listing : public has_slots {
       return;
     }
     watched = feed;
+    held = feed;
     feed->feedChanged.connect(this, &Listing::OnChanged);
   }
   void OnChanged(std::shared_ptr<ContentFeed> feed) { Finish(feed); }
@@ -96,6 +98,7 @@ class Listing : public has_slots {
       feed->feedChanged.disconnect(this);
     watched.reset();
     own.reset();
+    held.reset();
   }
 
   std::mutex mutex;
@@ -106,6 +109,7 @@ class Listing : public has_slots {
   ContentFeedPtr own;  // a feed made for the page's own address
 
  private:
+  ContentFeedPtr held;  // kept while it is watched: nobody else may hold it
   std::weak_ptr<ContentFeed> watched;
 };
 
@@ -172,15 +176,9 @@ void StartSearch(const std::shared_ptr<Listing>& listing,
     listing->Answer(kOrvellaListRefused, {why});
     return;
   }
-  // A script feed's items come from script of a page that a tab shows; a
-  // listing has no tab, so it would only wait out its limit.
-  if (feed->type == ContentSources::kJavaScript) {
-    listing->Answer(kOrvellaListRefused, {"its results come from the script of " +
-                                          WideToUtf8String(feed->GetUrl()) +
-                                          ", which only a tab runs"});
-    return;
-  }
-  // As the feed controller marks a search's feed.
+  // As the feed controller marks a search's feed. A script feed answers
+  // once its page's script does, or gives up (the reason is logged), within
+  // the listing's limit.
   feed->siteName = provider->GetName();
   feed->searchQuery = query;
   listing->Watch(feed);
@@ -214,6 +212,28 @@ int OrvellaListActivePageItems(void (*emit)(const char* line, void* context), vo
     }
     if (!page->feeds.empty()) {
       listing->Watch(page->feeds[0]);
+      return;
+    }
+    // A page its site script serves: the feed of its script object, once
+    // the script has registered it.
+    std::shared_ptr<JavaScriptPageHandler> handler = page->pageHandlerRef.lock();
+    if (handler && !handler->builtInHandlersEnabled) {
+      std::weak_ptr<JavaScriptPageHandler> weak = handler;
+      auto from_script = [listing, weak] {
+        auto ready = weak.lock();
+        WebPage* served = ready ? ready->GetWebPage() : nullptr;
+        ContentFeedPtr feed = served ? ready->GetFeedForPage(served) : nullptr;
+        if (!feed) {
+          listing->Answer(kOrvellaListNoFeed);
+          return;
+        }
+        listing->Watch(feed);
+        feed->RequestRange({0, 1});
+      };
+      if (handler->scriptObject)
+        from_script();
+      else
+        handler->waiters.push_back(from_script);
       return;
     }
     // A page without feeds may be a feed itself: read its address as one.
