@@ -13,6 +13,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/content_item.h"
+#include "src/core/feeds/java_script_content_feed.h"
 #include "src/core/feeds/java_script_page_handler.h"
 #include "src/core/feeds/open_search_provider.h"
 #include "src/core/feeds/relative_paging_content_feed.h"
@@ -68,6 +69,13 @@ class Listing : public has_slots {
     Stop();
     if (!made.empty()) {
       Answer(kOrvellaListOk, std::move(made));
+      return;
+    }
+    // A script feed that gave up says why.
+    if (auto* script = dynamic_cast<JavaScriptContentFeed*>(feed.get());
+        script && !script->failure.empty()) {
+      Answer(kOrvellaListRefused, {"the script feed " + WideToUtf8String(feed->GetUrl()) +
+                                   " stopped: " + script->failure});
       return;
     }
     auto* paged = dynamic_cast<RelativePagingContentFeed*>(feed.get());

@@ -168,7 +168,7 @@ void JavaScriptContentFeed::OnPageHandlerReady(
   DCHECK_ON_APPLICATION_THREAD();
   VariantPtr object;
   if (!handler) {
-    GiveUp("no page could be loaded to serve it");
+    GiveUp("no open page serves it and none could be loaded for it");
     return;
   }
   if (!handler->FeedForUrl(GetUrl(), object)) {

@@ -242,8 +242,13 @@ ContentFeedPtr JavaScriptPageHandler::GetFeedForPage(WebPage* page) {
   if (builtInHandlersEnabled)
     return page && lumetra::GetFeedForPage(page, feed) ? feed : nullptr;
   VariantPtr object;
-  if (scriptObject && FeedForUrl(u"", object))
+  if (!scriptObject)
+    return nullptr;
+  if (FeedForUrl(u"", object))
     return JavaScriptContentFeed::CreateFromScriptObject(shared_from_this(), object);
+  // It threw, ran out of time or answered with something else.
+  std::fprintf(stderr, "orvella: the site script of %s gives no feed for the page\n",
+               WideToUtf8String(url).c_str());
   return nullptr;
 }
 

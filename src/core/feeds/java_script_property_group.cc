@@ -36,6 +36,14 @@ bool StringArgument(const VariantPtr& arguments, int32_t index, std::u16string& 
   return GetVariantString(arguments->GetElement(index), out);
 }
 
+// The one argument of a call that takes exactly one (it may be empty).
+bool OnlyArgument(const VariantPtr& arguments, VariantPtr& out) {
+  if (arguments->GetLength() != 1)
+    return false;
+  out = arguments->GetElement(0);
+  return true;
+}
+
 // The optional mode argument: 2 when absent; only the three modes there are.
 bool ModeArgument(const VariantPtr& arguments, int32_t index, PropertyGroup::ChangeMode& mode) {
   mode = PropertyGroup::kChangeProgram;
@@ -277,16 +285,16 @@ VariantPtr JavaScriptPropertyGroupWrapper::removeProperty(const VariantPtr& argu
 }
 
 VariantPtr JavaScriptPropertyGroupWrapper::addEventListener(const VariantPtr& arguments) {
-  VariantPtr listener = arguments->GetLength() == 1 ? arguments->GetElement(0) : nullptr;
-  if (listener && listener->GetType() != Variant::kEmpty)
+  VariantPtr listener;
+  if (OnlyArgument(arguments, listener) && listener && listener->GetType() != Variant::kEmpty)
     listeners.push_back(listener);
   return nullptr;
 }
 
 VariantPtr JavaScriptPropertyGroupWrapper::removeEventListener(const VariantPtr& arguments) {
-  if (arguments->GetLength() != 1)
+  VariantPtr listener;
+  if (!OnlyArgument(arguments, listener))
     return nullptr;
-  VariantPtr listener = arguments->GetElement(0);
   auto it = std::find_if(listeners.begin(), listeners.end(), [&listener](const VariantPtr& added) {
     return Variant::IsSameObject(added, listener);
   });
@@ -296,9 +304,9 @@ VariantPtr JavaScriptPropertyGroupWrapper::removeEventListener(const VariantPtr&
 }
 
 VariantPtr JavaScriptPropertyGroupWrapper::setCallMethodDelegate(const VariantPtr& arguments) {
-  if (arguments->GetLength() != 1)
+  VariantPtr delegate;
+  if (!OnlyArgument(arguments, delegate))
     return nullptr;
-  VariantPtr delegate = arguments->GetElement(0);
   callMethodDelegate = delegate && delegate->GetType() != Variant::kEmpty ? delegate : nullptr;
   return nullptr;
 }

@@ -42,6 +42,16 @@ std::string EscapeForPattern(const std::string& text) {
   return out;
 }
 
+// What --list-items prints for the configured script search of |query|.
+int ListAlbumSearch(const char* query, std::vector<std::string>& lines) {
+  return OrvellaListSearchItems(
+      "Album search", query,
+      [](const char* line, void* context) {
+        static_cast<std::vector<std::string>*>(context)->push_back(line);
+      },
+      &lines);
+}
+
 class SiteScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -445,12 +455,7 @@ TEST_F(SiteScriptTest, AScriptSearchIsListedFromThePageThatServesIt) {
     SearchProviders::Instance().UpdateProviders();
   });
   std::vector<std::string> lines;
-  const int result = OrvellaListSearchItems(
-      "Album search", "cats",
-      [](const char* line, void* context) {
-        static_cast<std::vector<std::string>*>(context)->push_back(line);
-      },
-      &lines);
+  const int result = ListAlbumSearch("cats", lines);
   ASSERT_EQ(result, kOrvellaListOk);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "0\tFound 0\t" + server_.Url("/site/media/0.jpg") + "\t" +
@@ -460,13 +465,11 @@ TEST_F(SiteScriptTest, AScriptSearchIsListedFromThePageThatServesIt) {
 TEST_F(SiteScriptTest, AScriptSearchNoPageServesEndsEmptyInsteadOfWaiting) {
   ovtest::RunOnAppThread([&] { SearchProviders::Instance().UpdateProviders(); });
   std::vector<std::string> lines;
-  const int result = OrvellaListSearchItems(
-      "Album search", "cats",
-      [](const char* line, void* context) {
-        static_cast<std::vector<std::string>*>(context)->push_back(line);
-      },
-      &lines);
-  EXPECT_EQ(result, kOrvellaListNoItems);
+  const int result = ListAlbumSearch("cats", lines);
+  EXPECT_EQ(result, kOrvellaListRefused);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "the script feed " + server_.Url("/site/search?q=cats") +
+                          " stopped: no open page serves it and none could be loaded for it");
 }
 
 }  // namespace
