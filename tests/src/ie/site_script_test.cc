@@ -442,7 +442,9 @@ TEST_F(SiteScriptTest, AnItemsGroupFindsItsHandlerAmongTheLivePages) {
     item->Set(u"shown", u"yes", PropertyGroup::kChangeUser);
     EXPECT_NE(page.Eval("siteLog.join(';')").find("groupFor " + PageUrl()), std::string::npos);
     EXPECT_EQ("object", page.Eval("typeof itemGroup"));
-    EXPECT_EQ("item shown=yes mode 0",
+    // Once bound, copies reach script too.
+    item->Set(u"copied", u"1", PropertyGroup::kChangeCopied);
+    EXPECT_EQ("item shown=yes mode 0;item copied=1 mode 1",
               page.Eval("siteLog.filter(function(l) { return l.indexOf('item') == 0; }).join(';')"));
     EXPECT_EQ("yes", page.Eval("itemGroup.getProperty('shown')"));
     EXPECT_EQ("object", page.Eval("typeof itemGroup.getParentPropertyGroup()"));
