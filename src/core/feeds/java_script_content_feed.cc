@@ -110,25 +110,30 @@ void LogGiveUp(const std::u16string& url, const std::string& why) {
 }  // namespace
 
 std::shared_ptr<ContentFeed> JavaScriptContentFeed::Create(const std::u16string& url) {
-  DCHECK_ON_APPLICATION_THREAD();
   auto feed = std::make_shared<JavaScriptContentFeed>();
   feed->Initialize();
   feed->SetUrl(url);
+  return feed;
+}
+
+void JavaScriptContentFeed::FindScriptObject() {
+  DCHECK_ON_APPLICATION_THREAD();
+  lookedUp = true;
   std::shared_ptr<JavaScriptPageHandler> handler;
   VariantPtr object;
-  if (JavaScriptPageHandler::FindHandlerForFeedUrl(url, handler, object)) {
-    feed->pageHandler = handler;
-    feed->scriptFeedObject = object;
-    feed->AttachScriptObject();
-    return feed;
+  if (JavaScriptPageHandler::FindHandlerForFeedUrl(GetUrl(), handler, object)) {
+    pageHandler = handler;
+    scriptFeedObject = object;
+    AttachScriptObject();
+    return;
   }
-  std::weak_ptr<JavaScriptContentFeed> weak = feed;
+  std::weak_ptr<JavaScriptContentFeed> weak =
+      std::static_pointer_cast<JavaScriptContentFeed>(shared_from_this());
   JavaScriptPageHandler::LoadInBackground(
-      url, [weak](const std::shared_ptr<JavaScriptPageHandler>& ready) {
+      GetUrl(), [weak](const std::shared_ptr<JavaScriptPageHandler>& ready) {
         if (auto waiting = weak.lock())
           waiting->OnPageHandlerReady(ready);
       });
-  return feed;
 }
 
 std::shared_ptr<ContentFeed> JavaScriptContentFeed::CreateFromScriptObject(
@@ -138,6 +143,7 @@ std::shared_ptr<ContentFeed> JavaScriptContentFeed::CreateFromScriptObject(
   feed->Initialize();
   if (handler)
     feed->SetUrl(handler->url);
+  feed->lookedUp = true;
   feed->pageHandler = handler;
   feed->scriptFeedObject = object;
   feed->AttachScriptObject();
@@ -216,7 +222,8 @@ void JavaScriptContentFeed::AttachScriptObject() {
   }
   VariantPtr first = scriptFeedObject->GetProperty(u"contentItems");
   if (Variant::IsArray(first)) {
-    const int32_t count = first->GetLength();
+    // A script object may claim any "length": no more is read than fits.
+    const int32_t count = std::min(first->GetLength(), maxItems);
     for (int32_t i = 0; i < count; ++i) {
       const size_t before = items.size();
       AddItem(GetUrl(), ItemFromVariant(first->GetElement(i)), true);
@@ -237,6 +244,8 @@ void JavaScriptContentFeed::AttachScriptObject() {
 
 void JavaScriptContentFeed::RequestRange(IndexRange requested) {
   DCHECK_ON_APPLICATION_THREAD();
+  if (!lookedUp)
+    FindScriptObject();
   IndexRange r{std::max(bounds.begin, requested.begin), std::min(bounds.end, requested.end)};
   if (r.end < r.begin)
     r = IndexRange{0, 0};
@@ -326,8 +335,8 @@ void JavaScriptContentFeed::OnRangeLoaded(const VariantPtr& arguments) {
   ContentItemList made;
   VariantPtr list = answer->GetProperty(u"items");
   if (Variant::IsArray(list)) {
-    const int32_t count = list->GetLength();
-    for (int32_t i = 0; i < count && static_cast<int32_t>(made.size()) < maxItems; ++i) {
+    const int32_t count = std::min(list->GetLength(), maxItems);
+    for (int32_t i = 0; i < count; ++i) {
       if (ContentItemPtr item = ItemFromVariant(list->GetElement(i)))
         made.push_back(item);
     }

@@ -39,8 +39,10 @@ class JavaScriptContentFeed : public ContentFeed, public has_slots {
   // thread.
   ~JavaScriptContentFeed() override;
 
-  // The feed of |url| (the text after "jsfeed:"), initialised: served by the
-  // live page handler that accepts it, else by an off-screen page of it.
+  // The feed of |url| (the text after "jsfeed:"), initialised. The live
+  // page handler that accepts it, else an off-screen page of it, is looked
+  // for when the first range is asked for, so a feed is made on any thread
+  // without reaching into page script.
   static std::shared_ptr<ContentFeed> Create(const std::u16string& url);
   // The feed of a script object at hand, with the handler's page URL.
   static std::shared_ptr<ContentFeed> CreateFromScriptObject(
@@ -58,6 +60,8 @@ class JavaScriptContentFeed : public ContentFeed, public has_slots {
   void ApplyRange(IndexRange range, const ContentItemList& new_items, bool bounds_given,
                   IndexRange new_bounds);
   ContentItemPtr ItemFromVariant(const VariantPtr& description);
+  // The serving handler's feed object, or an off-screen page's later.
+  void FindScriptObject();
   void OnPageHandlerReady(const std::shared_ptr<JavaScriptPageHandler>& handler);
   ObjectWrapperPtr GetCallbackWrapper();
 
@@ -72,6 +76,7 @@ class JavaScriptContentFeed : public ContentFeed, public has_slots {
   std::string failure;
 
  private:
+  bool lookedUp = false;
   std::unique_ptr<AsyncTimer> answerDeadline;
 };
 

@@ -1,5 +1,6 @@
 #include "src/core/feeds/java_script_page_handler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr float kMaxIconAreaShare = 0.25f;
 // The video site draws its own controls in the lower left corner.
 constexpr float kVideoSiteIconShift = 15.0f;
+// Entries of a script's "elements" looked at, at most.
+constexpr int32_t kMaxElementEntries = 10000;
 
 constexpr char16_t kScriptFeedPrefix[] = u"jsfeed:";
 
@@ -274,7 +277,8 @@ VariantPtr JavaScriptPageHandler::FindElementEntry(const VariantPtr& element) {
   VariantPtr list = scriptObject->GetProperty(u"elements");
   if (!Variant::IsArray(list))
     return nullptr;
-  const int32_t count = list->GetLength();
+  // A script object may claim any "length".
+  const int32_t count = std::min(list->GetLength(), kMaxElementEntries);
   for (int32_t i = 0; i < count; ++i) {
     VariantPtr entry = list->GetElement(i);
     if (entry && entry->GetType() == Variant::kObject &&

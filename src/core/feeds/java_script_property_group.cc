@@ -13,6 +13,9 @@ namespace lumetra {
 
 namespace {
 
+// Values of a method result read from script, at most.
+constexpr int32_t kMaxResultValues = 10000;
+
 // Owns a method invocation until it is handed on; one dropped unanswered
 // (its group went away, or script never called "done") is finished with no
 // result, so no caller waits for ever and nothing leaks.
@@ -62,7 +65,8 @@ MethodArguments ReadMethodResult(const VariantPtr& result) {
   MethodArguments out;
   auto text = [](const VariantPtr& value) { return value ? value->ToString() : std::u16string(); };
   if (Variant::IsArray(result)) {
-    const int32_t count = result->GetLength();
+    // A script object may claim any "length".
+    const int32_t count = std::min(result->GetLength(), kMaxResultValues);
     for (int32_t i = 0; i < count; ++i)
       out.values.push_back(text(result->GetElement(i)));
   } else if (result->GetType() == Variant::kObject) {

@@ -92,7 +92,10 @@
       if (mode === 'throw') throw new Error('cannot read this page');
       if (mode === 'loop') { for (;;) {} }
       if (mode === 'junk') return 'not a feed';
-      return makeFeed(url, url.indexOf('search') >= 0 ? 'Found ' : 'Picture ');
+      var feed = makeFeed(url, url.indexOf('search') >= 0 ? 'Found ' : 'Picture ');
+      // Claims more items than any feed may hold, and gives none.
+      if (mode === 'huge') feed.contentItems = {length: 2147483647};
+      return feed;
     },
     propertyGroupHandlerForUrl: function(url) {
       siteLog.push('groupFor ' + url);

@@ -270,6 +270,8 @@ TEST_F(SiteScriptTest, AJsfeedUrlFindsTheLivePageThatServesIt) {
     ContentFeedPtr feed = ContentFeed::CreateForUrl(u"jsfeed:" + search);
     ASSERT_TRUE(feed);
     EXPECT_EQ(feed->type, ContentSources::kJavaScript);
+    EXPECT_EQ("", page.Eval("siteLog.join(';')")) << "no script runs before a request";
+    feed->RequestRange({0, 10});
     EXPECT_EQ(Titles(feed), (std::vector<std::u16string>{u"Found 0", u"Found 1"}));
     EXPECT_NE(page.Eval("siteLog.join(';')").find("feedForUrl " + server_.Url("/site/search")),
               std::string::npos);
@@ -291,6 +293,8 @@ TEST_F(SiteScriptTest, AScriptThatFailsGivesAnEmptyFeedAndSaysWhy) {
       // screen here, so the feed gives up, with its reason.
       feed = std::dynamic_pointer_cast<JavaScriptContentFeed>(
           ContentFeed::CreateForUrl(u"jsfeed:" + PageUrl16()));
+      ASSERT_TRUE(feed);
+      feed->RequestRange({0, 10});
     });
     ASSERT_TRUE(feed);
     ovtest::FlushQueue(ApplicationQueue());
@@ -302,6 +306,16 @@ TEST_F(SiteScriptTest, AScriptThatFailsGivesAnEmptyFeedAndSaysWhy) {
       page_.reset();
     });
   }
+}
+
+TEST_F(SiteScriptTest, AListThatClaimsAnyLengthIsReadNoFurtherThanAFeedHolds) {
+  ovtest::RunOnAppThread([&] {
+    ScriptedPage& page = Visit(PageUrl(), "siteMode = 'huge';");
+    ContentFeedPtr feed = Handler()->GetFeedForPage(page.web_page.get());
+    ASSERT_TRUE(feed);
+    EXPECT_TRUE(feed->GetItems().empty());
+    EXPECT_EQ(feed->loadedRange, (IndexRange{0, 0}));
+  });
 }
 
 TEST_F(SiteScriptTest, ARangeTheScriptNeverAnswersEndsTheLoading) {
