@@ -11,6 +11,7 @@
 
 #include "platform/com/apartment.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/time_source.h"
 #include "platform/win32/user.h"
 #include "src/core/app/application_thread.h"
 #include "src/core/feeds/web_page.h"
@@ -195,14 +196,26 @@ TEST(ThreadQueueIE, DrainStopsAfterItsBudgetUntilTheNextMessage) {
 
 // Each look the queue's thread takes at the wall clock finds a second gone,
 // as when the thread is held up between reading its budget and using it.
-class LeapingClock : public ovtest::ManualClock {
+// It is installed only once whole, and gone before it comes apart: the
+// timer thread of earlier tests may read the clock at any moment.
+class LeapingClock : public ovp::TimeSource {
  public:
+  LeapingClock() { previous_ = ovp::SetTimeSourceForTesting(this); }
+  ~LeapingClock() override {
+    ovp::SetTimeSourceForTesting(previous_);
+    ovp::NotifyTimeChanged();
+  }
+  int64_t MonotonicMicros() override { return clock_.MonotonicMicros(); }
   double WallSeconds() override {
     if (leaper.load() == GetCurrentThreadId())
-      AdvanceSeconds(1);
-    return ManualClock::WallSeconds();
+      clock_.AdvanceSeconds(1);
+    return clock_.WallSeconds();
   }
   std::atomic<DWORD> leaper{0};
+
+ private:
+  ovtest::ManualClock clock_;
+  ovp::TimeSource* previous_ = nullptr;
 };
 
 TEST(ThreadQueueIE, EveryDrainRunsATaskThoughItsBudgetIsSpentAtOnce) {
