@@ -359,6 +359,10 @@ int ListItems(ListItemsFn list, DllGetClassObjectFn get_class_object, const std:
       std::fprintf(stderr, "orvella-browser: the feed %s has no items that show media\n",
                    feed.c_str());
       return kExitNoMediaItems;
+    case kListRefused:
+      std::fprintf(stderr, "orvella-browser: no feed found on %s: %s\n", url.c_str(),
+                   feed.c_str());
+      return kExitNoFeed;
     case kListTimedOut:
     default:
       std::fprintf(stderr, "orvella-browser: the feed of %s did not answer in time\n",

@@ -13,6 +13,8 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/content_item.h"
+#include "src/core/feeds/java_script_content_feed.h"
+#include "src/core/feeds/java_script_page_handler.h"
 #include "src/core/feeds/local_file_content_feed.h"
 #include "src/core/feeds/open_search_provider.h"
 #include "src/core/feeds/relative_paging_content_feed.h"
@@ -60,6 +62,7 @@ class Listing : public has_slots {
       return;
     }
     watched = feed;
+    held = feed;
     feed->feedChanged.connect(this, &Listing::OnChanged);
   }
   void OnChanged(std::shared_ptr<ContentFeed> feed) {
@@ -86,6 +89,13 @@ class Listing : public has_slots {
     Stop();
     if (!made.empty()) {
       Answer(kOrvellaListOk, std::move(made));
+      return;
+    }
+    // A script feed that gave up says why.
+    if (auto* script = dynamic_cast<JavaScriptContentFeed*>(feed.get());
+        script && !script->failure.empty()) {
+      Answer(kOrvellaListRefused, {"the script feed " + WideToUtf8String(feed->GetUrl()) +
+                                   " stopped: " + script->failure});
       return;
     }
     auto* paged = dynamic_cast<RelativePagingContentFeed*>(feed.get());
@@ -116,6 +126,7 @@ class Listing : public has_slots {
       feed->feedChanged.disconnect(this);
     watched.reset();
     own.reset();
+    held.reset();
   }
 
   std::mutex mutex;
@@ -126,6 +137,7 @@ class Listing : public has_slots {
   ContentFeedPtr own;  // a feed made for the page's own address
 
  private:
+  ContentFeedPtr held;  // kept while it is watched: nobody else may hold it
   std::weak_ptr<ContentFeed> watched;
 };
 
@@ -192,15 +204,9 @@ void StartSearch(const std::shared_ptr<Listing>& listing,
     listing->Answer(kOrvellaListRefused, {why});
     return;
   }
-  // A script feed's items come from script of a page that a tab shows; a
-  // listing has no tab, so it would only wait out its limit.
-  if (feed->type == ContentSources::kJavaScript) {
-    listing->Answer(kOrvellaListRefused, {"its results come from the script of " +
-                                          WideToUtf8String(feed->GetUrl()) +
-                                          ", which only a tab runs"});
-    return;
-  }
-  // As the feed controller marks a search's feed.
+  // As the feed controller marks a search's feed. A script feed answers
+  // once its page's script does, or gives up (the reason is logged), within
+  // the listing's limit.
   feed->siteName = provider->GetName();
   feed->searchQuery = query;
   listing->Watch(feed);
@@ -234,6 +240,28 @@ int OrvellaListActivePageItems(void (*emit)(const char* line, void* context), vo
     }
     if (!page->feeds.empty()) {
       listing->Watch(page->feeds[0]);
+      return;
+    }
+    // A page its site script serves: the feed of its script object, once
+    // the script has registered it.
+    std::shared_ptr<JavaScriptPageHandler> handler = page->pageHandlerRef.lock();
+    if (handler && !handler->builtInHandlersEnabled) {
+      std::weak_ptr<JavaScriptPageHandler> weak = handler;
+      auto from_script = [listing, weak] {
+        auto ready = weak.lock();
+        WebPage* served = ready ? ready->GetWebPage() : nullptr;
+        ContentFeedPtr feed = served ? ready->GetFeedForPage(served) : nullptr;
+        if (!feed) {
+          listing->Answer(kOrvellaListNoFeed);
+          return;
+        }
+        listing->Watch(feed);
+        feed->RequestRange({0, 1});
+      };
+      if (handler->scriptObject)
+        from_script();
+      else
+        handler->waiters.push_back(from_script);
       return;
     }
     // A page without feeds may be a feed itself: read its address as one.

@@ -26,7 +26,8 @@ enum OrvellaListResult : int {
   // A search only: the provider's results are a side-menu category; the
   // line is the category's key, then a tab and the expanded address.
   kOrvellaListLayoutSearch = 8,
-  // A search only: the provider made no feed; the line says why.
+  // The provider made no feed (a search), or a script feed gave up; the
+  // line says why.
   kOrvellaListRefused = 9,
 };
 

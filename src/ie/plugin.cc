@@ -10,6 +10,7 @@
 #include "src/core/app/url.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/cookie_jar.h"
+#include "src/core/feeds/java_script_page_handler.h"
 #include "src/core/feeds/web_page.h"
 #include "src/core/service/pyrrax_config.h"
 #include "src/core/service/stats_log.h"
@@ -118,6 +119,25 @@ void Plugin::pageUnloaded(WebPage* page) {
 void NotifyHostPageUnloaded(WebPage* page) {
   if (Plugin* plugin = Plugin::Current())
     plugin->pageUnloaded(page);
+}
+
+void Plugin::CreateBackgroundPage(const std::u16string&, std::function<void(WebPage*)> done) {
+  ThreadQueueIE::Instance()->Post([done] { done(nullptr); });
+}
+
+void Plugin::CloseBackgroundPage(int32_t) {}
+
+void CreateBackgroundPage(const std::u16string& url, std::function<void(WebPage*)> done) {
+  DCHECK_ON_APPLICATION_THREAD();
+  if (Plugin* plugin = Plugin::Current())
+    plugin->CreateBackgroundPage(url, std::move(done));
+  else
+    ThreadQueueIE::Instance()->Post([done] { done(nullptr); });
+}
+
+void CloseBackgroundPage(int32_t page_id) {
+  if (Plugin* plugin = Plugin::Current())
+    plugin->CloseBackgroundPage(page_id);
 }
 
 void Plugin::ForgetHover() {

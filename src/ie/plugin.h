@@ -9,6 +9,7 @@
 // else on the application thread. Current may be read on any thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,14 @@ class Plugin : public UIControllerHost {
                const NavigationArguments* arguments = nullptr) override = 0;
   virtual std::u16string GetUserAgent() = 0;
   virtual void CloseAllBackgroundPages() = 0;
+  // Loads an http(s) address into an off-screen page; |done| runs later on
+  // the application thread with the page (its page events fired), or with
+  // null when it cannot be loaded. This form has no off-screen pages: every
+  // load answers null.
+  virtual void CreateBackgroundPage(const std::u16string& url,
+                                    std::function<void(WebPage*)> done);
+  // Closes the off-screen page of that number; any other number does nothing.
+  virtual void CloseBackgroundPage(int32_t page_id);
   virtual void UpdateThreadPriority() = 0;
   virtual std::u16string GetResourcePath(const std::u16string& name) = 0;
   virtual std::u16string GetBinaryPath(const std::u16string& name) = 0;

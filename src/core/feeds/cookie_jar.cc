@@ -5,6 +5,7 @@
 
 #include "src/core/app/application_thread.h"
 #include "src/core/app/public_suffix.h"
+#include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/system_time.h"
 #include "src/core/app/url.h"
@@ -111,32 +112,121 @@ bool CookieJar::MayUseDomain(const std::u16string& page_url, const std::u16strin
          host[host.size() - bare.size() - 1] == u'.';
 }
 
+namespace {
+
+constexpr char16_t kValueSuffix[] = u"_value";
+constexpr char16_t kExpirySuffix[] = u"_expiretime";
+
+// The domain, then each parent that still has a "." ("b.c" is the last
+// after "a.b.c"), skipping public suffixes: nothing is filed there, and one
+// found there was not put there by this jar.
+std::vector<std::u16string> DomainWalk(const std::u16string& domain) {
+  std::vector<std::u16string> walk;
+  std::u16string current = StripDomainDot(domain);
+  ToLowerWide(current);
+  for (;;) {
+    if (!IsPublicSuffix(current))
+      walk.push_back(current);
+    const size_t dot = current.find(u'.');
+    if (dot == std::u16string::npos || current.find(u'.', dot + 1) == std::u16string::npos)
+      return walk;
+    current.erase(0, dot + 1);
+  }
+}
+
+std::u16string DomainKey(const std::u16string& domain) {
+  std::u16string key = StripDomainDot(domain);
+  ToLowerWide(key);
+  return key;
+}
+
+}  // namespace
+
+std::multimap<std::u16string, std::pair<std::u16string, std::u16string>>::iterator
+CookieJar::FindMemory(const std::u16string& domain, const std::u16string& name) {
+  auto [first, last] = memoryCookies.equal_range(domain);
+  for (auto it = first; it != last; ++it) {
+    if (it->second.first == name)
+      return it;
+  }
+  return memoryCookies.end();
+}
+
+bool CookieJar::FindStored(const std::u16string& domain,
+                           const std::u16string& name,
+                           StoredCookie& out) {
+  PropertyList rows;
+  if (!Storage::Instance().GetGroup(Storage::kCookies, domain, rows))
+    return false;
+  const std::u16string value_key = name + kValueSuffix;
+  const std::u16string expiry_key = name + kExpirySuffix;
+  std::u16string value;
+  std::u16string expiry_text;
+  bool has_expiry = false;
+  for (const auto& [key, text] : rows) {
+    if (EqualsNoCase(key, value_key)) {
+      value = text;
+    } else if (EqualsNoCase(key, expiry_key)) {
+      expiry_text = text;
+      has_expiry = true;
+    }
+  }
+  // A value without its expiry, or the other way round, is no cookie here.
+  if (value.empty() || !has_expiry)
+    return false;
+  int64_t expiry = 0;
+  // An expiry that is no number cannot be honoured: it counts as expired.
+  if (!ParseDecimal(expiry_text, &expiry))
+    expiry = 0;
+  out = StoredCookie{value, expiry};
+  return true;
+}
+
 bool CookieJar::GetCookie(const std::u16string& name,
                           const std::u16string& domain,
                           std::u16string& value) {
   DCHECK_ON_APPLICATION_THREAD();
   value.clear();
-  std::u16string current = StripDomainDot(domain);
-  ToLowerWide(current);
-  for (;;) {
-    // Nothing can be filed under a public suffix; one found there was not
-    // put there by this jar and is not handed out.
-    auto it = IsPublicSuffix(current) ? cookies.end() : cookies.find({current, name});
-    if (it != cookies.end()) {
-      const int64_t expiry = it->second.expiry;
-      if (expiry != 0 && expiry != -1 && (expiry < 0 || NowMillis() >= expiry)) {
-        cookies.erase(it);
-        return false;
-      }
-      value = it->second.value;
+  const std::vector<std::u16string> walk = DomainWalk(domain);
+  // Memory cookies first, over the whole walk; they do not expire.
+  for (const std::u16string& current : walk) {
+    auto it = FindMemory(current, name);
+    if (it != memoryCookies.end()) {
+      value = it->second.second;
       return true;
     }
-    // A parent without any "." is not tried: "b.c" is the last after "a.b.c".
-    const size_t dot = current.find(u'.');
-    if (dot == std::u16string::npos || current.find(u'.', dot + 1) == std::u16string::npos)
-      return false;
-    current.erase(0, dot + 1);
   }
+  for (const std::u16string& current : walk) {
+    StoredCookie stored;
+    if (!FindStored(current, name, stored))
+      continue;
+    const int64_t expiry = stored.expiry;
+    if (expiry != -1 && (expiry <= 0 || NowMillis() >= expiry)) {
+      // Dropped where it was found, which may be a parent of the domain
+      // asked for.
+      RemoveCookie(name, current, false);
+      return false;
+    }
+    value = stored.value;
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> CookieJar::CookiesOf(
+    const std::u16string& domain) {
+  std::vector<std::pair<std::u16string, std::u16string>> found;
+  auto [first, last] = memoryCookies.equal_range(domain);
+  for (auto it = first; it != last; ++it)
+    found.push_back(it->second);
+  PropertyList rows;
+  Storage::Instance().GetGroup(Storage::kCookies, domain, rows);
+  const size_t suffix = std::char_traits<char16_t>::length(kValueSuffix);
+  for (const auto& [key, text] : rows) {
+    if (key.size() > suffix && EndsWithNoCase(key, kValueSuffix))
+      found.emplace_back(key.substr(0, key.size() - suffix), text);
+  }
+  return found;
 }
 
 bool CookieJar::HasRoomFor(const std::u16string& domain,
@@ -144,14 +234,31 @@ bool CookieJar::HasRoomFor(const std::u16string& domain,
                            size_t value_length) {
   size_t count = 0;
   size_t length = name.size() + value_length;
-  for (auto it = cookies.lower_bound({domain, u""}); it != cookies.end() && it->first.first == domain;
-       ++it) {
-    if (it->first.second == name)
+  for (const auto& [other, text] : CookiesOf(domain)) {
+    if (other == name)
       continue;  // replaced: its old size goes
     ++count;
-    length += it->first.second.size() + it->second.value.size();
+    length += other.size() + text.size();
   }
   return count < kMaxCookiesPerDomain && length <= kMaxDomainTextLength;
+}
+
+bool CookieJar::RemoveCookie(const std::u16string& name,
+                             const std::u16string& domain,
+                             bool in_memory) {
+  DCHECK_ON_APPLICATION_THREAD();
+  const std::u16string key = DomainKey(domain);
+  if (in_memory) {
+    auto it = FindMemory(key, name);
+    if (it == memoryCookies.end())
+      return false;
+    memoryCookies.erase(it);
+    return true;
+  }
+  Storage& store = Storage::Instance();
+  const bool value_gone = store.Remove(Storage::kCookies, key, name + kValueSuffix);
+  const bool expiry_gone = store.Remove(Storage::kCookies, key, name + kExpirySuffix);
+  return value_gone && expiry_gone;
 }
 
 bool CookieJar::SetCookie(const std::u16string& value,
@@ -159,11 +266,27 @@ bool CookieJar::SetCookie(const std::u16string& value,
                           const std::u16string& name,
                           int64_t expiry) {
   DCHECK_ON_APPLICATION_THREAD();
-  std::u16string key = StripDomainDot(domain);
-  ToLowerWide(key);
+  const std::u16string key = DomainKey(domain);
   if (IsPublicSuffix(key) || !HasRoomFor(key, name, value.size()))
     return false;
-  cookies[{key, name}] = Cookie{value, expiry};
+  StoredCookie stored;
+  if (expiry == 0) {
+    if (FindStored(key, name, stored))
+      RemoveCookie(name, key, false);
+    RemoveCookie(name, key, true);
+    memoryCookies.emplace(key, std::make_pair(name, value));
+    return true;
+  }
+  RemoveCookie(name, key, true);
+  if (FindStored(key, name, stored))
+    RemoveCookie(name, key, false);
+  Storage& store = Storage::Instance();
+  if (!store.Set(Storage::kCookies, key, name + kValueSuffix, value) ||
+      !store.Set(Storage::kCookies, key, name + kExpirySuffix,
+                 Utf8ToWideString(std::to_string(expiry)))) {
+    RemoveCookie(name, key, false);
+    return false;
+  }
   return true;
 }
 

@@ -6,9 +6,10 @@
 // it expires). A page may use only the domains its host domain-matches, the
 // domain "shared", or any domain when it is on a trusted host; never a public
 // suffix ("com", "co.uk"), which would reach every site below it. Each domain
-// holds a bounded number and size of cookies. This form keeps every cookie in
-// memory; writing the persistent ones to the settings store comes with the
-// cookie jar's own work.
+// holds a bounded number and size of cookies. Cookies with an expiry live in
+// the settings store's "Cookies" table (group: the domain; keys: name +
+// "_value" and name + "_expiretime") and survive the process; they are read
+// from there on every lookup. Memory cookies (expiry 0) end with the process.
 //
 // Threading: the application thread only.
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "src/core/app/object_wrapper.h"
 
@@ -45,26 +47,40 @@ class CookieJar {
   // The domain, then each parent that still has a "." and is no public
   // suffix; false when absent or expired.
   bool GetCookie(const std::u16string& name, const std::u16string& domain, std::u16string& value);
-  // False when refused: a public suffix, or no room left in the domain.
+  // False when refused (a public suffix, or no room left in the domain) or
+  // when the store could not take it; a failed write leaves no half cookie.
   bool SetCookie(const std::u16string& value,
                  const std::u16string& domain,
                  const std::u16string& name,
                  int64_t expiry);
+  // The memory entry, or both stored rows, of (|domain|, |name|).
+  bool RemoveCookie(const std::u16string& name, const std::u16string& domain, bool in_memory);
   // Adds one to the decimal number kept in the cookie |name| of |host| (an
   // absent cookie counts as 0) and stores it without expiry; a value that is
   // not a decimal integer is left as it is and the answer is false.
   bool IncrementCounter(const std::u16string& host, const std::u16string& name);
-  void Clear() { cookies.clear(); }
+  // Forgets the memory cookies (the stored ones stay in the store).
+  void Clear() { memoryCookies.clear(); }
 
  private:
   CookieJar() = default;
-  struct Cookie {
+  // A stored cookie of exactly this domain: both rows there, a value that
+  // is not empty.
+  struct StoredCookie {
     std::u16string value;
     int64_t expiry = 0;
   };
+  static bool FindStored(const std::u16string& domain,
+                         const std::u16string& name,
+                         StoredCookie& out);
+  // Every (name, value) filed under |domain|, memory and stored.
+  std::vector<std::pair<std::u16string, std::u16string>> CookiesOf(const std::u16string& domain);
   bool HasRoomFor(const std::u16string& domain, const std::u16string& name, size_t value_length);
-  // (domain lower-cased, name) -> cookie.
-  std::map<std::pair<std::u16string, std::u16string>, Cookie> cookies;
+  std::multimap<std::u16string, std::pair<std::u16string, std::u16string>>::iterator FindMemory(
+      const std::u16string& domain, const std::u16string& name);
+
+  // Domain (lower-cased) -> (name, value) of the cookies without expiry.
+  std::multimap<std::u16string, std::pair<std::u16string, std::u16string>> memoryCookies;
 };
 
 }  // namespace lumetra

@@ -1,20 +1,83 @@
 #pragma once
 
-// A feed whose items come from a script object of a web page, named by the
-// text after "jsfeed:". This first form makes the initialised feed for that
-// text; finding the page handler that serves it, or loading its page in the
-// background, comes with the script feeds.
+// A feed whose items come from a script object of a web page: the site
+// script's "feedForUrl" hands out a feed object, whose description and first
+// items are read at once; further index ranges are asked of its "loadRange"
+// and arrive later with its "rangeLoaded" (or "rangeLoaded2") event, as item
+// objects or as one XML text. A "jsfeed:" URL that no live page serves is
+// loaded into an off-screen page whose site script may serve it.
+//
+// A feed that cannot get its script object, or whose script throws, runs
+// past its time limit or answers with something that is not a range, stops
+// asking: its bounds close on what it has loaded, and `failure` says why.
+//
+// Threading: the application thread, but for the parse of an XML answer,
+// which runs on the feed worker pool with copies and a weak reference and
+// posts its result back.
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/core/app/async_timer.h"
+#include "src/core/app/object_wrapper.h"
+#include "src/core/app/signals.h"
+#include "src/core/app/variant.h"
 #include "src/core/feeds/content_feed.h"
 
 namespace lumetra {
 
-class JavaScriptContentFeed : public ContentFeed {
- public:
-  JavaScriptContentFeed() : ContentFeed(ContentSources::kJavaScript, std::u16string()) {}
+class JavaScriptPageHandler;
 
-  // A new initialised feed whose URL is |url|.
+class JavaScriptContentFeed : public ContentFeed, public has_slots {
+ public:
+  // A range request the script has not answered by then ends the loading.
+  static constexpr double kRangeAnswerSeconds = 20.0;
+
+  JavaScriptContentFeed() : ContentFeed(ContentSources::kJavaScript, std::u16string()) {}
+  // Hands the script object its "dispose" call later, on the application
+  // thread.
+  ~JavaScriptContentFeed() override;
+
+  // The feed of |url| (the text after "jsfeed:"), initialised. The live
+  // page handler that accepts it, else an off-screen page of it, is looked
+  // for when the first range is asked for, so a feed is made on any thread
+  // without reaching into page script.
   static std::shared_ptr<ContentFeed> Create(const std::u16string& url);
+  // The feed of a script object at hand, with the handler's page URL.
+  static std::shared_ptr<ContentFeed> CreateFromScriptObject(
+      const std::shared_ptr<JavaScriptPageHandler>& handler, const VariantPtr& object);
+
+  void RequestRange(IndexRange range) override;
+
+  // Reads the script object's description and first items and listens to
+  // its range events; asks for a range already pending.
+  void AttachScriptObject();
+  // Asks the script for the pending range.
+  void LoadRange();
+  // The "rangeLoaded" event: [answer].
+  void OnRangeLoaded(const VariantPtr& arguments);
+  void ApplyRange(IndexRange range, const ContentItemList& new_items, bool bounds_given,
+                  IndexRange new_bounds);
+  ContentItemPtr ItemFromVariant(const VariantPtr& description);
+  // The serving handler's feed object, or an off-screen page's later.
+  void FindScriptObject();
+  void OnPageHandlerReady(const std::shared_ptr<JavaScriptPageHandler>& handler);
+  ObjectWrapperPtr GetCallbackWrapper();
+
+  // Stops asking for more: the bounds close on the loaded range, the reason
+  // is logged once, and the change is announced.
+  void GiveUp(const std::string& why);
+
+  VariantPtr scriptFeedObject;
+  std::shared_ptr<JavaScriptPageHandler> pageHandler;
+  ObjectWrapperPtr callbackWrapper;
+  // Why the feed gave up; empty while it has not.
+  std::string failure;
+
+ private:
+  bool lookedUp = false;
+  std::unique_ptr<AsyncTimer> answerDeadline;
 };
 
 }  // namespace lumetra

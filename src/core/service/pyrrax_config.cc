@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "src/core/app/regex.h"
 #include "src/core/app/settings_override.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/app/trust.h"
+#include "src/core/app/url.h"
 #include "src/core/app/startup_trace.h"
 #include "src/core/app/url.h"
 #include "src/core/app/utf.h"
@@ -24,6 +28,18 @@ std::string FindServiceTemplate(const ClientConfig& config, OrvellaService servi
       found = entry.service_url_prefix_template();
   }
   return found;
+}
+
+// A script the configuration may have pages run: the maker's files come
+// over https or from the installation itself.
+bool IsRunnableSiteScript(const std::u16string& url) {
+  const std::u16string scheme = Url(url).scheme();
+  if (EqualsNoCase(scheme, u"https"))
+    return true;
+  if (EqualsNoCase(scheme, u"file"))
+    return IsTrustedHost(url);  // inside the installation's resource folder only
+  return EqualsNoCase(scheme, u"http") &&
+         GetSettingBool(kSiteHostsSettingsGroup, kTrustHttpKey, false);
 }
 
 }  // namespace
@@ -69,6 +85,44 @@ bool PyrraxConfig::IsOrvellaTabUrl(const std::u16string& url) const {
     return false;
   const Url a(url), b(tab);
   return a.scheme() == b.scheme() && a.authority() == b.authority() && a.path() == b.path();
+}
+
+void PyrraxConfig::UseConfig(const ClientConfig& config, Origin origin) {
+  if (origin == Origin::kBuiltIn) {
+    current = &builtInDefault;
+  } else {
+    received = config;
+    current = &received;
+  }
+  currentOrigin = origin;
+  changed();
+}
+
+bool PyrraxConfig::FindScraperScript(const std::u16string& url,
+                                     std::string& url_pattern,
+                                     std::u16string& script_url) const {
+  url_pattern.clear();
+  script_url.clear();
+  if (currentOrigin == Origin::kOther)
+    return false;
+  std::u16string sld = Url(url).GetSecondLevelDomain();
+  ToLowerWide(sld);
+  const std::string label = WideToUtf8String(sld);
+  for (const std::string& filed : {label, std::string("*")}) {
+    for (const ClientConfig::ScraperConfig& entry : current->scraper_config()) {
+      if (entry.url_sld() != filed || entry.url_regex().empty())
+        continue;
+      if (!RegexMatches(TryCompileRegex(Utf8ToWideString(entry.url_regex())), url))
+        continue;
+      const std::u16string script = Utf8ToWideString(entry.script_url());
+      if (!IsRunnableSiteScript(script))
+        return false;
+      url_pattern = entry.url_regex();
+      script_url = script;
+      return true;
+    }
+  }
+  return false;
 }
 
 void PyrraxConfig::MakeExperimentFunction(ObjectWrapperPtr& out) {

@@ -39,6 +39,23 @@ class PyrraxConfig {
   const ClientConfig& current_config() const { return *current; }
   bool is_default_current() const { return current == &builtInDefault; }
 
+  // Where a configuration came from. Only the built-in default and one the
+  // maker's service sent over https may name site scripts to run in pages.
+  enum class Origin { kBuiltIn, kService, kOther };
+  // Puts |config| in force (kBuiltIn goes back to the built-in default and
+  // ignores |config|) and emits changed.
+  void UseConfig(const ClientConfig& config, Origin origin);
+
+  // The site script for the page at |url|: the scraper entries filed under
+  // the host's second-level label, then those under "*", the first whose
+  // pattern matches the whole URL. Nothing when the configuration in force
+  // may not name site scripts, or the entry's script is not one a page may
+  // be made to run (https; a file of the installation; plain http only
+  // where the setting that trusts plain http allows it).
+  bool FindScraperScript(const std::u16string& url,
+                         std::string& url_pattern,
+                         std::u16string& script_url) const;
+
   // Page script's "experiments" service: "getExperimentValue"
   // ([experiment name]) gives the configured value as a string, or nothing.
   void MakeExperimentFunction(ObjectWrapperPtr& out);
@@ -55,7 +72,9 @@ class PyrraxConfig {
   void LoadDefaultConfig();
 
   ClientConfig builtInDefault;
+  ClientConfig received;
   const ClientConfig* current = &builtInDefault;
+  Origin currentOrigin = Origin::kBuiltIn;
 };
 
 }  // namespace lumetra

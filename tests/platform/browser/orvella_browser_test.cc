@@ -135,8 +135,8 @@ TEST(OrvellaBrowserProgram, SearchFailuresSayWhatHappened) {
       {{"--provider", "Nobody"}, 64, "there is no search provider Nobody; offered: Google, Shopping"},
       {{"--provider", "shopping"}, 4, "shows its results in the side menu's category Shopping"},
       // The default provider of the built-in configuration searches through
-      // page script.
-      {{}, 3, "made no feed: its results come from the script of http://images"},
+      // page script, which no open page serves here.
+      {{}, 3, "made no feed: the script feed http://images.google.com/images?"},
       {{"--provider", "Hulu", "--connect-to", connect_to}, 3,
        "could not load http://search.orvella.com/hulu/hulu_search.php?q=red%20car"},
   };

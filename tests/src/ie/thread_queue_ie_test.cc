@@ -198,7 +198,9 @@ TEST(ThreadQueueIE, DrainStopsAfterItsBudgetUntilTheNextMessage) {
 // as when the thread is held up between reading its budget and using it.
 class LeapingClock : public ovp::TimeSource {
  public:
-  LeapingClock() : previous_(ovp::SetTimeSourceForTesting(this)) {}
+  // Installed only once whole: timer threads of earlier tests may read the
+  // clock at any moment.
+  LeapingClock() { previous_ = ovp::SetTimeSourceForTesting(this); }
   ~LeapingClock() override { ovp::SetTimeSourceForTesting(previous_); }
   int64_t MonotonicMicros() override { return seconds_.load() * 1000000; }
   double WallSeconds() override {
@@ -210,7 +212,7 @@ class LeapingClock : public ovp::TimeSource {
 
  private:
   std::atomic<int64_t> seconds_{1000000000};
-  ovp::TimeSource* previous_;
+  ovp::TimeSource* previous_ = nullptr;
 };
 
 TEST(ThreadQueueIE, EveryDrainRunsATaskThoughItsBudgetIsSpentAtOnce) {

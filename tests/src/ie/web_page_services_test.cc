@@ -21,6 +21,7 @@
 #include "src/ie/dom_document_ie.h"
 #include "src/ie/orvella_context.h"
 #include "tests/src/core/feeds/counting_page_delegate.h"
+#include "tests/src/ie/scripted_page.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/test_data.h"
@@ -29,54 +30,6 @@
 namespace lumetra {
 namespace {
 
-// The site of a hidden page: it serves the page's own document.
-class DocumentSite : public ovp::ComObject<IServiceProvider> {
- public:
-  explicit DocumentSite(IHTMLDocument2* document) : document_(document) {}
-  HRESULT QueryService(REFGUID service, REFIID iid, void** out) override {
-    *out = nullptr;
-    if (service != SID_SHostDocument)
-      return E_NOINTERFACE;
-    return document_->QueryInterface(iid, out);
-  }
-
- private:
-  IHTMLDocument2* document_;
-};
-
-// A page of the browser stand-in with its WebPage and a scripting context
-// ("ctx") sited on it.
-struct ScriptedPage {
-  ScriptedPage(const std::string& url, WebPage::Delegate* delegate = nullptr) {
-    std::string error;
-    page = ovp::Page::Load(url, &error);
-    EXPECT_TRUE(page) << error;
-    if (!page)
-      return;
-    web_page = std::make_unique<WebPage>(
-        Utf8ToWideString(url), delegate,
-        std::make_shared<DomDocumentIE>(page->document_object(), nullptr));
-    site = ovp::MakeComObject<DocumentSite>(page->document_object());
-    context = ovp::ComPtr<OrvellaContext>(new OrvellaContext);
-    context->SetSite(site.Get());
-    page->DefineGlobalObject("ctx", context.Get());
-  }
-  ~ScriptedPage() {
-    if (context)
-      context->SetSite(nullptr);
-  }
-  std::string Eval(const std::string& source) {
-    std::string result;
-    EXPECT_TRUE(page->RunScript(source, &result)) << source;
-    return result;
-  }
-
-  std::unique_ptr<ovp::Page> page;
-  std::unique_ptr<WebPage> web_page;
-  ovp::ComPtr<DocumentSite> site;
-  ovp::ComPtr<OrvellaContext> context;
-};
-
 class WebPageServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,6 +37,7 @@ class WebPageServicesTest : public ::testing::Test {
                   ovtest::TestHttpServer::Response::Text(
                       ovtest::ReadTestData("feeds/services_page.html"), "text/html"));
     CookieJar::Instance().Clear();
+    profile_.OpenSettings();  // expiring cookies go to the settings store
   }
   void TearDown() override { ClearSettingOverrides(); }
   void TrustTheLoopbackServer() {

@@ -22,6 +22,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/app_thread.h"
 #include "tests/support/feed_watcher.h"
 
 namespace lumetra {
@@ -95,25 +96,27 @@ TEST(ContentFeed, FactoryPicksTheFeedKindOfAContentSource) {
       {21, u"", Home(), nullptr, 0},
       {35, u"", kNone, nullptr, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("type " + std::to_string(c.type) + " " + WideToUtf8String(c.source));
-    std::string error;
-    std::shared_ptr<ContentFeed> feed = ContentFeed::Create(c.source, c.type, c.local, &error);
-    if (!c.kind) {
-      EXPECT_EQ(feed, nullptr);
-      EXPECT_FALSE(error.empty());
-      continue;
+  ovtest::RunOnAppThread([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("type " + std::to_string(c.type) + " " + WideToUtf8String(c.source));
+      std::string error;
+      std::shared_ptr<ContentFeed> feed = ContentFeed::Create(c.source, c.type, c.local, &error);
+      if (!c.kind) {
+        EXPECT_EQ(feed, nullptr);
+        EXPECT_FALSE(error.empty());
+        continue;
+      }
+      ASSERT_NE(feed, nullptr) << error;
+      EXPECT_EQ(typeid(*feed), *c.kind);
+      EXPECT_EQ(feed->type, c.type);
+      EXPECT_EQ(feed->origin, c.origin);
+      EXPECT_TRUE(feed->initialized);
+      ASSERT_NE(feed->feedItem, nullptr);
+      EXPECT_EQ(feed->feedItem->GetFeed(), feed);
+      EXPECT_EQ(feed->GetUrl(), c.source);
+      EXPECT_EQ(PropertyOf(*feed, kFeedUrlKey), c.source);
     }
-    ASSERT_NE(feed, nullptr) << error;
-    EXPECT_EQ(typeid(*feed), *c.kind);
-    EXPECT_EQ(feed->type, c.type);
-    EXPECT_EQ(feed->origin, c.origin);
-    EXPECT_TRUE(feed->initialized);
-    ASSERT_NE(feed->feedItem, nullptr);
-    EXPECT_EQ(feed->feedItem->GetFeed(), feed);
-    EXPECT_EQ(feed->GetUrl(), c.source);
-    EXPECT_EQ(PropertyOf(*feed, kFeedUrlKey), c.source);
-  }
+  });
 }
 
 TEST(ContentFeed, FactoryPicksTheFeedKindOfAUrl) {
@@ -155,20 +158,24 @@ TEST(ContentFeed, FactoryPicksTheFeedKindOfAUrl) {
       {u"not a url at all", kNone, nullptr, {}},
       {std::u16string(u"http://x.example/\xD800"), kNone, nullptr, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(WideToUtf8String(c.url));
-    std::string error;
-    std::shared_ptr<ContentFeed> feed = ContentFeed::CreateForUrl(c.url, c.local, &error);
-    if (!c.kind) {
-      EXPECT_EQ(feed, nullptr);
-      EXPECT_FALSE(error.empty());
-      continue;
+  // Feeds are made on the application thread (a script feed looks there
+  // for the page that serves it).
+  ovtest::RunOnAppThread([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(WideToUtf8String(c.url));
+      std::string error;
+      std::shared_ptr<ContentFeed> feed = ContentFeed::CreateForUrl(c.url, c.local, &error);
+      if (!c.kind) {
+        EXPECT_EQ(feed, nullptr);
+        EXPECT_FALSE(error.empty());
+        continue;
+      }
+      ASSERT_NE(feed, nullptr) << error;
+      EXPECT_EQ(typeid(*feed), *c.kind);
+      EXPECT_TRUE(feed->initialized);
+      EXPECT_EQ(feed->GetUrl(), c.feed_url);
     }
-    ASSERT_NE(feed, nullptr) << error;
-    EXPECT_EQ(typeid(*feed), *c.kind);
-    EXPECT_TRUE(feed->initialized);
-    EXPECT_EQ(feed->GetUrl(), c.feed_url);
-  }
+  });
 }
 
 TEST(ContentFeed, FeedsReadWithTheScopeTheirRequestAllowed) {

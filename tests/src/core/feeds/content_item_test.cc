@@ -14,6 +14,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/content_item_actions.h"
+#include "tests/support/app_thread.h"
 
 namespace lumetra {
 namespace {
@@ -141,48 +142,52 @@ TEST(ContentItem, CacheMediaRssKeepsTheFirstText) {
 }
 
 TEST(ContentItem, PrimaryContentAndClone) {
-  auto feed = ContentFeed::CreateEmpty();
-  auto item = std::make_shared<ContentItem>(feed);
-  EXPECT_EQ(item->GetPrimaryContent(), MediaContent());
-  EXPECT_EQ(item->GetPrimaryContent().width, -1);
-  item->contents = {Media(u"http://c/1", 1, 2), Media(u"http://c/2", 3, 4)};
-  item->thumbnails = {Media(u"http://t/1", 5, 6)};
-  EXPECT_EQ(item->GetPrimaryContent().url, u"http://c/1");
-  item->title = u"t";
-  item->SetDescription(u"d");
-  item->SetLink(u"l");
-  item->guid = u"g";
-  item->stylesheetUrl = u"s";
-  item->mediaRss = u"m";
-  item->sourceUrl = u"src";
-  item->propertyGroupUrl = u"http://pg.example/";
-  item->objectId = 77;
-  item->sendable = false;
-  item->collectable = false;
-  item->advertisement = 1;
-  item->Set(u"user.key", u"v", PropertyGroup::kChangeUser);
+  // An item with a property-group address looks for its handler on the
+  // application thread.
+  ovtest::RunOnAppThread([] {
+    auto feed = ContentFeed::CreateEmpty();
+    auto item = std::make_shared<ContentItem>(feed);
+    EXPECT_EQ(item->GetPrimaryContent(), MediaContent());
+    EXPECT_EQ(item->GetPrimaryContent().width, -1);
+    item->contents = {Media(u"http://c/1", 1, 2), Media(u"http://c/2", 3, 4)};
+    item->thumbnails = {Media(u"http://t/1", 5, 6)};
+    EXPECT_EQ(item->GetPrimaryContent().url, u"http://c/1");
+    item->title = u"t";
+    item->SetDescription(u"d");
+    item->SetLink(u"l");
+    item->guid = u"g";
+    item->stylesheetUrl = u"s";
+    item->mediaRss = u"m";
+    item->sourceUrl = u"src";
+    item->propertyGroupUrl = u"http://pg.example/";
+    item->objectId = 77;
+    item->sendable = false;
+    item->collectable = false;
+    item->advertisement = 1;
+    item->Set(u"user.key", u"v", PropertyGroup::kChangeUser);
 
-  ContentItemPtr copy = item->Clone();
-  EXPECT_NE(copy, item);
-  EXPECT_EQ(copy->GetFeed(), nullptr);
-  EXPECT_EQ(copy->title, u"t");
-  EXPECT_EQ(copy->description, u"d");
-  EXPECT_EQ(copy->link, u"l");
-  EXPECT_EQ(copy->guid, u"g");
-  EXPECT_EQ(copy->stylesheetUrl, u"s");
-  EXPECT_EQ(copy->mediaRss, u"m");
-  EXPECT_EQ(copy->sourceUrl, u"src");
-  EXPECT_EQ(copy->objectId, 77);
-  EXPECT_FALSE(copy->sendable);
-  EXPECT_FALSE(copy->collectable);
-  EXPECT_EQ(copy->advertisement, 1);
-  EXPECT_EQ(copy->contents, item->contents);
-  EXPECT_EQ(copy->GetThumbnails(), item->thumbnails);
-  // Not copied: the property-group address, the properties, the index entry.
-  EXPECT_TRUE(copy->propertyGroupUrl.empty());
-  EXPECT_EQ(ContentItem::FindMatchingItems(u"g", u"l").size(), 1u);
-  std::u16string value;
-  EXPECT_FALSE(copy->Get(u"user.key", value));
+    ContentItemPtr copy = item->Clone();
+    EXPECT_NE(copy, item);
+    EXPECT_EQ(copy->GetFeed(), nullptr);
+    EXPECT_EQ(copy->title, u"t");
+    EXPECT_EQ(copy->description, u"d");
+    EXPECT_EQ(copy->link, u"l");
+    EXPECT_EQ(copy->guid, u"g");
+    EXPECT_EQ(copy->stylesheetUrl, u"s");
+    EXPECT_EQ(copy->mediaRss, u"m");
+    EXPECT_EQ(copy->sourceUrl, u"src");
+    EXPECT_EQ(copy->objectId, 77);
+    EXPECT_FALSE(copy->sendable);
+    EXPECT_FALSE(copy->collectable);
+    EXPECT_EQ(copy->advertisement, 1);
+    EXPECT_EQ(copy->contents, item->contents);
+    EXPECT_EQ(copy->GetThumbnails(), item->thumbnails);
+    // Not copied: the property-group address, the properties, the index entry.
+    EXPECT_TRUE(copy->propertyGroupUrl.empty());
+    EXPECT_EQ(ContentItem::FindMatchingItems(u"g", u"l").size(), 1u);
+    std::u16string value;
+    EXPECT_FALSE(copy->Get(u"user.key", value));
+  });
 }
 
 // Records the change notices an item emits.

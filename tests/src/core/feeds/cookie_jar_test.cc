@@ -6,8 +6,10 @@
 
 #include "src/core/app/public_suffix.h"
 #include "src/core/app/settings_override.h"
+#include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/site_hosts.h"
+#include "tests/support/fresh_profile.h"
 #include "tests/support/manual_clock.h"
 
 namespace lumetra {
@@ -48,17 +50,33 @@ TEST(CookieJar, PagesUseTheirOwnDomainsAndTheSharedOne) {
   }
 }
 
-// The jar is one per process; each test starts it empty and leaves it so.
+// The jar is one per process; each test starts it empty, with a settings
+// store of its own, and leaves it so.
 class CookieJarTest : public ::testing::Test {
  protected:
-  CookieJarTest() : jar(CookieJar::Instance()) { jar.Clear(); }
+  CookieJarTest() : jar(CookieJar::Instance()) {
+    jar.Clear();
+    profile.OpenSettings();
+  }
   ~CookieJarTest() override { jar.Clear(); }
+
+  // As a new process: memory cookies gone, the store opened afresh.
+  void Restart() {
+    jar.Clear();
+    profile.Restart();
+    profile.OpenSettings();
+  }
+  std::u16string Row(const std::u16string& group, const std::u16string& key) {
+    std::u16string value;
+    return Storage::Instance().Get(Storage::kCookies, group, key, value) ? value : u"(none)";
+  }
 
   std::u16string Get(const std::u16string& domain, const std::u16string& name) {
     std::u16string value;
     return jar.GetCookie(name, domain, value) ? value : u"(none)";
   }
 
+  ovtest::FreshProfile profile;
   CookieJar& jar;
 };
 
@@ -67,7 +85,9 @@ TEST_F(CookieJarTest, LooksUpParentDomainsAndForgetsExpiredCookies) {
   jar.SetCookie(u"v1", u".pics.test", u"n", -1);
   EXPECT_TRUE(jar.GetCookie(u"n", u"www.pics.test", value));
   EXPECT_EQ(u"v1", value);
-  EXPECT_FALSE(jar.GetCookie(u"N", u"www.pics.test", value)) << "names compare exactly";
+  EXPECT_TRUE(jar.GetCookie(u"N", u"www.pics.test", value)) << "stored names ignore case";
+  jar.SetCookie(u"m", u"pics.test", u"memory", 0);
+  EXPECT_FALSE(jar.GetCookie(u"Memory", u"pics.test", value)) << "memory names compare exactly";
   jar.SetCookie(u"old", u"pics.test", u"gone", 1);
   EXPECT_FALSE(jar.GetCookie(u"gone", u"pics.test", value));
   EXPECT_TRUE(value.empty());
@@ -177,18 +197,78 @@ TEST_F(CookieJarTest, EachDomainHoldsABoundedNumberAndSizeOfCookies) {
   EXPECT_EQ(u"new", Get(u"pics.test", u"c0"));
   EXPECT_TRUE(jar.SetCookie(u"v", u"www.pics.test", u"one-more", -1));
 
-  jar.Clear();
   const std::u16string big(CookieJar::kMaxValueLength, u'x');
   size_t stored = 0;
-  while (jar.SetCookie(big, u"pics.test", u"big" + Utf8ToWideString(std::to_string(stored)), -1))
+  while (jar.SetCookie(big, u"big.test", u"big" + Utf8ToWideString(std::to_string(stored)), -1))
     ++stored;
   // Seven values of 16384 units and their names fit in 128 Ki units; the
   // eighth does not.
   EXPECT_EQ(stored, 7u);
-  EXPECT_EQ(big, Get(u"pics.test", u"big6"));
+  EXPECT_EQ(big, Get(u"big.test", u"big6"));
   // A small one still fits in what is left, and a big one may replace one.
-  EXPECT_TRUE(jar.SetCookie(u"v", u"pics.test", u"small", -1));
-  EXPECT_TRUE(jar.SetCookie(big + u"", u"pics.test", u"big0", -1));
+  EXPECT_TRUE(jar.SetCookie(u"v", u"big.test", u"small", -1));
+  EXPECT_TRUE(jar.SetCookie(big + u"", u"big.test", u"big0", -1));
+}
+
+TEST_F(CookieJarTest, CookiesWithAnExpirySurviveARestartAndExpireOnTime) {
+  ovtest::ManualClock clock(1.7e9);
+  const int64_t in_a_minute = 1'700'000'060'000;
+  ASSERT_TRUE(jar.SetCookie(u"forever", u".pics.test", u"kept", -1));
+  ASSERT_TRUE(jar.SetCookie(u"briefly", u"pics.test", u"soon", in_a_minute));
+  ASSERT_TRUE(jar.SetCookie(u"session", u"pics.test", u"memory", 0));
+  // The rows as the store keeps them.
+  EXPECT_EQ(u"forever", Row(u"pics.test", u"kept_value"));
+  EXPECT_EQ(u"-1", Row(u"pics.test", u"kept_expiretime"));
+  EXPECT_EQ(u"1700000060000", Row(u"pics.test", u"soon_expiretime"));
+  EXPECT_EQ(u"(none)", Row(u"pics.test", u"memory_value")) << "memory cookies stay in memory";
+
+  Restart();
+  EXPECT_EQ(u"forever", Get(u"www.pics.test", u"kept"));
+  EXPECT_EQ(u"briefly", Get(u"pics.test", u"soon"));
+  EXPECT_EQ(u"(none)", Get(u"pics.test", u"memory")) << "gone with the process";
+
+  clock.AdvanceSeconds(60);
+  EXPECT_EQ(u"(none)", Get(u"www.pics.test", u"soon"));
+  EXPECT_EQ(u"(none)", Row(u"pics.test", u"soon_value")) << "dropped where it was filed";
+  EXPECT_EQ(u"(none)", Row(u"pics.test", u"soon_expiretime"));
+  Restart();
+  EXPECT_EQ(u"(none)", Get(u"pics.test", u"soon"));
+  EXPECT_EQ(u"forever", Get(u"pics.test", u"kept"));
+}
+
+TEST_F(CookieJarTest, ACookieMovesBetweenMemoryAndTheStore) {
+  ASSERT_TRUE(jar.SetCookie(u"first", u"pics.test", u"n", 0));
+  ASSERT_TRUE(jar.SetCookie(u"second", u"pics.test", u"n", -1));
+  EXPECT_EQ(u"second", Row(u"pics.test", u"n_value"));
+  jar.Clear();
+  EXPECT_EQ(u"second", Get(u"pics.test", u"n")) << "no memory copy is left to shadow it";
+  ASSERT_TRUE(jar.SetCookie(u"third", u"pics.test", u"n", 0));
+  EXPECT_EQ(u"(none)", Row(u"pics.test", u"n_value"));
+  EXPECT_EQ(u"third", Get(u"pics.test", u"n"));
+  EXPECT_TRUE(jar.RemoveCookie(u"n", u"pics.test", true));
+  EXPECT_EQ(u"(none)", Get(u"pics.test", u"n"));
+}
+
+TEST_F(CookieJarTest, StoredRowsThatAreNotACookieAreSkipped) {
+  Storage& store = Storage::Instance();
+  // Half cookies and one whose expiry is no number, as a damaged store may hold.
+  store.Set(Storage::kCookies, u"www.pics.test", u"n_value", u"no expiry");
+  store.Set(Storage::kCookies, u"pics.test", u"n_value", u"parent");
+  store.Set(Storage::kCookies, u"pics.test", u"n_expiretime", u"-1");
+  EXPECT_EQ(u"parent", Get(u"www.pics.test", u"n")) << "the walk goes on to the parent";
+  store.Set(Storage::kCookies, u"pics.test", u"odd_value", u"v");
+  store.Set(Storage::kCookies, u"pics.test", u"odd_expiretime", u"soon");
+  EXPECT_EQ(u"(none)", Get(u"pics.test", u"odd"));
+  EXPECT_EQ(u"(none)", Row(u"pics.test", u"odd_value"));
+}
+
+TEST_F(CookieJarTest, AStoreThatCannotWriteKeepsNoHalfCookie) {
+  Storage::ResetForTesting();  // closed: every write fails
+  EXPECT_FALSE(jar.SetCookie(u"v", u"pics.test", u"n", -1));
+  EXPECT_EQ(u"(none)", Get(u"pics.test", u"n"));
+  EXPECT_TRUE(jar.SetCookie(u"v", u"pics.test", u"m", 0)) << "memory cookies need no store";
+  profile.OpenSettings();
+  EXPECT_EQ(u"(none)", Row(u"pics.test", u"n_value"));
 }
 
 TEST(SiteHosts, TheHostOfAUrlIsItsAuthorityWithoutUserAndPort) {

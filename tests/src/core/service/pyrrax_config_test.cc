@@ -1,14 +1,20 @@
 #include "src/core/service/pyrrax_config.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "src/core/app/settings_override.h"
+#include "src/core/app/trust.h"
+#include "src/core/app/string_utils.h"
 #include "src/core/app/utf.h"
 #include "src/core/service/default_pyrrax_config.h"
 #include "src/core/service/message_files.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/test_resource_folder.h"
 
 namespace lumetra {
 namespace {
@@ -56,6 +62,67 @@ TEST(PyrraxConfig, ServiceUrlsComeFromTheSettingElseTheConfiguration) {
   SetSettingOverride(u"Pyrrax", u"", u"http://wrong.example/");
   EXPECT_EQ(config.GetServiceUrl(static_cast<OrvellaService>(13)), u"");
   EXPECT_EQ(config.GetServiceUrl(static_cast<OrvellaService>(-1)), u"");
+}
+
+TEST(PyrraxConfig, SiteScriptsComeFromTheLabelsEntriesThenTheSharedOnes) {
+  OverrideGuard guard;
+  ovtest::TempDir home;
+  const std::u16string data = home.path().u16string() + u"/install/data/";
+  std::filesystem::create_directories(home.path() / "install/data");
+  std::ofstream(home.path() / "install/data/s.js") << "1;";
+  std::ofstream(home.path() / "s.js") << "1;";
+  ovtest::TestResourceFolder resources(data);
+  ClientConfig config;
+  config.set_cookie("c");
+  auto add = [&config](const char* sld, const char* pattern, const std::string& script) {
+    auto* entry = config.add_scraper_config();
+    entry->set_url_sld(sld);
+    entry->set_url_regex(pattern);
+    entry->set_script_url(script);
+  };
+  add("*", "https://www\\.pics\\.test/.*", "https://static.pics.test/any.js");
+  add("pics", "https://www\\.pics\\.test/album/.*", "https://static.pics.test/album.js");
+  add("pics", "https://www\\.pics\\.test/local/.*", "file://" + WideToUtf8String(data) + "s.js");
+  add("pics", "https://www\\.pics\\.test/escape/.*",
+      "file://" + WideToUtf8String(data) + "../../s.js");
+  add("pics", "https://www\\.pics\\.test/plain/.*", "http://static.pics.test/plain.js");
+  add("pics", "https://www\\.pics\\.test/bad/(.*", "https://static.pics.test/bad.js");
+  PyrraxConfig& pyrrax = PyrraxConfig::Instance();
+  const struct {
+    const char16_t* page;
+    const char* script;  // "" when none
+  } cases[] = {
+      {u"https://www.pics.test/album/1", "https://static.pics.test/album.js"},
+      {u"https://www.PICS.test/album/1", ""},  // the pattern is case-sensitive
+      {u"https://www.pics.test/other", "https://static.pics.test/any.js"},
+      {u"https://www.pics.test/bad/1", "https://static.pics.test/any.js"},
+      {u"https://a.www.pics.test/album/1", ""},  // matched whole, not in part
+      {u"https://www.pics.test/local/1", nullptr},
+      {u"https://www.pics.test/escape/1", ""},  // a file outside the installation
+      {u"https://www.pics.test/plain/1", ""},   // plain http from the web
+  };
+  for (const PyrraxConfig::Origin origin :
+       {PyrraxConfig::Origin::kService, PyrraxConfig::Origin::kOther}) {
+    pyrrax.UseConfig(config, origin);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(WideToUtf8String(c.page));
+      const std::string want = origin == PyrraxConfig::Origin::kOther ? ""
+                               : c.script                            ? c.script
+                                       : "file://" + WideToUtf8String(data) + "s.js";
+      std::string pattern;
+      std::u16string script;
+      EXPECT_EQ(!want.empty(), pyrrax.FindScraperScript(c.page, pattern, script));
+      EXPECT_EQ(want, WideToUtf8String(script));
+      EXPECT_EQ(want.empty(), pattern.empty());
+    }
+  }
+  pyrrax.UseConfig(ClientConfig(), PyrraxConfig::Origin::kBuiltIn);
+  EXPECT_TRUE(pyrrax.is_default_current());
+  std::string pattern;
+  std::u16string script;
+  EXPECT_TRUE(pyrrax.FindScraperScript(u"http://www.flickr.com/photos/x", pattern, script))
+      << "the built-in default names the maker's https scripts";
+  EXPECT_EQ(script, u"https://static.orvella.com/feeds/flickr/flickr.js");
 }
 
 }  // namespace
