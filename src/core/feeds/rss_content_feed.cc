@@ -57,6 +57,37 @@ struct Candidate {
 };
 using CandidateList = std::vector<Candidate>;
 
+// The attributes a Media RSS thumbnail or content is read from.
+enum MediaAttribute { kMediaUrl, kMediaReferer, kMediaType, kMediaWidth, kMediaHeight,
+                      kMediaIsDefault, kMediaAttributeCount };
+constexpr DomAttributeName kMediaAttributes[kMediaAttributeCount] = {
+    {{}, u"url"}, {kLayoutNamespaceUri, u"referer"}, {{}, u"type"},
+    {{}, u"width"}, {{}, u"height"}, {{}, u"isDefault"},
+};
+// Those of an enclosure, whose referer is the layout namespace's "url".
+enum EnclosureAttribute { kEnclosureUrl, kEnclosureReferer, kEnclosureType,
+                          kEnclosureAttributeCount };
+constexpr DomAttributeName kEnclosureAttributes[kEnclosureAttributeCount] = {
+    {{}, u"url"}, {kLayoutNamespaceUri, u"url"}, {{}, u"type"},
+};
+// Those of an Atom link.
+enum LinkAttribute { kLinkRel, kLinkHref, kLinkAttributeCount };
+constexpr DomAttributeName kLinkAttributes[kLinkAttributeCount] = {
+    {{}, u"rel"}, {{}, u"href"},
+};
+
+// What reading one item needs besides the item: texts and lists whose room
+// the next item of the document uses again, so that reading a page of
+// items does not allocate for its passing values.
+struct ItemScratch {
+  CandidateList candidates;
+  std::u16string namespace_uri;
+  std::u16string local_name;
+  std::u16string entry_namespace_uri;  // a media:group's child
+  std::u16string entry_local_name;
+  std::u16string values[kMediaAttributeCount];
+};
+
 bool IsAtomNamespace(const std::u16string& ns) {
   return ns == kAtomNamespaceUri || StartsWith(ns, kAtom03NamespacePrefix);
 }
@@ -77,11 +108,12 @@ std::u16string Resolve(const std::u16string& base, const std::u16string& referen
   return ResolveUrl(base, reference);
 }
 
-std::u16string MediaType(std::u16string text) {
+std::u16string MediaType(const std::u16string& text) {
   if (text.empty())
     return u"image";
-  ToLowerWide(text);
-  return text;
+  std::u16string type = text;
+  ToLowerWide(type);
+  return type;
 }
 
 // The whole text as a decimal integer with an optional sign, else -1.
@@ -168,50 +200,54 @@ bool IsBlogHost(const std::u16string& base_url) {
 }
 
 void ParseMediaEntry(ContentItem& item,
-                     CandidateList& candidates,
+                     ItemScratch& scratch,
                      const DomNodePtr& element,
                      const std::u16string& base_url,
                      RssContentFeed::MediaKind kind) {
+  std::u16string* values = scratch.values;
+  const uint32_t present = element->GetAttributes(kMediaAttributes, {values, kMediaAttributeCount});
   MediaContent entry;
-  std::u16string reference = element->GetAttribute(u"url");
+  const std::u16string& reference = values[kMediaUrl];
   entry.url = Resolve(base_url, reference);
   if (!IsAllowedMediaUrl(reference, entry.url))
     return;
-  entry.referer = Resolve(base_url, element->GetAttributeNS(kLayoutNamespaceUri, u"referer"));
-  entry.type = MediaType(element->GetAttribute(u"type"));
-  entry.width = ParseDimension(element->GetAttribute(u"width"));
-  entry.height = ParseDimension(element->GetAttribute(u"height"));
+  entry.referer = Resolve(base_url, values[kMediaReferer]);
+  entry.type = MediaType(values[kMediaType]);
+  entry.width = ParseDimension(values[kMediaWidth]);
+  entry.height = ParseDimension(values[kMediaHeight]);
   if (kind == RssContentFeed::kThumbnail) {
     item.thumbnails.push_back(std::move(entry));
     return;
   }
   if (ContainsNoCase(entry.type, u"x-shockwave-flash") && !IsFlashInstalled())
     return;
-  bool is_default = element->HasAttribute(u"isDefault") &&
-                    element->GetAttribute(u"isDefault") == u"true";
+  bool is_default = (present & (uint32_t{1} << kMediaIsDefault)) &&
+                    values[kMediaIsDefault] == u"true";
   int32_t rank;
   if (entry.width != -1 && entry.height != -1)
     rank = ScreenDistance(entry.width, entry.height);
   else
     rank = is_default ? kDefaultContentRank : kUnsizedContentRank;
-  candidates.push_back(Candidate{rank, std::move(entry), element});
+  scratch.candidates.push_back(Candidate{rank, std::move(entry), element});
 }
 
-void ParseEnclosure(CandidateList& candidates,
+void ParseEnclosure(ItemScratch& scratch,
                     const DomNodePtr& element,
                     const std::u16string& base_url) {
+  std::u16string* values = scratch.values;
+  element->GetAttributes(kEnclosureAttributes, {values, kEnclosureAttributeCount});
   MediaContent entry;
-  std::u16string reference = element->GetAttribute(u"url");
+  const std::u16string& reference = values[kEnclosureUrl];
   entry.url = Resolve(base_url, reference);
   if (!IsAllowedMediaUrl(reference, entry.url))
     return;
-  entry.referer = Resolve(base_url, element->GetAttributeNS(kLayoutNamespaceUri, u"url"));
-  entry.type = MediaType(element->GetAttribute(u"type"));
-  candidates.push_back(Candidate{kEnclosureRank, std::move(entry), nullptr});
+  entry.referer = Resolve(base_url, values[kEnclosureReferer]);
+  entry.type = MediaType(values[kEnclosureType]);
+  scratch.candidates.push_back(Candidate{kEnclosureRank, std::move(entry), nullptr});
 }
 
 void ParseMediaRssChild(ContentItem& item,
-                        CandidateList& candidates,
+                        ItemScratch& scratch,
                         const DomNodePtr& child,
                         const std::u16string& local,
                         const std::u16string& base_url) {
@@ -221,19 +257,21 @@ void ParseMediaRssChild(ContentItem& item,
   } else if (local == u"description") {
     item.SetDescription(child->GetText());
   } else if (local == u"thumbnail") {
-    ParseMediaEntry(item, candidates, child, base_url, RssContentFeed::kThumbnail);
+    ParseMediaEntry(item, scratch, child, base_url, RssContentFeed::kThumbnail);
   } else if (local == u"content") {
-    ParseMediaEntry(item, candidates, child, base_url, RssContentFeed::kContent);
+    ParseMediaEntry(item, scratch, child, base_url, RssContentFeed::kContent);
   } else if (local == u"group") {
+    std::u16string& ns = scratch.entry_namespace_uri;
+    std::u16string& name = scratch.entry_local_name;
     for (DomNodePtr entry = child->GetFirstChildElement(); entry;
          entry = entry->GetNextSiblingElement()) {
-      if (!IsMediaRssNamespace(entry->GetNamespaceURI()))
+      entry->GetNames(ns, name);
+      if (!IsMediaRssNamespace(ns))
         continue;
-      std::u16string name = entry->GetLocalName();
       if (name == u"content")
-        ParseMediaEntry(item, candidates, entry, base_url, RssContentFeed::kContent);
+        ParseMediaEntry(item, scratch, entry, base_url, RssContentFeed::kContent);
       else if (name == u"thumbnail")
-        ParseMediaEntry(item, candidates, entry, base_url, RssContentFeed::kThumbnail);
+        ParseMediaEntry(item, scratch, entry, base_url, RssContentFeed::kThumbnail);
     }
   } else if (local == u"category") {
     if (child->GetAttribute(u"scheme") == kAdCategoryScheme && child->GetText() == u"ad")
@@ -242,23 +280,25 @@ void ParseMediaRssChild(ContentItem& item,
 }
 
 void ParseOtherChild(ContentItem& item,
-                     CandidateList& candidates,
+                     ItemScratch& scratch,
                      const DomNodePtr& child,
                      const std::u16string& ns,
                      const std::u16string& local,
                      const std::u16string& base_url) {
   if (local == u"enclosure") {
-    ParseEnclosure(candidates, child, base_url);
+    ParseEnclosure(scratch, child, base_url);
   } else if (local == u"title") {
     item.title = child->GetText();
   } else if (local == u"link") {
     if (IsAtomNamespace(ns)) {
-      std::u16string rel = child->GetAttribute(u"rel");
-      std::u16string href = Resolve(base_url, child->GetAttribute(u"href"));
+      std::u16string* values = scratch.values;
+      child->GetAttributes(kLinkAttributes, {values, kLinkAttributeCount});
+      const std::u16string& rel = values[kLinkRel];
+      std::u16string href = Resolve(base_url, values[kLinkHref]);
       if (rel == u"alternate" || (rel.empty() && item.link.empty()))
-        item.SetLink(href);
+        item.SetLink(std::move(href));
       else if (rel == u"stylesheet")
-        item.stylesheetUrl = href;
+        item.stylesheetUrl = std::move(href);
     } else {
       item.SetLink(Resolve(base_url, child->GetText()));
     }
@@ -269,11 +309,13 @@ void ParseOtherChild(ContentItem& item,
   }
 }
 
-// ParseItem, with the host test made once per document.
+// ParseItem, with the host test made once per document and the room of
+// |scratch| used again for every item.
 ContentItemPtr ReadItem(const DomNodePtr& item_element,
                         const DomDocumentPtr& document,
                         const std::u16string& base_url,
-                        bool blog_host);
+                        bool blog_host,
+                        ItemScratch& scratch);
 
 }  // namespace
 
@@ -333,6 +375,7 @@ bool RssContentFeed::ParseDocument(const std::u16string& base_url,
 
   int32_t items_read = 0;
   const bool blog_host = IsBlogHost(base_url);
+  ItemScratch scratch;
   // Only elements count: the walk skips the text between them.
   for (DomNodePtr child = container->GetFirstChildElement(); child;
        child = child->GetNextSiblingElement()) {
@@ -343,7 +386,7 @@ bool RssContentFeed::ParseDocument(const std::u16string& base_url,
       if (items_read == ContentFeed::kMaxItems)
         continue;
       ++items_read;
-      if (ContentItemPtr item = ReadItem(child, document, base_url, blog_host)) {
+      if (ContentItemPtr item = ReadItem(child, document, base_url, blog_host, scratch)) {
         out.itemElements[item.get()] = child;
         out.items.push_back(std::move(item));
       }
@@ -401,7 +444,8 @@ void RssContentFeed::AdoptItems(const std::shared_ptr<ContentFeed>& feed,
 ContentItemPtr RssContentFeed::ParseItem(const DomNodePtr& item_element,
                                          const DomDocumentPtr& document,
                                          const std::u16string& base_url) {
-  return ReadItem(item_element, document, base_url, IsBlogHost(base_url));
+  ItemScratch scratch;
+  return ReadItem(item_element, document, base_url, IsBlogHost(base_url), scratch);
 }
 
 namespace {
@@ -409,25 +453,34 @@ namespace {
 ContentItemPtr ReadItem(const DomNodePtr& item_element,
                         const DomDocumentPtr& document,
                         const std::u16string& base_url,
-                        bool blog_host) {
+                        bool blog_host,
+                        ItemScratch& scratch) {
   auto item = std::make_shared<ContentItem>();
   if (!item_element)
     return item;
-  CandidateList candidates;
+  CandidateList& candidates = scratch.candidates;
+  candidates.clear();
   if (blog_host)
     RssContentFeed::AddBlogImageSizes(base_url, item_element, document);
 
+  // The walk notes the item's first media:group of each namespace form; the
+  // contents are regrouped into it (the form with "/" first).
+  DomNodePtr groups[2];
+  std::u16string& ns = scratch.namespace_uri;
+  std::u16string& local = scratch.local_name;
   for (DomNodePtr child = item_element->GetFirstChildElement(); child;
        child = child->GetNextSiblingElement()) {
-    std::u16string ns = child->GetNamespaceURI();
-    std::u16string local = child->GetLocalName();
+    child->GetNames(ns, local);
     if (IsMediaRssNamespace(ns)) {
-      ParseMediaRssChild(*item, candidates, child, local, base_url);
+      DomNodePtr& group = groups[ns == kMediaRssNamespaceUri ? 0 : 1];
+      if (!group && local == u"group")
+        group = child;
+      ParseMediaRssChild(*item, scratch, child, local, base_url);
     } else if (ns == kLayoutNamespaceUri) {
       if (local == u"propertyGroupUrl")
         item->propertyGroupUrl = child->GetText();
     } else {
-      ParseOtherChild(*item, candidates, child, ns, local, base_url);
+      ParseOtherChild(*item, scratch, child, ns, local, base_url);
     }
   }
 
@@ -435,7 +488,7 @@ ContentItemPtr ReadItem(const DomNodePtr& item_element,
                    [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
   DomNodePtr group;
   if (candidates.size() > 1) {
-    group = FindMediaRssChild(item_element, u"group");
+    group = groups[0] ? groups[0] : groups[1];
     if (!group && document) {
       group = document->CreateElementNS(kMediaRssNamespaceUri, u"media:group");
       if (group)
@@ -452,6 +505,7 @@ ContentItemPtr ReadItem(const DomNodePtr& item_element,
       group->AppendChild(candidate.element);
     }
   }
+  candidates.clear();
   if (item->guid.empty())
     item->guid = item->link;
   return item;
