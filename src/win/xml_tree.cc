@@ -78,8 +78,51 @@ xmlDocPtr ScratchDocument() {
 // the root, one prefix per namespace) that is written here directly; any
 // other shape is copied and written by libxml2.
 
-// Room for the markup of a typical feed item in one allocation.
+// Room for the markup of a typical feed item.
 constexpr size_t kCopyMarkupReserve = 2048;
+
+// The markup is written as program text directly: ASCII, which nearly all
+// of it is, a unit per byte; anything else decoded on the way. Text that is
+// not well-formed UTF-8 makes the writing fail, as it would fail there too.
+class MarkupOut {
+ public:
+  explicit MarkupOut(std::u16string& out) : out_(out) {}
+
+  // |text| is known to be ASCII.
+  MarkupOut& operator<<(std::string_view text) {
+    const size_t at = out_.size();
+    out_.resize(at + text.size());
+    for (size_t i = 0; i < text.size(); ++i) out_[at + i] = static_cast<char16_t>(text[i]);
+    return *this;
+  }
+  MarkupOut& operator<<(char c) {
+    out_ += static_cast<char16_t>(c);
+    return *this;
+  }
+
+  // UTF-8 from the document.
+  bool Text(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+      size_t ascii = i;
+      while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+      *this << text.substr(i, ascii - i);
+      if (ascii == text.size()) break;
+      uint32_t code = 0;
+      const size_t length = ovp::DecodeUtf8Sequence(text, ascii, code);
+      if (!length) return false;
+      ovp::AppendUtf16(out_, code);
+      i = ascii + length;
+    }
+    return true;
+  }
+  bool Text(const xmlChar* text) { return Text(reinterpret_cast<const char*>(text)); }
+
+  size_t size() const { return out_.size(); }
+  std::u16string& text() { return out_; }
+
+ private:
+  std::u16string& out_;
+};
 
 struct Declaration {
   const xmlChar* prefix;  // null: the default namespace
@@ -157,16 +200,16 @@ class CopyDeclarations {
   std::vector<Declaration> list_;
 };
 
-void AppendQualifiedName(std::string& out, const xmlNode* node) {
+bool AppendQualifiedName(MarkupOut& out, const xmlNode* node) {
   if (node->ns && node->ns->prefix) {
-    out += reinterpret_cast<const char*>(node->ns->prefix);
-    out += ':';
+    if (!out.Text(node->ns->prefix)) return false;
+    out << ':';
   }
-  out += reinterpret_cast<const char*>(node->name);
+  return out.Text(node->name);
 }
 
 // Text content: <, >, & and CR are escaped.
-void AppendEscapedText(std::string& out, const xmlChar* text) {
+bool AppendEscapedText(MarkupOut& out, const xmlChar* text) {
   const char* run = reinterpret_cast<const char*>(text);
   for (const char* c = run;; ++c) {
     const char* escape = nullptr;
@@ -175,10 +218,11 @@ void AppendEscapedText(std::string& out, const xmlChar* text) {
       case '>': escape = "&gt;"; break;
       case '&': escape = "&amp;"; break;
       case '\r': escape = "&#13;"; break;
-      case '\0': out.append(run, c); return;
+      case '\0': return out.Text(std::string_view(run, c - run));
       default: continue;
     }
-    out.append(run, c).append(escape);
+    if (!out.Text(std::string_view(run, c - run))) return false;
+    out << escape;
     run = c + 1;
   }
 }
@@ -188,16 +232,16 @@ bool IsXmlChar(uint32_t c) {
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void AppendHexReference(std::string& out, uint32_t c) {
+void AppendHexReference(MarkupOut& out, uint32_t c) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "&#x%X;", static_cast<unsigned>(c));
-  out += digits;
+  out << digits;
 }
 
 // Attribute text: also quotes and line breaks, and in a document without
 // an encoding every non-ASCII character as a reference. False for text
 // that is not well-formed.
-bool AppendEscapedAttributeText(std::string& out, const xmlChar* text) {
+bool AppendEscapedAttributeText(MarkupOut& out, const xmlChar* text) {
   const std::string_view view(reinterpret_cast<const char*>(text));
   size_t run = 0;
   for (size_t i = 0; i < view.size();) {
@@ -214,7 +258,7 @@ bool AppendEscapedAttributeText(std::string& out, const xmlChar* text) {
       default: break;
     }
     if (escape) {
-      out.append(view.substr(run, i - run)).append(escape);
+      out << view.substr(run, i - run) << escape;
       run = ++i;
       continue;
     }
@@ -225,74 +269,85 @@ bool AppendEscapedAttributeText(std::string& out, const xmlChar* text) {
     uint32_t code = 0;
     const size_t length = ovp::DecodeUtf8Sequence(view, i, code);
     if (!length || !IsXmlChar(code)) return false;
-    out.append(view.substr(run, i - run));
+    out << view.substr(run, i - run);
     AppendHexReference(out, code);
     i += length;
     run = i;
   }
-  out.append(view.substr(run));
+  out << view.substr(run);
   return true;
 }
 
 // A namespace URI in double quotes, or in single quotes when it holds a
 // double one (both: the double ones as references).
-void AppendQuoted(std::string& out, const xmlChar* text) {
+bool AppendQuoted(MarkupOut& out, const xmlChar* text) {
   const std::string_view view(reinterpret_cast<const char*>(text));
   if (view.find('"') == std::string_view::npos) {
-    out.append("\"").append(view).append("\"");
+    out << '"';
+    if (!out.Text(view)) return false;
+    out << '"';
   } else if (view.find('\'') == std::string_view::npos) {
-    out.append("'").append(view).append("'");
+    out << '\'';
+    if (!out.Text(view)) return false;
+    out << '\'';
   } else {
-    out += '"';
-    for (char c : view) {
-      if (c == '"')
-        out += "&quot;";
-      else
-        out += c;
+    out << '"';
+    for (size_t start = 0;;) {
+      const size_t quote = view.find('"', start);
+      if (!out.Text(view.substr(start, quote - start))) return false;
+      if (quote == std::string_view::npos) break;
+      out << "&quot;";
+      start = quote + 1;
     }
-    out += '"';
+    out << '"';
   }
+  return true;
 }
 
-void AppendDeclarations(std::string& out, const std::vector<Declaration>& declarations) {
+bool AppendDeclarations(MarkupOut& out, const std::vector<Declaration>& declarations) {
   for (const Declaration& d : declarations) {
-    out += d.prefix ? " xmlns:" : " xmlns";
-    if (d.prefix) out += reinterpret_cast<const char*>(d.prefix);
-    out += '=';
-    AppendQuoted(out, d.href);
+    out << (d.prefix ? " xmlns:" : " xmlns");
+    if (d.prefix && !out.Text(d.prefix)) return false;
+    out << '=';
+    if (!AppendQuoted(out, d.href)) return false;
   }
+  return true;
 }
 
 // The start tag after the name: attributes, then ">" or "/>".
-bool AppendStartTagRest(std::string& out, xmlNodePtr element) {
+bool AppendStartTagRest(MarkupOut& out, xmlNodePtr element) {
   for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
-    out += ' ';
-    AppendQualifiedName(out, reinterpret_cast<xmlNodePtr>(attr));
-    out += "=\"";
+    out << ' ';
+    if (!AppendQualifiedName(out, reinterpret_cast<xmlNodePtr>(attr))) return false;
+    out << "=\"";
     for (xmlNodePtr part = attr->children; part; part = part->next) {
       if (part->type != XML_TEXT_NODE) return false;
       if (part->content && !AppendEscapedAttributeText(out, part->content)) return false;
     }
-    out += '"';
+    out << '"';
   }
-  out += element->children ? ">" : "/>";
+  out << (element->children ? ">" : "/>");
   return true;
 }
 
 // One node that is not an element; false for the kinds written elsewhere.
-bool AppendLeaf(std::string& out, xmlNodePtr node) {
+bool AppendLeaf(MarkupOut& out, xmlNodePtr node) {
   const char* content = reinterpret_cast<const char*>(node->content);
   switch (node->type) {
     case XML_TEXT_NODE:
       if (node->name == xmlStringTextNoenc) return false;
-      if (content) AppendEscapedText(out, node->content);
-      return true;
+      return !content || AppendEscapedText(out, node->content);
     case XML_CDATA_SECTION_NODE:
       if (content && std::strstr(content, "]]>")) return false;
-      out.append("<![CDATA[").append(content ? content : "").append("]]>");
+      out << "<![CDATA[";
+      if (content && !out.Text(content)) return false;
+      out << "]]>";
       return true;
     case XML_COMMENT_NODE:
-      if (content) out.append("<!--").append(content).append("-->");
+      if (!content) return true;
+      out << "<!--";
+      if (!out.Text(content)) return false;
+      out << "-->";
       return true;
     default:
       return false;
@@ -301,20 +356,19 @@ bool AppendLeaf(std::string& out, xmlNodePtr node) {
 
 // One walk writes the subtree and collects the root's declarations, which
 // go in behind the root's name at the end.
-bool WriteCopyMarkup(xmlNodePtr root, std::string& out) {
+bool WriteCopyMarkup(xmlNodePtr root, MarkupOut& out) {
   CopyDeclarations declarations(root);
   if (!declarations.Begin() || !declarations.Note(root)) return false;
-  out += '<';
-  AppendQualifiedName(out, root);
+  out << '<';
+  if (!AppendQualifiedName(out, root)) return false;
   const size_t declarations_at = out.size();
   if (!AppendStartTagRest(out, root)) return false;
   xmlNodePtr node = root->children;
   while (node) {
     if (node->type == XML_ELEMENT_NODE) {
       if (!declarations.Note(node)) return false;
-      out += '<';
-      AppendQualifiedName(out, node);
-      if (!AppendStartTagRest(out, node)) return false;
+      out << '<';
+      if (!AppendQualifiedName(out, node) || !AppendStartTagRest(out, node)) return false;
       if (node->children) {
         node = node->children;
         continue;
@@ -325,17 +379,18 @@ bool WriteCopyMarkup(xmlNodePtr root, std::string& out) {
     // Up past every element that ends here, the root last, closing each.
     while (node != root && !node->next) {
       node = node->parent;
-      out += "</";
-      AppendQualifiedName(out, node);
-      out += '>';
+      out << "</";
+      if (!AppendQualifiedName(out, node)) return false;
+      out << '>';
     }
     if (node == root) break;
     node = node->next;
   }
   if (!declarations.End()) return false;
-  std::string declared;
-  AppendDeclarations(declared, declarations.list());
-  out.insert(declarations_at, declared);
+  std::u16string declared;
+  MarkupOut declared_out(declared);
+  if (!AppendDeclarations(declared_out, declarations.list())) return false;
+  out.text().insert(declarations_at, declared);
   return true;
 }
 
@@ -495,12 +550,14 @@ std::u16string SerializeXmlNode(xmlNodePtr node) {
 std::u16string SerializeDeepCopy(xmlNodePtr element) {
   if (!element) return {};
   {
-    std::string markup;
+    // Written into room the thread keeps, so the result is the one text made.
+    thread_local std::u16string markup;
+    markup.clear();
     markup.reserve(kCopyMarkupReserve);
-    std::u16string wide;
+    MarkupOut out(markup);
     // Text that is not well-formed UTF-8 goes the long way, as it would fail
     // there too.
-    if (WriteCopyMarkup(element, markup) && ovp::Utf8ToUtf16(markup, wide)) return wide;
+    if (WriteCopyMarkup(element, out)) return markup;
   }
   EnsureXmlLibrary();
   xmlDocPtr doc = ScratchDocument();
