@@ -19,6 +19,7 @@
 #include "src/core/layout/default_font_family.h"
 #include "src/core/render/bitmap_loader.h"
 #include "src/core/render/effect_definition.h"
+#include "src/core/render/noise_bytes.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/service/orphaned_log_updater.h"
 #include "src/core/service/pyrrax_config.h"
@@ -89,7 +90,7 @@ void SharedServiceMgr::Shutdown() {
   PyrraxConfigUpdater::Instance().StopTimer();
   SharedStatsLogUpdater::Instance().StopTimer();
   OrphanedLogUpdater::Instance().StopTimer();
-  FreeDitherNoise();
+  FreeNoiseBytes();
   ReleaseCachedDirect3D();
 }
 

@@ -24,11 +24,11 @@ ThreadQueueIE* ThreadQueueIE::Instance() {
   static std::mutex creation;
   static ThreadQueueIE* instance = nullptr;
   std::lock_guard<std::mutex> guard(creation);
-  if (!instance) {
+  if (!instance)
     instance = new ThreadQueueIE();
-    // Before anyone can post to it, so every task it runs is checked.
-    SetApplicationThread(instance->thread_id());
-  }
+  // Before anyone can post to it, so every task it runs is checked; named on
+  // each use, as test programs clear the name between tests.
+  SetApplicationThread(instance->thread_id());
   return instance;
 }
 
@@ -145,13 +145,16 @@ bool ThreadQueueIE::TakeTask(bool urgent_only, Task* task) {
 
 void ThreadQueueIE::Drain(bool urgent_only) {
   const double deadline = GetSystemTimeSeconds() + kDrainBudgetSeconds;
-  while (GetSystemTimeSeconds() < deadline) {
+  // At least one task per drain: the wake-up that brought us here is spent,
+  // and a thread held up before its first look at the clock must not leave
+  // the queue without one (TakeTask wakes us again while tasks remain).
+  do {
     Task task;
     if (!TakeTask(urgent_only, &task))
       break;
     if (task)
       task();
-  }
+  } while (GetSystemTimeSeconds() < deadline);
 }
 
 }  // namespace lumetra

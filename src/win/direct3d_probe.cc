@@ -239,6 +239,8 @@ void ReleaseCachedDirect3D() {
   Direct3DProbe& probe = GetDirect3DProbe();
   probe.direct3d.reset();
   probe.presentation.reset();
+  // The presentation object is gone, so the next use tests for it again.
+  probe.presentation_tested = false;
   probe.done = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -73,7 +74,15 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) 
     {
       std::lock_guard<std::mutex> lock(mutex_);
       log_.push_back(logged);
+      max_in_flight_ = std::max(max_in_flight_, ++in_flight_);
     }
+    struct Leaving {
+      TestHttpServer* server;
+      ~Leaving() {
+        std::lock_guard<std::mutex> lock(server->mutex_);
+        --server->in_flight_;
+      }
+    } leaving{this};
     Response answer = Answer(logged);
     if (answer.delay_ms > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(answer.delay_ms));
@@ -95,6 +104,27 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) 
                                  sink.write(body->data(), body->size() / 2);
                                  return true;
                                });
+      return;
+    }
+    if (answer.stream_until_closed) {
+      const auto until = std::chrono::steady_clock::now() + kStreamLimit;
+      res.set_chunked_content_provider(answer.content_type,
+                                       [this, until](size_t, httplib::DataSink& sink) {
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                         if (!sink.is_writable() || !sink.write("x", 1)) {
+                                           std::lock_guard<std::mutex> lock(mutex_);
+                                           ++client_disconnects_;
+                                           return false;
+                                         }
+                                         bool stopping;
+                                         {
+                                           std::lock_guard<std::mutex> lock(mutex_);
+                                           stopping = stopping_;
+                                         }
+                                         if (stopping || std::chrono::steady_clock::now() > until)
+                                           sink.done();
+                                         return true;
+                                       });
       return;
     }
     if (answer.chunked) {
@@ -138,6 +168,10 @@ TestHttpServer::~TestHttpServer() {
 }
 
 void TestHttpServer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
   if (thread_.joinable()) {
     server_->stop();
     thread_.join();
@@ -203,6 +237,21 @@ std::vector<TestHttpServer::Request> TestHttpServer::RequestsFor(const std::stri
     if (r.path == path)
       out.push_back(r);
   return out;
+}
+
+int TestHttpServer::InFlight() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return in_flight_;
+}
+
+int TestHttpServer::MaxInFlight() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return max_in_flight_;
+}
+
+int TestHttpServer::ClientDisconnects() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return client_disconnects_;
 }
 
 void TestHttpServer::ClearRequests() {

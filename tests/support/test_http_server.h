@@ -4,6 +4,7 @@
 // exact path to a canned or computed response; every request is logged.
 // Thread-safe: routes may be changed and the log read while requests run.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,10 @@ class TestHttpServer {
     int delay_ms = 0;  // wait before answering
     bool chunked = false;
     Failure failure = Failure::kNone;
+    // Keeps sending the body, a chunk every few milliseconds, until the
+    // client closes the connection (counted by ClientDisconnects), the
+    // server stops or kStreamLimit has passed.
+    bool stream_until_closed = false;
 
     static Response Text(std::string body, std::string type = "text/plain; charset=utf-8");
     static Response Status(int status, std::string body = "");
@@ -83,6 +88,16 @@ class TestHttpServer {
   std::vector<Request> RequestsFor(const std::string& path) const;
   void ClearRequests();
 
+  // Requests being answered now (from their arrival until their handler
+  // returns), and the most there have been at once.
+  int InFlight() const;
+  int MaxInFlight() const;
+  // Streams of stream_until_closed responses that ended because the client
+  // went away.
+  int ClientDisconnects() const;
+
+  static constexpr std::chrono::seconds kStreamLimit{60};
+
   void Stop();
 
  private:
@@ -95,6 +110,10 @@ class TestHttpServer {
   std::map<std::string, Handler> routes_;
   std::vector<std::pair<std::string, std::string>> folders_;
   std::vector<Request> log_;
+  int in_flight_ = 0;
+  int max_in_flight_ = 0;
+  int client_disconnects_ = 0;
+  bool stopping_ = false;
 };
 
 }  // namespace ovtest

@@ -1,7 +1,10 @@
 #include "src/core/app/string_utils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/win32/text.h"
 
@@ -20,6 +23,25 @@ std::u16string IntToWString(int32_t value) {
   if (value < 0)
     *--p = u'-';
   return std::u16string(p, buffer + sizeof(buffer) / sizeof(buffer[0]));
+}
+
+std::u16string FloatToWideString(float value) {
+  char text[32];
+  if (std::isnan(value)) {
+    std::snprintf(text, sizeof text, "nan");
+  } else if (std::isinf(value)) {
+    std::snprintf(text, sizeof text, value < 0 ? "-inf" : "inf");
+  } else if (value == std::trunc(value) && std::fabs(value) < 1e9f) {
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
+  } else {
+    // The shortest text that is still this float.
+    for (int digits = 1; digits <= 9; ++digits) {
+      std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+      if (std::strtof(text, nullptr) == value)
+        break;
+    }
+  }
+  return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
 int32_t ParseDecimalDigits(std::u16string_view text, size_t* end) {

@@ -24,6 +24,11 @@ namespace lumetra {
 // ---- Numbers -------------------------------------------------------------------
 
 std::u16string IntToWString(int32_t value);
+// The decimal text of a float in at most nine significant digits: a whole
+// number below 1e9 as an integer ("43"), anything else in the fewest digits
+// that read back as the same float ("2.8", "0.004", "1e+20"); "inf", "-inf"
+// and "nan" for those.
+std::u16string FloatToWideString(float value);
 // The value of the leading ASCII digits (no sign, no blanks skipped; wraps on
 // overflow). `end`, when given, receives the index where the digits stop.
 int32_t ParseDecimalDigits(std::u16string_view text, size_t* end = nullptr);

@@ -4,9 +4,17 @@
 #include <cmath>
 #include <utility>
 
+#include "src/core/app/application_thread.h"
+#include "src/core/app/preference_keys.h"
+#include "src/core/app/property_group.h"
+#include "src/core/app/screen.h"
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/stored_property_group.h"
+#include "src/core/app/string_utils.h"
 #include "src/core/render/bitmap_loader.h"
 #include "src/core/render/image_scaling.h"
 #include "src/core/render/texture_limits.h"
+#include "src/core/service/system_info.h"
 
 namespace lumetra {
 
@@ -76,6 +84,69 @@ BitmapPtr Bitmap::CreateFilled(float width, float height, float red, float green
       BitmapBufferBase::Create(PixelSide(width, width, height), PixelSide(height, width, height));
   BitmapBufferBase::Fill(*buffer, PackColor(red, green, blue, alpha));
   return BitmapPtr(new Bitmap(std::move(buffer), 0));
+}
+
+// Loading.
+
+BitmapPtr Bitmap::urlWithRefererAndSize(const std::u16string& url,
+                                        float max_width,
+                                        float max_height,
+                                        const std::u16string& referer,
+                                        int32_t flags) {
+  return BitmapLoader::Instance().Load(url, max_width, max_height, referer, flags);
+}
+
+BitmapPtr Bitmap::LoadUrl(const std::u16string& url, int32_t flags) {
+  const BitmapSize limit = GetScreenSizeLimit();
+  return urlWithRefererAndSize(url, limit.width, limit.height, std::u16string(), flags);
+}
+
+BitmapPtr Bitmap::GetResourceBitmap(const std::u16string& name) {
+  return BitmapLoader::Instance().GetResourceBitmap(name);
+}
+
+BitmapSize Bitmap::GetScreenSizeLimit() {
+  const float most = static_cast<float>(MaxTextureSize());
+  BitmapSize size;
+  if (std::shared_ptr<Screen> screen = Screen::GetPrimary()) {
+    const LmRect bounds = screen->GetBounds();
+    size.width = std::min(bounds.width, most);
+    size.height = std::min(bounds.height, most);
+  }
+  return size;
+}
+
+BitmapSize Bitmap::GetMaxThumbnailSize() {
+  DCHECK_ON_APPLICATION_THREAD();
+  constexpr float kLargeEdge = 256;
+  constexpr float kSmallEdge = 128;
+  // Small screens, and machines known to be short of memory, get the small edge.
+  constexpr float kLargeEdgeMinScreenHeight = 768;
+  constexpr uint64_t kLargeEdgeMinMemoryKb = 1048575;
+  std::u16string text;
+  if (PropertyGroup* prefs = SharedServiceMgr::Instance().localConfig.get())
+    prefs->Get(kPrefGfxMaxThumbnailSize, text);
+  if (text != u"auto" && !text.empty()) {
+    size_t end = 0;
+    const bool digits = text.find_first_not_of(u"0123456789") == std::u16string::npos;
+    const int32_t value = digits && text.size() <= 9 ? ParseDecimalDigits(text, &end) : 0;
+    if (digits && end == text.size() && value > 1)
+      return BitmapSize{static_cast<float>(value), static_cast<float>(value)};
+  }
+  float edge = kSmallEdge;
+  const uint64_t memory_kb = SystemInfo::Instance().arch.physicalMemory / 1024;
+  const bool short_of_memory = memory_kb > 0 && memory_kb <= kLargeEdgeMinMemoryKb;
+  if (GetScreenSizeLimit().height > kLargeEdgeMinScreenHeight && !short_of_memory)
+    edge = kLargeEdge;
+  return BitmapSize{edge, edge};
+}
+
+void Bitmap::dataAvailable(HttpRequest* request) {
+  BitmapLoader::Instance().DataAvailable(this, request);
+}
+
+void Bitmap::readyStateChanged(HttpRequest* request) {
+  BitmapLoader::Instance().ReadyStateChanged(this, request);
 }
 
 // Counting.

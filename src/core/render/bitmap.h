@@ -11,13 +11,14 @@
 // The reference count is atomic, since the decode thread takes references
 // too; while it holds one, the decode thread alone writes the pixel levels,
 // sizes and stereo flag (SetBuffer). The state changes only on the
-// application thread.
+// application thread, after the decode thread has let the bitmap go.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "src/core/app/http_request.h"
 #include "src/core/app/signals.h"
 #include "src/core/render/bitmap_buffer_base.h"
 #include "src/core/render/counted_ptr.h"
@@ -28,11 +29,17 @@ namespace lumetra {
 
 class Bitmap;
 class BitmapLoader;
-class HttpRequest;
 
 using BitmapPtr = CountedPtr<Bitmap>;
 
-class Bitmap {
+// A width and a height in pixels.
+struct BitmapSize {
+  float width = 0;
+  float height = 0;
+  friend bool operator==(const BitmapSize&, const BitmapSize&) = default;
+};
+
+class Bitmap : public HttpRequest::Listener {
  public:
   // The base of every object that waits for a bitmap. Observe connects its
   // BitmapLoaded to the bitmap's loaded signal, which sorts the outcome into
@@ -85,6 +92,31 @@ class Bitmap {
   static BitmapPtr CreateFilled(float width, float height, float red, float green, float blue,
                                 float alpha);
 
+  // The bitmap of |url| within the maximum size, loaded in the background
+  // and sent as the "Referer" header when |referer| is not empty: shared
+  // with every requester of the same URL whose maximum gives the same
+  // picture, a pending one with every requester. Never null; an empty URL
+  // gives a bitmap that failed at once (no signal). Flags as for the
+  // pixel constructor (kMipmapped for the wall, detail view and layouts).
+  // "thumbnail:" + a file URL names a local thumbnail. Application thread.
+  static BitmapPtr urlWithRefererAndSize(const std::u16string& url,
+                                         float max_width,
+                                         float max_height,
+                                         const std::u16string& referer,
+                                         int32_t flags);
+  // Within the screen (GetScreenSizeLimit), without a referer.
+  static BitmapPtr LoadUrl(const std::u16string& url, int32_t flags);
+  // The installation's image |name| at its own size, decoded once; a
+  // missing or undecodable one is null, and is not looked for again.
+  static BitmapPtr GetResourceBitmap(const std::u16string& name);
+  // The primary screen's size, each side at most MaxTextureSize().
+  static BitmapSize GetScreenSizeLimit();
+  // The thumbnail edge, on both sides: "com.orvella.gfx.maxthumbnailsize"
+  // when it is a whole number above 1, else 256 on a screen more than 768
+  // pixels high unless the machine is known to have at most 1 GB of memory,
+  // and 128 otherwise. Application thread.
+  static BitmapSize GetMaxThumbnailSize();
+
   void AddRef();
   void Release();
   int32_t ref_count() const { return ref_count_.load(std::memory_order_relaxed); }
@@ -129,6 +161,8 @@ class Bitmap {
   float max_height() const { return max_height_; }
   State state() const { return state_; }
   int32_t content_length() const { return content_length_; }
+  // The request fetching it while one is active.
+  HttpRequest* request() const { return request_; }
   bool progress_reporting() const { return progress_reporting_; }
   void set_progress_reporting(bool on) { progress_reporting_ = on; }
   bool parked() const { return parked_; }
@@ -144,12 +178,16 @@ class Bitmap {
   MipTextures& mip_textures() { return mip_textures_; }
   uint32_t resource_id() const { return mip_textures_.id(); }
 
+  // The loader's HTTP events.
+  void dataAvailable(HttpRequest* request) override;
+  void readyStateChanged(HttpRequest* request) override;
+
  private:
   friend class BitmapLoader;
 
   // Only the image loader deletes a bitmap, in a task on the application
   // thread.
-  ~Bitmap();
+  ~Bitmap() override;
 
   std::atomic<int32_t> ref_count_{0};
   std::u16string url_;

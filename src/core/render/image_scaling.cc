@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <vector>
 
 #include "src/core/render/bitmap_buffer_base.h"
@@ -103,55 +105,9 @@ void AverageBlocks(BitmapBufferBase& dst, const BitmapBufferBase& src, int fx, i
 }
 
 void Resample(BitmapBufferBase& dst, const BitmapBufferBase& src) {
-  const int dw = dst.width(), dh = dst.height(), sh = src.height();
-  const std::vector<Taps> across = MakeTaps(src.width(), dw);
-  const std::vector<Taps> down = MakeTaps(sh, dh);
-  // Horizontal pass: every source row at the destination's width, channels
-  // kept with kMidBits of fraction (at most 255 << 8, so 16 bits each).
-  std::vector<uint16_t> mid(static_cast<size_t>(dw) * static_cast<size_t>(sh) * 4);
-  constexpr int kDropBits = kWeightBits - kMidBits;
-  constexpr uint32_t kDropHalf = 1u << (kDropBits - 1);
-  for (int y = 0; y < sh; ++y) {
-    const Pixel* row = src.Row(y);
-    uint16_t* m = mid.data() + static_cast<size_t>(y) * dw * 4;
-    for (int x = 0; x < dw; ++x, m += 4) {
-      const Taps& t = across[static_cast<size_t>(x)];
-      uint32_t a = 0, r = 0, g = 0, b = 0;
-      for (size_t k = 0; k < t.weights.size(); ++k) {
-        const Pixel p = row[t.first + static_cast<int32_t>(k)];
-        const auto w = static_cast<uint32_t>(t.weights[k]);
-        a += (p >> 24) * w;
-        r += ((p >> 16) & 0xFF) * w;
-        g += ((p >> 8) & 0xFF) * w;
-        b += (p & 0xFF) * w;
-      }
-      m[0] = static_cast<uint16_t>((a + kDropHalf) >> kDropBits);
-      m[1] = static_cast<uint16_t>((r + kDropHalf) >> kDropBits);
-      m[2] = static_cast<uint16_t>((g + kDropHalf) >> kDropBits);
-      m[3] = static_cast<uint16_t>((b + kDropHalf) >> kDropBits);
-    }
-  }
-  // Vertical pass back to 8 bits.
-  constexpr int kOutBits = kWeightBits + kMidBits;
-  constexpr uint32_t kOutHalf = 1u << (kOutBits - 1);
-  std::vector<uint32_t> sums(static_cast<size_t>(dw) * 4);
-  for (int y = 0; y < dh; ++y) {
-    const Taps& t = down[static_cast<size_t>(y)];
-    std::fill(sums.begin(), sums.end(), 0);
-    for (size_t k = 0; k < t.weights.size(); ++k) {
-      const auto w = static_cast<uint32_t>(t.weights[k]);
-      const uint16_t* m = mid.data() + static_cast<size_t>(t.first + static_cast<int32_t>(k)) *
-                                           dw * 4;
-      for (size_t i = 0; i < sums.size(); ++i)
-        sums[i] += m[i] * w;
-    }
-    Pixel* out = dst.Row(y);
-    const uint32_t* s = sums.data();
-    for (int x = 0; x < dw; ++x, s += 4) {
-      auto c = [](uint32_t v) { return std::min<uint32_t>(255, (v + kOutHalf) >> kOutBits); };
-      out[x] = c(s[0]) << 24 | c(s[1]) << 16 | c(s[2]) << 8 | c(s[3]);
-    }
-  }
+  RowScaler scaler(dst, src.width(), src.height());
+  for (int y = 0; y < src.height(); ++y)
+    scaler.AddRow(src.Row(y));
 }
 
 // The channel sums of a block of source pixels, two channels a word: red
@@ -292,6 +248,253 @@ void ScaleIntoLevel(BitmapBufferBase& destination, const BitmapBufferBase& sourc
     return;
   }
   Resample(destination, source);
+}
+
+// RowScaler.
+
+struct RowScaler::State {
+  BitmapBufferBase& destination;
+  int source_width;
+  int source_height;
+  bool copy = false;  // same size: rows are copied as they come
+  int next_source = 0;
+  int next_output = 0;  // the first destination row not written yet
+  int opened = 0;       // destination rows whose sums have started
+  std::vector<Taps> across;
+  std::vector<Taps> down;
+  // One source row at the destination's width, channels kept with kMidBits
+  // of fraction (at most 255 << 8, so 16 bits each).
+  std::vector<uint16_t> mid;
+  // The sums of destination rows next_output .. opened - 1.
+  std::deque<std::vector<uint32_t>> open;
+  std::vector<std::vector<uint32_t>> spare;
+
+  State(BitmapBufferBase& d, int sw, int sh)
+      : destination(d), source_width(sw), source_height(sh) {}
+};
+
+RowScaler::RowScaler(BitmapBufferBase& destination, int source_width, int source_height)
+    : state_(std::make_unique<State>(destination, source_width, source_height)) {
+  State& s = *state_;
+  const int dw = destination.width(), dh = destination.height();
+  if (dw <= 0 || dh <= 0 || source_width <= 0 || source_height <= 0) {
+    s.next_output = std::max(dh, 0);
+    s.next_source = source_height;
+    return;
+  }
+  s.copy = dw == source_width && dh == source_height;
+  if (s.copy)
+    return;
+  s.across = MakeTaps(source_width, dw);
+  s.down = MakeTaps(source_height, dh);
+  s.mid.resize(static_cast<size_t>(dw) * 4);
+}
+
+RowScaler::~RowScaler() = default;
+
+bool RowScaler::done() const {
+  return state_->next_output >= state_->destination.height();
+}
+
+void RowScaler::AddRow(const uint32_t* row) {
+  State& s = *state_;
+  if (s.next_source >= s.source_height)
+    return;
+  const int y = s.next_source++;
+  BitmapBufferBase& dst = s.destination;
+  const int dw = dst.width(), dh = dst.height();
+  if (s.copy) {
+    std::memcpy(dst.Row(y), row, static_cast<size_t>(dw) * sizeof(Pixel));
+    s.next_output = y + 1;
+    return;
+  }
+  constexpr int kDropBits = kWeightBits - kMidBits;
+  constexpr uint32_t kDropHalf = 1u << (kDropBits - 1);
+  uint16_t* m = s.mid.data();
+  for (int x = 0; x < dw; ++x, m += 4) {
+    const Taps& t = s.across[static_cast<size_t>(x)];
+    uint32_t a = 0, r = 0, g = 0, b = 0;
+    const Pixel* p = row + t.first;
+    for (size_t k = 0; k < t.weights.size(); ++k) {
+      const auto w = static_cast<uint32_t>(t.weights[k]);
+      a += (p[k] >> 24) * w;
+      r += ((p[k] >> 16) & 0xFF) * w;
+      g += ((p[k] >> 8) & 0xFF) * w;
+      b += (p[k] & 0xFF) * w;
+    }
+    m[0] = static_cast<uint16_t>((a + kDropHalf) >> kDropBits);
+    m[1] = static_cast<uint16_t>((r + kDropHalf) >> kDropBits);
+    m[2] = static_cast<uint16_t>((g + kDropHalf) >> kDropBits);
+    m[3] = static_cast<uint16_t>((b + kDropHalf) >> kDropBits);
+  }
+  // Start the destination rows that this source row is the first tap of.
+  const size_t sums_size = static_cast<size_t>(dw) * 4;
+  while (s.opened < dh && s.down[static_cast<size_t>(s.opened)].first <= y) {
+    std::vector<uint32_t> sums;
+    if (!s.spare.empty()) {
+      sums = std::move(s.spare.back());
+      s.spare.pop_back();
+    }
+    sums.assign(sums_size, 0);
+    s.open.push_back(std::move(sums));
+    ++s.opened;
+  }
+  for (int j = s.next_output; j < s.opened; ++j) {
+    const Taps& t = s.down[static_cast<size_t>(j)];
+    const int k = y - t.first;
+    if (k < 0 || k >= static_cast<int>(t.weights.size()))
+      continue;
+    const auto w = static_cast<uint32_t>(t.weights[static_cast<size_t>(k)]);
+    uint32_t* sums = s.open[static_cast<size_t>(j - s.next_output)].data();
+    const uint16_t* mid = s.mid.data();
+    for (size_t i = 0; i < sums_size; ++i)
+      sums[i] += mid[i] * w;
+  }
+  // Write the rows whose last tap this was; they end in order.
+  constexpr int kOutBits = kWeightBits + kMidBits;
+  constexpr uint32_t kOutHalf = 1u << (kOutBits - 1);
+  while (s.next_output < s.opened) {
+    const Taps& t = s.down[static_cast<size_t>(s.next_output)];
+    if (t.first + static_cast<int>(t.weights.size()) - 1 > y)
+      break;
+    Pixel* out = dst.Row(s.next_output);
+    const uint32_t* sums = s.open.front().data();
+    for (int x = 0; x < dw; ++x, sums += 4) {
+      auto c = [](uint32_t v) { return std::min<uint32_t>(255, (v + kOutHalf) >> kOutBits); };
+      out[x] = c(sums[0]) << 24 | c(sums[1]) << 16 | c(sums[2]) << 8 | c(sums[3]);
+    }
+    s.spare.push_back(std::move(s.open.front()));
+    s.open.pop_front();
+    ++s.next_output;
+  }
+}
+
+// Turning.
+
+RotateFlip RotateFlipForOrientation(int orientation) {
+  static constexpr RotateFlip kByOrientation[] = {
+      RotateFlip::kNone,      RotateFlip::kNone,           RotateFlip::kFlipX,
+      RotateFlip::kRotate180, RotateFlip::kRotate180FlipX, RotateFlip::kRotate90FlipX,
+      RotateFlip::kRotate90,  RotateFlip::kRotate270FlipX, RotateFlip::kRotate270};
+  return orientation >= 1 && orientation <= 8 ? kByOrientation[orientation] : RotateFlip::kNone;
+}
+
+bool ExchangesSides(RotateFlip code) {
+  return code == RotateFlip::kRotate90 || code == RotateFlip::kRotate270 ||
+         code == RotateFlip::kRotate90FlipX || code == RotateFlip::kRotate270FlipX;
+}
+
+void RotateFlipInto(BitmapBufferBase& destination,
+                    const BitmapBufferBase& source,
+                    RotateFlip code) {
+  const int w = source.width(), h = source.height();
+  // Where source pixel (x, y) lands: dx = ax + bx * x + cx * y, and the same
+  // for dy.
+  int ax = 0, bx = 1, cx = 0, ay = 0, by = 0, cy = 1;
+  switch (code) {
+    case RotateFlip::kNone:
+      break;
+    case RotateFlip::kFlipX:
+      ax = w - 1, bx = -1;
+      break;
+    case RotateFlip::kRotate180:
+      ax = w - 1, bx = -1, ay = h - 1, cy = -1;
+      break;
+    case RotateFlip::kRotate180FlipX:
+      ay = h - 1, cy = -1;
+      break;
+    case RotateFlip::kRotate90:
+      ax = h - 1, bx = 0, cx = -1, by = 1, cy = 0;
+      break;
+    case RotateFlip::kRotate270:
+      bx = 0, cx = 1, ay = w - 1, by = -1, cy = 0;
+      break;
+    case RotateFlip::kRotate90FlipX:
+      bx = 0, cx = 1, by = 1, cy = 0;
+      break;
+    case RotateFlip::kRotate270FlipX:
+      ax = h - 1, bx = 0, cx = -1, ay = w - 1, by = -1, cy = 0;
+      break;
+  }
+  const int64_t pitch = destination.allocated_width();
+  Pixel* out = destination.pixels();
+  // Steps through the destination for one step of x and of y in the source.
+  const int64_t step_x = bx + by * pitch, step_y = cx + cy * pitch;
+  for (int y = 0; y < h; ++y) {
+    const Pixel* in = source.Row(y);
+    int64_t at = ax + ay * pitch + step_y * y;
+    for (int x = 0; x < w; ++x, at += step_x)
+      out[at] = in[x];
+  }
+}
+
+ScaledSize FitSizeWithin(float width, float height, float max_width, float max_height) {
+  if (!(width > 0) || !(height > 0))
+    return {};
+  const float s = std::min({max_width / width, max_height / height, 1.0f});
+  if (!(s > 0))
+    return {};
+  auto side = [s](float v) {
+    const double scaled = std::floor(static_cast<double>(v * s) + 0.5);
+    return scaled >= static_cast<double>(BitmapBufferBase::kMaxPixels)
+               ? static_cast<int>(BitmapBufferBase::kMaxPixels)
+               : static_cast<int>(scaled);
+  };
+  return ScaledSize{side(width), side(height)};
+}
+
+// ImageScaler.
+
+ImageScaler::ImageScaler(int width, int height, RotateFlip code)
+    : code_(code),
+      stored_width_(ExchangesSides(code) ? height : width),
+      stored_height_(ExchangesSides(code) ? width : height) {
+  result_ = BitmapBufferBase::Create(width, height);
+  // Every pixel in use is written; only the padding needs clearing.
+  result_->ClearPadding();
+  if (code_ == RotateFlip::kNone)
+    stored_ = result_;
+  else
+    stored_ = std::make_shared<BitmapBufferBase>(stored_width_, stored_height_);
+}
+
+ImageScaler::~ImageScaler() = default;
+
+bool ImageScaler::Begin(int source_width, int source_height) {
+  if (scaler_ || source_width <= 0 || source_height <= 0)
+    return false;
+  scaler_ = std::make_unique<RowScaler>(*stored_, source_width, source_height);
+  return true;
+}
+
+void ImageScaler::AddRow(const uint32_t* row) {
+  if (scaler_)
+    scaler_->AddRow(row);
+}
+
+std::shared_ptr<BitmapBufferBase> ImageScaler::Finish() {
+  if (!scaler_ || !scaler_->done())
+    return nullptr;
+  if (code_ != RotateFlip::kNone)
+    RotateFlipInto(*result_, *stored_, code_);
+  stored_.reset();
+  scaler_.reset();
+  return std::move(result_);
+}
+
+void PremultiplyRow(uint32_t* row, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t p = row[i];
+    const uint32_t a = p >> 24;
+    if (a == 255)
+      continue;
+    // c * a / 255, rounded, without a division.
+    auto mul = [a](uint32_t c) {
+      const uint32_t v = c * a + 128;
+      return (v + (v >> 8)) >> 8;
+    };
+    row[i] = a << 24 | mul((p >> 16) & 0xFF) << 16 | mul((p >> 8) & 0xFF) << 8 | mul(p & 0xFF);
+  }
 }
 
 }  // namespace lumetra

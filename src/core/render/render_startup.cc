@@ -1,7 +1,5 @@
 #include "src/core/render/render_startup.h"
 
-#include <memory>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -9,15 +7,6 @@
 #include "src/core/app/startup_trace.h"
 
 namespace lumetra {
-
-namespace {
-
-std::unique_ptr<uint8_t[]>& DitherTable() {
-  static std::unique_ptr<uint8_t[]> table;
-  return table;
-}
-
-}  // namespace
 
 std::string GetDefaultFontFamily() {
   return "Lucida Sans Unicode";
@@ -54,31 +43,6 @@ void RegisterFallbackFonts() {
     return;
   // Families that cover most scripts on a freedesktop system.
   families = {"DejaVu Sans", "Noto Sans", "Noto Sans CJK SC", "FreeSans"};
-}
-
-const uint8_t* GetDitherNoise() {
-  std::unique_ptr<uint8_t[]>& table = DitherTable();
-  if (!table) {
-    const size_t size = size_t{kDitherNoiseSize} * kDitherNoiseSize;
-    table = std::make_unique<uint8_t[]>(size);
-    // A fixed linear congruential sequence: the same noise every time.
-    uint32_t state = 0x12345678u;
-    for (size_t i = 0; i < size; ++i) {
-      state = state * 1664525u + 1013904223u;
-      table[i] = static_cast<uint8_t>(state >> 24);
-    }
-  }
-  return table.get();
-}
-
-void FreeDitherNoise() {
-  DCHECK_ON_APPLICATION_THREAD();
-  NoteStartupCall("FreeDitherNoise");
-  DitherTable().reset();
-}
-
-bool HasDitherNoise() {
-  return DitherTable() != nullptr;
 }
 
 RendererSelection& GetRendererSelection() {

@@ -2,7 +2,8 @@
 
 // The rendering services that process start-up brings up and shutdown
 // trims: the default font family, the fallback font list, the FreeType
-// library handle, the dither-noise table, and the renderer choice's result.
+// library handle and the renderer choice's result (the noise bytes are in
+// noise_bytes.h).
 // A first form: the renderer issues replace what is noted as a stand-in.
 //
 // Threading: the application thread only.
@@ -28,13 +29,6 @@ bool InitFontLibrary();
 // Appends the fallback families to the text services' list (once).
 void RegisterFallbackFonts();
 const std::vector<std::string>& GetFallbackFontFamilies();
-
-// The table of pseudo-random bytes (kDitherNoiseSize squared), built on
-// first use; FreeDitherNoise drops it so the next use builds it again.
-inline constexpr int kDitherNoiseSize = 256;
-const uint8_t* GetDitherNoise();
-void FreeDitherNoise();
-bool HasDitherNoise();
 
 // Which back end draws new windows: decided by the renderer choice of the
 // platform forms (src/win/renderer_choice.h), read by the windows. The

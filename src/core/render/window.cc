@@ -10,7 +10,6 @@
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/system_time.h"
-#include "src/core/render/app_core_seam.h"
 #include "src/core/render/bitmap.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/nine_part_image.h"
@@ -119,8 +118,8 @@ void Window::MakeMouseLeaveEvent(NativeEvent* out) {
 }
 
 void Window::PublishThumbnailSize() {
-  float w = 0, h = 0;
-  app_core_seam::GetMaxThumbnailSize(&w, &h);
+  const BitmapSize edge = Bitmap::GetMaxThumbnailSize();
+  const float w = edge.width, h = edge.height;
   InMemoryPropertyGroup* sys = SharedServiceMgr::Instance().systemProperties.get();
   if (!sys)
     return;

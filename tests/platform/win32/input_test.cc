@@ -102,6 +102,7 @@ TEST_F(PointerInput, ThePressesMustBeOnOneWindow) {
   HWND other = MakeDoubleClickWindow(100, 100);
   ovp::PostMouseInput(window, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5), 100);
   ovp::PostMouseInput(other, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5), 150);
+  EXPECT_EQ(TakeOne(window), static_cast<UINT>(WM_LBUTTONDOWN));
   EXPECT_EQ(TakeOne(other), static_cast<UINT>(WM_LBUTTONDOWN));
   DestroyWindow(other);
 }

@@ -1,5 +1,6 @@
 #include "src/ie/thread_queue_ie.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -190,6 +191,32 @@ TEST(ThreadQueueIE, DrainStopsAfterItsBudgetUntilTheNextMessage) {
                                                      "quick 2", "message"}));
   queue.Post([&] { window.reset(); });
   ovtest::FlushQueue(&queue);
+}
+
+// Each look the queue's thread takes at the wall clock finds a second gone,
+// as when the thread is held up between reading its budget and using it.
+class LeapingClock : public ovtest::ManualClock {
+ public:
+  double WallSeconds() override {
+    if (leaper.load() == GetCurrentThreadId())
+      AdvanceSeconds(1);
+    return ManualClock::WallSeconds();
+  }
+  std::atomic<DWORD> leaper{0};
+};
+
+TEST(ThreadQueueIE, EveryDrainRunsATaskThoughItsBudgetIsSpentAtOnce) {
+  LeapingClock clock;
+  ThreadQueueIE queue;
+  clock.leaper = queue.thread_id();
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 5; ++i)
+    queue.Post([&] { ++ran; });
+  // A drain that gave up before its first task would leave them waiting for
+  // a wake-up that never comes.
+  ovtest::FlushQueue(&queue);
+  EXPECT_EQ(ran.load(), 5);
+  clock.leaper = 0;
 }
 
 TEST(ThreadQueueIE, InstanceIsOneQueueForTheProcess) {

@@ -27,6 +27,7 @@
 #include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/layout/default_font_family.h"
+#include "src/core/render/noise_bytes.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/service/pyrrax_welcome_updater.h"
 #include "src/core/service/system_info.h"
@@ -343,7 +344,7 @@ void UpgradeAndShutdown() {
     checks.ExpectEq(SystemProperty(kSysUsageProfile), std::u16string(u"upgrade"), "upgrade");
     TakeStartupCalls();
 
-    GetDitherNoise();
+    GetNoiseBytes();
     SharedServiceMgr::Instance().Shutdown();
     const std::vector<std::string> calls = TakeStartupCalls();
     for (const char* updater : {"PyrraxConfigUpdater", "SharedStatsLogUpdater", "OrphanedLogUpdater"}) {
@@ -351,8 +352,8 @@ void UpgradeAndShutdown() {
       checks.Expect(std::find(calls.begin(), calls.end(), stop) != calls.end(),
                     "shutdown stops the timer of " + std::string(updater));
     }
-    checks.Expect(!HasDitherNoise(), "the dither table is freed");
-    checks.Expect(GetDitherNoise() != nullptr, "and built again on next use");
+    checks.Expect(!HasNoiseBytes(), "the noise bytes are freed");
+    checks.Expect(GetNoiseBytes() != nullptr, "and made again on next use");
 
     // After shutdown nothing starts again; the old answer stays.
     checks.ExpectEq(SharedServiceMgr::Instance().EnsureInitialized(), true, "after shutdown");

@@ -152,5 +152,80 @@ TEST(ScaleLevelsFromSource, GivesEachLevelWhatScalingTheSourceGives) {
   }
 }
 
+// Rows fed one at a time, at any pitch, shrink to the area mean of each
+// footprint, as a decoder's rows must.
+TEST(RowScaler, ShrinksRowsAsTheyArriveToTheAreaMean) {
+  struct Case {
+    int sw, sh, dw, dh;
+  } cases[] = {{500, 375, 256, 192}, {7, 5, 3, 2}, {40, 6, 9, 5}, {5, 5, 5, 5}, {9, 1, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+    BitmapBufferBase source(c.sw, c.sh, c.sw + 3, c.sh);
+    FillPremultiplied(source, 11);
+    BitmapBufferBase streamed(c.dw, c.dh, c.dw + 5, c.dh + 1);
+    RowScaler scaler(streamed, c.sw, c.sh);
+    for (int y = 0; y < c.sh; ++y) {
+      EXPECT_FALSE(scaler.done());
+      scaler.AddRow(source.Row(y));
+    }
+    EXPECT_TRUE(scaler.done());
+    for (int y = 0; y < c.dh; ++y) {
+      for (int x = 0; x < c.dw; ++x) {
+        for (int ch = 0; ch < 4; ++ch) {
+          ASSERT_NEAR(Channel(streamed.Row(y)[x], ch), AreaMean(source, c.dw, c.dh, x, y, ch), 1)
+              << x << ", " << y << " channel " << ch;
+        }
+      }
+    }
+  }
+}
+
+TEST(RotateFlipInto, TurnsEachWayTheOrientationsNeed) {
+  // A 3 x 2 source whose pixels are their own positions.
+  BitmapBufferBase source(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      source.Row(y)[x] = static_cast<Pixel>(10 * y + x);
+  struct Case {
+    int orientation;
+    RotateFlip code;
+    int width;
+    std::vector<Pixel> rows;  // the result, row by row
+  } cases[] = {
+      {1, RotateFlip::kNone, 3, {0, 1, 2, 10, 11, 12}},
+      {2, RotateFlip::kFlipX, 3, {2, 1, 0, 12, 11, 10}},
+      {3, RotateFlip::kRotate180, 3, {12, 11, 10, 2, 1, 0}},
+      {4, RotateFlip::kRotate180FlipX, 3, {10, 11, 12, 0, 1, 2}},
+      {5, RotateFlip::kRotate90FlipX, 2, {0, 10, 1, 11, 2, 12}},
+      {6, RotateFlip::kRotate90, 2, {10, 0, 11, 1, 12, 2}},
+      {7, RotateFlip::kRotate270FlipX, 2, {12, 2, 11, 1, 10, 0}},
+      {8, RotateFlip::kRotate270, 2, {2, 12, 1, 11, 0, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation);
+    EXPECT_EQ(RotateFlipForOrientation(c.orientation), c.code);
+    EXPECT_EQ(ExchangesSides(c.code), c.width == 2);
+    const int height = static_cast<int>(c.rows.size()) / c.width;
+    BitmapBufferBase turned(c.width, height, c.width + 2, height);
+    RotateFlipInto(turned, source, c.code);
+    std::vector<Pixel> got;
+    for (int y = 0; y < height; ++y)
+      got.insert(got.end(), turned.Row(y), turned.Row(y) + c.width);
+    EXPECT_EQ(got, c.rows);
+  }
+  EXPECT_EQ(RotateFlipForOrientation(0), RotateFlip::kNone);
+  EXPECT_EQ(RotateFlipForOrientation(9), RotateFlip::kNone);
+}
+
+TEST(PremultiplyRow, ScalesColourByAlphaRounded) {
+  Pixel row[] = {0xFFFF8001u, 0x80FF8001u, 0x00FFFFFFu, 0x01FFFFFFu};
+  PremultiplyRow(row, 4);
+  EXPECT_EQ(row[0], 0xFFFF8001u);
+  // 255 * 128 / 255 = 128, 128 * 128 / 255 = 64.25, 1 * 128 / 255 = 0.502.
+  EXPECT_EQ(row[1], 0x80804001u);
+  EXPECT_EQ(row[2], 0u);
+  EXPECT_EQ(row[3], 0x01010101u);
+}
+
 }  // namespace
 }  // namespace lumetra

@@ -1,0 +1,24 @@
+// The main of every test program: Google Test's, plus a clean start for
+// each test.
+
+#include <gtest/gtest.h>
+
+#include "src/core/app/application_thread.h"
+
+namespace {
+
+// A test that brought up the application queue leaves its thread named for
+// the rest of the process. Each test starts with none named, so core classes
+// used on their own on the test thread pass their checks as they would alone;
+// the queue names its thread again as soon as a test uses it.
+class ApplicationThreadReset : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { lumetra::SetApplicationThread(0); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationThreadReset);
+  return RUN_ALL_TESTS();
+}
