@@ -1,6 +1,7 @@
 #include "src/win/dom_node_msxml.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -116,6 +117,33 @@ bool IsDeclarationName(const std::string& name, std::string& prefix) {
 xmlNsPtr FindDeclaration(xmlNodePtr element, const std::string& prefix) {
   for (xmlNsPtr ns = element->nsDef; ns; ns = ns->next) {
     if (prefix.empty() ? ns->prefix == nullptr : prefix == Chars(ns->prefix)) return ns;
+  }
+  return nullptr;
+}
+
+// An ASCII name without a prefix that names no namespace declaration: the
+// names readers ask for, matched without conversion.
+bool IsPlainAsciiName(std::u16string_view name) {
+  if (name.empty() || name.starts_with(u"xmlns"))
+    return false;
+  for (char16_t c : name) {
+    if (c >= 0x80 || c == u':')
+      return false;
+  }
+  return true;
+}
+
+// The attribute without prefix called |name|, a plain ASCII name.
+xmlAttrPtr FindUnprefixedAttribute(xmlNodePtr element, std::u16string_view name) {
+  for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
+    if (attr->ns && attr->ns->prefix)
+      continue;
+    const xmlChar* c = attr->name;
+    size_t i = 0;
+    while (i < name.size() && c[i] && c[i] == name[i])
+      ++i;
+    if (i == name.size() && !c[i])
+      return attr;
   }
   return nullptr;
 }
@@ -529,6 +557,12 @@ uint32_t DomNodeMsxml::GetAttributes(std::span<const DomAttributeName> names,
   xmlNodePtr e = element();
   if (!e) return 0;
   uint32_t present = 0;
+  // Without an attribute whose name has a prefix, a name asked for by
+  // namespace cannot be there, and no prefix need be looked up.
+  bool any_prefixed = false;
+  for (xmlAttrPtr attr = e->properties; attr && !any_prefixed; attr = attr->next) {
+    any_prefixed = (attr->ns && attr->ns->prefix) || std::strchr(Chars(attr->name), ':');
+  }
   // Names are asked for by the few of one namespace: its prefix is looked
   // up once.
   std::u16string_view looked_up_uri;
@@ -539,6 +573,17 @@ uint32_t DomNodeMsxml::GetAttributes(std::span<const DomAttributeName> names,
   std::string declared;
   for (size_t i = 0; i < count; ++i) {
     const DomAttributeName& wanted = names[i];
+    if (IsPlainAsciiName(wanted.name)) {
+      if (!wanted.namespace_uri.empty() && !any_prefixed)
+        continue;
+      if (wanted.namespace_uri.empty()) {
+        if (xmlAttrPtr attr = FindUnprefixedAttribute(e, wanted.name)) {
+          NodeTextInto(reinterpret_cast<xmlNodePtr>(attr), false, values[i]);
+          present |= uint32_t{1} << i;
+        }
+        continue;
+      }
+    }
     if (!ToXmlText(wanted.name, qualified)) continue;
     if (!wanted.namespace_uri.empty() && qualified.find(':') == std::string::npos) {
       if (looked_up_uri.data() == nullptr || looked_up_uri != wanted.namespace_uri) {
