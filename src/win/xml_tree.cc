@@ -1,5 +1,6 @@
 #include "src/win/xml_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -84,44 +85,73 @@ constexpr size_t kCopyMarkupReserve = 2048;
 // The markup is written as program text directly: ASCII, which nearly all
 // of it is, a unit per byte; anything else decoded on the way. Text that is
 // not well-formed UTF-8 makes the writing fail, as it would fail there too.
+// The writer keeps a cursor into room it makes ahead, so that each of the
+// many small pieces costs a test and a copy; Finish cuts the text to what
+// was written.
 class MarkupOut {
  public:
-  explicit MarkupOut(std::u16string& out) : out_(out) {}
+  MarkupOut(std::u16string& out, size_t room) : out_(out), at_(out.size()) { Room(room); }
 
   // |text| is known to be ASCII.
   MarkupOut& operator<<(std::string_view text) {
-    const size_t at = out_.size();
-    out_.resize(at + text.size());
-    for (size_t i = 0; i < text.size(); ++i) out_[at + i] = static_cast<char16_t>(text[i]);
+    Room(text.size());
+    char16_t* to = out_.data() + at_;
+    for (char c : text)
+      *to++ = static_cast<char16_t>(c);
+    at_ += text.size();
     return *this;
   }
   MarkupOut& operator<<(char c) {
-    out_ += static_cast<char16_t>(c);
+    Room(1);
+    out_[at_++] = static_cast<char16_t>(c);
     return *this;
   }
 
-  // UTF-8 from the document.
+  // UTF-8 from the document. No sequence gives more units than it has
+  // bytes, so the room of |text|'s length is enough.
   bool Text(std::string_view text) {
+    Room(text.size());
+    char16_t* const begin = out_.data() + at_;
+    char16_t* to = begin;
     for (size_t i = 0; i < text.size();) {
-      size_t ascii = i;
-      while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
-      *this << text.substr(i, ascii - i);
-      if (ascii == text.size()) break;
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c < 0x80) {
+        *to++ = c;
+        ++i;
+        continue;
+      }
       uint32_t code = 0;
-      const size_t length = ovp::DecodeUtf8Sequence(text, ascii, code);
+      const size_t length = ovp::DecodeUtf8Sequence(text, i, code);
       if (!length) return false;
-      ovp::AppendUtf16(out_, code);
-      i = ascii + length;
+      if (code >= 0x10000) {
+        code -= 0x10000;
+        *to++ = static_cast<char16_t>(0xD800 + (code >> 10));
+        *to++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      } else {
+        *to++ = static_cast<char16_t>(code);
+      }
+      i += length;
     }
+    at_ += to - begin;
     return true;
   }
   bool Text(const xmlChar* text) { return Text(reinterpret_cast<const char*>(text)); }
 
-  size_t size() const { return out_.size(); }
-  std::u16string& text() { return out_; }
+  size_t size() const { return at_; }
+  // The text written, for changes in place.
+  std::u16string& Finish() {
+    out_.resize(at_);
+    return out_;
+  }
 
  private:
+  void Room(size_t count) {
+    if (out_.size() - at_ < count)
+      out_.resize(std::max(out_.size() * 2, at_ + count));
+  }
+
   std::u16string& out_;
+  size_t at_;
 };
 
 struct Declaration {
@@ -387,10 +417,11 @@ bool WriteCopyMarkup(xmlNodePtr root, MarkupOut& out) {
     node = node->next;
   }
   if (!declarations.End()) return false;
+  // The root's few declarations.
   std::u16string declared;
-  MarkupOut declared_out(declared);
+  MarkupOut declared_out(declared, 64);
   if (!AppendDeclarations(declared_out, declarations.list())) return false;
-  out.text().insert(declarations_at, declared);
+  out.Finish().insert(declarations_at, declared_out.Finish());
   return true;
 }
 
@@ -553,8 +584,7 @@ std::u16string SerializeDeepCopy(xmlNodePtr element) {
     // Written into room the thread keeps, so the result is the one text made.
     thread_local std::u16string markup;
     markup.clear();
-    markup.reserve(kCopyMarkupReserve);
-    MarkupOut out(markup);
+    MarkupOut out(markup, kCopyMarkupReserve);
     // Text that is not well-formed UTF-8 goes the long way, as it would fail
     // there too.
     if (WriteCopyMarkup(element, out)) return markup;
