@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,13 @@ constexpr DomAttributeName kLinkAttributes[kLinkAttributeCount] = {
     {{}, u"rel"}, {{}, u"href"},
 };
 
+// The primary screen's size, asked for once per document read.
+struct ScreenSize {
+  bool known = false;
+  float width = 0;
+  float height = 0;
+};
+
 // What reading one item needs besides the item: texts and lists whose room
 // the next item of the document uses again, so that reading a page of
 // items does not allocate for its passing values.
@@ -86,13 +94,14 @@ struct ItemScratch {
   std::u16string entry_namespace_uri;  // a media:group's child
   std::u16string entry_local_name;
   std::u16string values[kMediaAttributeCount];
+  ScreenSize screen;
 };
 
-bool IsAtomNamespace(const std::u16string& ns) {
+bool IsAtomNamespace(std::u16string_view ns) {
   return ns == kAtomNamespaceUri || StartsWith(ns, kAtom03NamespacePrefix);
 }
 
-bool IsMediaRssNamespace(const std::u16string& ns) {
+bool IsMediaRssNamespace(std::u16string_view ns) {
   return ns == kMediaRssNamespaceUri || ns == kMediaRssNamespaceNoSlash;
 }
 
@@ -137,14 +146,17 @@ int32_t ParseDimension(const std::u16string& text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-int32_t ScreenDistance(int32_t width, int32_t height) {
-  float screen_width = 0;
-  float screen_height = 0;
-  if (std::shared_ptr<Screen> screen = Screen::GetPrimary()) {
-    LmRect bounds = screen->GetBounds();
-    screen_width = bounds.width;
-    screen_height = bounds.height;
+int32_t ScreenDistance(ScreenSize& screen_size, int32_t width, int32_t height) {
+  if (!screen_size.known) {
+    screen_size.known = true;
+    if (std::shared_ptr<Screen> screen = Screen::GetPrimary()) {
+      LmRect bounds = screen->GetBounds();
+      screen_size.width = bounds.width;
+      screen_size.height = bounds.height;
+    }
   }
+  const float screen_width = screen_size.width;
+  const float screen_height = screen_size.height;
   double distance = std::fabs(double{screen_width} - width) + std::fabs(double{screen_height} - height);
   // Huge sizes from a feed must not reach the ranks of unsized contents (or
   // overflow the conversion).
@@ -225,7 +237,7 @@ void ParseMediaEntry(ContentItem& item,
                     values[kMediaIsDefault] == u"true";
   int32_t rank;
   if (entry.width != -1 && entry.height != -1)
-    rank = ScreenDistance(entry.width, entry.height);
+    rank = ScreenDistance(scratch.screen, entry.width, entry.height);
   else
     rank = is_default ? kDefaultContentRank : kUnsizedContentRank;
   scratch.candidates.push_back(Candidate{rank, std::move(entry), element});
@@ -249,7 +261,7 @@ void ParseEnclosure(ItemScratch& scratch,
 void ParseMediaRssChild(ContentItem& item,
                         ItemScratch& scratch,
                         const DomNodePtr& child,
-                        const std::u16string& local,
+                        std::u16string_view local,
                         const std::u16string& base_url) {
   if (local == u"title") {
     if (item.title.empty())
@@ -268,9 +280,9 @@ void ParseMediaRssChild(ContentItem& item,
       entry->GetNames(ns, name);
       if (!IsMediaRssNamespace(ns))
         continue;
-      if (name == u"content")
+      if (std::u16string_view(name) == u"content")
         ParseMediaEntry(item, scratch, entry, base_url, RssContentFeed::kContent);
-      else if (name == u"thumbnail")
+      else if (std::u16string_view(name) == u"thumbnail")
         ParseMediaEntry(item, scratch, entry, base_url, RssContentFeed::kThumbnail);
     }
   } else if (local == u"category") {
@@ -282,8 +294,8 @@ void ParseMediaRssChild(ContentItem& item,
 void ParseOtherChild(ContentItem& item,
                      ItemScratch& scratch,
                      const DomNodePtr& child,
-                     const std::u16string& ns,
-                     const std::u16string& local,
+                     std::u16string_view ns,
+                     std::u16string_view local,
                      const std::u16string& base_url) {
   if (local == u"enclosure") {
     ParseEnclosure(scratch, child, base_url);
@@ -387,6 +399,10 @@ bool RssContentFeed::ParseDocument(const std::u16string& base_url,
         continue;
       ++items_read;
       if (ContentItemPtr item = ReadItem(child, document, base_url, blog_host, scratch)) {
+        // The item's markup is written while its nodes are fresh in the
+        // cache, unless AdoptItems will add the feed's stylesheet link to it.
+        if (!out.stylesheetLink || !item->stylesheetUrl.empty())
+          item->mediaRss = child->GetXmlOfDeepCopy();
         out.itemElements[item.get()] = child;
         out.items.push_back(std::move(item));
       }
@@ -431,12 +447,15 @@ void RssContentFeed::AdoptItems(const std::shared_ptr<ContentFeed>& feed,
     item->feed = feed;
     auto it = rss.itemElements.find(item.get());
     DomNodePtr element = it != rss.itemElements.end() ? it->second : nullptr;
+    bool changed = false;
     if (item->stylesheetUrl.empty()) {
       item->stylesheetUrl = rss.stylesheetUrl;
-      if (rss.stylesheetLink && element)
+      if (rss.stylesheetLink && element) {
         element->AppendChild(rss.stylesheetLink->CloneNode(true));
+        changed = true;
+      }
     }
-    if (element)
+    if (element && (changed || item->mediaRss.empty()))
       item->mediaRss = element->GetXmlOfDeepCopy();
   }
 }
@@ -471,16 +490,19 @@ ContentItemPtr ReadItem(const DomNodePtr& item_element,
   for (DomNodePtr child = item_element->GetFirstChildElement(); child;
        child = child->GetNextSiblingElement()) {
     child->GetNames(ns, local);
-    if (IsMediaRssNamespace(ns)) {
-      DomNodePtr& group = groups[ns == kMediaRssNamespaceUri ? 0 : 1];
-      if (!group && local == u"group")
+    // Compared as views, which weigh the lengths first.
+    const std::u16string_view ns_name = ns;
+    const std::u16string_view local_name = local;
+    if (IsMediaRssNamespace(ns_name)) {
+      DomNodePtr& group = groups[ns_name == kMediaRssNamespaceUri ? 0 : 1];
+      if (!group && local_name == u"group")
         group = child;
-      ParseMediaRssChild(*item, scratch, child, local, base_url);
-    } else if (ns == kLayoutNamespaceUri) {
-      if (local == u"propertyGroupUrl")
+      ParseMediaRssChild(*item, scratch, child, local_name, base_url);
+    } else if (ns_name == kLayoutNamespaceUri) {
+      if (local_name == u"propertyGroupUrl")
         item->propertyGroupUrl = child->GetText();
     } else {
-      ParseOtherChild(*item, scratch, child, ns, local, base_url);
+      ParseOtherChild(*item, scratch, child, ns_name, local_name, base_url);
     }
   }
 
