@@ -377,6 +377,39 @@ TEST(XmlDocument, TreeChangesKeepHeldNodesValid) {
   EXPECT_EQ(doc->GetXml(), u"<r><d/><a><b/></a></r>\r\n");
 }
 
+// Short texts are kept inside their nodes; every change the tree allows
+// must still free and copy them correctly (the sanitizer builds check).
+TEST(XmlDocument, ShortTextsKeptInTheirNodesSurviveTreeChanges) {
+  std::u16string markup;
+  DomNodePtr kept;
+  {
+    DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+        0, "<r><e a=\"1\" b=\"22\">x<t>yz</t>w</e><long>more than sixteen bytes of text</long></r>");
+    ASSERT_NE(doc, nullptr);
+    DomNodePtr e = Root(doc)->GetFirstChildElement();
+    e->SetAttribute(u"a", u"a longer value than before");
+    e->SetAttribute(u"b", u"3");
+    e->RemoveAttribute(u"b");
+    DomNodePtr x = e->GetFirstChild();
+    e->RemoveChild(x);
+    e->AppendChild(x);  // after "w"
+    DomNodePtr t = Child(e, u"t");
+    t->AppendChild(t->GetFirstChild()->CloneNode(false));
+    Root(doc)->AppendChild(e->CloneNode(true));
+    DomDocumentPtr other = LoadXmlDocumentFromBytes(0, "<o/>");
+    ASSERT_NE(other, nullptr);
+    Root(other)->AppendChild(e);  // and the source document goes away
+    kept = Root(other);
+    markup = doc->GetXml();
+  }
+  EXPECT_EQ(markup,
+            u"<r><long>more than sixteen bytes of text</long>"
+            u"<e a=\"a longer value than before\"><t>yzyz</t>wx</e></r>\r\n");
+  EXPECT_EQ(kept->GetXml(), u"<o><e a=\"a longer value than before\"><t>yzyz</t>wx</e></o>");
+  EXPECT_EQ(kept->GetFirstChildElement()->GetXmlOfDeepCopy(),
+            u"<e a=\"a longer value than before\"><t>yzyz</t>wx</e>");
+}
+
 TEST(XmlDocument, AppendedTextNodesAreNeverMergedAway) {
   DomDocumentPtr doc = LoadXmlDocumentFromBytes(kXmlKeepWhiteSpace, "<r>one</r>");
   ASSERT_NE(doc, nullptr);
