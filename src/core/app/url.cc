@@ -220,6 +220,8 @@ std::u16string GetResourceFolder() {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::u16string_view kResource = u"resource:";
 
 // The path of the resource `name`; empty when it has a ".." component.
@@ -261,7 +263,7 @@ using SegmentViews = boost::container::small_vector<std::u16string_view, kInline
 void SplitSegmentViews(std::u16string_view text, std::u16string& storage,
                        SegmentViews& out) {
   std::u16string_view view = text;
-  if (StartsWith(text, u"file:")) {
+  if (StartsWith(text, u"file:"sv)) {
     storage = text;
     std::replace(storage.begin(), storage.end(), u'\\', u'/');
     view = storage;
@@ -280,11 +282,32 @@ void SplitSegmentViews(std::u16string_view text, std::u16string& storage,
   }
 }
 
+// The segments of |base| as SplitSegmentViews gives them. Feeds resolve
+// every link and media URL of a page against the page's address, so the
+// thread keeps the split of the last base it was asked for.
+const SegmentViews& BaseSegments(const std::u16string& base) {
+  struct Split {
+    bool made = false;
+    std::u16string base;
+    std::u16string storage;
+    SegmentViews segments;
+  };
+  thread_local Split last;
+  const bool same = last.made && last.base.size() == base.size() &&
+                    std::equal(base.begin(), base.end(), last.base.begin());
+  if (!same) {
+    last.base = base;
+    SplitSegmentViews(last.base, last.storage, last.segments);
+    last.made = true;
+  }
+  return last.segments;
+}
+
 bool IsAbsoluteReference(std::u16string_view r) {
-  static constexpr const char16_t* kAbsolutePrefixes[] = {
+  static constexpr std::u16string_view kAbsolutePrefixes[] = {
       u"http://", u"https://", u"file://", u"chrome://", u"javascript:",
       u"mailto:"};
-  for (const char16_t* prefix : kAbsolutePrefixes) {
+  for (std::u16string_view prefix : kAbsolutePrefixes) {
     if (StartsWithNoCase(r, prefix))
       return true;
   }
@@ -315,16 +338,17 @@ std::u16string ResolveUrl(const std::u16string& base,
   std::u16string_view r = reference;
   std::u16string_view p;
   bool prefixed = false;
-  for (const char16_t* prefix : {u"layout:", u"feed:", u"jsfeed:"}) {
+  static constexpr std::u16string_view kKeptPrefixes[] = {u"layout:", u"feed:", u"jsfeed:"};
+  for (std::u16string_view prefix : kKeptPrefixes) {
     if (StartsWith(r, prefix)) {
-      p = r.substr(0, std::char_traits<char16_t>::length(prefix));
+      p = r.substr(0, prefix.size());
       r.remove_prefix(p.size());
       prefixed = true;
       break;
     }
   }
   if (!prefixed) {
-    if (StartsWith(r, u"orvella:") || StartsWith(r, u"thumbnail:"))
+    if (StartsWith(r, u"orvella:"sv) || StartsWith(r, u"thumbnail:"sv))
       return std::u16string(r);
     if (StartsWith(r, kResource)) {
       const ResourcePathResolver resolver = g_resource_resolver.load();
@@ -333,7 +357,7 @@ std::u16string ResolveUrl(const std::u16string& base,
           return ResourceUrl(resolver, std::u16string(r.substr(kResource.size() + 1)));
         r.remove_prefix(kResource.size());
       }
-    } else if (StartsWith(r, u"urn:")) {
+    } else if (StartsWith(r, u"urn:"sv)) {
       return std::u16string(r);
     }
   }
@@ -347,9 +371,7 @@ std::u16string ResolveUrl(const std::u16string& base,
   if (r[0] == u'?')
     return Joined({p, Url(base).GetBase(), r});
 
-  std::u16string base_storage;
-  SegmentViews segments;
-  SplitSegmentViews(base, base_storage, segments);
+  SegmentViews segments = BaseSegments(base);
   if (segments.size() < kHostSegments + 1)
     return Joined({p, base, r[0] == u'/' ? u"" : u"/", r});
 
