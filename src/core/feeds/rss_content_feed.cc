@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@
 namespace lumetra {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // Ranks of contents: a known size ranks by its distance from the screen,
 // below these.
@@ -97,12 +100,24 @@ struct ItemScratch {
   ScreenSize screen;
 };
 
+// Every child of every item is asked for its namespace: the long URIs are
+// views whose lengths are known when compiled, compared a block at a time.
+constexpr std::u16string_view kMediaRss = kMediaRssNamespaceUri;
+constexpr std::u16string_view kMediaRssNoSlash = kMediaRssNamespaceNoSlash;
+constexpr std::u16string_view kLayout = kLayoutNamespaceUri;
+constexpr std::u16string_view kAtom = kAtomNamespaceUri;
+constexpr std::u16string_view kAtom03Prefix = kAtom03NamespacePrefix;
+
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 bool IsAtomNamespace(std::u16string_view ns) {
-  return ns == kAtomNamespaceUri || StartsWith(ns, kAtom03NamespacePrefix);
+  return SameText(ns, kAtom) || SameText(ns.substr(0, kAtom03Prefix.size()), kAtom03Prefix);
 }
 
 bool IsMediaRssNamespace(std::u16string_view ns) {
-  return ns == kMediaRssNamespaceUri || ns == kMediaRssNamespaceNoSlash;
+  return SameText(ns, kMediaRss) || SameText(ns, kMediaRssNoSlash);
 }
 
 DomNodePtr FindMediaRssChild(const DomNodePtr& parent, const std::u16string& local_name) {
@@ -263,16 +278,16 @@ void ParseMediaRssChild(ContentItem& item,
                         const DomNodePtr& child,
                         std::u16string_view local,
                         const std::u16string& base_url) {
-  if (local == u"title") {
+  if (local == u"title"sv) {
     if (item.title.empty())
       item.title = child->GetText();
-  } else if (local == u"description") {
+  } else if (local == u"description"sv) {
     item.SetDescription(child->GetText());
-  } else if (local == u"thumbnail") {
+  } else if (local == u"thumbnail"sv) {
     ParseMediaEntry(item, scratch, child, base_url, RssContentFeed::kThumbnail);
-  } else if (local == u"content") {
+  } else if (local == u"content"sv) {
     ParseMediaEntry(item, scratch, child, base_url, RssContentFeed::kContent);
-  } else if (local == u"group") {
+  } else if (local == u"group"sv) {
     std::u16string& ns = scratch.entry_namespace_uri;
     std::u16string& name = scratch.entry_local_name;
     for (DomNodePtr entry = child->GetFirstChildElement(); entry;
@@ -280,12 +295,12 @@ void ParseMediaRssChild(ContentItem& item,
       entry->GetNames(ns, name);
       if (!IsMediaRssNamespace(ns))
         continue;
-      if (std::u16string_view(name) == u"content")
+      if (std::u16string_view(name) == u"content"sv)
         ParseMediaEntry(item, scratch, entry, base_url, RssContentFeed::kContent);
-      else if (std::u16string_view(name) == u"thumbnail")
+      else if (std::u16string_view(name) == u"thumbnail"sv)
         ParseMediaEntry(item, scratch, entry, base_url, RssContentFeed::kThumbnail);
     }
-  } else if (local == u"category") {
+  } else if (local == u"category"sv) {
     if (child->GetAttribute(u"scheme") == kAdCategoryScheme && child->GetText() == u"ad")
       item.advertisement = 1;
   }
@@ -297,11 +312,11 @@ void ParseOtherChild(ContentItem& item,
                      std::u16string_view ns,
                      std::u16string_view local,
                      const std::u16string& base_url) {
-  if (local == u"enclosure") {
+  if (local == u"enclosure"sv) {
     ParseEnclosure(scratch, child, base_url);
-  } else if (local == u"title") {
+  } else if (local == u"title"sv) {
     item.title = child->GetText();
-  } else if (local == u"link") {
+  } else if (local == u"link"sv) {
     if (IsAtomNamespace(ns)) {
       std::u16string* values = scratch.values;
       child->GetAttributes(kLinkAttributes, {values, kLinkAttributeCount});
@@ -314,9 +329,9 @@ void ParseOtherChild(ContentItem& item,
     } else {
       item.SetLink(Resolve(base_url, child->GetText()));
     }
-  } else if (local == u"guid" || local == u"id") {
+  } else if (local == u"guid"sv || local == u"id"sv) {
     item.guid = child->GetText();
-  } else if (local == u"description" || local == u"summary") {
+  } else if (local == u"description"sv || local == u"summary"sv) {
     item.SetDescription(child->GetText());
   }
 }
@@ -391,8 +406,9 @@ bool RssContentFeed::ParseDocument(const std::u16string& base_url,
   // Only elements count: the walk skips the text between them.
   for (DomNodePtr child = container->GetFirstChildElement(); child;
        child = child->GetNextSiblingElement()) {
-    std::u16string local = child->GetLocalName();
-    if (local == u"item" || local == u"entry") {
+    const std::u16string local_text = child->GetLocalName();
+    const std::u16string_view local = local_text;
+    if (local == u"item"sv || local == u"entry"sv) {
       // No feed holds more; a hostile page of millions of tiny items would
       // otherwise cost an item each.
       if (items_read == ContentFeed::kMaxItems)
@@ -494,12 +510,12 @@ ContentItemPtr ReadItem(const DomNodePtr& item_element,
     const std::u16string_view ns_name = ns;
     const std::u16string_view local_name = local;
     if (IsMediaRssNamespace(ns_name)) {
-      DomNodePtr& group = groups[ns_name == kMediaRssNamespaceUri ? 0 : 1];
-      if (!group && local_name == u"group")
+      DomNodePtr& group = groups[SameText(ns_name, kMediaRss) ? 0 : 1];
+      if (!group && local_name == u"group"sv)
         group = child;
       ParseMediaRssChild(*item, scratch, child, local_name, base_url);
-    } else if (ns_name == kLayoutNamespaceUri) {
-      if (local_name == u"propertyGroupUrl")
+    } else if (SameText(ns_name, kLayout)) {
+      if (local_name == u"propertyGroupUrl"sv)
         item->propertyGroupUrl = child->GetText();
     } else {
       ParseOtherChild(*item, scratch, child, ns_name, local_name, base_url);
@@ -522,10 +538,9 @@ ContentItemPtr ReadItem(const DomNodePtr& item_element,
     item->contents.push_back(std::move(candidate.entry));
     if (!group || !candidate.element)
       continue;
-    if (DomNodePtr parent = candidate.element->GetParentNode()) {
-      parent->RemoveChild(candidate.element);
+    // Appending moves the element from where it is.
+    if (candidate.element->GetParentNode())
       group->AppendChild(candidate.element);
-    }
   }
   candidates.clear();
   if (item->guid.empty())
