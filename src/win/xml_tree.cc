@@ -1,10 +1,12 @@
 #include "src/win/xml_tree.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
@@ -81,6 +83,14 @@ xmlDocPtr ScratchDocument() {
 
 // Room for the markup of a typical feed item.
 constexpr size_t kCopyMarkupReserve = 2048;
+constexpr size_t kKeptMarkupRoom = 1 << 16;
+
+bool IsXmlChar(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // The markup is written as program text directly: ASCII, which nearly all
 // of it is, a unit per byte; anything else decoded on the way. Text that is
@@ -136,6 +146,60 @@ class MarkupOut {
     return true;
   }
   bool Text(const xmlChar* text) { return Text(reinterpret_cast<const char*>(text)); }
+
+  // The escape of each ASCII character that has one, else null.
+  using Escapes = std::array<const char*, 0x80>;
+  // UTF-8 from the document with |escapes| applied in the same pass; with
+  // |references|, each other character as a hexadecimal reference, and
+  // false for one that XML does not allow.
+  bool Escaped(std::string_view text, const Escapes& escapes, bool references) {
+    // Room is made a block at a time: no byte gives more than "&quot;"
+    // does, and a sequence that runs past the block no more than
+    // "&#x10FFFF;".
+    constexpr size_t kBlock = 4096;
+    char16_t* to = out_.data() + at_;
+    for (size_t i = 0, block_end = 0; i < text.size();) {
+      if (i >= block_end) {
+        at_ = to - out_.data();
+        Room(std::min(kBlock, text.size() - i) * 6 + 10);
+        to = out_.data() + at_;
+        block_end = i + kBlock;
+      }
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c < 0x80) {
+        if (const char* escape = escapes[c]) {
+          while (*escape) *to++ = static_cast<char16_t>(*escape++);
+        } else {
+          *to++ = c;
+        }
+        ++i;
+        continue;
+      }
+      uint32_t code = 0;
+      const size_t length = ovp::DecodeUtf8Sequence(text, i, code);
+      if (!length) return false;
+      if (references) {
+        // At most "&#x10FFFF;" for a sequence of four bytes.
+        if (!IsXmlChar(code)) return false;
+        *to++ = u'&';
+        *to++ = u'#';
+        *to++ = u'x';
+        int shift = 20;
+        while (shift > 0 && !(code >> shift)) shift -= 4;
+        for (; shift >= 0; shift -= 4) *to++ = static_cast<char16_t>(kHexDigits[(code >> shift) & 0xF]);
+        *to++ = u';';
+      } else if (code >= 0x10000) {
+        code -= 0x10000;
+        *to++ = static_cast<char16_t>(0xD800 + (code >> 10));
+        *to++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      } else {
+        *to++ = static_cast<char16_t>(code);
+      }
+      i += length;
+    }
+    at_ = to - out_.data();
+    return true;
+  }
 
   size_t size() const { return at_; }
   // The text written, for changes in place.
@@ -238,74 +302,29 @@ bool AppendQualifiedName(MarkupOut& out, const xmlNode* node) {
   return out.Text(node->name);
 }
 
+constexpr MarkupOut::Escapes EscapesOf(std::initializer_list<std::pair<char, const char*>> list) {
+  MarkupOut::Escapes escapes{};
+  for (const auto& [c, escape] : list) escapes[static_cast<unsigned char>(c)] = escape;
+  return escapes;
+}
+
 // Text content: <, >, & and CR are escaped.
+constexpr MarkupOut::Escapes kTextEscapes =
+    EscapesOf({{'<', "&lt;"}, {'>', "&gt;"}, {'&', "&amp;"}, {'\r', "&#13;"}});
+
 bool AppendEscapedText(MarkupOut& out, const xmlChar* text) {
-  const char* run = reinterpret_cast<const char*>(text);
-  for (const char* c = run;; ++c) {
-    const char* escape = nullptr;
-    switch (*c) {
-      case '<': escape = "&lt;"; break;
-      case '>': escape = "&gt;"; break;
-      case '&': escape = "&amp;"; break;
-      case '\r': escape = "&#13;"; break;
-      case '\0': return out.Text(std::string_view(run, c - run));
-      default: continue;
-    }
-    if (!out.Text(std::string_view(run, c - run))) return false;
-    out << escape;
-    run = c + 1;
-  }
-}
-
-bool IsXmlChar(uint32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void AppendHexReference(MarkupOut& out, uint32_t c) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "&#x%X;", static_cast<unsigned>(c));
-  out << digits;
+  return out.Escaped(reinterpret_cast<const char*>(text), kTextEscapes, false);
 }
 
 // Attribute text: also quotes and line breaks, and in a document without
 // an encoding every non-ASCII character as a reference. False for text
 // that is not well-formed.
+constexpr MarkupOut::Escapes kAttributeEscapes =
+    EscapesOf({{'\n', "&#10;"}, {'\r', "&#13;"}, {'\t', "&#9;"}, {'"', "&quot;"},
+               {'<', "&lt;"}, {'>', "&gt;"}, {'&', "&amp;"}});
+
 bool AppendEscapedAttributeText(MarkupOut& out, const xmlChar* text) {
-  const std::string_view view(reinterpret_cast<const char*>(text));
-  size_t run = 0;
-  for (size_t i = 0; i < view.size();) {
-    const char c = view[i];
-    const char* escape = nullptr;
-    switch (c) {
-      case '\n': escape = "&#10;"; break;
-      case '\r': escape = "&#13;"; break;
-      case '\t': escape = "&#9;"; break;
-      case '"': escape = "&quot;"; break;
-      case '<': escape = "&lt;"; break;
-      case '>': escape = "&gt;"; break;
-      case '&': escape = "&amp;"; break;
-      default: break;
-    }
-    if (escape) {
-      out << view.substr(run, i - run) << escape;
-      run = ++i;
-      continue;
-    }
-    if (static_cast<unsigned char>(c) < 0x80) {
-      ++i;
-      continue;
-    }
-    uint32_t code = 0;
-    const size_t length = ovp::DecodeUtf8Sequence(view, i, code);
-    if (!length || !IsXmlChar(code)) return false;
-    out << view.substr(run, i - run);
-    AppendHexReference(out, code);
-    i += length;
-    run = i;
-  }
-  out << view.substr(run);
-  return true;
+  return out.Escaped(reinterpret_cast<const char*>(text), kAttributeEscapes, true);
 }
 
 // A namespace URI in double quotes, or in single quotes when it holds a
@@ -587,7 +606,12 @@ std::u16string SerializeDeepCopy(xmlNodePtr element) {
     MarkupOut out(markup, kCopyMarkupReserve);
     // Text that is not well-formed UTF-8 goes the long way, as it would fail
     // there too.
-    if (WriteCopyMarkup(element, out)) return markup;
+    if (WriteCopyMarkup(element, out)) {
+      std::u16string written = markup;
+      // A rare huge item does not keep its room for the thread's life.
+      if (markup.capacity() > kKeptMarkupRoom) std::u16string().swap(markup);
+      return written;
+    }
   }
   EnsureXmlLibrary();
   xmlDocPtr doc = ScratchDocument();
