@@ -124,7 +124,7 @@ xmlNsPtr FindDeclaration(xmlNodePtr element, const std::string& prefix) {
 // An ASCII name without a prefix that names no namespace declaration: the
 // names readers ask for, matched without conversion.
 bool IsPlainAsciiName(std::u16string_view name) {
-  if (name.empty() || name.starts_with(u"xmlns"))
+  if (name.empty() || (name[0] == u'x' && name.starts_with(u"xmlns")))
     return false;
   for (char16_t c : name) {
     if (c >= 0x80 || c == u':')
