@@ -321,7 +321,9 @@ class X11Backend : public WindowBackend {
   void TranslateKey(XKeyEvent& ev, HWND hwnd, Actions& actions);
   void TranslateButton(XButtonEvent& ev, HWND hwnd, Actions& actions);
   void TranslateConfigure(XConfigureEvent& ev, HWND hwnd, Actions& actions);
-  void PointerMoved(HWND hwnd, int x, int y, unsigned state, Time time, Actions& actions);
+  // |x|, |y| in the window, |root_x|, |root_y| on the server's screen.
+  void PointerMoved(HWND hwnd, int x, int y, int root_x, int root_y, unsigned state, Time time,
+                    Actions& actions);
   void AddOwner(DWORD thread);
   void RemoveOwner(DWORD thread);
   // The number of a no-op request sent now: events with a lower serial were
@@ -1019,7 +1021,8 @@ void X11Backend::Translate(XEvent& ev, Actions& actions) {
           break;
         XNextEvent(display_, &ev);
       }
-      PointerMoved(hwnd, ev.xmotion.x, ev.xmotion.y, ev.xmotion.state, ev.xmotion.time, actions);
+      PointerMoved(hwnd, ev.xmotion.x, ev.xmotion.y, ev.xmotion.x_root, ev.xmotion.y_root,
+                   ev.xmotion.state, ev.xmotion.time, actions);
       break;
     }
     case EnterNotify:
@@ -1027,7 +1030,8 @@ void X11Backend::Translate(XEvent& ev, Actions& actions) {
       if (ev.xcrossing.mode == NotifyNormal || ev.xcrossing.mode == NotifyUngrab) {
         pointer_window_ = m.xwin;
         DefineCursor(m.xwin);
-        PointerMoved(hwnd, ev.xcrossing.x, ev.xcrossing.y, ev.xcrossing.state, ev.xcrossing.time, actions);
+        PointerMoved(hwnd, ev.xcrossing.x, ev.xcrossing.y, ev.xcrossing.x_root,
+                     ev.xcrossing.y_root, ev.xcrossing.state, ev.xcrossing.time, actions);
       }
       break;
     case LeaveNotify:
@@ -1061,12 +1065,16 @@ void X11Backend::Translate(XEvent& ev, Actions& actions) {
   }
 }
 
-void X11Backend::PointerMoved(HWND hwnd, int x, int y, unsigned state, Time time, Actions& actions) {
+void X11Backend::PointerMoved(HWND hwnd, int x, int y, int root_x, int root_y, unsigned state,
+                              Time time, Actions& actions) {
   SyncModifiers(state);
   const LPARAM at = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
   const WPARAM flags = MouseKeyFlags(state);
   const DWORD stamp = static_cast<DWORD>(time);
-  actions.push_back([hwnd, at, flags, stamp] {
+  const POINT screen{root_x - origin_.x, root_y - origin_.y};
+  actions.push_back([hwnd, at, flags, stamp, screen] {
+    // Where the pointer is, for those who ask rather than listen.
+    SetCursorPos(screen.x, screen.y);
     // The window under the pointer picks its shape first; not while
     // another one holds the capture.
     if (!GetCapture())

@@ -327,6 +327,10 @@ TEST_F(X11, LeavingIsToldAfterTracking) {
   ASSERT_TRUE(Where(ovp::X11WindowOf(hwnd)).viewable);
   client->MoveTo(50, 50);
   ASSERT_TRUE(WaitFor(WM_MOUSEMOVE));
+  POINT at{};
+  ASSERT_TRUE(GetCursorPos(&at));
+  EXPECT_EQ(at.x, 50) << "the pointer's position follows its moves";
+  EXPECT_EQ(at.y, 50);
   TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
   ASSERT_TRUE(TrackMouseEvent(&track));
   client->MoveTo(500, 500);

@@ -59,8 +59,11 @@ Response Image(std::string bytes, std::string type) {
 class LoadWaiter : public has_slots {
  public:
   void Watch(Bitmap* bitmap) {
-    if (!signals_.emplace(bitmap, &bitmap->loaded).second)
+    // A new bitmap can take the address of one that was deleted, which is no
+    // longer connected.
+    if (Alive(bitmap))
       return;
+    signals_[bitmap] = &bitmap->loaded;
     bitmap->loaded.connect(this, &LoadWaiter::Ended);
     if (bitmap->state() != Bitmap::kPending)
       Ended(bitmap);
