@@ -147,6 +147,30 @@ class MarkupOut {
   }
   bool Text(const xmlChar* text) { return Text(reinterpret_cast<const char*>(text)); }
 
+  // "prefix:name", or the name alone without a prefix, when both are ASCII
+  // and short, as nearly all names are: copied as they are read, without
+  // measuring them first. False, with nothing written, otherwise.
+  bool AsciiName(const xmlChar* prefix, const xmlChar* name) {
+    constexpr size_t kRoom = 64;
+    Room(kRoom);
+    char16_t* to = out_.data() + at_;
+    char16_t* const end = to + kRoom;
+    if (prefix) {
+      for (; *prefix; ++prefix) {
+        if (*prefix >= 0x80 || to == end) return false;
+        *to++ = *prefix;
+      }
+      if (to == end) return false;
+      *to++ = u':';
+    }
+    for (; *name; ++name) {
+      if (*name >= 0x80 || to == end) return false;
+      *to++ = *name;
+    }
+    at_ = to - out_.data();
+    return true;
+  }
+
   // The escape of each ASCII character that has one, else null.
   using Escapes = std::array<const char*, 0x80>;
   // UTF-8 from the document with |escapes| applied in the same pass; with
@@ -295,8 +319,10 @@ class CopyDeclarations {
 };
 
 bool AppendQualifiedName(MarkupOut& out, const xmlNode* node) {
-  if (node->ns && node->ns->prefix) {
-    if (!out.Text(node->ns->prefix)) return false;
+  const xmlChar* prefix = node->ns ? node->ns->prefix : nullptr;
+  if (out.AsciiName(prefix, node->name)) return true;
+  if (prefix) {
+    if (!out.Text(prefix)) return false;
     out << ':';
   }
   return out.Text(node->name);
