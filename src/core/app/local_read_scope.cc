@@ -122,10 +122,11 @@ bool IsWebUrl(const std::u16string& url) {
     ++colon;
   if (colon == 0 || colon == text.size() || text[colon] != u':')
     return false;
+  using namespace std::string_view_literals;
   const std::u16string_view scheme = text.substr(0, colon);
-  if (!EqualsNoCase(scheme, u"http") && !EqualsNoCase(scheme, u"https"))
+  if (!EqualsNoCase(scheme, u"http"sv) && !EqualsNoCase(scheme, u"https"sv))
     return false;
-  if (text.compare(colon + 1, 2, u"//") != 0)
+  if (text.substr(colon + 1, 2) != u"//"sv)
     return false;
   size_t end = colon + 3;
   size_t host = end;
