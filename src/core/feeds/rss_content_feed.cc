@@ -336,6 +336,22 @@ void ParseOtherChild(ContentItem& item,
   }
 }
 
+// Best rank first, equal ranks in document order. Items name a few
+// contents, which are sorted in place without the buffer std::stable_sort
+// takes; a hostile item of many still sorts in n log n.
+void SortByRank(CandidateList& candidates) {
+  const auto by_rank = [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; };
+  constexpr size_t kFew = 16;
+  if (candidates.size() > kFew) {
+    std::stable_sort(candidates.begin(), candidates.end(), by_rank);
+    return;
+  }
+  for (size_t i = 1; i < candidates.size(); ++i) {
+    for (size_t j = i; j > 0 && by_rank(candidates[j], candidates[j - 1]); --j)
+      std::swap(candidates[j], candidates[j - 1]);
+  }
+}
+
 // ParseItem, with the host test made once per document and the room of
 // |scratch| used again for every item.
 ContentItemPtr ReadItem(const DomNodePtr& item_element,
@@ -522,8 +538,7 @@ ContentItemPtr ReadItem(const DomNodePtr& item_element,
     }
   }
 
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+  SortByRank(candidates);
   DomNodePtr group;
   if (candidates.size() > 1) {
     group = groups[0] ? groups[0] : groups[1];

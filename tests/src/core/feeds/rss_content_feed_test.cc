@@ -144,6 +144,19 @@ TEST_F(RssReader, MediaContentsRankBySizeThenDefaultThenEnclosure) {
     ASSERT_TRUE(item);
     EXPECT_EQ(Urls(item->contents), c.order);
   }
+  // Many contents, with ties and the best last, keep the same order rules.
+  std::string body;
+  std::vector<std::u16string> order = {u"http://m/best"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string url = "http://m/" + std::to_string(i);
+    body += "<media:content url=\"" + url + "\"" + (i % 2 ? " isDefault=\"true\"" : "") + "/>";
+  }
+  for (int i = 1; i < 40; i += 2) order.push_back(u"http://m/" + Utf8ToWideString(std::to_string(i)));
+  for (int i = 0; i < 40; i += 2) order.push_back(u"http://m/" + Utf8ToWideString(std::to_string(i)));
+  body += "<media:content url=\"http://m/best\" width=\"1680\" height=\"1050\"/>";
+  ContentItemPtr many = ReadOneItem(RssItem(body));
+  ASSERT_TRUE(many);
+  EXPECT_EQ(Urls(many->contents), order);
 }
 
 TEST_F(RssReader, ContentElementsMoveIntoTheGroupInRankOrder) {
