@@ -251,6 +251,12 @@ int32_t DomTypeOf(xmlElementType type) {
 
 xmlNodePtr ElementWalk(xmlNodePtr node, bool forward) {
   while (node && node->type != XML_ELEMENT_NODE) node = forward ? node->next : node->prev;
+  // An element a walk finds is read next, its attributes and children
+  // first; a page's nodes are rarely still in the cache by then.
+  if (node) {
+    __builtin_prefetch(node->properties);
+    __builtin_prefetch(node->children);
+  }
   return node;
 }
 
@@ -559,9 +565,13 @@ uint32_t DomNodeMsxml::GetAttributes(std::span<const DomAttributeName> names,
   uint32_t present = 0;
   // Without an attribute whose name has a prefix, a name asked for by
   // namespace cannot be there, and no prefix need be looked up.
+  // The walk also asks for each value's node, which the reads below need:
+  // a page's nodes are rarely still in the cache when it is read.
   bool any_prefixed = false;
-  for (xmlAttrPtr attr = e->properties; attr && !any_prefixed; attr = attr->next) {
-    any_prefixed = (attr->ns && attr->ns->prefix) || std::strchr(Chars(attr->name), ':');
+  for (xmlAttrPtr attr = e->properties; attr; attr = attr->next) {
+    __builtin_prefetch(attr->children);
+    any_prefixed =
+        any_prefixed || (attr->ns && attr->ns->prefix) || std::strchr(Chars(attr->name), ':');
   }
   // Names are asked for by the few of one namespace: its prefix is looked
   // up once.
