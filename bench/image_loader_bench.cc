@@ -88,8 +88,6 @@ Photos& GetPhotos() {
         made->real.push_back(lumetra::Utf8ToWideString(name));
     }
     std::sort(made->real.begin(), made->real.end());
-    BitmapLoader::TrustLocalFolder(lumetra::Utf8ToWideString(made->folder.path().string()));
-    BitmapLoader::TrustLocalFolder(lumetra::Utf8ToWideString(kRealPhotos));
     return true;
   }();
   static_cast<void>(made_once);
@@ -169,6 +167,14 @@ class Arrivals : public lumetra::has_slots {
   int ended_ = 0;
 };
 
+// The photos are read as the local folder feed's items are: with the scope
+// of the folder they lie in.
+lumetra::LocalReadScope ScopeOf(const std::u16string& file) {
+  std::u16string folder;
+  lumetra::GetParentFolder(file, folder);
+  return lumetra::LocalReadScope::ForFolder(lumetra::PathToFileUrl(folder));
+}
+
 double LoaderPass(const std::vector<std::u16string>& files, int pass, int* loaded) {
   static int serial = 0;
   Arrivals arrivals;
@@ -181,7 +187,7 @@ double LoaderPass(const std::vector<std::u16string>& files, int pass, int* loade
                                  lumetra::IntToWString(pass) + u"." +
                                  lumetra::IntToWString(++serial);
       BitmapPtr bitmap = Bitmap::urlWithRefererAndSize(url, kThumbnailEdge, kThumbnailEdge, u"",
-                                                       Bitmap::kMipmapped);
+                                                       Bitmap::kMipmapped, ScopeOf(file));
       bitmap->loaded.connect(&arrivals, &Arrivals::Ended);
       bitmaps.push_back(bitmap);
     }

@@ -89,21 +89,6 @@ bool IsFeedRoot(const std::string& name) {
   return name == "rss" || name == "feed" || name == "rdf:RDF";
 }
 
-std::string EscapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 void IgnoreErrors(void*, xmlErrorPtr) {}
 
 struct ReaderDeleter {
@@ -169,6 +154,21 @@ Facts ReadFacts(std::string_view body, const std::string& url) {
 }
 
 }  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 bool IsXmlAnswer(const std::string& content_type, std::string_view body) {
   const std::string type = MediaTypeOf(content_type);

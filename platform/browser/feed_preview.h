@@ -13,6 +13,9 @@
 
 namespace ovp {
 
+// |text| with &, <, > and " escaped, for page text and attribute values.
+std::string EscapeHtml(std::string_view text);
+
 // |content_type| as the answer gave it (may be empty), |body| its bytes.
 bool IsXmlAnswer(const std::string& content_type, std::string_view body);
 

@@ -4,6 +4,8 @@
 //
 //   orvella-browser [URL] [--exit-after SECONDS] [--timeout SECONDS]
 //   orvella-browser --list-items URL [--timeout SECONDS]
+//   orvella-browser --list-items "search:QUERY" [--provider NAME]
+//   orvella-browser [--connect-to HOST:PORT:CONNECT-HOST:CONNECT-PORT]... ...
 //   orvella-browser --help
 //
 // A URL may also be the path of a local file; a local file or file URL named
@@ -14,8 +16,12 @@
 // happened. Without one it reports what the plug-in serves. --list-items
 // visits the URL in a tab, waits for the page's feed to answer and prints
 // one line per item: index, title, media URL, thumbnail URL and link,
-// tab-separated. A failure is said on stderr and has an exit code of its
-// own (kExitCodes, listed by --help).
+// tab-separated. A "search:" location lists the first results of that
+// query through the named search provider (the default one without
+// --provider), without a tab. --connect-to sends the connections of a host
+// and port elsewhere, for the browser's fetches and the plug-in's alike (a
+// test's loopback server standing in for a site). A failure is said on
+// stderr and has an exit code of its own (kExitCodes, listed by --help).
 
 #include <dlfcn.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -26,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -44,6 +51,8 @@ typedef HRESULT (*DllGetClassObjectFn)(REFCLSID, REFIID, LPVOID*);
 typedef HRESULT (*DllCanUnloadNowFn)();
 typedef int (*ListItemsFn)(void (*)(const char*, void*), void*);
 typedef int (*TrustLocalFn)(const char*);
+typedef int (*ListSearchFn)(const char*, const char*, void (*)(const char*, void*), void*);
+typedef int (*SetConnectToFn)(const char*);
 
 // The answers of the plug-in's item listing.
 constexpr int kListOk = 0;
@@ -53,6 +62,12 @@ constexpr int kListTimedOut = 3;
 constexpr int kListFeedFailed = 4;
 constexpr int kListNotAFeed = 5;
 constexpr int kListNoItems = 6;
+constexpr int kListNoProvider = 7;
+constexpr int kListLayoutSearch = 8;
+constexpr int kListRefused = 9;
+
+// The location form of a search for --list-items.
+constexpr char kSearchPrefix[] = "search:";
 
 // The program's exit codes.
 constexpr int kExitOk = 0;
@@ -87,6 +102,8 @@ constexpr UINT kTabPollMs = 100;
 struct Options {
   std::string url;
   std::string list_items_url;
+  std::string provider;
+  std::vector<std::string> connect_to;
   double exit_after_seconds = -1;  // < 0: until the last tab closes
   double timeout_seconds = -1;     // < 0: the browser's default
   bool help = false;
@@ -97,6 +114,36 @@ bool ReadSeconds(const std::string& value, double* seconds) {
   char* end = nullptr;
   *seconds = std::strtod(value.c_str(), &end);
   return end && end != value.c_str() && *end == '\0' && *seconds >= 0;
+}
+
+// libcurl's connect-to form: four fields between colons (a bracketed IPv6
+// address counting as one), the ports decimal or empty, nothing blank.
+bool IsConnectToEntry(const std::string& entry) {
+  std::vector<std::string> fields(1);
+  bool bracket = false;
+  for (char c : entry) {
+    if (c == ' ' || c == '\t')
+      return false;
+    if (c == '[')
+      bracket = true;
+    else if (c == ']')
+      bracket = false;
+    if (c == ':' && !bracket)
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  if (fields.size() != 4 || fields[2].empty())
+    return false;
+  for (const std::string* port : {&fields[1], &fields[3]}) {
+    if (port->find_first_not_of("0123456789") != std::string::npos)
+      return false;
+  }
+  return true;
+}
+
+bool IsSearchLocation(const std::string& location) {
+  return location.rfind(kSearchPrefix, 0) == 0;
 }
 
 // The command line's flags; each reads its value (if it takes one) into the
@@ -118,6 +165,17 @@ const std::vector<Flag>& Flags() {
        [](Options& o, const std::string& value) {
          o.list_items_url = value;
          return !value.empty();
+       }},
+      {"--provider", true, "NAME  the search provider of a \"search:QUERY\" listing",
+       [](Options& o, const std::string& value) {
+         o.provider = value;
+         return !value.empty();
+       }},
+      {"--connect-to", true,
+       "HOST:PORT:CONNECT-HOST:CONNECT-PORT  connect there for HOST:PORT (may repeat)",
+       [](Options& o, const std::string& value) {
+         o.connect_to.push_back(value);
+         return IsConnectToEntry(value);
        }},
       {"--timeout", true, "SECONDS  give up on a page that has not come after this long (30)",
        [](Options& o, const std::string& value) {
@@ -169,6 +227,9 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     if (!match->apply(*options, value))
       return false;
   }
+  // A provider names the search of a listing and nothing else.
+  if (!options->provider.empty() && !IsSearchLocation(options->list_items_url))
+    return false;
   // Listing visits its own URL; a second one would be left unvisited.
   return options->list_items_url.empty() || options->url.empty();
 }
@@ -306,6 +367,79 @@ int ListItems(ListItemsFn list, DllGetClassObjectFn get_class_object, const std:
   }
 }
 
+// Lists the first results of the search |location| names; the exit code.
+int ListSearch(ListSearchFn list, const std::string& location, const std::string& provider) {
+  const std::string query = location.substr(std::strlen(kSearchPrefix));
+  const std::string subject = "the search for \"" + query + "\"";
+  std::vector<std::string> lines;
+  const int result = list(
+      provider.empty() ? nullptr : provider.c_str(), query.c_str(),
+      [](const char* line, void* context) {
+        static_cast<std::vector<std::string>*>(context)->push_back(line);
+      },
+      &lines);
+  const std::string first = lines.empty() ? std::string() : lines.front();
+  switch (result) {
+    case kListOk:
+      for (const std::string& line : lines)
+        std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+      return kExitOk;
+    case kListNoProvider: {
+      std::string offered;
+      for (const std::string& name : lines)
+        offered += (offered.empty() ? "" : ", ") + name;
+      if (provider.empty())
+        std::fprintf(stderr, "orvella-browser: there is no default search provider\n");
+      else
+        std::fprintf(stderr, "orvella-browser: there is no search provider %s; offered: %s\n",
+                     provider.c_str(), offered.empty() ? "none" : offered.c_str());
+      return kExitUsage;
+    }
+    case kListLayoutSearch: {
+      const size_t tab = first.find('\t');
+      std::fprintf(stderr,
+                   "orvella-browser: %s shows its results in the side menu's category %s (%s), "
+                   "not as a feed\n",
+                   provider.empty() ? "the default search provider" : provider.c_str(),
+                   first.substr(0, tab).c_str(),
+                   tab == std::string::npos ? "" : first.substr(tab + 1).c_str());
+      return kExitNoFeed;
+    }
+    case kListRefused:
+      std::fprintf(stderr, "orvella-browser: %s made no feed: %s\n", subject.c_str(),
+                   first.c_str());
+      return kExitCouldNotLoad;
+    case kListNotAFeed:
+      std::fprintf(stderr, "orvella-browser: %s: the answer %s could not be read\n",
+                   subject.c_str(), first.c_str());
+      return kExitNoFeed;
+    case kListFeedFailed: {
+      const ovp::FetchResult again = ovp::PageFetcher::Fetch(first);
+      std::fprintf(stderr, "orvella-browser: %s: could not load %s: %s\n", subject.c_str(),
+                   first.c_str(), again.ok ? "the plug-in's request failed" : again.error.c_str());
+      return kExitCouldNotLoad;
+    }
+    case kListNoItems:
+      std::fprintf(stderr, "orvella-browser: %s found nothing that shows media (%s)\n",
+                   subject.c_str(), first.c_str());
+      return kExitNoMediaItems;
+    case kListTimedOut:
+    default:
+      std::fprintf(stderr, "orvella-browser: %s did not answer in time\n", subject.c_str());
+      return kExitTimedOut;
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The process ends without tearing statics down (EndProcess), and fontconfig
+// holds parts of its loaded configuration through offsets rather than
+// pointers, so the leak checker would count the live configuration as lost.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 // Ends the process as the platform ends a browser's: the plug-in is never
 // unloaded and its threads (the application thread, loads, timers) are
 // stopped with the process, so no static object is torn down under them.
@@ -345,6 +479,26 @@ int Run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
   if (!get_class_object || !can_unload) {
     std::fprintf(stderr, "orvella-browser: %s does not export the COM entries\n", path.c_str());
     return kExitNoPlugin;
+  }
+  if (!options.connect_to.empty()) {
+    ovp::PageFetcher::SetConnectTo(options.connect_to);
+    auto set_connect_to = reinterpret_cast<SetConnectToFn>(dlsym(module, "OrvellaSetConnectTo"));
+    if (!set_connect_to) {
+      std::fprintf(stderr, "orvella-browser: %s cannot take --connect-to\n", path.c_str());
+      return kExitPluginUnusable;
+    }
+    std::string joined;
+    for (const std::string& entry : options.connect_to)
+      joined += (joined.empty() ? "" : " ") + entry;
+    set_connect_to(joined.c_str());
+  }
+  if (IsSearchLocation(options.list_items_url)) {
+    auto list = reinterpret_cast<ListSearchFn>(dlsym(module, "OrvellaListSearchItems"));
+    if (!list) {
+      std::fprintf(stderr, "orvella-browser: %s cannot list searches\n", path.c_str());
+      return kExitPluginUnusable;
+    }
+    return ListSearch(list, options.list_items_url, options.provider);
   }
   // A local path or file URL given here is the person's own request: the
   // plug-in may read that file (and its folder's) for the page it becomes.

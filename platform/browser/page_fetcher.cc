@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include <curl/curl.h>
 
+#include "platform/browser/feed_preview.h"
 #include "platform/browser/html_charset.h"
 #include "platform/win32/local_file.h"
 #include "platform/win32/text.h"
@@ -77,10 +79,36 @@ std::string PercentDecode(const std::string& text) {
 
 std::atomic<int64_t> g_timeout_ms{PageFetcher::kTimeoutSeconds * 1000};
 
+struct ConnectTo {
+  std::mutex lock;
+  std::vector<std::string> entries;
+};
+ConnectTo& ConnectToEntries() {
+  static auto* entries = new ConnectTo;
+  return *entries;
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
 FetchResult Failed(FetchResult result, FetchFailure failure, std::string error) {
   result.ok = false;
   result.failure = failure;
   result.error = std::move(error);
+  return result;
+}
+
+// What a browser shows for a folder: a page naming it. Its entries are not
+// listed as links, so that no page handler reads the folder through them;
+// what the folder shows comes from the plug-in's folder feed.
+FetchResult FolderPage(FetchResult result, const std::string& path) {
+  const std::string name = EscapeHtml(path);
+  result.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Index of " + name +
+                "</title></head><body><h1>Index of " + name + "</h1></body></html>\n";
+  result.content_type = "text/html; charset=utf-8";
+  result.ok = true;
+  result.status = 200;
   return result;
 }
 
@@ -96,6 +124,8 @@ FetchResult FetchFile(const std::string& url) {
   std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
   path = path.substr(0, path.find_first_of("?#"));
   path = PercentDecode(path);
+  if (LocalFileKindAt(path) == LocalFileKind::kFolder)
+    return FolderPage(result, path);
   // A named pipe would hold the tab for ever and a device never ends.
   const LocalFileOpen file = OpenRegularFile(path, O_RDONLY);
   if (file.fd < 0) {
@@ -192,6 +222,21 @@ FetchResult FetchHttp(const std::string& url) {
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "orvella-browser");
+  std::unique_ptr<curl_slist, SlistDeleter> connect_to;
+  {
+    ConnectTo& mapped = ConnectToEntries();
+    std::lock_guard<std::mutex> hold(mapped.lock);
+    curl_slist* list = nullptr;
+    for (const std::string& entry : mapped.entries) {
+      curl_slist* grown = curl_slist_append(list, entry.c_str());
+      if (!grown)
+        break;
+      list = grown;
+    }
+    connect_to.reset(list);
+  }
+  if (connect_to)
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECT_TO, connect_to.get());
   const auto deadline = std::chrono::steady_clock::now() + PageFetcher::Timeout();
   std::set<std::string> visited;
   std::string address = url;
@@ -283,6 +328,12 @@ std::string PageFetcher::Resolve(const std::string& base, const std::string& ref
 
 void PageFetcher::SetTimeout(std::chrono::milliseconds timeout) {
   g_timeout_ms = std::max<int64_t>(1, timeout.count());
+}
+
+void PageFetcher::SetConnectTo(const std::vector<std::string>& entries) {
+  ConnectTo& mapped = ConnectToEntries();
+  std::lock_guard<std::mutex> hold(mapped.lock);
+  mapped.entries = entries;
 }
 
 std::chrono::milliseconds PageFetcher::Timeout() {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace ovp {
 
@@ -45,6 +46,9 @@ class PageFetcher {
   // default is kTimeoutSeconds).
   static void SetTimeout(std::chrono::milliseconds timeout);
   static std::chrono::milliseconds Timeout();
+  // "host:port:connect-host:connect-port" entries (libcurl's connect-to
+  // form) that send a host's connections elsewhere, for every later fetch.
+  static void SetConnectTo(const std::vector<std::string>& entries);
 
   // |url| resolved already. |requester| is the address of the page asking
   // (empty for a top-level load): a page that is not itself a file may not

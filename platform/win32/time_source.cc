@@ -4,11 +4,20 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 
 namespace ovp {
 namespace {
 
 std::atomic<TimeSource*> g_source{nullptr};
+
+// Held shared while a replaced source answers, so replacing it waits for the
+// threads still inside it (a test's clock is destroyed right after). Never
+// destroyed, as threads outlive main.
+std::shared_mutex& SourceLock() {
+  static auto* lock = new std::shared_mutex;
+  return *lock;
+}
 
 // Never destroyed: threads that outlive main (timers, detached workers) add
 // and remove observers while the process's statics are torn down at exit.
@@ -25,6 +34,7 @@ int g_next_observer = 1;
 }  // namespace
 
 TimeSource* SetTimeSourceForTesting(TimeSource* source) {
+  std::unique_lock<std::shared_mutex> lock(SourceLock());
   return g_source.exchange(source);
 }
 
@@ -33,15 +43,21 @@ bool IsTimeSourceReplaced() {
 }
 
 int64_t MonotonicMicros() {
-  if (TimeSource* s = g_source.load())
-    return s->MonotonicMicros();
+  if (g_source.load()) {
+    std::shared_lock<std::shared_mutex> lock(SourceLock());
+    if (TimeSource* s = g_source.load())
+      return s->MonotonicMicros();
+  }
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 double WallSeconds() {
-  if (TimeSource* s = g_source.load())
-    return s->WallSeconds();
+  if (g_source.load()) {
+    std::shared_lock<std::shared_mutex> lock(SourceLock());
+    if (TimeSource* s = g_source.load())
+      return s->WallSeconds();
+  }
   using namespace std::chrono;
   return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
 }

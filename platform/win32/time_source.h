@@ -18,8 +18,9 @@ class TimeSource {
   virtual double WallSeconds() = 0;
 };
 
-// Installs |source| (null: the real clocks) and returns the one it replaces.
-// Not for use while other threads are reading the time.
+// Installs |source| (null: the real clocks) and returns the one it replaces,
+// once no thread is still reading the time from that one: the caller may then
+// destroy it. A source must not install another from inside its own calls.
 TimeSource* SetTimeSourceForTesting(TimeSource* source);
 bool IsTimeSourceReplaced();
 

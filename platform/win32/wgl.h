@@ -67,8 +67,34 @@ HDC wglGetCurrentDC();
 // GL entry points, and the window-system extension string functions
 // "wglGetExtensionsStringARB" (taking a DC) and "wglGetExtensionsStringEXT",
 // which answer the server's GLX extensions.
+//
+// Two window-system extensions are found there too, as on the platform:
+// "wglChoosePixelFormatARB" (when the server's GLX offers multisampling) and
+// "wglSwapIntervalEXT" (when it offers a swap-control extension); null when
+// the server has no such extension.
 PROC wglGetProcAddress(const char* name);
 BOOL SwapBuffers(HDC dc);
+
+// The attributes of wglChoosePixelFormatARB. A list is pairs of name and
+// value ended by 0; a count is a minimum, a flag an exact value.
+constexpr int WGL_DRAW_TO_WINDOW_ARB = 0x2001;
+constexpr int WGL_SUPPORT_OPENGL_ARB = 0x2010;
+constexpr int WGL_DOUBLE_BUFFER_ARB = 0x2011;
+constexpr int WGL_COLOR_BITS_ARB = 0x2014;
+constexpr int WGL_ALPHA_BITS_ARB = 0x201B;
+constexpr int WGL_SAMPLE_BUFFERS_ARB = 0x2041;
+constexpr int WGL_SAMPLES_ARB = 0x2042;
+
+// Up to |max_formats| formats matching the integer and float attribute
+// lists (either may be null; no float attribute is understood), best first,
+// into |formats|, their number into |count|. FALSE for an unknown
+// attribute, a DC without a window, or no display.
+typedef BOOL (*PFNWGLCHOOSEPIXELFORMATARBPROC)(HDC dc, const int* int_attributes,
+                                              const float* float_attributes, UINT max_formats,
+                                              int* formats, UINT* count);
+// Swaps of the thread's current context wait for |interval| vertical
+// retraces (0: none).
+typedef BOOL (*PFNWGLSWAPINTERVALEXTPROC)(int interval);
 
 namespace ovp {
 

@@ -69,6 +69,22 @@ const char* ExtensionsString() {
   return display ? glXQueryExtensionsString(display, x11::GetScreen()) : "";
 }
 
+// Whether the space-separated window-system extension string names |name|
+// as a whole word.
+bool HasExtension(std::string_view name) {
+  const char* text = ExtensionsString();
+  std::string_view all = text ? text : "";
+  while (!all.empty()) {
+    const size_t end = all.find(' ');
+    if (all.substr(0, end) == name)
+      return true;
+    if (end == std::string_view::npos)
+      break;
+    all.remove_prefix(end + 1);
+  }
+  return false;
+}
+
 const char* GetExtensionsStringARB(HDC dc) {
   (void)dc;
   return ExtensionsString();
@@ -92,6 +108,112 @@ bool FindContext(HGLRC handle, bool take, Context* out) {
   if (take)
     s.contexts.erase(it);
   return true;
+}
+
+// The server's frame-buffer configurations for a WGL attribute list, as
+// format numbers.
+BOOL ChoosePixelFormatARB(HDC dc, const int* int_attributes, const float* float_attributes,
+                          UINT max_formats, int* formats, UINT* count) {
+  if (count)
+    *count = 0;
+  Display* display = x11::GetDisplay();
+  if (!display || !WindowOf(dc) || !count || (max_formats > 0 && !formats) ||
+      (float_attributes && float_attributes[0] != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<int> glx = {GLX_X_RENDERABLE, True, GLX_RENDER_TYPE, GLX_RGBA_BIT};
+  int drawable_types = 0;
+  for (const int* a = int_attributes; a && a[0] != 0; a += 2) {
+    const int value = a[1];
+    switch (a[0]) {
+      case WGL_DRAW_TO_WINDOW_ARB:
+        if (value)
+          drawable_types |= GLX_WINDOW_BIT;
+        break;
+      case WGL_SUPPORT_OPENGL_ARB:
+        // Every configuration of the server draws with OpenGL.
+        if (!value)
+          return TRUE;
+        break;
+      case WGL_DOUBLE_BUFFER_ARB:
+        glx.insert(glx.end(), {GLX_DOUBLEBUFFER, value ? True : False});
+        break;
+      case WGL_COLOR_BITS_ARB: {
+        const int channel = std::clamp(value / 3, 0, 8);
+        glx.insert(glx.end(), {GLX_RED_SIZE, channel, GLX_GREEN_SIZE, channel, GLX_BLUE_SIZE, channel});
+        break;
+      }
+      case WGL_ALPHA_BITS_ARB:
+        glx.insert(glx.end(), {GLX_ALPHA_SIZE, value});
+        break;
+      case WGL_SAMPLE_BUFFERS_ARB:
+        glx.insert(glx.end(), {GLX_SAMPLE_BUFFERS, value});
+        break;
+      case WGL_SAMPLES_ARB:
+        glx.insert(glx.end(), {GLX_SAMPLES, value});
+        break;
+      default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+  }
+  if (drawable_types)
+    glx.insert(glx.end(), {GLX_DRAWABLE_TYPE, drawable_types});
+  glx.push_back(None);
+  int found = 0;
+  GLXFBConfig* chosen = glXChooseFBConfig(display, x11::GetScreen(), glx.data(), &found);
+  const std::vector<GLXFBConfig> all = Configs(display);
+  UINT n = 0;
+  for (int i = 0; i < found && n < max_formats; ++i) {
+    auto it = std::find(all.begin(), all.end(), chosen[i]);
+    if (it != all.end())
+      formats[n++] = static_cast<int>(it - all.begin()) + 1;
+  }
+  if (chosen)
+    XFree(chosen);
+  *count = n;
+  return TRUE;
+}
+
+// The swap-control extensions of GLX, in the order they are preferred.
+using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
+using SwapIntervalMesa = int (*)(unsigned);
+using SwapIntervalSgi = int (*)(int);
+
+bool HasSwapControl() {
+  return HasExtension("GLX_EXT_swap_control") || HasExtension("GLX_MESA_swap_control") ||
+         HasExtension("GLX_SGI_swap_control");
+}
+
+PROC GlxProc(const char* name) {
+  return reinterpret_cast<PROC>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+BOOL SwapIntervalEXT(int interval) {
+  Display* display = x11::GetDisplay();
+  const ::Window xwin = t_current.context ? x11::WindowOf(WindowOf(t_current.dc)) : 0;
+  if (!display || !xwin || interval < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (HasExtension("GLX_EXT_swap_control")) {
+    if (auto set = reinterpret_cast<SwapIntervalExt>(GlxProc("glXSwapIntervalEXT"))) {
+      set(display, xwin, interval);
+      return TRUE;
+    }
+  }
+  if (HasExtension("GLX_MESA_swap_control")) {
+    if (auto set = reinterpret_cast<SwapIntervalMesa>(GlxProc("glXSwapIntervalMESA")))
+      return set(static_cast<unsigned>(interval)) == 0;
+  }
+  // The oldest form cannot turn the wait off.
+  if (interval > 0 && HasExtension("GLX_SGI_swap_control")) {
+    if (auto set = reinterpret_cast<SwapIntervalSgi>(GlxProc("glXSwapIntervalSGI")))
+      return set(interval) == 0;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
 }
 
 }  // namespace
@@ -290,6 +412,11 @@ PROC wglGetProcAddress(const char* name) {
     return reinterpret_cast<PROC>(&ovp::GetExtensionsStringARB);
   if (n == "wglGetExtensionsStringEXT")
     return reinterpret_cast<PROC>(&ovp::GetExtensionsStringEXT);
+  if (n == "wglChoosePixelFormatARB")
+    return ovp::HasExtension("GLX_ARB_multisample") ? reinterpret_cast<PROC>(&ovp::ChoosePixelFormatARB)
+                                                    : nullptr;
+  if (n == "wglSwapIntervalEXT")
+    return ovp::HasSwapControl() ? reinterpret_cast<PROC>(&ovp::SwapIntervalEXT) : nullptr;
   if (n.rfind("wgl", 0) == 0)
     return nullptr;
   return reinterpret_cast<PROC>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));

@@ -2,16 +2,21 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/signals.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/content_item.h"
+#include "src/core/feeds/local_file_content_feed.h"
+#include "src/core/feeds/open_search_provider.h"
 #include "src/core/feeds/relative_paging_content_feed.h"
+#include "src/core/feeds/search_providers.h"
 #include "src/core/feeds/web_page.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
@@ -38,6 +43,17 @@ std::string Field(const std::u16string& text) {
 class Listing : public has_slots {
  public:
   void Watch(const ContentFeedPtr& feed) {
+    // A folder is listed whole: it is read until it ends.
+    if (auto* folder = dynamic_cast<LocalFileContentFeed*>(feed.get())) {
+      if (folder->exhausted()) {
+        Finish(feed);
+        return;
+      }
+      watched = feed;
+      feed->feedChanged.connect(this, &Listing::OnChanged);
+      feed->RequestRange({0, feed->maxItems});
+      return;
+    }
     // A feed that already answered has items or known bounds.
     if (!feed->GetItems().empty() || feed->bounds != IndexRange{INT32_MIN, INT32_MAX}) {
       Finish(feed);
@@ -46,7 +62,15 @@ class Listing : public has_slots {
     watched = feed;
     feed->feedChanged.connect(this, &Listing::OnChanged);
   }
-  void OnChanged(std::shared_ptr<ContentFeed> feed) { Finish(feed); }
+  void OnChanged(std::shared_ptr<ContentFeed> feed) {
+    auto* folder = dynamic_cast<LocalFileContentFeed*>(feed.get());
+    if (folder && !folder->exhausted()) {
+      // Someone else's shorter read came first.
+      feed->RequestRange({0, feed->maxItems});
+      return;
+    }
+    Finish(feed);
+  }
 
   void Finish(const ContentFeedPtr& feed) {
     std::vector<std::string> made;
@@ -108,13 +132,101 @@ class Listing : public has_slots {
 }  // namespace
 }  // namespace lumetra
 
-int OrvellaListActivePageItems(void (*emit)(const char* line, void* context), void* context) {
-  using namespace lumetra;
+namespace lumetra {
+namespace {
+
+// Posts |start| to the application thread with a new listing, waits for its
+// answer and hands the lines to |emit|.
+int RunListing(const std::function<void(const std::shared_ptr<Listing>&)>& start,
+               void (*emit)(const char* line, void* context),
+               void* context) {
   ThreadQueueIE* queue = ThreadQueueIE::Instance();
   if (queue->IsOwningThread())
     return kOrvellaListTimedOut;  // it would wait for itself
   auto listing = std::make_shared<Listing>();
-  queue->Post([listing] {
+  queue->Post([listing, start] { start(listing); });
+  int result;
+  std::vector<std::string> lines;
+  {
+    std::unique_lock<std::mutex> lock(listing->mutex);
+    listing->changed.wait_for(lock, kFeedWaitLimit, [&] { return listing->done; });
+    result = listing->result;
+    lines = listing->lines;
+  }
+  // The feed's signal may still name the listing: it lets go on its own
+  // thread.
+  queue->Post([listing] { listing->Stop(); });
+  if (result != kOrvellaListTimedOut && emit) {
+    for (const std::string& line : lines)
+      emit(line.c_str(), context);
+  }
+  return result;
+}
+
+void StartSearch(const std::shared_ptr<Listing>& listing,
+                 const std::u16string& name,
+                 const std::u16string& query) {
+  SearchProviders& registry = SearchProviders::Instance();
+  SearchProvider* provider = registry.defaultProvider;
+  if (!name.empty()) {
+    provider = SearchProviders::FindProvider(registry.activeProviders, name);
+    if (!provider)
+      provider = SearchProviders::FindProvider(registry.allProviders, name);
+  }
+  if (!provider) {
+    std::vector<std::string> offered;
+    for (SearchProvider* active : registry.activeProviders)
+      offered.push_back(Field(active->GetName()));
+    listing->Answer(kOrvellaListNoProvider, std::move(offered));
+    return;
+  }
+  if (!provider->GetLayoutUrl().empty()) {
+    listing->Answer(kOrvellaListLayoutSearch,
+                    {Field(provider->GetLayoutUrl()) + "\t" +
+                     Field(OpenSearchProvider::ExpandUrlTemplate(*provider, query))});
+    return;
+  }
+  std::string why;
+  ContentFeedPtr feed = provider->CreateFeed(query, &why);
+  if (!feed) {
+    listing->Answer(kOrvellaListRefused, {why});
+    return;
+  }
+  // A script feed's items come from script of a page that a tab shows; a
+  // listing has no tab, so it would only wait out its limit.
+  if (feed->type == ContentSources::kJavaScript) {
+    listing->Answer(kOrvellaListRefused, {"its results come from the script of " +
+                                          WideToUtf8String(feed->GetUrl()) +
+                                          ", which only a tab runs"});
+    return;
+  }
+  // As the feed controller marks a search's feed.
+  feed->siteName = provider->GetName();
+  feed->searchQuery = query;
+  listing->Watch(feed);
+  feed->RequestRange({0, 1});
+}
+
+}  // namespace
+}  // namespace lumetra
+
+int OrvellaListSearchItems(const char* provider,
+                           const char* query,
+                           void (*emit)(const char* line, void* context),
+                           void* context) {
+  using namespace lumetra;
+  // A search needs the registry and the configuration, which start-up makes.
+  SharedServiceMgr::Instance().EnsureInitialized();
+  const std::u16string name = provider ? Utf8ToWideString(provider) : std::u16string();
+  const std::u16string text = query ? Utf8ToWideString(query) : std::u16string();
+  return RunListing(
+      [name, text](const std::shared_ptr<Listing>& listing) { StartSearch(listing, name, text); },
+      emit, context);
+}
+
+int OrvellaListActivePageItems(void (*emit)(const char* line, void* context), void* context) {
+  using namespace lumetra;
+  return RunListing([](const std::shared_ptr<Listing>& listing) {
     WebPage* page = PluginIE::Instance()->GetActivePage();
     if (!page) {
       listing->Answer(kOrvellaListNoPage);
@@ -134,21 +246,5 @@ int OrvellaListActivePageItems(void (*emit)(const char* line, void* context), vo
     listing->own = feed;
     listing->Watch(feed);
     feed->RequestRange({0, 1});
-  });
-  int result;
-  std::vector<std::string> lines;
-  {
-    std::unique_lock<std::mutex> lock(listing->mutex);
-    listing->changed.wait_for(lock, kFeedWaitLimit, [&] { return listing->done; });
-    result = listing->result;
-    lines = listing->lines;
-  }
-  // The feed's signal may still name the listing: it lets go on its own
-  // thread.
-  queue->Post([listing] { listing->Stop(); });
-  if (result != kOrvellaListTimedOut && emit) {
-    for (const std::string& line : lines)
-      emit(line.c_str(), context);
-  }
-  return result;
+  }, emit, context);
 }

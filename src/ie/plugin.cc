@@ -63,11 +63,11 @@ UIController* Plugin::GetUIController() {
       return uiController;
   }
   SharedServiceMgr::Instance().EnsureInitialized();
-  auto* made = new UIController;
+  UIController* made = UIController::Create();
   std::lock_guard<std::mutex> hold(controllerMutex);
   if (uiController) {
     // Another caller stored one first.
-    ThreadQueueIE::Instance()->Post([made] { delete made; });
+    made->DeleteLater();
     return uiController;
   }
   uiController = made;
@@ -85,10 +85,8 @@ void Plugin::SetHoverElement(WebPage* page, DomNodePtr element) {
   LaunchButton* button = LaunchButton::Instance();
   float rect[4] = {0, 0, 0, 0};
   button->GetSize(&rect[2], &rect[3]);
-  // This controller form has no wall window yet, so none is ever shown over
-  // the page.
-  const bool wallShown = false;
-  GetUIController();
+  // No button over a page while the wall covers it.
+  const bool wallShown = IsWallShown();
   if (page && element && page->GetElementIconRect(element, rect) && !wallShown) {
     const DomScreenRect bounds = element->GetScreenBounds();
     rect[0] += bounds.left;
@@ -102,6 +100,11 @@ void Plugin::SetHoverElement(WebPage* page, DomNodePtr element) {
     button->Hide();
     ForgetHover();
   }
+}
+
+bool Plugin::IsWallShown() {
+  UIController* controller = GetUIController();
+  return controller && controller->IsOpen();
 }
 
 void Plugin::pageUnloaded(WebPage* page) {
@@ -187,9 +190,10 @@ void Plugin::OpenLaunchUrl(const std::u16string& url) {
 }
 
 void Plugin::uiOpenedOrClosed(UIController*) {
+  DCHECK_ON_APPLICATION_THREAD();
   UpdateThreadPriority();
-  // Controllers have no wall window yet: none is open.
-  CloseAllBackgroundPages();
+  if (UIController::OpenWindowCount() == 0)
+    CloseAllBackgroundPages();
 }
 
 VariantPtr Plugin::GetPageService(WebPage* page, const std::u16string& name) {

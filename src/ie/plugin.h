@@ -18,22 +18,16 @@
 #include "src/core/app/dom_node.h"
 #include "src/core/app/signals.h"
 #include "src/core/app/variant.h"
+#include "src/core/ui/ui_controller_host.h"
 
 namespace lumetra {
 
 class UIController;
 class WebPage;
 
-// Pointers to the Flags, TargetFrameName, PostData and Headers variants of
-// a browser navigation; any of them may be null.
-struct NavigationArguments {
-  VARIANT* flags = nullptr;
-  VARIANT* target = nullptr;
-  VARIANT* post_data = nullptr;
-  VARIANT* headers = nullptr;
-};
-
-class Plugin : public has_slots {
+// The host of every wall view (UIControllerHost): PluginIE installs its
+// instance when it is made.
+class Plugin : public UIControllerHost {
  public:
   ~Plugin() override;
 
@@ -46,8 +40,8 @@ class Plugin : public has_slots {
   virtual void pageUnloaded(WebPage* page);
   virtual WebPage* GetActivePage() = 0;
   // Opens http and https URLs only; false when the URL is refused.
-  virtual bool OpenUrl(const std::u16string& url, bool new_tab, bool foreground,
-                       const NavigationArguments* arguments = nullptr) = 0;
+  bool OpenUrl(const std::u16string& url, bool new_tab, bool foreground,
+               const NavigationArguments* arguments = nullptr) override = 0;
   virtual std::u16string GetUserAgent() = 0;
   virtual void CloseAllBackgroundPages() = 0;
   virtual void UpdateThreadPriority() = 0;
@@ -62,6 +56,8 @@ class Plugin : public has_slots {
   void Start();
   // Made on first use and kept for the process; null when it cannot be made.
   UIController* GetUIController();
+  // The process's controller has a shown wall window.
+  bool IsWallShown();
 
   void launchButtonClicked();
   void LaunchFromToolbar(WebPage* page);
@@ -69,7 +65,9 @@ class Plugin : public has_slots {
                   const std::u16string& item_value);
   void Launch(WebPage* page, const DomNodePtr& element);
   void OpenLaunchUrl(const std::u16string& url);
-  void uiOpenedOrClosed(UIController* controller);
+  // Every controller's opened-or-closed signal: the thread priority is
+  // adjusted, and the background pages close once no wall window is open.
+  void uiOpenedOrClosed(UIController* controller) override;
   VariantPtr GetPageService(WebPage* page, const std::u16string& name);
   std::u16string GetCachedBrowserVersion();
 

@@ -10,10 +10,12 @@
 #include "platform/win32/user.h"
 #include "src/core/app/application_thread.h"
 #include "src/core/app/client_version.h"
+#include "src/core/app/file_utils.h"
 #include "src/core/app/local_read_scope.h"
 #include "src/core/app/plugin_module.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
+#include "src/core/feeds/content_feed.h"
 #include "src/ie/browser_version.h"
 #include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
@@ -42,6 +44,15 @@ LocalReadScope LocalReadScopeOfPage(const std::u16string& url) {
   return LocalReadScope();
 }
 
+// A folder the person opened (or one of the installation's) shows its
+// pictures: its folder feed is registered on the page under the page's own
+// URL, where the local-folder page handler finds it. No other page gets one.
+void AddOwnFolderFeed(WebPage* page) {
+  if (!page->localScope.AllowsFolder(page->url) || !IsDirectory(FileUrlToPath(page->url)))
+    return;
+  page->AddFeed(ContentFeed::Create(page->url, ContentSources::kLocalFile, page->localScope));
+}
+
 // A VARIANT owned for the length of one navigation.
 struct OwnedVariant {
   VARIANT value;
@@ -63,6 +74,7 @@ PluginIE* PluginIE::Instance() {
   if (published != candidate)
     return static_cast<PluginIE*>(published);
   made.release();  // lives until the process ends
+  SetUIControllerHost(candidate);
   SetResourcePathResolver(&ResolveResource);
   SetTopLevelWindowSource([] { return PluginIE::Instance()->GetTopLevelWindow(); });
   SetSupportPageOpener([](const std::u16string& url) {
@@ -109,6 +121,7 @@ void PluginIE::PageLoaded(IHTMLDocument2* document, HWND worker_window, int tab_
   WebPage* page = entry.page.get();
   // Before the handlers see the page: they make its feeds with it.
   page->localScope = LocalReadScopeOfPage(url);
+  AddOwnFolderFeed(page);
   pages_.push_back(std::move(entry));
   page->NotifyPageLoaded();
   page->NotifyPageReady();

@@ -16,11 +16,11 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/app/system_time.h"
 #include "src/core/feeds/search_providers.h"
-#include "src/core/layout/default_font_family.h"
 #include "src/core/render/bitmap_loader.h"
 #include "src/core/render/effect_definition.h"
 #include "src/core/render/noise_bytes.h"
 #include "src/core/render/render_startup.h"
+#include "src/core/render/system_fonts.h"
 #include "src/core/service/orphaned_log_updater.h"
 #include "src/core/service/pyrrax_config.h"
 #include "src/core/service/pyrrax_config_updater.h"
@@ -45,7 +45,7 @@ namespace lumetra {
 bool SharedServiceMgr::RunStartupSteps() {
   // The locale is fixed before anything else reads it.
   GetLocale();
-  orvella_layout::DefaultFontFamily = GetDefaultFontFamily();
+  SetLayoutDefaultFontFamily(GetDefaultFontFamily());
   FillSystemArchInfo(SystemInfo::Instance());
   // A missing string table leaves lookups empty; start-up goes on.
   LocalizationManager::Instance()->Init();

@@ -12,9 +12,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFontFiles[] = {"arial.ttf", "ariali.ttf", "arialbd.ttf", "arialbi.ttf"};
-constexpr char kUnicodeFont[] = "l_10646.ttf";
-constexpr char kChineseFont[] = "mingliu.ttc";
+// The interface face is the pinned DejaVu Sans of fonts-dejavu-core, which
+// has a regular and a bold file; the italic styles open those and slant them
+// (the fonts' synthetic italic), so text looks the same wherever the pinned
+// package is installed, whatever else is.
+constexpr const char* kUiFontFiles[] = {"DejaVuSans.ttf", "DejaVuSans.ttf", "DejaVuSans-Bold.ttf",
+                                        "DejaVuSans-Bold.ttf"};
+constexpr char kUiRegularFile[] = "DejaVuSans.ttf";
+// Collections covering the ideographs, the pinned one first.
+constexpr const char* kFallbackFontFiles[] = {"wqy-microhei.ttc", "uming.ttc",
+                                              "NotoSansCJK-Regular.ttc"};
 
 // Font folders on Linux nest one folder per family or foundry, and file
 // names vary in case, so the search looks a few levels down ignoring case.
@@ -38,12 +45,17 @@ fs::path FindFontFile(const char* name) {
 
 std::u16string GetFontFilePath(int kind, int style) {
   fs::path found;
-  if (kind == 0) {
-    found = FindFontFile(kUnicodeFont);
-    if (found.empty() && style >= 0 && style < 4)
-      found = FindFontFile(kFontFiles[style]);
+  if (kind == 0 && style >= 0 && style < 4) {
+    found = FindFontFile(kUiFontFiles[style]);
+    // A missing bold file: the regular one, made bold by the font.
+    if (found.empty())
+      found = FindFontFile(kUiRegularFile);
   } else if (kind == 1) {
-    found = FindFontFile(kChineseFont);
+    for (const char* name : kFallbackFontFiles) {
+      found = FindFontFile(name);
+      if (!found.empty())
+        break;
+    }
   }
   return found.empty() ? std::u16string() : Utf8ToWideString(found.string());
 }

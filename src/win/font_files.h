@@ -1,14 +1,7 @@
 #pragma once
 
-// The font files of the system's font folders that the text services ask
-// for by kind and style. Any thread.
+// The platform form of GetFontFilePath (declared by the fonts in
+// src/core/render/font_file_path.h): the font files of the system's font
+// folders that the interface fonts ask for by kind and style. Any thread.
 
-#include <string>
-
-namespace lumetra {
-
-// A font file for |kind| (0 or 1) and |style| (0 regular, 1 italic, 2 bold,
-// 3 bold italic); empty when none exists.
-std::u16string GetFontFilePath(int kind, int style);
-
-}  // namespace lumetra
+#include "src/core/render/font_file_path.h"

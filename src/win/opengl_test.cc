@@ -42,7 +42,20 @@ std::string ExtensionString() {
 
 }  // namespace
 
-std::string RunOpenGLTest(bool* has_opengl_12) {
+PIXELFORMATDESCRIPTOR WindowPixelFormatDescriptor() {
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 24;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  return pfd;
+}
+
+std::string RunOpenGLTest(bool* has_opengl_12, bool* made_context) {
+  if (made_context)
+    *made_context = false;
   HINSTANCE module = GetPluginModuleHandle();
   WNDCLASSEXW info{};
   if (!GetClassInfoExW(module, kTestWindowClass, &info)) {
@@ -60,12 +73,7 @@ std::string RunOpenGLTest(bool* has_opengl_12) {
   if (!window)
     return std::string();
   HDC dc = GetDC(window);
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = sizeof pfd;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 24;
+  const PIXELFORMATDESCRIPTOR pfd = WindowPixelFormatDescriptor();
   const int format = ChoosePixelFormat(dc, &pfd);
   SetPixelFormat(dc, format, &pfd);
   HGLRC context = wglCreateContext(dc);
@@ -75,6 +83,8 @@ std::string RunOpenGLTest(bool* has_opengl_12) {
   if (context && wglGetCurrentContext() == context) {
     extensions = ExtensionString();
     version_ok = HasOpenGL12();
+    if (made_context)
+      *made_context = true;
   }
   if (has_opengl_12)
     *has_opengl_12 = version_ok;

@@ -1,4 +1,4 @@
-#include "src/win/show_in_explorer.h"
+#include "src/core/app/show_in_explorer.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,5 +1,6 @@
 #include "src/win/window_factory.h"
 
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -7,8 +8,10 @@
 #include "src/core/app/screen.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/render_types.h"
+#include "src/win/opengl_test.h"
 #include "src/win/renderer_choice.h"
 #include "src/win/window_win.h"
+#include "src/win/window_win_gl.h"
 
 namespace lumetra {
 namespace {
@@ -16,6 +19,19 @@ namespace {
 std::map<int, BackEndMaker>& TestMakers() {
   static auto* makers = new std::map<int, BackEndMaker>();
   return *makers;
+}
+
+// An OpenGL window only where a context can be made: without one (no
+// display, no GLX, no visual) the choice falls back to the next back end
+// instead of opening a window that cannot draw.
+WindowWin* MakeOpenGLWindow(WindowController* controller) {
+  bool made_context = false;
+  RunOpenGLTest(nullptr, &made_context);
+  if (!made_context) {
+    std::fprintf(stderr, "orvella: no OpenGL context can be made here; using another renderer\n");
+    return nullptr;
+  }
+  return new WindowWinGL(controller);
 }
 
 // The back end of |kind|, or null while it has none. The built-in ones come
@@ -26,6 +42,8 @@ WindowWin* MakeBackEnd(int kind, WindowController* controller) {
   auto it = TestMakers().find(kind);
   if (it != TestMakers().end())
     return it->second(controller);
+  if (kind == kRendererOpenGl)
+    return MakeOpenGLWindow(controller);
   return nullptr;
 }
 

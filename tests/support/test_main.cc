@@ -17,6 +17,12 @@ class ApplicationThreadReset : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
+// Mesa's software driver keeps the message of a program that failed to
+// compile and never frees it; nothing of ours can release it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\n";
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationThreadReset);

@@ -19,4 +19,11 @@ void LoginManager::SetState(const std::u16string& name) {
   stateChanged(announced);
 }
 
+void LoginManager::RestoreSession() {
+  DCHECK_ON_APPLICATION_THREAD();
+  ++restoreCount;
+  if (stateName == kLoginStateLoggedIn)
+    SetState(kLoginStateNotLoggedIn);
+}
+
 }  // namespace lumetra

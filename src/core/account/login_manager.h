@@ -7,6 +7,7 @@
 //
 // Threading: the application thread only; the signal runs there.
 
+#include <cstdint>
 #include <string>
 
 #include "src/core/app/signals.h"
@@ -26,12 +27,18 @@ class LoginManager {
   const std::u16string& GetStateName() const { return stateName; }
   // Emits stateChanged when the name differs from the current one.
   void SetState(const std::u16string& name);
+  // Drops a signed-in session to "Not Logged In"; reading the stored login
+  // and authorising again come with the account exchanges. Counted, so the
+  // first wall window's restore can be seen.
+  void RestoreSession();
+  int32_t restore_count() const { return restoreCount; }
 
   signal1<const std::u16string&> stateChanged;
 
  private:
   LoginManager() = default;
   std::u16string stateName = kLoginStateNotLoggedIn;
+  int32_t restoreCount = 0;
 };
 
 }  // namespace lumetra

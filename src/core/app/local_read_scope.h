@@ -12,6 +12,9 @@
 //     (ForFolder);
 //   - pages inside the installation's resource folder: that folder
 //     (ForInstallation).
+// A feed keeps the scope it was made with, and the pictures of its items
+// load with it (Bitmap::urlWithRefererAndSize), so a local picture shows only
+// in a feed that may read it.
 // Paths are compared after "..", "." and symbolic links are resolved on both
 // sides, so neither leads out of a scope; the file system's root is never a
 // scope's folder.

@@ -14,7 +14,9 @@ constexpr char16_t kDefaultLocale[] = u"en-US";
 }  // namespace
 
 std::u16string DetectLocale(const std::u16string& uiLocale) {
-  static const RegexPtr pattern = CompileRegex(u"^([a-zA-Z]+)([_-]([a-zA-Z]+))?.*");
+  // Never destroyed, as other threads may ask while the process exits.
+  static const RegexPtr& pattern =
+      *new RegexPtr(CompileRegex(u"^([a-zA-Z]+)([_-]([a-zA-Z]+))?.*"));
   RegexMatchResult match;
   if (uiLocale.empty() || EqualsNoCase(uiLocale, u"C") ||
       !RegexMatchWithGroups(pattern, match, uiLocale))

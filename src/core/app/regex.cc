@@ -341,6 +341,20 @@ std::u16string RegexReplace(const RegexPtr& regex, const std::u16string& text,
   return replaced;
 }
 
+std::u16string RegexEscape(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size() * 2);
+  for (char16_t c : text) {
+    bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    // A backslash before a letter or digit would make it a class or a back
+    // reference; before anything else PCRE2 takes it literally.
+    if (!plain && c < 0x80)
+      out.push_back(u'\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
 size_t RegexLimitHitCount() {
   return g_limit_hits.load();
 }

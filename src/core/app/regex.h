@@ -59,6 +59,11 @@ bool RegexMatchWithGroups(const RegexPtr& regex, RegexMatchResult& result,
 std::u16string RegexReplace(const RegexPtr& regex, const std::u16string& text,
                             const std::u16string& format);
 
+// |text| as a pattern that matches exactly that text: every character but
+// ASCII letters and digits is escaped, so a setting spliced into a pattern
+// cannot change what the rest of the pattern does.
+std::u16string RegexEscape(const std::u16string& text);
+
 // How many matches in this process have given up at a limit.
 size_t RegexLimitHitCount();
 

@@ -17,9 +17,11 @@ namespace lumetra {
 namespace {
 
 const RegexPtr& AuthoritySplitter() {
-  static const RegexPtr splitter =
-      CompileRegex(u"^(?:(.*)@)?([^@:]*)(?::(\\d*))?");
-  return splitter;
+  // Never destroyed: detached parse threads split URLs while the process
+  // exits.
+  static const RegexPtr* splitter =
+      new RegexPtr(CompileRegex(u"^(?:(.*)@)?([^@:]*)(?::(\\d*))?"));
+  return *splitter;
 }
 
 std::atomic<ResourcePathResolver> g_resource_resolver{nullptr};

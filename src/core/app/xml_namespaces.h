@@ -13,5 +13,9 @@ inline constexpr char16_t kAtomNamespaceUri[] = u"http://www.w3.org/2005/Atom";
 inline constexpr char16_t kXsltNamespaceUri[] = u"http://www.w3.org/1999/XSL/Transform";
 inline constexpr char16_t kXmlnsNamespaceUri[] = u"http://www.w3.org/2000/xmlns/";
 inline constexpr char16_t kXmlNamespaceUri[] = u"http://www.w3.org/XML/1998/namespace";
+// The photo-album EXIF and photo namespaces of the local files' metadata
+// elements ("exif:", "gphoto:"), as the item style sheets read them.
+inline constexpr char16_t kPicasaExifNamespaceUri[] = u"http://schemas.google.com/photos/exif/2007";
+inline constexpr char16_t kPicasaPhotoNamespaceUri[] = u"http://schemas.google.com/photos/2007";
 
 }  // namespace lumetra

@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "src/core/account/attachment_manager.h"
+#include "src/core/account/login_manager.h"
+#include "src/core/account/message_manager.h"
 #include "src/core/app/application_thread.h"
 #include "src/core/app/string_utils.h"
 
@@ -17,7 +20,7 @@ std::map<int64_t, std::weak_ptr<AttachmentContentFeed>>& GetAttachmentFeedRegist
 }  // namespace
 
 AttachmentContentFeed::AttachmentContentFeed(const std::u16string& thread_id_text)
-    : ContentFeed(ContentSources::kAttachment, thread_id_text),
+    : RelativePagingContentFeed(thread_id_text, ContentSources::kAttachment),
       threadId(ParseInt64Id(thread_id_text)) {}
 
 AttachmentContentFeed::~AttachmentContentFeed() {
@@ -26,6 +29,63 @@ AttachmentContentFeed::~AttachmentContentFeed() {
   // A newer feed of the same thread may already stand there.
   if (it != registry.end() && it->second.expired())
     registry.erase(it);
+}
+
+void AttachmentContentFeed::Initialize() {
+  RelativePagingContentFeed::Initialize();
+  Refresh({});
+  MessageManager::Instance().notification.connect(this, &AttachmentContentFeed::Refresh);
+  AttachmentManager::Instance().notification.connect(this, &AttachmentContentFeed::Refresh);
+  LoginManager::Instance().stateChanged.connect(this, &AttachmentContentFeed::OnLoginStateChanged);
+}
+
+PageResult AttachmentContentFeed::ParsePage(const DomDocumentPtr&, const std::u16string&) {
+  PageResult page;
+  page.parseResult = true;
+  return page;
+}
+
+void AttachmentContentFeed::Refresh(const DsObjectManager::NotificationList&) {
+  DCHECK_ON_APPLICATION_THREAD();
+  // The items shown so far by the attachment they show; of two with one id
+  // the first stands.
+  std::map<int64_t, ContentItemPtr> shown;
+  for (const ContentItemPtr& item : items)
+    shown.emplace(item->objectId, item);
+  ClearItems();
+  const std::shared_ptr<ContentFeed> self = shared_from_this();
+  for (const MessagePtr& message : MessageManager::Instance().ThreadMessages(threadId)) {
+    for (const AttachmentPtr& attachment : message->Attachments()) {
+      ContentItemPtr item;
+      auto kept = shown.find(attachment->local_id());
+      if (kept != shown.end()) {
+        item = std::move(kept->second);
+        shown.erase(kept);
+      } else {
+        item = Attachment::MakeContentItem(self, *attachment);
+        if (item)
+          item->objectId = attachment->local_id();
+      }
+      if (!item || static_cast<int32_t>(items.size()) >= maxItems)
+        continue;
+      AddItem(GetUrl(), item, true);
+      item->CacheMediaRss();
+    }
+  }
+  const int32_t count = static_cast<int32_t>(items.size());
+  loadedRange = IndexRange{0, count};
+  bounds = IndexRange{0, count};
+  feedChanged.emit(self);
+}
+
+void AttachmentContentFeed::OnLoginStateChanged(const std::u16string& state) {
+  DCHECK_ON_APPLICATION_THREAD();
+  if (state != kLoginStateNotLoggedIn)
+    return;
+  ClearItems();
+  loadedRange = IndexRange{0, 0};
+  bounds = IndexRange{0, 0};
+  feedChanged.emit(shared_from_this());
 }
 
 std::shared_ptr<ContentFeed> GetAttachmentFeed(int64_t thread_id) {

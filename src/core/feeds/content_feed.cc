@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <mutex>
+#include <optional>
 
 #include "src/core/app/file_utils.h"
 #include "src/core/app/settings_override.h"
@@ -73,6 +74,29 @@ std::shared_ptr<ContentFeed> MakeFeedOfType(const std::u16string& source, uint32
   }
 }
 
+// The scope a feed of |type| for |source| reads with, or none (and |error|)
+// when the caller may not open it: outside input names web feeds only.
+std::optional<LocalReadScope> ScopeForSource(const std::u16string& source,
+                                             uint32_t type,
+                                             const LocalReadScope& local,
+                                             std::string* error) {
+  if (type == ContentSources::kLocalFile) {
+    if (!local.AllowsFolder(source)) {
+      Fail(error, "a local folder opens only when the person asked for it");
+      return std::nullopt;
+    }
+    return LocalReadScope::ForFolder(source);
+  }
+  if (!IsWebUrl(source)) {
+    if (!local.Allows(source)) {
+      Fail(error, "a feed from outside must have an http or https URL");
+      return std::nullopt;
+    }
+    return local;
+  }
+  return LocalReadScope();
+}
+
 }  // namespace
 
 int32_t GetFeedOrigin(uint32_t type) {
@@ -120,28 +144,37 @@ std::shared_ptr<ContentFeed> ContentFeed::Create(const std::u16string& source,
     }
     return JavaScriptContentFeed::Create(source);
   }
-  LocalReadScope scope;
-  if (type == ContentSources::kLocalFile) {
-    if (!local.AllowsFolder(source)) {
-      Fail(error, "a local folder opens only when the person asked for it");
-      return nullptr;
-    }
-    scope = LocalReadScope::ForFolder(source);
-  } else if (!IsWebUrl(source)) {
-    if (!local.Allows(source)) {
-      Fail(error, "a feed from outside must have an http or https URL");
-      return nullptr;
-    }
-    scope = local;
-  }
+  std::optional<LocalReadScope> scope = ScopeForSource(source, type, local, error);
+  if (!scope)
+    return nullptr;
   std::shared_ptr<ContentFeed> feed = MakeFeedOfType(source, type);
   if (!feed) {
     Fail(error, "no feed kind for content source " + std::to_string(type));
     return nullptr;
   }
-  feed->localScope = std::move(scope);
+  feed->localScope = std::move(*scope);
   feed->Initialize();
   return feed;
+}
+
+bool ContentFeed::Admit(const std::shared_ptr<ContentFeed>& feed,
+                        const LocalReadScope& local,
+                        std::string* error) {
+  if (!feed) {
+    Fail(error, "no feed");
+    return false;
+  }
+  // The kinds Create serves without a scope of their own have no such maker.
+  if (feed->type == ContentSources::kAttachment || feed->type == ContentSources::kJavaScript) {
+    Fail(error, "content source " + std::to_string(feed->type) + " is made only by Create");
+    return false;
+  }
+  std::optional<LocalReadScope> scope = ScopeForSource(feed->GetUrl(), feed->type, local, error);
+  if (!scope)
+    return false;
+  feed->localScope = std::move(*scope);
+  feed->Initialize();
+  return true;
 }
 
 std::shared_ptr<ContentFeed> ContentFeed::CreateForUrl(const std::u16string& url,

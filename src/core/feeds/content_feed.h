@@ -87,6 +87,14 @@ class ContentFeed : public std::enable_shared_from_this<ContentFeed> {
                                              uint32_t type,
                                              const LocalReadScope& local = LocalReadScope(),
                                              std::string* error = nullptr);
+  // The gate of Create for a feed its maker built itself, with what only the
+  // maker knows (a page's images): its URL is checked as Create checks a
+  // source of the feed's type, it gets the scope its loads read with, and it
+  // is initialised. False (with |error|) when the caller may not open it;
+  // the feed is then left as it was.
+  static bool Admit(const std::shared_ptr<ContentFeed>& feed,
+                    const LocalReadScope& local = LocalReadScope(),
+                    std::string* error = nullptr);
   // "jsfeed:" gives a script feed, "feed:" (any case) and plain URLs an RSS
   // feed, through Create; empty for an empty or unusable URL.
   static std::shared_ptr<ContentFeed> CreateForUrl(const std::u16string& url,

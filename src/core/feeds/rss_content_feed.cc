@@ -50,8 +50,10 @@ constexpr BlogImageSize kBlogImageSizes[] = {
 };
 
 const RegexPtr& BlogThumbnailPattern() {
-  static const RegexPtr pattern = CompileRegex(u"(.*?)(s72-c)(.*)");
-  return pattern;
+  // Never destroyed: parse threads may still read feeds while the process
+  // exits.
+  static const RegexPtr* pattern = new RegexPtr(CompileRegex(u"(.*?)(s72-c)(.*)"));
+  return *pattern;
 }
 
 struct Candidate {

@@ -78,6 +78,26 @@ void ReportRefusedFeed(const WebPage& page, const std::u16string& url, const std
 
 }  // namespace
 
+void RecordFeedItems(FeedItemRecords& records,
+                     const ContentFeedPtr& feed,
+                     const std::u16string& key,
+                     bool urls_decoded) {
+  for (const ContentItemPtr& item : feed->GetItems()) {
+    const auto add = [&](const char16_t* attribute, const std::u16string& value) {
+      const std::u16string recorded = urls_decoded ? value : RecordValue(attribute, value);
+      for (const std::u16string& record_key : {key, std::u16string(kAnyFeedKey)})
+        records.emplace(FeedItemRecordKey{record_key, attribute, recorded},
+                        FeedItemRecord{feed, item});
+    };
+    add(kLinkUrl, item->link);
+    for (const MediaContent& content : item->contents)
+      add(kContentUrl, content.url);
+    for (const MediaContent& thumbnail : item->thumbnails)
+      add(kThumbnailUrl, thumbnail.url);
+    add(kUid, item->guid);
+  }
+}
+
 RssPageHandler::RssPageHandler() {
   keywords = {u"mediarss"};
 }
@@ -152,22 +172,8 @@ void RssPageHandler::OnFeedChanged(std::shared_ptr<ContentFeed> feed) {
   WebPage* page = WebPage::FromId(pending->second.pageId);
   if (!page)
     return;
-  if (RssContext* context = ContextOf(page)) {
-    for (const ContentItemPtr& item : feed->GetItems()) {
-      for (const std::u16string& record_key : {key, std::u16string(kAnyFeedKey)})
-        AddRecord(*context, feed, item, record_key, kLinkUrl, item->link);
-      for (const MediaContent& content : item->contents) {
-        for (const std::u16string& record_key : {key, std::u16string(kAnyFeedKey)})
-          AddRecord(*context, feed, item, record_key, kContentUrl, content.url);
-      }
-      for (const MediaContent& thumbnail : item->thumbnails) {
-        for (const std::u16string& record_key : {key, std::u16string(kAnyFeedKey)})
-          AddRecord(*context, feed, item, record_key, kThumbnailUrl, thumbnail.url);
-      }
-      for (const std::u16string& record_key : {key, std::u16string(kAnyFeedKey)})
-        AddRecord(*context, feed, item, record_key, kUid, item->guid);
-    }
-  }
+  if (RssContext* context = ContextOf(page))
+    RecordFeedItems(context->itemRecords, feed, key, false);
   if (!feed->GetItems().empty())
     MakeLaunchable(page);
 }

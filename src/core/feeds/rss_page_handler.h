@@ -38,18 +38,33 @@ inline constexpr char16_t kFeedDiscoveryExcludedLabelsKey[] = u"FeedDiscoveryExc
 inline constexpr char16_t kFeedMarkerPattern[] =
     u"\\s*#([A-Za-z0-9_:.,\\-]+) (.*\\S|\\s)\\s*";
 
+// What a page handler remembers of the items its feeds delivered:
+// (key, attribute name, value) -> the first item that carried it.
+struct FeedItemRecord {
+  ContentFeedPtr feed;
+  ContentItemPtr item;
+};
+using FeedItemRecordKey = std::tuple<std::u16string, std::u16string, std::u16string>;
+using FeedItemRecords = std::map<FeedItemRecordKey, FeedItemRecord>;
+
+// Records each item of |feed| under |key| and under "*": its link
+// ("linkUrl"), each content and thumbnail URL ("contentUrl",
+// "thumbnailUrl") and its guid ("uid"); an earlier record of the same
+// triple stays. URL values are recorded decoded: |urls_decoded| says the
+// items hold them so already (decoding twice would change a "%25").
+void RecordFeedItems(FeedItemRecords& records,
+                     const ContentFeedPtr& feed,
+                     const std::u16string& key,
+                     bool urls_decoded);
+
 class RssPageHandler : public WebPageHandler, public has_slots {
  public:
   // One page's records.
   class RssContext : public WebPageHandler::Context {
    public:
-    using Key = std::tuple<std::u16string, std::u16string, std::u16string>;
-    struct Record {
-      ContentFeedPtr feed;
-      ContentItemPtr item;
-    };
-    // (key, attribute name, value) -> the first item that carried it.
-    std::map<Key, Record> itemRecords;
+    using Key = FeedItemRecordKey;
+    using Record = FeedItemRecord;
+    FeedItemRecords itemRecords;
     // Element id -> feed URL, of "mbf-only" links that carry an id.
     std::map<std::u16string, std::u16string> idMap;
     std::u16string exclusiveFeedUrl;

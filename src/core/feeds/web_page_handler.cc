@@ -62,7 +62,12 @@ void WebPageHandler::KeywordPageLoaded(WebPage* page) {
   DCHECK_ON_APPLICATION_THREAD();
   if (!page)
     return;
-  if (!MatchesKeyword(Url(page->url).GetSecondLevelDomain()) || page->launchable)
+  if (MatchesKeyword(Url(page->url).GetSecondLevelDomain()))
+    MarkLaunchable(page);
+}
+
+void WebPageHandler::MarkLaunchable(WebPage* page) {
+  if (!page || page->launchable)
     return;
   page->launchable = true;
   if (page->delegate)

@@ -59,6 +59,10 @@ class WebPageHandler {
   void KeywordPageLoaded(WebPage* page);
 
  protected:
+  // Makes the page launchable and tells its delegate; a page that already
+  // is launchable is left alone.
+  static void MarkLaunchable(WebPage* page);
+
   // The site labels this handler recognises ("bebo").
   std::vector<std::u16string> keywords;
 };

@@ -1,6 +1,6 @@
 #include "src/core/layout/font_measurement_render_context.h"
 
-#include "src/core/layout/atlas_font_stand_in.h"
+#include "src/core/render/atlas_font.h"
 
 namespace lumetra {
 

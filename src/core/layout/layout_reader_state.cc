@@ -27,4 +27,9 @@ void LayoutReaderState::Fail(std::string text) {
   error_ = std::move(text);
 }
 
+void LayoutReaderState::FailInstead(std::string text) {
+  failed_ = true;
+  error_ = std::move(text);
+}
+
 }  // namespace orvella_layout

@@ -1,5 +1,6 @@
 #include "src/core/layout/node.h"
 
+#include "src/core/layout/layout_properties.h"
 
 namespace orvella_layout {
 
@@ -29,6 +30,13 @@ void Node::RegisterDeps(DependencyKeys& keys) const {
 }
 
 bool Node::IsTextContainer() const { return false; }
+
+std::string OwnKeyword(const Node& node, std::string_view name) {
+  std::string value = node.GetProperty(name, false, "");
+  if (value == kDefaultValueToken)
+    value.clear();
+  return value;
+}
 
 void Node::SetProperty(std::string name, std::string value) {
   properties_.insert_or_assign(std::move(name), std::move(value));

@@ -121,13 +121,28 @@ class Node {
   const Node* truncation_dependency_ = nullptr;
 };
 
-// Children laid over each other (XUL stack).
-class Stack : public Node {};
+// The node's own value of |name| (no inheritance), with the not-given
+// marker read as absent: what keyword properties are compared against.
+std::string OwnKeyword(const Node& node, std::string_view name);
+
+// Children laid over each other (XUL stack), all at the stack's position.
+// With "-ov-auto-size" naming a child, the stack takes that child's size as
+// its own limit.
+class Stack : public Node {
+ public:
+  void Measure(LayoutContext& context, const LayoutConstraints& constraints,
+               MeasureResult& result) const override;
+};
 
 // A box whose children run along one axis. The packing is written once
 // against the orientation operations below; HBox and VBox supply them.
 class LinearLayout : public Node {
  public:
+  // With children, packs them (box_packer.h); without, takes the offered
+  // size, or the minimum along an auto-sized axis.
+  void Measure(LayoutContext& context, const LayoutConstraints& constraints,
+               MeasureResult& result) const override;
+
   virtual bool IsHorizontal() const = 0;
   virtual LayoutSize ComposeSize(float main, float cross) const = 0;
   virtual float MainOfSize(const LayoutSize& size) const = 0;
@@ -167,6 +182,10 @@ class Content : public Node {
  public:
   // Replaces |list|'s content with the node's sources.
   bool CollectMedia(MediaSourceList& list) const override;
+  // The declared or natural media size scaled by "-ov-image-resize".
+  void Measure(LayoutContext& context, const LayoutConstraints& constraints,
+               MeasureResult& result) const override;
+  void Render(LayoutContext& context, const LmRect& rect) const override;
 
   const MediaSourceList& media_sources() const { return media_sources_; }
   void AddMediaSource(MediaSource source) { media_sources_.push_back(std::move(source)); }
@@ -180,6 +199,13 @@ class Content : public Node {
 // the root and continue each other in document order.
 class Description : public Node {
  public:
+  // Lays the text out in the offered box (going on where the description
+  // before it in its flow stopped), marks it truncated and ends it with an
+  // ellipsis where asked, and keeps the text box in the context.
+  void Measure(LayoutContext& context, const LayoutConstraints& constraints,
+               MeasureResult& result) const override;
+  // The text box's runs, embedded nodes left to their own entries.
+  void Render(LayoutContext& context, const LmRect& rect) const override;
   // With the node itself, the shared text root when the description is part
   // of a text flow.
   void RegisterDeps(DependencyKeys& keys) const override;
@@ -209,6 +235,10 @@ class Button : public Node {
   // Appends one image source per state image (normal, hover, pressed,
   // clicked), empty addresses included.
   bool CollectMedia(MediaSourceList& list) const override;
+  // The image's natural size, scaled to fit by default.
+  void Measure(LayoutContext& context, const LayoutConstraints& constraints,
+               MeasureResult& result) const override;
+  void Render(LayoutContext& context, const LmRect& rect) const override;
 
   const std::string& src() const { return src_; }
   const std::string& hover_src() const { return hover_src_; }
@@ -232,6 +262,11 @@ class Button : public Node {
 // An editable one-line text with an action list, run on Enter when asked.
 class TextField : public Node {
  public:
+  // Fills the space it is offered.
+  void Measure(LayoutContext& context, const LayoutConstraints& constraints,
+               MeasureResult& result) const override;
+  void Render(LayoutContext& context, const LmRect& rect) const override;
+
   const std::string& text() const { return text_; }
   void set_text(std::string text) { text_ = std::move(text); }
   bool action_on_enter() const { return action_on_enter_; }

@@ -1,6 +1,6 @@
 #include "src/core/layout/render_context.h"
 
-#include "src/core/layout/atlas_font_stand_in.h"
+#include "src/core/render/atlas_font.h"
 #include "src/core/layout/text_style.h"
 
 namespace orvella_layout {
@@ -55,6 +55,20 @@ TextMeasurement DefaultMeasurementRenderContext::MeasureText(const std::string& 
   const TextMeasurement m = MeasureTextInFont(*font, text, start, end);
   lumetra::AtlasFont::Release(font);
   return m;
+}
+
+bool FontFamilyHasFont(const std::string& family) {
+  TextStyle style;
+  style.family_set = true;
+  style.family = family;
+  lumetra::AtlasFont* font = lumetra::AtlasFont::Get(style);
+  if (!font)
+    return false;
+  // A registry that substitutes another family for one it lacks has no
+  // font of this family.
+  const bool same = font->family() == family;
+  lumetra::AtlasFont::Release(font);
+  return same;
 }
 
 }  // namespace orvella_layout

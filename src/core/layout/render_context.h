@@ -118,6 +118,11 @@ class RenderContextAdapter : public RenderContext {
 TextMeasurement MeasureTextInFont(const lumetra::AtlasFont& font, const std::string& text,
                                   size_t start, size_t end);
 
+// True when the font registry makes a font of |family| in a default style
+// and that font's family is |family|; the font is released at once. The layout reader maps "font-family" lists
+// with it.
+bool FontFamilyHasFont(const std::string& family);
+
 // Measures text with the program's fonts and draws nothing: the context of
 // layout work off the application thread.
 class DefaultMeasurementRenderContext : public RenderContextAdapter {

@@ -1,6 +1,6 @@
 #include "src/core/layout/text_container_node.h"
 
-#include "src/core/layout/atlas_font_stand_in.h"
+#include "src/core/render/line_breaks.h"
 
 namespace orvella_layout {
 

@@ -255,6 +255,11 @@ LayoutSize ComputeTextLayout(LayoutContext& context, float width, float height,
   TextFlowState saved = cursor;
   const TextAlign align = ParseTextAlign(description.GetProperty(kPropTextAlign, false, ""));
   while (!cursor.AtEnd()) {
+    // Each line draws on the layout's work budget, so that no box (one
+    // stepping down past a tall occluder unit by unit, say) lays out lines
+    // without end.
+    if (!context.Spend(1))
+      break;
     ExclusionBands bands;
     const ExclusionBands* row_bands = nullptr;
     if (occluders) {
@@ -266,6 +271,7 @@ LayoutSize ComputeTextLayout(LayoutContext& context, float width, float height,
     }
     LineRendering line;
     const LineOutcome outcome = LayOutLine(context, width, description, cursor, row_bands, line);
+    context.Spend(static_cast<int64_t>(line.items.size()));
     // Nothing read and no box in the way: every further line would be this one.
     if (!outcome.advanced && !outcome.touched)
       break;

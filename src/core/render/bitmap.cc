@@ -92,8 +92,9 @@ BitmapPtr Bitmap::urlWithRefererAndSize(const std::u16string& url,
                                         float max_width,
                                         float max_height,
                                         const std::u16string& referer,
-                                        int32_t flags) {
-  return BitmapLoader::Instance().Load(url, max_width, max_height, referer, flags);
+                                        int32_t flags,
+                                        const LocalReadScope& local) {
+  return BitmapLoader::Instance().Load(url, max_width, max_height, referer, flags, local);
 }
 
 BitmapPtr Bitmap::LoadUrl(const std::u16string& url, int32_t flags) {

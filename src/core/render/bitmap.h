@@ -19,6 +19,7 @@
 #include <string>
 
 #include "src/core/app/http_request.h"
+#include "src/core/app/local_read_scope.h"
 #include "src/core/app/signals.h"
 #include "src/core/render/bitmap_buffer_base.h"
 #include "src/core/render/counted_ptr.h"
@@ -98,12 +99,16 @@ class Bitmap : public HttpRequest::Listener {
   // picture, a pending one with every requester. Never null; an empty URL
   // gives a bitmap that failed at once (no signal). Flags as for the
   // pixel constructor (kMipmapped for the wall, detail view and layouts).
-  // "thumbnail:" + a file URL names a local thumbnail. Application thread.
+  // "thumbnail:" + a file URL names a local thumbnail; it and a "file:"
+  // URL load only when |local| allows the file (the scope of the feed the
+  // picture belongs to) or the file is the installation's, and fail
+  // otherwise. Application thread.
   static BitmapPtr urlWithRefererAndSize(const std::u16string& url,
                                          float max_width,
                                          float max_height,
                                          const std::u16string& referer,
-                                         int32_t flags);
+                                         int32_t flags,
+                                         const LocalReadScope& local = LocalReadScope());
   // Within the screen (GetScreenSizeLimit), without a referer.
   static BitmapPtr LoadUrl(const std::u16string& url, int32_t flags);
   // The installation's image |name| at its own size, decoded once; a
@@ -205,6 +210,9 @@ class Bitmap : public HttpRequest::Listener {
   int32_t content_length_ = -1;
   bool progress_reporting_ = false;
   bool parked_ = false;
+  // The checked local file a "thumbnail:" or "file:" bitmap reads; empty
+  // when its scope refused it.
+  std::u16string local_path_;
   MipTextures mip_textures_;
   std::shared_ptr<BitmapBufferBase> levels_[kLevelCount];
   int extra_level_count_ = 0;

@@ -1,8 +1,6 @@
 #include "src/core/render/bitmap_loader.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include "src/core/app/application_thread.h"
@@ -11,7 +9,6 @@
 #include "src/core/app/startup_trace.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/thread_queue.h"
-#include "src/core/app/trust.h"
 #include "src/core/app/url.h"
 #include "src/core/render/bitmap_buffer_base.h"
 #include "src/core/render/image_decoding.h"
@@ -19,8 +16,6 @@
 namespace lumetra {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr size_t kThumbnailPrefixLength =
     std::char_traits<char16_t>::length(BitmapLoader::kThumbnailPrefix);
@@ -44,33 +39,6 @@ std::u16string LocalPathOf(const std::u16string& url) {
   if (IsThumbnailUrl(url))
     return FileUrlToPath(url.substr(kThumbnailPrefixLength));
   return FileUrlToPath(url);
-}
-
-// Canonical native form, for comparing folders; empty when it has none.
-fs::path Canonical(const std::u16string& path) {
-  std::string native;
-  if (path.empty() || !PathToNative(path, native))
-    return {};
-  std::error_code error;
-  fs::path canonical = fs::weakly_canonical(native, error);
-  if (error || !canonical.is_absolute())
-    return {};
-  return canonical;
-}
-
-struct TrustedFolders {
-  std::mutex mutex;
-  std::vector<fs::path> folders;
-};
-
-TrustedFolders& Trusted() {
-  static auto* trusted = new TrustedFolders;
-  return *trusted;
-}
-
-bool IsInside(const fs::path& file, const fs::path& folder) {
-  const fs::path inside = file.lexically_relative(folder);
-  return !inside.empty() && *inside.begin() != ".." && inside != ".";
 }
 
 }  // namespace
@@ -101,27 +69,15 @@ bool BitmapLoader::IsStarted() {
 
 // Local files.
 
-void BitmapLoader::TrustLocalFolder(const std::u16string& path) {
-  fs::path folder = Canonical(path);
-  // Never the whole file system.
-  if (folder.empty() || folder == folder.root_path())
-    return;
-  TrustedFolders& trusted = Trusted();
-  std::lock_guard<std::mutex> lock(trusted.mutex);
-  if (std::find(trusted.folders.begin(), trusted.folders.end(), folder) == trusted.folders.end())
-    trusted.folders.push_back(std::move(folder));
-}
-
-bool BitmapLoader::IsTrustedLocalFile(const std::u16string& path) {
-  const fs::path file = Canonical(path);
-  if (file.empty())
-    return false;
-  if (IsTrustedHost(PathToFileUrl(path)))
-    return true;
-  TrustedFolders& trusted = Trusted();
-  std::lock_guard<std::mutex> lock(trusted.mutex);
-  return std::any_of(trusted.folders.begin(), trusted.folders.end(),
-                     [&](const fs::path& folder) { return IsInside(file, folder); });
+std::u16string BitmapLoader::AllowedLocalPath(const std::u16string& url,
+                                              const LocalReadScope& local) {
+  if (!IsThumbnailUrl(url) && !IsFileUrl(url))
+    return {};
+  const std::u16string file_url = IsThumbnailUrl(url) ? url.substr(kThumbnailPrefixLength) : url;
+  std::u16string allowed = local.ResolveAllowedFile(file_url);
+  if (allowed.empty())
+    allowed = LocalReadScope::ForInstallation().ResolveAllowedFile(file_url);
+  return allowed.empty() ? std::u16string() : FileUrlToPath(allowed);
 }
 
 // Size rules.
@@ -146,12 +102,26 @@ BitmapPtr BitmapLoader::Load(const std::u16string& url,
                              float max_width,
                              float max_height,
                              const std::u16string& referer,
-                             int32_t flags) {
+                             int32_t flags,
+                             const LocalReadScope& local) {
   DCHECK_ON_APPLICATION_THREAD();
   std::lock_guard<std::recursive_mutex> lock(loader_lock_);
+  std::u16string path;
+  if (IsThumbnailUrl(url) || IsFileUrl(url)) {
+    path = AllowedLocalPath(url, local);
+    if (path.empty()) {
+      // Refused: kept out of the URL cache, so that it neither finds the
+      // picture an allowed requester loaded nor stands for it as failed.
+      auto* refused = new Bitmap(url, referer, max_width, max_height, flags);
+      BitmapPtr result(refused);
+      Enqueue(refused);
+      return result;
+    }
+  }
   if (Bitmap* cached = FindCached(url, max_width, max_height))
     return BitmapPtr(cached);
   auto* bitmap = new Bitmap(url, referer, max_width, max_height, flags);
+  bitmap->local_path_ = std::move(path);
   url_cache_.emplace(url, bitmap);
   BitmapPtr result(bitmap);
   if (url.empty())
@@ -207,8 +177,8 @@ void BitmapLoader::Start(Bitmap* bitmap) {
   const std::u16string& url = bitmap->url();
   if (IsThumbnailUrl(url) || IsFileUrl(url)) {
     DecodeJob job;
-    job.path = LocalPathOf(url);
-    if (job.path.empty() || !IsTrustedLocalFile(job.path)) {
+    job.path = bitmap->local_path_;
+    if (job.path.empty()) {
       Fail(bitmap);
       return;
     }
@@ -414,6 +384,11 @@ void BitmapLoader::Release(Bitmap* bitmap) {
     }
     case Bitmap::kLoaded:
     case Bitmap::kFailed:
+      // A refused local bitmap was never findable, so it is not kept.
+      if (!IsCached(bitmap)) {
+        PostDeletion(bitmap);
+        return;
+      }
       Park(bitmap);
       return;
   }
@@ -447,6 +422,11 @@ void BitmapLoader::Unpark(Bitmap* bitmap) {
   if (it != cache.end())
     cache.erase(it);
   bitmap->parked_ = false;
+}
+
+bool BitmapLoader::IsCached(Bitmap* bitmap) {
+  auto [begin, end] = url_cache_.equal_range(bitmap->url());
+  return std::any_of(begin, end, [&](const auto& entry) { return entry.second == bitmap; });
 }
 
 void BitmapLoader::ForgetUrl(Bitmap* bitmap) {

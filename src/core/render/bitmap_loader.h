@@ -9,18 +9,19 @@
 // defers every deletion to the application thread.
 //
 // Local files are read only where the product itself sent the wall: a
-// "thumbnail:" or "file:" URL loads when its file lies inside a folder named
-// by TrustLocalFolder (the local-folder feed's folders, the bundled gallery)
-// or inside the installation's resource folder, and fails otherwise, so a
-// page or feed cannot make the wall read the disk. Such URLs never become an
+// "thumbnail:" or "file:" URL loads when the requester's LocalReadScope (the
+// scope of the feed its item belongs to: the local folder feed's folder, the
+// person's own file) allows its file, or the file lies inside the
+// installation's resource folder; otherwise it fails, so a page or feed
+// cannot make the wall read the disk. A refused request shares no bitmap
+// with an allowed one of the same URL, either way. Such URLs never become an
 // HttpRequest.
 //
 // Threading: every entry point is for the application thread, which also
 // gets every signal. The decode thread touches only the decode and result
 // queues (under the decode lock) and the bitmaps it holds references to.
 // Lock order: the loader lock, then the decode lock; delivery drops the
-// decode lock before it takes the loader lock. TrustLocalFolder and
-// IsTrustedLocalFile may be called on any thread.
+// decode lock before it takes the loader lock.
 
 #include <condition_variable>
 #include <cstddef>
@@ -66,19 +67,18 @@ class BitmapLoader {
   // bitmap's own signal emission.
   static void ReleaseBitmap(Bitmap* bitmap);
 
-  // Names a folder whose files (and those of its subfolders) may be read
-  // for "thumbnail:" and "file:" URLs. For the product's own callers only.
-  static void TrustLocalFolder(const std::u16string& path);
-  // Whether |path| lies inside a trusted folder or the installation's
-  // resource folder, after resolving ".." and links.
-  static bool IsTrustedLocalFile(const std::u16string& path);
+  // The path to read for a "thumbnail:" or "file:" URL: its file after
+  // resolving ".." and links, when |local| or the installation's resource
+  // folder allows it; empty otherwise and for any other URL.
+  static std::u16string AllowedLocalPath(const std::u16string& url, const LocalReadScope& local);
 
   // Bitmap::urlWithRefererAndSize and Bitmap::GetResourceBitmap.
   BitmapPtr Load(const std::u16string& url,
                  float max_width,
                  float max_height,
                  const std::u16string& referer,
-                 int32_t flags);
+                 int32_t flags,
+                 const LocalReadScope& local);
   BitmapPtr GetResourceBitmap(const std::u16string& name);
 
   // What the loader holds now, for tests and diagnostics.
@@ -128,6 +128,7 @@ class BitmapLoader {
   void Release(Bitmap* bitmap);
   void Park(Bitmap* bitmap);
   void Unpark(Bitmap* bitmap);
+  bool IsCached(Bitmap* bitmap);
   void ForgetUrl(Bitmap* bitmap);
   void PostDeletion(Bitmap* bitmap);
   static ParkingCache CacheFor(const Bitmap& bitmap);

@@ -13,10 +13,12 @@ ImageLoader::~ImageLoader() {
 }
 
 void ImageLoader::Load(const std::vector<std::u16string>& candidates,
-                       const std::u16string& referer) {
+                       const std::u16string& referer,
+                       const LocalReadScope& local) {
   DCHECK_ON_APPLICATION_THREAD();
   Reset();
   referer_ = referer;
+  local_ = local;
   if (candidates.empty()) {
     state_ = kFailed;
     finished.emit(this);
@@ -43,8 +45,8 @@ void ImageLoader::LoadNext() {
   candidates_.pop_back();
   if (bitmap_)
     Cancel();
-  bitmap_ =
-      Bitmap::urlWithRefererAndSize(url, max_width_, max_height_, referer_, Bitmap::kMipmapped);
+  bitmap_ = Bitmap::urlWithRefererAndSize(url, max_width_, max_height_, referer_,
+                                          Bitmap::kMipmapped, local_);
   bitmap_->loaded.connect(this, &ImageLoader::BitmapLoaded);
   // A bitmap shared from the cache may have ended already.
   BitmapLoaded(bitmap_.get());

@@ -49,8 +49,11 @@ class ImageLoader : public ImageLoaderBase, public has_slots {
   ImageLoader& operator=(const ImageLoader&) = delete;
 
   // Starts over with |candidates| in order; an empty list fails at once
-  // (finished is emitted inside this call).
-  void Load(const std::vector<std::u16string>& candidates, const std::u16string& referer);
+  // (finished is emitted inside this call). Local candidates load only as
+  // |local| allows (the scope of the item's feed).
+  void Load(const std::vector<std::u16string>& candidates,
+            const std::u16string& referer,
+            const LocalReadScope& local = LocalReadScope());
   // Back to idle, the current bitmap cancelled.
   void Reset();
 
@@ -79,6 +82,7 @@ class ImageLoader : public ImageLoaderBase, public has_slots {
  private:
   float max_width_ = 0;
   float max_height_ = 0;
+  LocalReadScope local_;
   BitmapPtr bitmap_;
 };
 

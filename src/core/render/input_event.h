@@ -32,6 +32,7 @@ enum KeyCode : uint16_t {
   kKeyLeftArrow = 0xF702,
   kKeyRightArrow = 0xF703,
   kKeyF1 = 0xF704,
+  kKeyF8 = 0xF70B,
   kKeyF12 = 0xF70F,
   kKeyInsert = 0xF727,
   kKeyDelete = 0xF728,

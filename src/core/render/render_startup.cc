@@ -1,5 +1,8 @@
 #include "src/core/render/render_startup.h"
 
+#include <atomic>
+#include <mutex>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -8,41 +11,41 @@
 
 namespace lumetra {
 
-std::string GetDefaultFontFamily() {
-  return "Lucida Sans Unicode";
+namespace {
+
+// The glyph-atlas fonts' library, made once; the layout threads' fonts may
+// make it before start-up does.
+struct AtlasFontLibrary {
+  std::once_flag once;
+  std::atomic<FT_Library> library{nullptr};
+};
+
+AtlasFontLibrary& AtlasLibrary() {
+  static AtlasFontLibrary library;
+  return library;
 }
 
-FT_Library& FontLibraryHandle() {
-  static FT_Library library = nullptr;
-  return library;
+}  // namespace
+
+FT_Library FontLibraryHandle() {
+  return AtlasLibrary().library.load(std::memory_order_acquire);
+}
+
+bool EnsureFontLibrary() {
+  AtlasFontLibrary& atlas = AtlasLibrary();
+  std::call_once(atlas.once, [&] {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+      library = nullptr;
+    atlas.library.store(library, std::memory_order_release);
+  });
+  return FontLibraryHandle() != nullptr;
 }
 
 bool InitFontLibrary() {
   DCHECK_ON_APPLICATION_THREAD();
   NoteStartupCall("InitFontLibrary");
-  FT_Library& library = FontLibraryHandle();
-  if (!library && FT_Init_FreeType(&library) != 0)
-    library = nullptr;
-  return library != nullptr;
-}
-
-std::vector<std::string>& FallbackFamilies() {
-  static std::vector<std::string> families;
-  return families;
-}
-
-const std::vector<std::string>& GetFallbackFontFamilies() {
-  return FallbackFamilies();
-}
-
-void RegisterFallbackFonts() {
-  DCHECK_ON_APPLICATION_THREAD();
-  NoteStartupCall("RegisterFallbackFonts");
-  std::vector<std::string>& families = FallbackFamilies();
-  if (!families.empty())
-    return;
-  // Families that cover most scripts on a freedesktop system.
-  families = {"DejaVu Sans", "Noto Sans", "Noto Sans CJK SC", "FreeSans"};
+  return EnsureFontLibrary();
 }
 
 RendererSelection& GetRendererSelection() {

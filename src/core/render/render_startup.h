@@ -1,12 +1,12 @@
 #pragma once
 
 // The rendering services that process start-up brings up and shutdown
-// trims: the default font family, the fallback font list, the FreeType
-// library handle and the renderer choice's result (the noise bytes are in
-// noise_bytes.h).
-// A first form: the renderer issues replace what is noted as a stand-in.
+// trims: the FreeType library of the glyph-atlas fonts and the renderer
+// choice's result. The default and fallback font families are in
+// system_fonts.h, the noise bytes in noise_bytes.h.
 //
-// Threading: the application thread only.
+// Threading: the application thread only, except FontLibraryHandle and
+// InitFontLibrary, which the layout threads' fonts may call first.
 
 #include <cstdint>
 #include <string>
@@ -16,19 +16,15 @@ typedef struct FT_LibraryRec_* FT_Library;
 
 namespace lumetra {
 
-// "Lucida Sans Unicode".
-std::string GetDefaultFontFamily();
-
-// The one FreeType library of the font services; start-up initialises it and
-// nothing releases it.
-FT_Library& FontLibraryHandle();
+// The FreeType library of the glyph-atlas fonts; start-up initialises it and
+// nothing releases it. Null until then.
+FT_Library FontLibraryHandle();
 // Start-up's step: initialises FontLibraryHandle once; true when it holds a
 // library.
 bool InitFontLibrary();
-
-// Appends the fallback families to the text services' list (once).
-void RegisterFallbackFonts();
-const std::vector<std::string>& GetFallbackFontFamilies();
+// As InitFontLibrary, for the fonts that may be made before start-up ran (or
+// without it, in tests), on any thread.
+bool EnsureFontLibrary();
 
 // Which back end draws new windows: decided by the renderer choice of the
 // platform forms (src/win/renderer_choice.h), read by the windows. The

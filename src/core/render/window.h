@@ -11,18 +11,18 @@
 #include "src/core/app/preferences.h"
 #include "src/core/render/color.h"
 #include "src/core/render/frame_time_stats.h"
+#include "src/core/render/gpu_program.h"
 #include "src/core/render/input_event.h"
 #include "src/core/render/matrix4.h"
+#include "src/core/render/render_buffer.h"
 #include "src/core/render/render_types.h"
 
 namespace lumetra {
 
 class Bitmap;
 class BitmapTextureInstance;
-class GpuProgram;
 class Layer;
 struct NinePartImage;
-class RenderBuffer;
 class Screen;
 class VertexBuffer;
 class VertexBufferInstance;
@@ -75,21 +75,33 @@ class Window : public Preferences::Listener, public Aligned<16> {
   virtual void SetColor(const Color& color);
   virtual void Clear(float red, float green, float blue, float alpha) = 0;
   virtual void DrawMesh(VertexBufferInstance* instance, Bitmap* image) = 0;
-  // Only the OpenGL back end draws arrays, makes GPU programs and render
-  // buffers and draws texture rectangles; it fixes their arguments.
-  virtual void DrawTexturedArray(const void* /*data*/, int /*count*/) {}
+  // Only the OpenGL back end draws render buffers, makes GPU programs and
+  // render buffers and draws texture rectangles; the others do nothing.
+  // The render buffer's colour texture over the four points, texture
+  // corners (0, 1), (1, 1), (1, 0), (0, 0) in point order: the first point
+  // shows the buffer's top-left. The wall passes (-1, 1), (1, 1), (1, -1),
+  // (-1, -1) in clip coordinates, drawn through its effect's programs.
+  virtual void DrawTexturedArray(const Quad& /*points*/, RenderBuffer* /*buffer*/) {}
   virtual void DrawImageQuadColored(const Quad& quad, Bitmap* image, const TextureQuad& tex,
                                     const Color (&colors)[4]) = 0;
   virtual void DrawImageQuad(const Quad& quad, Bitmap* image, const TextureQuad& tex) = 0;
   virtual void DrawImage(const Quad& quad, Bitmap* bitmap) = 0;
   virtual void DrawGradientQuad(const Quad& quad, const Color (&colors)[4]) = 0;
   virtual void DrawSolidQuad(const Quad& quad) = 0;
-  virtual GpuProgram* CreateGpuProgram(const void* /*description*/) { return nullptr; }
-  virtual RenderBuffer* CreateRenderBuffer(int /*width*/, int /*height*/, int /*flags*/) {
+  // A program of the description's profile, or null when the window's
+  // renderer has no such profile.
+  virtual std::unique_ptr<GpuProgram> CreateGpuProgram(const GpuProgramDescription& /*description*/) {
     return nullptr;
   }
-  virtual void DrawTextureRect(const void* /*texture*/, const LmRect& /*rect*/,
-                               const TextureQuad& /*tex*/, int /*flags*/) {}
+  // An off-screen target of |width| x |height| pixels, multisampled when
+  // asked and the device can; null when the device has none.
+  virtual std::unique_ptr<RenderBuffer> CreateRenderBuffer(int /*width*/, int /*height*/,
+                                                           bool /*multisample*/) {
+    return nullptr;
+  }
+  // The currently bound texture over the 2-D corners (x0, y0) and (x1, y1),
+  // texture corners (0, 0) at (x0, y0) to (1, 1) at (x1, y1).
+  virtual void DrawTextureRect(float /*x0*/, float /*y0*/, float /*x1*/, float /*y1*/) {}
   virtual void SetCursor(CursorKind kind) = 0;
   virtual RendererKind GetRendererKind() = 0;
   virtual bool IsStereoActive() { return false; }

@@ -4,6 +4,7 @@
 
 #include "src/core/app/settings_override.h"
 #include "src/core/app/startup_trace.h"
+#include "src/core/app/url.h"
 #include "src/core/app/utf.h"
 #include "src/core/service/default_pyrrax_config.h"
 #include "src/core/service/message_files.h"
@@ -60,6 +61,14 @@ std::u16string PyrraxConfig::GetServiceUrl(OrvellaService service) const {
   if (found.empty())
     found = FindServiceTemplate(builtInDefault, service);
   return Utf8ToWideString(found);
+}
+
+bool PyrraxConfig::IsOrvellaTabUrl(const std::u16string& url) const {
+  const std::u16string tab = GetServiceUrl(kServiceOrvellaTab);
+  if (tab.empty() || url.empty())
+    return false;
+  const Url a(url), b(tab);
+  return a.scheme() == b.scheme() && a.authority() == b.authority() && a.path() == b.path();
 }
 
 void PyrraxConfig::MakeExperimentFunction(ObjectWrapperPtr& out) {

@@ -31,6 +31,9 @@ class PyrraxConfig {
   // empty when none names it. Template fields ("{ovGuid}" ...) are still in
   // the text.
   std::u16string GetServiceUrl(OrvellaService service) const;
+  // True when |url| has the scheme, authority and path of the product's own
+  // tab page (kServiceOrvellaTab); false while no address names it.
+  bool IsOrvellaTabUrl(const std::u16string& url) const;
 
   // The configuration in force, and whether it is the built-in default.
   const ClientConfig& current_config() const { return *current; }

@@ -5,6 +5,8 @@
 // and starts no timer. The upload and its 60-second repeating timer come
 // with the service protocol.
 
+#include <cstdint>
+
 #include "src/core/service/base_updater.h"
 
 namespace lumetra {
@@ -16,9 +18,13 @@ class SharedStatsLogUpdater : public BaseUpdater {
 
   void Run() override;
   void StopTimer() override;
+  // Starts an upload unless one runs; the first form counts the requests.
+  void UploadNow() { ++uploadRequests_; }
+  int32_t upload_requests() const { return uploadRequests_; }
 
  private:
   SharedStatsLogUpdater();
+  int32_t uploadRequests_ = 0;
 };
 
 }  // namespace lumetra

@@ -23,6 +23,21 @@ void StatsLog::LogStartFeed(const std::u16string& feed_url, int32_t origin) {
   events_.push_back({kStartFeed, origin, nullptr, feed_url});
 }
 
+void StatsLog::LogViewModeChange(int32_t from, int32_t to) {
+  DCHECK_ON_APPLICATION_THREAD();
+  events_.push_back({kViewModeChange, from, nullptr, {}, to});
+}
+
+void StatsLog::HideAllItems() {
+  DCHECK_ON_APPLICATION_THREAD();
+  events_.push_back({kHideAllItems, 0, nullptr, {}});
+}
+
+void StatsLog::LogClose() {
+  DCHECK_ON_APPLICATION_THREAD();
+  events_.push_back({kClose, 0, nullptr, {}});
+}
+
 SharedStatsLog& SharedStatsLog::Instance() {
   static SharedStatsLog* log = new SharedStatsLog;
   return *log;
@@ -40,6 +55,13 @@ int32_t SharedStatsLog::GetFeatureUseCount(int32_t feature) const {
 void SharedStatsLog::LogLaunch(const std::u16string& page_url, int32_t mode) {
   DCHECK_ON_APPLICATION_THREAD();
   launches_.push_back({page_url, mode});
+}
+
+void SharedStatsLog::SetPerformanceInfo(const ClientInfo_PerformanceInfo& frames,
+                                        const ClientInfo_PerformanceInfo& flash_frames) {
+  DCHECK_ON_APPLICATION_THREAD();
+  performance_ = frames;
+  flashPerformance_ = flash_frames;
 }
 
 void SharedStatsLog::MakeScriptFunctions(const std::u16string& page_url, ObjectWrapperPtr& out) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/proto/PyrraxInterface.pb.h"
 #include "src/core/app/object_wrapper.h"
 
 namespace lumetra {
@@ -34,13 +35,26 @@ enum StatsButton : int32_t {
 };
 
 enum StatsItemEvent : int32_t {
+  kItemDrag = 2,
+  kItemShowSelectedWall = 5,
+  kItemDeselectWall = 6,
+  kItemShowSelectedFullScreen = 7,
+  kItemDeselectFullScreen = 8,
   kItemStar = 15,
   kItemUnstar = 16,
 };
 
 enum StatsFeature : int32_t {
   kFeatureLaunch = 0,
+  kFeatureDetailView = 7,
+  kFeatureFeedOrLayoutUrl = 9,
   kFeatureStar = 10,
+};
+
+// The two views of a wall window, as view-mode changes file them.
+enum StatsViewMode : int32_t {
+  kViewWall = 0,
+  kViewFullScreen = 1,
 };
 
 // How the wall was launched for a page.
@@ -52,17 +66,23 @@ enum LaunchMode : int32_t {
 
 class StatsLog {
  public:
-  enum EventKind { kButtonClick, kItemEvent, kStartFeed };
+  enum EventKind { kButtonClick, kItemEvent, kStartFeed, kViewModeChange, kHideAllItems, kClose };
   struct Event {
     EventKind kind;
-    int32_t id;  // button, item event type or feed origin
+    int32_t id;  // button, item event type, feed origin or the view left
     std::shared_ptr<ContentItem> item;
     std::u16string feed_url;
+    int32_t to = 0;  // the view entered
   };
 
   void LogButtonClick(int32_t button);
   void LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type);
   void LogStartFeed(const std::u16string& feed_url, int32_t origin);
+  void LogViewModeChange(int32_t from, int32_t to);
+  // Every shown item is logged as hidden and the set of shown items empties.
+  void HideAllItems();
+  // The wall window closed.
+  void LogClose();
 
   const std::vector<Event>& events() const { return events_; }
 
@@ -88,6 +108,18 @@ class SharedStatsLog {
   const std::vector<Launch>& launches() const { return launches_; }
   // The browser process is ending; the log is kept for the next upload.
   void LogBrowserProcessEnd() { ++processEnds_; }
+  // A wall window closed; nothing while usage logging is off, which comes
+  // with the log updater.
+  void LogClose() { ++closes_; }
+  int32_t closes() const { return closes_; }
+  // The frame times of the window that closed, without and with a Flash
+  // item selected, and its frame rate when it had one.
+  void SetPerformanceInfo(const ClientInfo_PerformanceInfo& frames,
+                          const ClientInfo_PerformanceInfo& flash_frames);
+  const ClientInfo_PerformanceInfo& performance_info() const { return performance_; }
+  const ClientInfo_PerformanceInfo& flash_performance_info() const { return flashPerformance_; }
+  void set_frame_rate(float fps) { frameRate_ = fps; }
+  float frame_rate() const { return frameRate_; }
   int32_t process_ends() const { return processEnds_; }
   // Writing the log to its file comes with the log updater; until then the
   // request is only counted.
@@ -115,6 +147,10 @@ class SharedStatsLog {
   std::vector<Launch> launches_;
   int32_t processEnds_ = 0;
   int32_t saves_ = 0;
+  int32_t closes_ = 0;
+  ClientInfo_PerformanceInfo performance_;
+  ClientInfo_PerformanceInfo flashPerformance_;
+  float frameRate_ = 0;
   int64_t startTime_ = 0;
 };
 

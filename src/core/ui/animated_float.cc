@@ -21,6 +21,11 @@ float EaseProgress(double start_time, float& duration) {
   if (duration == 0)
     return 1;
   const double elapsed = GetFrameClock() - start_time;
+  // The frame clock is wall time and may step back: an animation started
+  // "later" has not begun yet, rather than reading the polynomial far
+  // outside its range.
+  if (elapsed <= 0)
+    return 0;
   if (elapsed >= duration) {
     duration = 0;
     return 1;

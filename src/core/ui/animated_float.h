@@ -3,7 +3,8 @@
 namespace lumetra {
 
 // The one easing curve of the interface: 0 at the start, 1 from the end on,
-// slow at both ends (a polynomial stand-in for 0.5 - 0.5 cos x on 0..pi).
+// slow at both ends (a polynomial stand-in for 0.5 - 0.5 cos x on 0..pi);
+// 0 before the start, should the clock step back.
 // Reads the frame clock; sets |duration| to 0 once the end is reached.
 float EaseProgress(double start_time, float& duration);
 

@@ -2,11 +2,13 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/browser_visit.h"
 #include "tests/support/run_program.h"
+#include "tests/support/test_data.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
 
@@ -34,7 +36,11 @@ TEST(OrvellaBrowserProgram, RefusesBadArguments) {
   const Case cases[] = {{{"--exit-after"}}, {{"--exit-after", "soon"}}, {{"--no-such-flag"}},
                         {{"http://127.0.0.1/a", "http://127.0.0.1/b"}},
                         {{"--list-items"}},
-                        {{"http://127.0.0.1/a", "--list-items", "http://127.0.0.1/b"}}};
+                        {{"http://127.0.0.1/a", "--list-items", "http://127.0.0.1/b"}},
+                        // A provider names a search; a mapping has four fields.
+                        {{"--list-items", "http://127.0.0.1/b", "--provider", "Hulu"}},
+                        {{"--connect-to", "example.com:80:127.0.0.1"}},
+                        {{"--connect-to", "example.com:http:127.0.0.1:80"}}};
   for (const Case& c : cases) {
     std::vector<std::string> argv = {ovtest::BuiltProgram("orvella-browser")};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -69,6 +75,80 @@ TEST(OrvellaBrowserProgram, ListsTheItemsOfThePagesFeed) {
         {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url(path)});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, want);
+  }
+}
+
+// A page that links a quick document lists the images the document maps.
+TEST(OrvellaBrowserProgram, ListsTheImagesOfAQuickFeedPage) {
+  ovtest::TempHome home;
+  ovtest::TestHttpServer server;
+  server.Route("/gallery.html", ovtest::TestHttpServer::Response::Text(
+                                    ovtest::ReadTestData("feeds/quick_page.html"), "text/html"));
+  server.Route("/quick.xml", ovtest::TestHttpServer::Response::Text(
+                                 ovtest::ReadTestData("feeds/quick.xml"), "text/xml"));
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url("/gallery.html")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "0\t\t" + server.Url("/g/full/a.jpg") + "\t" + server.Url("/g/thumbs/a.jpg") +
+                       "\t" + server.Url("/photos/a.html") + "\n" + "1\t\t" +
+                       server.Url("/g/full/b c.jpg") + "\t" + server.Url("/g/thumbs/b c.jpg") +
+                       "\t\n");
+}
+
+// A search runs through a provider of the built-in configuration; the
+// provider's own host is the loopback server, reached through --connect-to.
+TEST(OrvellaBrowserProgram, ListsTheResultsOfASearch) {
+  ovtest::TempHome home;
+  ovtest::TestHttpServer server;
+  server.Route("/hulu/hulu_search.php",
+               ovtest::TestHttpServer::Response::Text(ovtest::MediaRssFeed(server, {"one", "two"}),
+                                                      "application/rss+xml"));
+  const std::string connect_to = "search.orvella.com:80:127.0.0.1:" + std::to_string(server.port());
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", "search:red car&more", "--provider",
+       "HULU", "--connect-to", connect_to});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string want;
+  int index = 0;
+  for (const std::string n : {"one", "two"}) {
+    want += std::to_string(index++) + "\tPicture " + n + "\t" + server.Url("/media/" + n + ".jpg") +
+            "\t" + server.Url("/thumbs/" + n + ".jpg") + "\t" + server.Url("/photo/" + n) + "\n";
+  }
+  EXPECT_EQ(r.out, want);
+  const auto requests = server.RequestsFor("/hulu/hulu_search.php");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].query, "q=red%20car%26more");
+  EXPECT_EQ(requests[0].Header("Host"), "search.orvella.com");
+}
+
+TEST(OrvellaBrowserProgram, SearchFailuresSayWhatHappened) {
+  ovtest::TempHome home;
+  ovtest::TestHttpServer server;
+  server.Route("/hulu/hulu_search.php", ovtest::TestHttpServer::Response::Status(404));
+  const std::string connect_to = "search.orvella.com:80:127.0.0.1:" + std::to_string(server.port());
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string says;
+  } const cases[] = {
+      {{"--provider", "Nobody"}, 64, "there is no search provider Nobody; offered: Google, Shopping"},
+      {{"--provider", "shopping"}, 4, "shows its results in the side menu's category Shopping"},
+      // The default provider of the built-in configuration searches through
+      // page script.
+      {{}, 3, "made no feed: its results come from the script of http://images"},
+      {{"--provider", "Hulu", "--connect-to", connect_to}, 3,
+       "could not load http://search.orvella.com/hulu/hulu_search.php?q=red%20car"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {ovtest::BuiltProgram("orvella-browser"), "--list-items",
+                                     "search:red car"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.says);
+    ovtest::ProgramResult r = ovtest::RunProgram(argv);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
 }
 
@@ -215,6 +295,39 @@ TEST(OrvellaBrowserProgram, ListsALocalFeedFile) {
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
+}
+
+// A folder named on the command line shows its pictures, in the order the
+// file system lists them; what is no picture is passed over.
+TEST(OrvellaBrowserProgram, ListsThePicturesOfAFolderThePersonNames) {
+  ovtest::TempHome home;
+  ovtest::TempDir dir;
+  const std::filesystem::path folder = dir.path() / "my pictures";
+  std::filesystem::create_directories(folder / "inner");
+  for (const char* name : {"b.png", "a.jpg", "c.GIF"})
+    std::ofstream(folder / name) << "picture";
+  std::ofstream(folder / "notes.txt") << "words";
+  std::ofstream(folder / "inner" / "d.jpg") << "picture";
+  std::filesystem::create_directory_symlink(".", folder / "loop.jpg");
+  std::string want;
+  int index = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "b.png" && name != "a.jpg" && name != "c.GIF")
+      continue;
+    const std::string url = "file://" + dir.path().string() + "/my%20pictures/" + name;
+    want += std::to_string(index++) + "\t" + name + "\t" + url + "\tthumbnail:" + url + "\t" +
+            url + "\n";
+  }
+  ASSERT_EQ(index, 3);
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", folder.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, want);
+  // Opened in a tab, the folder is a page as any other.
+  ovtest::ProgramResult opened = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), folder.string(), "--exit-after", "0"});
+  EXPECT_EQ(opened.exit_code, 0) << opened.err;
 }
 
 TEST(OrvellaBrowserProgram, HelpListsEveryExitCode) {

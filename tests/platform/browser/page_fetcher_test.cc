@@ -1,6 +1,7 @@
 #include "platform/browser/page_fetcher.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -147,6 +148,18 @@ TEST(PageFetcher, ReadsOnlyRegularLocalFilesAndSaysWhatTheRestIs) {
   ovtest::SpecialFiles special(dir.path());
   for (const auto& entry : special.entries()) {
     SCOPED_TRACE(entry.path);
+    // A folder is shown as a page naming it, as a browser shows one; its
+    // names are not read into it.
+    if (std::string(entry.what) == "a folder") {
+      std::ofstream(std::filesystem::path(entry.path) / "<b>.jpg") << "x";
+      FetchResult folder = PageFetcher::Fetch("file://" + entry.path);
+      EXPECT_TRUE(folder.ok) << folder.error;
+      EXPECT_EQ(folder.content_type, "text/html; charset=utf-8");
+      EXPECT_NE(folder.body.find("<title>Index of " + entry.path + "</title>"), std::string::npos)
+          << folder.body;
+      EXPECT_EQ(folder.body.find("b>.jpg"), std::string::npos) << folder.body;
+      continue;
+    }
     FetchResult fetched =
         special.Guarded("fetching", [&] { return PageFetcher::Fetch("file://" + entry.path); });
     EXPECT_FALSE(fetched.ok);

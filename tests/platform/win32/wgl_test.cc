@@ -123,4 +123,74 @@ TEST_F(WglOnX11, AShownWindowIsMadeAgainWithTheFormatsVisual) {
   EXPECT_EQ(ovp::X11ErrorCount(), 0);
 }
 
+TEST_F(WglOnX11, ChoosePixelFormatARBFindsMultisampledFormatsByMinimumCount) {
+  ovtest::TestWindow window(nullptr, nullptr, WS_POPUP);
+  HDC dc = GetDC(window.hwnd());
+  auto choose = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(
+      wglGetProcAddress("wglChoosePixelFormatARB"));
+  ASSERT_TRUE(choose) << "Xvfb's GLX offers GLX_ARB_multisample";
+  auto ask = [&](int samples, UINT* count) {
+    const int attributes[] = {WGL_SAMPLES_ARB,        samples, WGL_SUPPORT_OPENGL_ARB, 1,
+                              WGL_DRAW_TO_WINDOW_ARB, 1,       WGL_COLOR_BITS_ARB,     24,
+                              WGL_ALPHA_BITS_ARB,     8,       WGL_DOUBLE_BUFFER_ARB,  1,
+                              WGL_SAMPLE_BUFFERS_ARB, 1,       0,                      0};
+    int formats[4] = {};
+    *count = 99;
+    const BOOL ok = choose(dc, attributes, nullptr, 4, formats, count);
+    return ok ? formats[0] : -1;
+  };
+  UINT count = 0;
+  const int two = ask(2, &count);
+  ASSERT_GT(two, 0);
+  EXPECT_GE(count, 1u);
+  EXPECT_LE(count, 4u) << "no more than asked for";
+  EXPECT_EQ(ask(4, &count), two) << "a count is a minimum: 2 finds the 4-sample formats first";
+  EXPECT_EQ(ask(8, &count), 0);
+  EXPECT_EQ(count, 0u) << "Xvfb has no 8-sample format";
+
+  // The format found draws, multisampled.
+  PIXELFORMATDESCRIPTOR pfd = DoubleBufferedRgb();
+  ASSERT_TRUE(SetPixelFormat(dc, two, &pfd));
+  HGLRC context = wglCreateContext(dc);
+  ASSERT_TRUE(context);
+  ASSERT_TRUE(wglMakeCurrent(dc, context));
+  GLint samples = 0;
+  glGetIntegerv(0x80A9 /* GL_SAMPLES */, &samples);
+  EXPECT_GE(samples, 4);
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(context);
+
+  const int unknown[] = {0x2003 /* WGL_ACCELERATION_ARB */, 0x2027, 0, 0};
+  int format = 0;
+  EXPECT_FALSE(choose(dc, unknown, nullptr, 1, &format, &count));
+  const float floats[] = {1, 2, 0, 0};
+  EXPECT_FALSE(choose(dc, nullptr, floats, 1, &format, &count)) << "no float attribute is known";
+  EXPECT_FALSE(choose(nullptr, nullptr, nullptr, 1, &format, &count));
+  ReleaseDC(window.hwnd(), dc);
+  EXPECT_EQ(ovp::X11ErrorCount(), 0);
+}
+
+TEST_F(WglOnX11, TheSwapIntervalIsOfferedOnlyWithASwapControlExtension) {
+  ovtest::TestWindow window(nullptr, nullptr, WS_POPUP);
+  HDC dc = GetDC(window.hwnd());
+  const PIXELFORMATDESCRIPTOR pfd = DoubleBufferedRgb();
+  ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
+  HGLRC context = wglCreateContext(dc);
+  ASSERT_TRUE(context);
+  using Extensions = const char* (*)(HDC);
+  const std::string extensions =
+      reinterpret_cast<Extensions>(wglGetProcAddress("wglGetExtensionsStringARB"))(dc);
+  const bool swap_control = extensions.find("_swap_control") != std::string::npos;
+  auto set_interval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(wglGetProcAddress("wglSwapIntervalEXT"));
+  EXPECT_EQ(set_interval != nullptr, swap_control) << extensions;
+  if (set_interval) {
+    EXPECT_FALSE(set_interval(1)) << "no current context";
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    EXPECT_TRUE(set_interval(1));
+    wglMakeCurrent(nullptr, nullptr);
+  }
+  wglDeleteContext(context);
+  ReleaseDC(window.hwnd(), dc);
+}
+
 }  // namespace

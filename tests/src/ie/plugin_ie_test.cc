@@ -30,6 +30,7 @@
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/cookie_jar.h"
 #include "src/core/service/stats_log.h"
+#include "src/core/ui/ui_controller.h"
 #include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/launch_button_handler.h"
@@ -39,6 +40,9 @@
 #include "tests/support/app_thread.h"
 #include "tests/support/browser_visit.h"
 #include "tests/support/fresh_profile.h"
+#include "tests/support/image_files.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/recording_window.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -237,6 +241,44 @@ TEST_F(PluginIETest, TheButtonStandsOverThePictureWhereTheScreenShowsIt) {
     EXPECT_EQ(button->right - button->left, 32);
     EXPECT_EQ(button->bottom - button->top, 24);
   });
+}
+
+TEST_F(PluginIETest, NoButtonIsOfferedOverThePageWhileTheWallIsShown) {
+  const std::string page_url = server_.Url("/photos.html");
+  const int tab = browser_->OpenTab(page_url);
+  ASSERT_TRUE(WaitUntilLaunchable(page_url));
+  auto* button = static_cast<LaunchButtonWin*>(LaunchButton::Instance());
+  std::unique_ptr<ovtest::RecordingWindow> wall_window;
+  ovtest::RunOnAppThread([&] {
+    UIController::SetWindowMakerForTesting(
+        [&](const LmRect& bounds, WindowController* controller, std::shared_ptr<Screen>, int mode,
+            HWND) -> Window* {
+          wall_window = std::make_unique<ovtest::RecordingWindow>(controller);
+          wall_window->bounds = bounds;
+          wall_window->placement_mode = mode;
+          return wall_window.get();
+        });
+    UIController* ui = PluginIE::Instance()->GetUIController();
+    ASSERT_TRUE(ui);
+    ASSERT_TRUE(ui->SetupUI(nullptr, LmRect()));
+    EXPECT_TRUE(PluginIE::Instance()->IsWallShown());
+  });
+  ASSERT_TRUE(browser_->Hover(tab, "one"));
+  Settle();
+  ovtest::RunOnAppThread([&] {
+    EXPECT_FALSE(button->shown);
+    PluginIE::Instance()->GetUIController()->close();
+    EXPECT_FALSE(PluginIE::Instance()->IsWallShown());
+    UIController::SetWindowMakerForTesting(nullptr);
+  });
+  ASSERT_TRUE(browser_->Hover(tab, "text"));
+  ASSERT_TRUE(browser_->Hover(tab, "one"));
+  Settle();
+  ovtest::RunOnAppThread([&] {
+    EXPECT_TRUE(button->shown) << "offered again once the wall closed";
+    PluginIE::Instance()->SetHoverElement(PluginIE::Instance()->hover_page(), nullptr);
+  });
+  ovtest::RunOnAppThreadAndFlush([&] { wall_window.reset(); });
 }
 
 TEST_F(PluginIETest, TheHoverStaysWhileThePointerIsOnTheButton) {
@@ -655,6 +697,36 @@ TEST_F(PluginIETest, OnlyThePersonsOwnFileAndTheInstallationsPagesReadLocalFiles
   }
   EXPECT_FALSE(GrantCommandLineUrl(u"file:///no/such/file.xml"));
   EXPECT_FALSE(GrantCommandLineUrl(Utf8ToWideString(server_.Url("/photos.html"))));
+}
+
+TEST_F(PluginIETest, AFolderShowsItsPicturesOnlyWhenThePersonNamedIt) {
+  ovtest::TempDir dir;
+  const std::filesystem::path folder = dir.path() / "Pictures";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(ovtest::WriteBytes((folder / "a.png").string(),
+                                 ovtest::SolidPng(4, 4, ovtest::Rgba{})));
+  const std::string url = "file://" + folder.string();
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "not named");
+    if (named) {
+      ASSERT_TRUE(GrantCommandLineUrl(Utf8ToWideString(url)));
+    }
+    browser_->OpenTab(url);
+    Settle();
+    ovtest::RunOnAppThread([&] {
+      WebPage* page = NewestPageOf(url);
+      ASSERT_TRUE(page);
+      if (!named) {
+        EXPECT_TRUE(page->feeds.empty());
+        return;
+      }
+      ASSERT_EQ(page->feeds.size(), 1u);
+      const ContentFeedPtr& feed = page->feeds[0];
+      EXPECT_EQ(feed->type, ContentSources::kLocalFile);
+      EXPECT_EQ(feed->GetUrl(), page->url);
+      EXPECT_EQ(feed->GetLocalReadScope(), LocalReadScope::ForFolder(page->url));
+    });
+  }
 }
 
 TEST_F(PluginIETest, ResourcesAreFoundInTheInstallationsDataFolder) {

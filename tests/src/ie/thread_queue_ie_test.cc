@@ -11,6 +11,7 @@
 
 #include "platform/com/apartment.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/time_source.h"
 #include "platform/win32/user.h"
 #include "src/core/app/application_thread.h"
 #include "src/core/feeds/web_page.h"
@@ -195,14 +196,21 @@ TEST(ThreadQueueIE, DrainStopsAfterItsBudgetUntilTheNextMessage) {
 
 // Each look the queue's thread takes at the wall clock finds a second gone,
 // as when the thread is held up between reading its budget and using it.
-class LeapingClock : public ovtest::ManualClock {
+class LeapingClock : public ovp::TimeSource {
  public:
+  LeapingClock() : previous_(ovp::SetTimeSourceForTesting(this)) {}
+  ~LeapingClock() override { ovp::SetTimeSourceForTesting(previous_); }
+  int64_t MonotonicMicros() override { return seconds_.load() * 1000000; }
   double WallSeconds() override {
     if (leaper.load() == GetCurrentThreadId())
-      AdvanceSeconds(1);
-    return ManualClock::WallSeconds();
+      return static_cast<double>(++seconds_);
+    return static_cast<double>(seconds_.load());
   }
   std::atomic<DWORD> leaper{0};
+
+ private:
+  std::atomic<int64_t> seconds_{1000000000};
+  ovp::TimeSource* previous_;
 };
 
 TEST(ThreadQueueIE, EveryDrainRunsATaskThoughItsBudgetIsSpentAtOnce) {

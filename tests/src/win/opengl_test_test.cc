@@ -27,9 +27,10 @@ class OpenGLTest : public ::testing::Test {
 
 TEST_F(OpenGLTest, WithoutADisplayThereIsNoOpenGL) {
   const int gdi = ovp::LiveGdiObjects();
-  bool has_opengl_12 = true;
-  EXPECT_EQ(RunOpenGLTest(&has_opengl_12), "");
+  bool has_opengl_12 = true, made_context = true;
+  EXPECT_EQ(RunOpenGLTest(&has_opengl_12, &made_context), "");
   EXPECT_FALSE(has_opengl_12) << "the window was made, so the answer is written";
+  EXPECT_FALSE(made_context);
   EXPECT_EQ(ovp::LiveGdiObjects(), gdi) << "its context was released";
   EXPECT_EQ(ovp::LiveGlContexts(), 0);
   EXPECT_FALSE(IsOpenGLAvailable());
@@ -41,9 +42,10 @@ TEST_F(OpenGLTest, OnAServerItFindsTheVersionAndTheWindowSystemsExtensions) {
   ovtest::XServer server;
   ASSERT_TRUE(server.ok());
   ASSERT_TRUE(ovp::InstallX11Backend(server.display()));
-  bool has_opengl_12 = false;
-  const std::string extensions = RunOpenGLTest(&has_opengl_12);
+  bool has_opengl_12 = false, made_context = false;
+  const std::string extensions = RunOpenGLTest(&has_opengl_12, &made_context);
   EXPECT_TRUE(has_opengl_12);
+  EXPECT_TRUE(made_context);
   EXPECT_NE(extensions.find("GLX_"), std::string::npos);
   EXPECT_TRUE(IsOpenGLAvailable());
   EXPECT_FALSE(RunOpenGLTest().empty()) << "the answer is optional";

@@ -14,11 +14,14 @@
 #include "src/core/render/render_startup.h"
 #include "src/core/render/render_types.h"
 #include "src/win/direct3d_probe.h"
+#include "platform/win32/x11_backend.h"
 #include "src/win/window_win.h"
+#include "src/win/window_win_gl.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/native_test_window.h"
 #include "tests/support/test_window.h"
 #include "tests/support/test_window_controller.h"
+#include "tests/support/x_server.h"
 
 namespace lumetra {
 namespace {
@@ -109,8 +112,59 @@ TEST_F(WindowFactory, AKindWithoutItsBackEndFallsBackToOneThatExists) {
 
 TEST_F(WindowFactory, WithNoBackEndThereIsNoWindow) {
   Prefer(u"auto");
-  EXPECT_EQ(Create(), nullptr);
+  EXPECT_EQ(Create(), nullptr) << "without a display not even OpenGL can draw";
 }
+
+TEST_F(WindowFactory, TheAutomaticChoicePicksOpenGLWhereAContextCanBeMade) {
+  ovtest::XServer server(320, 240);
+  ASSERT_TRUE(server.ok());
+  ASSERT_TRUE(ovp::InstallX11Backend(server.display()));
+  for (const char16_t* preference : {u"auto", u"OpenGL"}) {
+    Prefer(preference);
+    std::unique_ptr<Window> window = Create();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->GetRendererKind(), kRendererOpenGl);
+    EXPECT_NE(dynamic_cast<WindowWinGL*>(window.get()), nullptr);
+    EXPECT_EQ(GetRendererSelection().current_kind, kRendererOpenGl);
+    EXPECT_EQ(GetRendererSelection().autoselected, preference == std::u16string(u"auto"));
+  }
+  ovtest::PinGlDrivers();
+  ovp::UninstallX11Backend();
+}
+
+// No display at all, or one without GLX: no context can be made, so the
+// choice falls back to the software back end instead of opening a window
+// that cannot draw.
+class WindowFactoryWithoutOpenGL : public WindowFactory, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowFactoryWithoutOpenGL, TheChoiceFallsBackCleanly) {
+  std::unique_ptr<ovtest::XServer> server;
+  if (GetParam()) {
+    server = std::make_unique<ovtest::XServer>(320, 240, std::vector<std::string>{"-extension", "GLX"});
+    ASSERT_TRUE(server->ok());
+    ASSERT_TRUE(ovp::InstallX11Backend(server->display()));
+  }
+  WithBackEnds({kRendererPixomatic});
+  Prefer(u"auto");
+  std::unique_ptr<Window> automatic = Create();
+  ASSERT_TRUE(automatic);
+  EXPECT_EQ(automatic->GetRendererKind(), kRendererPixomatic);
+  EXPECT_EQ(GetRendererSelection().current_kind, kRendererPixomatic) << "the test found no OpenGL";
+
+  Prefer(u"OpenGL");
+  std::unique_ptr<Window> asked = Create();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->GetRendererKind(), kRendererPixomatic);
+  EXPECT_EQ(GetRendererSelection().current_kind, kRendererOpenGl) << "the choice itself stands";
+  automatic.reset();
+  asked.reset();
+  if (server) {
+    ovtest::PinGlDrivers();
+    ovp::UninstallX11Backend();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoDisplayOrNoGlx, WindowFactoryWithoutOpenGL, ::testing::Values(false, true));
 
 }  // namespace
 }  // namespace lumetra

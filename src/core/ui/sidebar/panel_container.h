@@ -1,8 +1,9 @@
 #pragma once
 
-// The panels of the heads-up layer: login, registration and send panels.
-// This first form keeps which panels are open and where; the forms
-// themselves come with the panels.
+// The panels of the heads-up layer: login, registration, notification and
+// send panels. This first form keeps which panels are open and where, and
+// holds the notification panel as its child; the forms themselves come
+// with the panels.
 //
 // Threading: the application thread only.
 
@@ -10,12 +11,16 @@
 #include <vector>
 
 #include "src/core/render/matrix4.h"
+#include "src/core/ui/layer_2d.h"
+#include "src/core/ui/sidebar/panel_layer.h"
 #include "src/core/ui/sidebar/send_panel.h"
 
 namespace lumetra {
 
-class PanelContainer {
+class PanelContainer : public Layer2D {
  public:
+  PanelContainer() { AddChild(&notificationPanel); }
+
   static constexpr size_t kMaxSendPanels = 10;
   // Each open send panel moves a new one down by this much.
   static constexpr float kSendPanelStep = 5;
@@ -36,6 +41,7 @@ class PanelContainer {
   size_t send_panel_count() const { return sendPanels.size(); }
   SendPanel* send_panel(size_t index) const { return sendPanels[index].get(); }
 
+  NotificationPanel notificationPanel;
   bool loginPanelOpen = false;
   bool registrationPanelOpen = false;
   PlanePoint loginPanelPoint;

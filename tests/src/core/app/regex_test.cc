@@ -152,5 +152,29 @@ TEST(StringUtils, PatternsThatDoNotCompileAreLoggedOncePerText) {
   EXPECT_NE(log.find("(never closed"), std::string::npos) << log;
 }
 
+TEST(StringUtils, EscapedTextMatchesOnlyItself) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* other;  // a subject the raw text would match as a pattern
+  } cases[] = {
+      {u"img.example", u"imgXexample"},
+      {u"a+b", u"aab"},
+      {u"(x|y)", u"x"},
+      {u"[[:alpha:]]", u"q"},
+      {u"\\d", u"5"},
+      {u"$1 ^ {2} * ?", u" ^ {2} * ?"},
+      {u"caf\u00e9 s", u"caf\u00e9 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8String(c.text));
+    RegexPtr literal = CompileRegex(RegexEscape(c.text));
+    EXPECT_TRUE(RegexMatches(literal, c.text));
+    if (std::u16string(c.other) != c.text) {
+      EXPECT_FALSE(RegexMatches(literal, c.other));
+    }
+  }
+  EXPECT_EQ(RegexEscape(u"ab09"), u"ab09");
+}
+
 }  // namespace
 }  // namespace lumetra

@@ -26,9 +26,9 @@
 #include "src/core/app/startup_trace.h"
 #include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
-#include "src/core/layout/default_font_family.h"
 #include "src/core/render/noise_bytes.h"
 #include "src/core/render/render_startup.h"
+#include "src/core/render/system_fonts.h"
 #include "src/core/service/pyrrax_welcome_updater.h"
 #include "src/core/service/system_info.h"
 #include "src/ie/thread_queue_ie.h"
@@ -204,8 +204,9 @@ void ExpectServicesUp(Checks& checks) {
   checks.ExpectEq(LocalizationManager::Instance()->Lookup("core.close-this"), std::string("Close"),
                   "the strings are loaded");
   checks.Expect(SystemInfo::Instance().arch.cores >= 1, "the system facts are read");
-  checks.ExpectEq(orvella_layout::DefaultFontFamily == "Lucida Sans Unicode", true,
-                  "layout font family");
+  checks.ExpectEq(GetLayoutDefaultFontFamily(), GetDefaultFontFamily(), "layout font family");
+  checks.Expect(IsFontFamilyInstalled(GetLayoutDefaultFontFamily()),
+                "the layout font family is installed");
   checks.Expect(FontLibraryHandle() != nullptr, "FreeType is up");
   checks.Expect(!GetFallbackFontFamilies().empty(), "the fallback fonts are registered");
 }

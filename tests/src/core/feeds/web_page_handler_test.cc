@@ -190,8 +190,9 @@ TEST(WebPageHandler, KeywordSitesBecomeLaunchable) {
         {u"https://photos.friendster.com/a", true},
         {u"http://hi5.com/", true},
         {u"http://www.kodakgallery.co.uk/album", true},
-        {u"http://www.ask.com/pictures?q=x", false},  // not a keyword page-loaded handler
-        {u"http://bebo.attacker.example/", false},    // the label is "attacker"
+        {u"http://www.ask.com/pictures?q=x", true},  // the search's own page forms only
+        {u"http://www.ask.com/web?q=x", false},
+        {u"http://bebo.attacker.example/", false},  // the label is "attacker"
         {u"http://www.notbebo.com/", false},
         {u"http://localhost/", false},
         {u"not a url", false},

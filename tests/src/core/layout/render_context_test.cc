@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/core/layout/atlas_font_stand_in.h"
+#include "src/core/render/atlas_font.h"
 #include "src/core/layout/font_measurement_render_context.h"
 #include "src/core/layout/node.h"
 #include "src/core/layout/text_style.h"
@@ -41,33 +41,45 @@ TEST(DefaultMeasurementRenderContext, MediaOfUnknownSizeIsFourByThree) {
 
 TEST(DefaultMeasurementRenderContext, MeasuresWithTheRegistrysFont) {
   DefaultMeasurementRenderContext context;
+  auto width = [&](const std::string& text, const TextStyle& style) {
+    return context.MeasureText(text, 0, text.size(), style).size.width;
+  };
+  lumetra::AtlasFont* font = lumetra::AtlasFont::Get(Sized(10));
+  ASSERT_NE(font, nullptr);
+  const float line_height = font->line_height();
+  const float descent = font->descent();
+  lumetra::AtlasFont::Release(font);
+  ASSERT_GT(line_height, 0);
+  ASSERT_GT(descent, 0);
+
   struct Case {
     const char* name;
     std::string text;
     size_t start, end;
     TextStyle style;
-    float width, height, descent;
+    float width;
   } cases[] = {
-      {"plain", "abc", 0, 3, Sized(10), 15, 12, 3},
-      {"range", "abcdef", 2, 4, Sized(10), 10, 12, 3},
-      {"empty range", "abc", 1, 1, Sized(10), 0, 12, 3},
-      {"bold", "abc", 0, 3, Sized(10, true), 18, 12, 3},
-      {"size", "ab", 0, 2, Sized(20), 20, 24, 6},
-      // Control characters and U+200B take no room; U+00A0 is a space.
-      {"control", "a\tb\xE2\x80\x8B", 0, 6, Sized(10), 10, 12, 3},
-      {"no-break space", "a\xC2\xA0" "b", 0, 4, Sized(10), 15, 12, 3},
+      {"range", "abcdef", 2, 4, Sized(10), width("cd", Sized(10))},
+      {"empty range", "abc", 1, 1, Sized(10), 0},
+      // Control characters count as U+200B; U+00A0 is a space.
+      {"control", "a\tb\n", 0, 4, Sized(10), width("a\xE2\x80\x8B" "b\xE2\x80\x8B", Sized(10))},
+      {"no-break space", "a\xC2\xA0" "b", 0, 4, Sized(10), width("a b", Sized(10))},
       // Measuring stops at an ill-formed sequence.
-      {"ill-formed", "ab\xFF" "cd", 0, 5, Sized(10), 10, 12, 3},
-      {"end past the text", "ab", 0, 99, Sized(10), 10, 12, 3},
+      {"ill-formed", "ab\xFF" "cd", 0, 5, Sized(10), width("ab", Sized(10))},
+      {"end past the text", "ab", 0, 99, Sized(10), width("ab", Sized(10))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TextMeasurement m = context.MeasureText(c.text, c.start, c.end, c.style);
     EXPECT_FLOAT_EQ(m.size.width, c.width);
-    EXPECT_FLOAT_EQ(m.size.height, c.height);
-    EXPECT_FLOAT_EQ(m.line_height, c.height);
-    EXPECT_FLOAT_EQ(m.descent, c.descent);
+    EXPECT_FLOAT_EQ(m.size.height, line_height);
+    EXPECT_FLOAT_EQ(m.line_height, line_height);
+    EXPECT_FLOAT_EQ(m.descent, descent);
   }
+  // Bold is wider; twice the size is about twice as wide and high.
+  EXPECT_GT(width("abc", Sized(10, true)), width("abc", Sized(10)));
+  EXPECT_NEAR(width("abcdef", Sized(20)), 2 * width("abcdef", Sized(10)), 1.0f);
+  EXPECT_NEAR(context.MeasureText("a", 0, 1, Sized(20)).line_height, 2 * line_height, 0.5f);
 }
 
 TEST(DefaultMeasurementRenderContext, WithoutAFontEverythingIsZero) {
@@ -83,10 +95,10 @@ TEST(DefaultMeasurementRenderContext, WithoutAFontEverythingIsZero) {
     EXPECT_EQ(m.descent, 0);
     EXPECT_EQ(m.line_height, 0);
   }
-  EXPECT_FLOAT_EQ(context.MeasureText("abc", 0, 3, known_family).size.width, 15);
+  EXPECT_GT(context.MeasureText("abc", 0, 3, known_family).size.width, 0);
 }
 
-TEST(AtlasFontStandIn, OneFontPerStyleWithAUseCount) {
+TEST(AtlasFont, OneFontPerStyleWithAUseCount) {
   const TextStyle style = Sized(13);
   lumetra::AtlasFont* font = lumetra::AtlasFont::Get(style);
   ASSERT_NE(font, nullptr);
@@ -114,7 +126,7 @@ TEST(AtlasFontStandIn, OneFontPerStyleWithAUseCount) {
 
 // Measuring threads share the registry under its reader-writer lock; a
 // font made by one is found by the others.
-TEST(AtlasFontStandIn, MeasuresFromSeveralThreadsAtOnce) {
+TEST(DefaultMeasurementRenderContext, MeasuresFromSeveralThreadsAtOnce) {
   constexpr int kThreads = 4;
   struct Shared {
     std::mutex mutex;
@@ -123,14 +135,22 @@ TEST(AtlasFontStandIn, MeasuresFromSeveralThreadsAtOnce) {
     std::atomic<int> wrong{0};
   };
   auto shared = std::make_shared<Shared>();
+  // What each size measures on this thread first.
+  std::vector<float> want(17);
+  {
+    DefaultMeasurementRenderContext context;
+    for (int k = 0; k < 17; ++k)
+      want[k] = context.MeasureText("abcd", 0, 4, Sized(5.0f + static_cast<float>(k))).size.width;
+  }
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, shared] {
+    threads.emplace_back([t, shared, want] {
       DefaultMeasurementRenderContext context;
       for (int i = 0; i < 500; ++i) {
-        const float size = 5.0f + static_cast<float>((i + t) % 17);
-        const TextMeasurement m = context.MeasureText("abcd", 0, 4, Sized(size));
-        if (m.size.width != 2 * size)
+        const int k = (i + t) % 17;
+        const TextMeasurement m =
+            context.MeasureText("abcd", 0, 4, Sized(5.0f + static_cast<float>(k)));
+        if (m.size.width != want[k])
           shared->wrong.fetch_add(1);
       }
       std::lock_guard<std::mutex> lock(shared->mutex);
@@ -156,20 +176,23 @@ TEST(AtlasFontStandIn, MeasuresFromSeveralThreadsAtOnce) {
 }
 
 TEST(FontMeasurementRenderContext, MeasuresInItsOwnFontWhateverTheStyle) {
+  DefaultMeasurementRenderContext registry_context;
+  const TextMeasurement want = registry_context.MeasureText("ab", 0, 2, Sized(20));
+
+  // The text field holds its font while it measures.
   lumetra::AtlasFont* font = lumetra::AtlasFont::Get(Sized(20));
   ASSERT_NE(font, nullptr);
   const int uses = font->use_count();
-  lumetra::AtlasFont::Release(font);
-
   lumetra::FontMeasurementRenderContext context(font);
   const TextMeasurement m = context.MeasureText("ab", 0, 2, Sized(10, true));
-  EXPECT_FLOAT_EQ(m.size.width, 20);
-  EXPECT_FLOAT_EQ(m.line_height, 24);
-  EXPECT_FLOAT_EQ(m.descent, 6);
+  EXPECT_FLOAT_EQ(m.size.width, want.size.width);
+  EXPECT_FLOAT_EQ(m.line_height, font->line_height());
+  EXPECT_FLOAT_EQ(m.descent, font->descent());
   // Neither asks the registry for the font nor gives it back.
-  EXPECT_EQ(font->use_count(), uses - 1);
+  EXPECT_EQ(font->use_count(), uses);
   TestContent content;
   EXPECT_EQ(context.GetMediaNaturalSize("x", content), (LayoutSize{0, 0}));
+  lumetra::AtlasFont::Release(font);
 }
 
 }  // namespace

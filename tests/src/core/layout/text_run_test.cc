@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "src/core/layout/atlas_font_stand_in.h"
 #include "src/core/layout/text_container_node.h"
 
 namespace orvella_layout {
@@ -23,36 +22,6 @@ std::string Describe(const std::vector<BreakSegment>& segments) {
     out += (s.whitespace ? "s:" : "w:") + Piece(s) + (s.glued ? "+" : "");
   }
   return out;
-}
-
-TEST(FindLineBreaks, WordsAndCollapsedWhiteSpace) {
-  struct Case {
-    std::string text;
-    std::string want;
-  } cases[] = {
-      {"Hello world", "w:Hello s:  w:world"},
-      // A run of white space is one segment covering its first character.
-      {"  Hello \t big\n", "s:  w:Hello s:  w:big s:\n"},
-      {"caf\xC3\xA9 au lait", "w:caf\xC3\xA9 s:  w:au s:  w:lait"},
-      // No-break space and U+200B do not offer a break; U+3000 does.
-      {"a\xC2\xA0" "b c\xE2\x80\x8B" "d", "w:a\xC2\xA0" "b s:  w:c\xE2\x80\x8B" "d"},
-      {"x\xE3\x80\x80y", "w:x s:\xE3\x80\x80 w:y"},
-      // An ill-formed byte is one character of a word.
-      {"ab\xFF" "c d", "w:ab\xFF" "c s:  w:d"},
-      {"", ""},
-      {" ", "s: "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::vector<BreakSegment> segments;
-    EXPECT_TRUE(lumetra::FindLineBreaks(c.text, segments));
-    EXPECT_EQ(Describe(segments), c.want);
-    for (const BreakSegment& s : segments) {
-      EXPECT_FALSE(s.glued);
-      EXPECT_EQ(s.run, nullptr);
-      EXPECT_EQ(s.text, &c.text);
-    }
-  }
 }
 
 // "Hello " <b>"wo"</b> "rld now" <p>"P"</p> <br/> <a>" go"</a> [button]

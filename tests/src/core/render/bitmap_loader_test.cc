@@ -144,9 +144,10 @@ class BitmapLoaderTest : public testing::Test {
   Bitmap* Hold(const std::u16string& url,
                float max_width,
                float max_height,
-               const std::u16string& referer = u"") {
-    BitmapPtr bitmap =
-        Bitmap::urlWithRefererAndSize(url, max_width, max_height, referer, Bitmap::kMipmapped);
+               const std::u16string& referer = u"",
+               const LocalReadScope& local = LocalReadScope()) {
+    BitmapPtr bitmap = Bitmap::urlWithRefererAndSize(url, max_width, max_height, referer,
+                                                     Bitmap::kMipmapped, local);
     held_.push_back(bitmap);
     waiter.Watch(bitmap.get());
     return bitmap.get();
@@ -155,10 +156,18 @@ class BitmapLoaderTest : public testing::Test {
   Bitmap* Request(const std::u16string& url,
                   float max_width,
                   float max_height,
-                  const std::u16string& referer = u"") {
+                  const std::u16string& referer = u"",
+                  const LocalReadScope& local = LocalReadScope()) {
     Bitmap* raw = nullptr;
-    RunOnAppThread([&] { raw = Hold(url, max_width, max_height, referer); });
+    RunOnAppThread([&] { raw = Hold(url, max_width, max_height, referer, local); });
     return raw;
+  }
+  // A local picture asked for with the scope of the test images' folder.
+  Bitmap* RequestLocal(const std::u16string& url, float max_width, float max_height) {
+    return Request(url, max_width, max_height, u"", ImagesScope());
+  }
+  static LocalReadScope ImagesScope() {
+    return LocalReadScope::ForFolder(PathToFileUrl(U(ImagesFolder())));
   }
   Bitmap* Request(const std::string& path,
                   float max_width,
@@ -465,12 +474,11 @@ TEST_F(BitmapLoaderTest, ParksReleasedBitmapsBySize) {
   EXPECT_FALSE(pixels_parked);
 }
 
-TEST_F(BitmapLoaderTest, DecodesTrustedLocalFilesWithoutHttp) {
-  BitmapLoader::TrustLocalFolder(U(ImagesFolder()));
+TEST_F(BitmapLoaderTest, DecodesTheLocalFilesItsScopeAllowsWithoutHttp) {
   const uint32_t top_left = 0xFFDC1E1Eu, bottom_right = 0xFFF0E628u;
   std::vector<Bitmap*> bitmaps;
   for (int k = 1; k <= 8; ++k)
-    bitmaps.push_back(Request(
+    bitmaps.push_back(RequestLocal(
         ThumbnailUrl(ImagesFolder() + "/orientation_" + std::to_string(k) + ".jpg"), 128, 128));
   ASSERT_TRUE(waiter.WaitFor(8));
   for (int k = 1; k <= 8; ++k) {
@@ -499,34 +507,64 @@ TEST_F(BitmapLoaderTest, DecodesTrustedLocalFilesWithoutHttp) {
     EXPECT_TRUE(near(br, bottom_right)) << std::hex << br;
   }
   // A file URL decodes within its limit; a stereo pair is marked.
-  Bitmap* file = Request(PathToFileUrl(U(ImagesFolder() + "/png_1500x1000.png")), 256, 256);
-  Bitmap* stereo = Request(PathToFileUrl(U(ImagesFolder() + "/stereo.jps")), 256, 256);
+  Bitmap* file = RequestLocal(PathToFileUrl(U(ImagesFolder() + "/png_1500x1000.png")), 256, 256);
+  Bitmap* stereo = RequestLocal(PathToFileUrl(U(ImagesFolder() + "/stereo.jps")), 256, 256);
   ASSERT_TRUE(waiter.WaitFor(10));
   EXPECT_EQ(ShapeOf(file).width, 216);
   EXPECT_EQ(ShapeOf(file).native_width, 1500);
   EXPECT_TRUE(ShapeOf(stereo).stereo);
   EXPECT_TRUE(server.Requests().empty());
 
-  // Outside every trusted folder, nothing is read: the load fails.
+  // Outside the scope nothing is read: the load fails.
   ovtest::TempDir elsewhere;
   const std::string outside = (elsewhere.path() / "elsewhere.png").string();
   ASSERT_TRUE(ovtest::WriteBytes(outside, ovtest::SolidPng(8, 8, Rgba{})));
-  Bitmap* refused = Request(ThumbnailUrl(outside), 256, 256);
-  Bitmap* refused_file = Request(PathToFileUrl(U(outside)), 256, 256);
-  // Nor through ".." out of a trusted folder.
+  Bitmap* refused = RequestLocal(ThumbnailUrl(outside), 256, 256);
+  Bitmap* refused_file = RequestLocal(PathToFileUrl(U(outside)), 256, 256);
+  // Nor through ".." out of the scope's folder.
   std::string up;
   for (const auto& part : std::filesystem::path(ImagesFolder()).relative_path())
     up += part.empty() ? "" : "/..";
   Bitmap* climbing =
-      Request(u"thumbnail:" + PathToFileUrl(U(ImagesFolder() + up + outside)), 256, 256);
+      RequestLocal(u"thumbnail:" + PathToFileUrl(U(ImagesFolder() + up + outside)), 256, 256);
   ASSERT_TRUE(waiter.WaitFor(13));
   EXPECT_EQ(ShapeOf(refused).state, Bitmap::kFailed);
   EXPECT_EQ(ShapeOf(refused_file).state, Bitmap::kFailed);
   EXPECT_EQ(ShapeOf(climbing).state, Bitmap::kFailed);
 }
 
+TEST_F(BitmapLoaderTest, SharesNoLocalPictureAcrossScopes) {
+  // A request from outside (no scope) for a picture an allowed requester
+  // already loaded gets no pixels of it, and is not kept.
+  const std::u16string url = ThumbnailUrl(ImagesFolder() + "/jpeg_gray.jpg");
+  Bitmap* allowed = RequestLocal(url, 256, 256);
+  ASSERT_TRUE(waiter.WaitFor(1));
+  ASSERT_EQ(ShapeOf(allowed).state, Bitmap::kLoaded);
+  Bitmap* outside = Request(url, 256, 256);
+  ASSERT_TRUE(waiter.WaitFor(2));
+  EXPECT_NE(outside, allowed);
+  EXPECT_EQ(ShapeOf(outside).state, Bitmap::kFailed);
+  EXPECT_EQ(server.Requests().size(), 0u);
+  Let(outside);
+  EXPECT_FALSE(Alive(outside));
+
+  // The other way round: a refusal first does not stand for the picture as
+  // failed when the allowed requester comes.
+  const std::u16string other = ThumbnailUrl(ImagesFolder() + "/png_interlaced.png");
+  Bitmap* first = Request(other, 256, 256);
+  ASSERT_TRUE(waiter.WaitFor(3));
+  EXPECT_EQ(ShapeOf(first).state, Bitmap::kFailed);
+  Bitmap* later = RequestLocal(other, 256, 256);
+  ASSERT_TRUE(waiter.WaitFor(4));
+  EXPECT_NE(later, first);
+  EXPECT_EQ(ShapeOf(later).state, Bitmap::kLoaded);
+  // The loaded one is found again by the next allowed requester.
+  EXPECT_EQ(RequestLocal(other, 256, 256), later);
+}
+
+
+
 TEST_F(BitmapLoaderTest, CountsLocalThumbnailsAmongTheSixLoads) {
-  BitmapLoader::TrustLocalFolder(U(ImagesFolder()));
   Gate gate;
   for (int i = 0; i < 6; ++i) {
     server.Route("/busy/" + std::to_string(i), TestHttpServer::Handler([&](const auto&) {
@@ -535,7 +573,7 @@ TEST_F(BitmapLoaderTest, CountsLocalThumbnailsAmongTheSixLoads) {
                  }));
     Request("/busy/" + std::to_string(i), 256, 256);
   }
-  Bitmap* local = Request(ThumbnailUrl(ImagesFolder() + "/png_alpha.png"), 256, 256);
+  Bitmap* local = RequestLocal(ThumbnailUrl(ImagesFolder() + "/png_alpha.png"), 256, 256);
   ASSERT_TRUE(WaitUntil([&] { return server.InFlight() == 6; }, "six requests arrive"));
   EXPECT_EQ(ShapeOf(local).state, Bitmap::kPending);
   EXPECT_EQ(Counts().pending, 1u);

@@ -23,7 +23,7 @@ TEST_F(AnimatedValueTest, EasingCurve) {
     double elapsed;
     float progress;
   } cases[] = {
-      {0, 0}, {0.25, 0.1455f}, {0.5, 0.5f}, {0.75, 0.8564f}, {0.9999999, 0.99999994f}, {1, 1}, {7, 1},
+      {-1e9, 0}, {-0.5, 0}, {0, 0}, {0.25, 0.1455f}, {0.5, 0.5f}, {0.75, 0.8564f}, {0.9999999, 0.99999994f}, {1, 1}, {7, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.elapsed);

@@ -15,6 +15,7 @@
 #include "src/core/ui/sidebar/panel_container.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/wall_layer.h"
+#include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
 
 namespace lumetra {
@@ -24,23 +25,35 @@ namespace {
 // profile, logged out.
 class FavoriteFlow : public ::testing::Test {
  protected:
+  // The controller and everything it reaches live on the application
+  // thread, which its deferred deletions start.
   void SetUp() override {
+    ovtest::RunOnAppThread([this] { Build(); });
+  }
+  void TearDown() override {
+    ovtest::RunOnAppThreadAndFlush([this] {
+      LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
+      CollectionManager::Instance().Clear();
+      delegate.reset();
+      item.reset();
+      feed.reset();
+      owner.reset();
+    });
+  }
+  void Build() {
     profile.OpenSettings();
+    owner.reset(UIController::Create());
     LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
     CollectionManager::Instance().Clear();
-    controller.GetWallLayer()->bounds = LmRect{0, 0, 1000, 800};
-    controller.GetWallLayer()->selectionPosition = PlanePoint{100, 100};
-    delegate = ContentItemUIDelegate::Create(&controller);
+    owner->GetWallLayer()->bounds = LmRect{0, 0, 1000, 800};
+    owner->GetWallLayer()->selectionPosition = PlanePoint{100, 100};
+    delegate = ContentItemUIDelegate::Create(owner.get());
     feed = ContentFeed::CreateEmpty();
     feed->itemDelegate = delegate.get();
     item = std::make_shared<ContentItem>(feed);
     item->guid = u"photo-1";
     item->link = u"http://photos.example/1";
     feed->AddItem(u"http://photos.example/feed", item, true);
-  }
-  void TearDown() override {
-    LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
-    CollectionManager::Instance().Clear();
   }
 
   std::u16string Favorite(ContentItem& of) {
@@ -49,7 +62,7 @@ class FavoriteFlow : public ::testing::Test {
   }
   std::vector<int32_t> Logged(StatsLog::EventKind kind) {
     std::vector<int32_t> ids;
-    for (const auto& event : controller.GetStatsLog()->events()) {
+    for (const auto& event : owner->GetStatsLog()->events()) {
       if (event.kind == kind)
         ids.push_back(event.id);
     }
@@ -63,189 +76,211 @@ class FavoriteFlow : public ::testing::Test {
   void Star(const std::u16string& value) {
     item->Set(kItemFavoriteKey, value, PropertyGroup::kChangeUser);
   }
-  PanelContainer& panels() { return *controller.GetPanelContainer(); }
+  PanelContainer& panels() { return *owner->GetPanelContainer(); }
 
   ovtest::FreshProfile profile;
-  UIController controller;
+  std::unique_ptr<UIController> owner;
   std::unique_ptr<ContentItemUIDelegate> delegate;
   ContentFeedPtr feed;
   ContentItemPtr item;
 };
 
 TEST_F(FavoriteFlow, StarWhileLoggedOutAsksToRegisterAndReplaysAfterLogin) {
-  Star(u"true");
-  EXPECT_EQ(Favorite(*item), u"(none)");
-  EXPECT_EQ(delegate->pending_favorite(), item);
-  EXPECT_TRUE(panels().registrationPanelOpen);
-  EXPECT_FALSE(panels().loginPanelOpen);
-  EXPECT_FLOAT_EQ(panels().registrationPanelPoint.x, 100);
-  EXPECT_EQ(Logged(StatsLog::kButtonClick),
-            std::vector<int32_t>{kButtonMetadataShowRegistrationOrLoginPopup});
-  EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+  ovtest::RunOnAppThread([&] {
+    Star(u"true");
+    EXPECT_EQ(Favorite(*item), u"(none)");
+    EXPECT_EQ(delegate->pending_favorite(), item);
+    EXPECT_TRUE(panels().registrationPanelOpen);
+    EXPECT_FALSE(panels().loginPanelOpen);
+    EXPECT_FLOAT_EQ(panels().registrationPanelPoint.x, 100);
+    EXPECT_EQ(Logged(StatsLog::kButtonClick),
+              std::vector<int32_t>{kButtonMetadataShowRegistrationOrLoginPopup});
+    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
 
-  const int32_t uses = SharedStatsLog::Instance().GetFeatureUseCount(kFeatureStar);
-  LogIn();
-  EXPECT_EQ(Favorite(*item), u"true");
-  EXPECT_EQ(delegate->pending_favorite(), nullptr);
-  EXPECT_FALSE(delegate->login_replay_armed());
-  ASSERT_EQ(CollectionManager::Instance().favorites().size(), 1u);
-  EXPECT_EQ(CollectionManager::Instance().favorites()[0]->contentItem, item);
-  EXPECT_EQ(Logged(StatsLog::kItemEvent), std::vector<int32_t>{kItemStar});
-  EXPECT_EQ(SharedStatsLog::Instance().GetFeatureUseCount(kFeatureStar), uses + 1);
+    const int32_t uses = SharedStatsLog::Instance().GetFeatureUseCount(kFeatureStar);
+    LogIn();
+    EXPECT_EQ(Favorite(*item), u"true");
+    EXPECT_EQ(delegate->pending_favorite(), nullptr);
+    EXPECT_FALSE(delegate->login_replay_armed());
+    ASSERT_EQ(CollectionManager::Instance().favorites().size(), 1u);
+    EXPECT_EQ(CollectionManager::Instance().favorites()[0]->contentItem, item);
+    EXPECT_EQ(Logged(StatsLog::kItemEvent), std::vector<int32_t>{kItemStar});
+    EXPECT_EQ(SharedStatsLog::Instance().GetFeatureUseCount(kFeatureStar), uses + 1);
+  });
 }
 
 TEST_F(FavoriteFlow, ReturningUserGetsTheLoginPanel) {
-  ASSERT_TRUE(Storage::Instance().Set(Storage::kPrefs, u"Misc", u"LoggedInAtLeastOnce", u"true"));
-  Star(u"true");
-  EXPECT_TRUE(panels().loginPanelOpen);
-  EXPECT_FALSE(panels().registrationPanelOpen);
+  ovtest::RunOnAppThread([&] {
+    ASSERT_TRUE(Storage::Instance().Set(Storage::kPrefs, u"Misc", u"LoggedInAtLeastOnce", u"true"));
+    Star(u"true");
+    EXPECT_TRUE(panels().loginPanelOpen);
+    EXPECT_FALSE(panels().registrationPanelOpen);
+  });
 }
 
 TEST_F(FavoriteFlow, FailedLoginCancelsTheReplay) {
-  Star(u"true");
-  LoginManager::Instance().SetState(kLoginStateAuthorizing);
-  EXPECT_TRUE(delegate->login_replay_armed());
-  LoginManager::Instance().SetState(kLoginStateLoginFailed);
-  EXPECT_FALSE(delegate->login_replay_armed());
-  CollectionManager::Instance().notification.emit({});
-  EXPECT_EQ(Favorite(*item), u"(none)");
-  EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
-  // Collections that arrive without a login being authorised replay nothing.
-  LoginManager::Instance().SetState(kLoginStateLoggedIn);
-  CollectionManager::Instance().notification.emit({});
-  EXPECT_EQ(Favorite(*item), u"(none)");
+  ovtest::RunOnAppThread([&] {
+    Star(u"true");
+    LoginManager::Instance().SetState(kLoginStateAuthorizing);
+    EXPECT_TRUE(delegate->login_replay_armed());
+    LoginManager::Instance().SetState(kLoginStateLoginFailed);
+    EXPECT_FALSE(delegate->login_replay_armed());
+    CollectionManager::Instance().notification.emit({});
+    EXPECT_EQ(Favorite(*item), u"(none)");
+    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+    // Collections that arrive without a login being authorised replay nothing.
+    LoginManager::Instance().SetState(kLoginStateLoggedIn);
+    CollectionManager::Instance().notification.emit({});
+    EXPECT_EQ(Favorite(*item), u"(none)");
+  });
 }
 
 TEST_F(FavoriteFlow, AuthorizingAnswersNoAndOpensNothing) {
-  LoginManager::Instance().SetState(kLoginStateAuthorizing);
-  EXPECT_FALSE(delegate->EnsureLoggedIn());
-  EXPECT_FALSE(panels().loginPanelOpen);
-  EXPECT_FALSE(panels().registrationPanelOpen);
-  EXPECT_TRUE(Logged(StatsLog::kButtonClick).empty());
-  LoginManager::Instance().SetState(kLoginStateCreatingAnonymous);
-  EXPECT_TRUE(delegate->EnsureLoggedIn());
+  ovtest::RunOnAppThread([&] {
+    LoginManager::Instance().SetState(kLoginStateAuthorizing);
+    EXPECT_FALSE(delegate->EnsureLoggedIn());
+    EXPECT_FALSE(panels().loginPanelOpen);
+    EXPECT_FALSE(panels().registrationPanelOpen);
+    EXPECT_TRUE(Logged(StatsLog::kButtonClick).empty());
+    LoginManager::Instance().SetState(kLoginStateCreatingAnonymous);
+    EXPECT_TRUE(delegate->EnsureLoggedIn());
+  });
 }
 
 TEST_F(FavoriteFlow, StarAndUnstarWhileLoggedIn) {
-  LogIn();
-  controller.GetLayoutManager()->SetCurrentCategory(u"Places");
-  WallCell* cell = controller.GetWallLayer()->AddCell(item);
+  ovtest::RunOnAppThread([&] {
+    LogIn();
+    owner->GetLayoutManager()->SetCurrentCategory(u"Places");
+    WallCell* cell = owner->GetWallLayer()->AddCell(item);
 
-  Star(u"true");
-  EXPECT_EQ(Favorite(*item), u"true");
-  EXPECT_EQ(CollectionManager::Instance().favorites().size(), 1u);
-  EXPECT_FALSE(cell->is_highlighted());
-  Star(u"true");  // no change, no second attachment
-  EXPECT_EQ(CollectionManager::Instance().favorites().size(), 1u);
+    Star(u"true");
+    EXPECT_EQ(Favorite(*item), u"true");
+    EXPECT_EQ(CollectionManager::Instance().favorites().size(), 1u);
+    EXPECT_FALSE(cell->is_highlighted());
+    Star(u"true");  // no change, no second attachment
+    EXPECT_EQ(CollectionManager::Instance().favorites().size(), 1u);
 
-  Star(u"false");
-  EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
-  EXPECT_TRUE(cell->is_highlighted());  // a removed favourite stays marked in Places
-  EXPECT_EQ(Logged(StatsLog::kItemEvent), (std::vector<int32_t>{kItemStar, kItemUnstar}));
-  EXPECT_EQ(Logged(StatsLog::kButtonClick),
-            (std::vector<int32_t>{kButtonMetadataStar, kButtonMetadataStar}));
+    Star(u"false");
+    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+    EXPECT_TRUE(cell->is_highlighted());  // a removed favourite stays marked in Places
+    EXPECT_EQ(Logged(StatsLog::kItemEvent), (std::vector<int32_t>{kItemStar, kItemUnstar}));
+    EXPECT_EQ(Logged(StatsLog::kButtonClick),
+              (std::vector<int32_t>{kButtonMetadataStar, kButtonMetadataStar}));
 
-  Star(u"true");
-  item->Remove(kItemFavoriteKey, PropertyGroup::kChangeUser);
-  EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+    Star(u"true");
+    item->Remove(kItemFavoriteKey, PropertyGroup::kChangeUser);
+    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
 
-  // Outside Places no cell changes.
-  controller.GetLayoutManager()->SetCurrentCategory(u"Channels");
-  cell->SetHighlight(false);
-  Star(u"false");
-  EXPECT_FALSE(cell->is_highlighted());
+    // Outside Places no cell changes.
+    owner->GetLayoutManager()->SetCurrentCategory(u"Channels");
+    cell->SetHighlight(false);
+    Star(u"false");
+    EXPECT_FALSE(cell->is_highlighted());
+  });
 }
 
 TEST_F(FavoriteFlow, ProgramChangesNeverTouchTheCollection) {
-  LogIn();
-  for (auto mode : {PropertyGroup::kChangeCopied, PropertyGroup::kChangeProgram}) {
-    SCOPED_TRACE(mode);
-    item->Set(kItemFavoriteKey, u"true", mode);
-    EXPECT_EQ(Favorite(*item), u"true");
-    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
-    item->Remove(kItemFavoriteKey, mode);
-  }
-  EXPECT_TRUE(Logged(StatsLog::kItemEvent).empty());
+  ovtest::RunOnAppThread([&] {
+    LogIn();
+    for (auto mode : {PropertyGroup::kChangeCopied, PropertyGroup::kChangeProgram}) {
+      SCOPED_TRACE(mode);
+      item->Set(kItemFavoriteKey, u"true", mode);
+      EXPECT_EQ(Favorite(*item), u"true");
+      EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+      item->Remove(kItemFavoriteKey, mode);
+    }
+    EXPECT_TRUE(Logged(StatsLog::kItemEvent).empty());
+  });
 }
 
 TEST_F(FavoriteFlow, KnownFavouritesAreMarkedAndLogOutClearsTheMarks) {
-  LogIn();
-  Star(u"true");
-  // Another copy of the same item, first used after it was starred.
-  auto copy = std::make_shared<ContentItem>(feed);
-  copy->guid = item->guid;
-  copy->link = item->link;
-  EXPECT_EQ(Favorite(*copy), u"true");
+  ovtest::RunOnAppThread([&] {
+    LogIn();
+    Star(u"true");
+    // Another copy of the same item, first used after it was starred.
+    auto copy = std::make_shared<ContentItem>(feed);
+    copy->guid = item->guid;
+    copy->link = item->link;
+    EXPECT_EQ(Favorite(*copy), u"true");
 
-  LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
-  EXPECT_EQ(Favorite(*item), u"(none)");
-  EXPECT_EQ(Favorite(*copy), u"(none)");
+    LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
+    EXPECT_EQ(Favorite(*item), u"(none)");
+    EXPECT_EQ(Favorite(*copy), u"(none)");
+  });
 }
 
 TEST_F(FavoriteFlow, ShareOpensASendPanelWithTheItem) {
-  LogIn();
-  bool finished = false;
-  auto* call = new MethodInvocation;
-  call->method = kShareItemMethod;
-  call->done = [&finished](const MethodArguments*) { finished = true; };
-  item->InvokeMethod(call);
-  EXPECT_TRUE(finished);
-  ASSERT_EQ(panels().send_panel_count(), 1u);
-  SendPanel* panel = panels().send_panel(0);
-  EXPECT_EQ(panel->grid.GetItems(), ContentItemList{item});
-  EXPECT_TRUE(panel->focused);
-  EXPECT_FLOAT_EQ(panel->position.x, 105);
-  EXPECT_FLOAT_EQ(panel->position.y, 105);
-  EXPECT_EQ(Logged(StatsLog::kButtonClick), std::vector<int32_t>{kButtonMetadataStartMessage});
+  ovtest::RunOnAppThread([&] {
+    LogIn();
+    bool finished = false;
+    auto* call = new MethodInvocation;
+    call->method = kShareItemMethod;
+    call->done = [&finished](const MethodArguments*) { finished = true; };
+    item->InvokeMethod(call);
+    EXPECT_TRUE(finished);
+    ASSERT_EQ(panels().send_panel_count(), 1u);
+    SendPanel* panel = panels().send_panel(0);
+    EXPECT_EQ(panel->grid.GetItems(), ContentItemList{item});
+    EXPECT_TRUE(panel->focused);
+    EXPECT_FLOAT_EQ(panel->position.x, 105);
+    EXPECT_FLOAT_EQ(panel->position.y, 105);
+    EXPECT_EQ(Logged(StatsLog::kButtonClick), std::vector<int32_t>{kButtonMetadataStartMessage});
 
-  for (int i = 1; i < 12; ++i)
-    delegate->ShareItem(item);
-  EXPECT_EQ(panels().send_panel_count(), PanelContainer::kMaxSendPanels);
-  EXPECT_FLOAT_EQ(panels().send_panel(9)->position.x, 150);
+    for (int i = 1; i < 12; ++i)
+      delegate->ShareItem(item);
+    EXPECT_EQ(panels().send_panel_count(), PanelContainer::kMaxSendPanels);
+    EXPECT_FLOAT_EQ(panels().send_panel(9)->position.x, 150);
+  });
 }
 
 TEST_F(FavoriteFlow, ShareWhileLoggedOutIsReplayed) {
-  delegate->ShareItem(item);
-  EXPECT_EQ(panels().send_panel_count(), 0u);
-  EXPECT_EQ(delegate->pending_share(), item);
-  LogIn();
-  EXPECT_EQ(panels().send_panel_count(), 1u);
-  EXPECT_EQ(delegate->pending_share(), nullptr);
+  ovtest::RunOnAppThread([&] {
+    delegate->ShareItem(item);
+    EXPECT_EQ(panels().send_panel_count(), 0u);
+    EXPECT_EQ(delegate->pending_share(), item);
+    LogIn();
+    EXPECT_EQ(panels().send_panel_count(), 1u);
+    EXPECT_EQ(delegate->pending_share(), nullptr);
+  });
 }
 
 TEST_F(FavoriteFlow, PanelsStayInsideTheWall) {
-  struct Case {
-    PlanePoint selection, offset;
-    float width, height;
-    PlanePoint expected;
-  };
-  const Case cases[] = {
-      {{100, 100}, {0, 0}, 300, 200, {100, 100}},
-      {{100, 100}, {10, 20}, 300, 200, {110, 120}},
-      {{-50, -1}, {0, 0}, 300, 200, {20, 20}},
-      {{900, 700}, {0, 0}, 300, 200, {680, 580}},
-      {{990, 10}, {5, 5}, 10, 10, {970, 15}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.selection.x);
-    controller.GetWallLayer()->selectionPosition = c.selection;
-    PlanePoint at = delegate->GetPanelPoint(c.offset, c.width, c.height);
-    EXPECT_FLOAT_EQ(at.x, c.expected.x);
-    EXPECT_FLOAT_EQ(at.y, c.expected.y);
-  }
-  // Without a view the offset is used as it is.
-  std::unique_ptr<ContentItemUIDelegate> viewless = ContentItemUIDelegate::Create(nullptr);
-  PlanePoint at = viewless->GetPanelPoint({7, 8}, 100, 100);
-  EXPECT_EQ(at.x, 7);
-  EXPECT_EQ(at.y, 8);
+  ovtest::RunOnAppThread([&] {
+    struct Case {
+      PlanePoint selection, offset;
+      float width, height;
+      PlanePoint expected;
+    };
+    const Case cases[] = {
+        {{100, 100}, {0, 0}, 300, 200, {100, 100}},
+        {{100, 100}, {10, 20}, 300, 200, {110, 120}},
+        {{-50, -1}, {0, 0}, 300, 200, {20, 20}},
+        {{900, 700}, {0, 0}, 300, 200, {680, 580}},
+        {{990, 10}, {5, 5}, 10, 10, {970, 15}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.selection.x);
+      owner->GetWallLayer()->selectionPosition = c.selection;
+      PlanePoint at = delegate->GetPanelPoint(c.offset, c.width, c.height);
+      EXPECT_FLOAT_EQ(at.x, c.expected.x);
+      EXPECT_FLOAT_EQ(at.y, c.expected.y);
+    }
+    // Without a view the offset is used as it is.
+    std::unique_ptr<ContentItemUIDelegate> viewless = ContentItemUIDelegate::Create(nullptr);
+    PlanePoint at = viewless->GetPanelPoint({7, 8}, 100, 100);
+    EXPECT_EQ(at.x, 7);
+    EXPECT_EQ(at.y, 8);
+  });
 }
 
 TEST_F(FavoriteFlow, WithoutDelegateTheMarkIsAPlainProperty) {
-  feed->itemDelegate = nullptr;
-  Star(u"true");
-  EXPECT_EQ(Favorite(*item), u"true");
-  EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
-  EXPECT_TRUE(controller.GetStatsLog()->events().empty());
+  ovtest::RunOnAppThread([&] {
+    feed->itemDelegate = nullptr;
+    Star(u"true");
+    EXPECT_EQ(Favorite(*item), u"true");
+    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+    EXPECT_TRUE(owner->GetStatsLog()->events().empty());
+  });
 }
 
 }  // namespace

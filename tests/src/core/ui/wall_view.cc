@@ -1,0 +1,63 @@
+#include "tests/src/core/ui/wall_view.h"
+
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/stored_property_group.h"
+#include "tests/support/app_thread.h"
+
+namespace ovtest {
+
+using namespace lumetra;
+
+void WallView::SetUp() {
+  OnApp([this] {
+    profile.OpenSettings();
+    SetUIControllerHost(&host);
+    UIController::ResetFirstOpenForTesting();
+    UIController::SetWindowMakerForTesting([this](const LmRect& bounds, WindowController* controller,
+                                                  std::shared_ptr<Screen> /*screen*/, int mode,
+                                                  HWND /*host*/) -> Window* {
+      auto made = std::make_unique<RecordingWindow>(controller);
+      made->bounds = bounds.IsEmpty() ? LmRect{0, 0, 1000, 700} : bounds;
+      made->placement_mode = mode;
+      made->Resize(made->bounds.width, made->bounds.height);
+      modes.push_back(mode);
+      windows.push_back(std::move(made));
+      return windows.back().get();
+    });
+    ui.reset(UIController::Create());
+  });
+}
+
+void WallView::TearDown() {
+  OnApp([this] {
+    ui.reset();
+    UIController::SetWindowMakerForTesting(nullptr);
+    SetUIControllerHost(nullptr);
+  });
+  // The controller's parts go in tasks of their own; the windows after them.
+  OnApp([this] { windows.clear(); });
+}
+
+void WallView::OnApp(const std::function<void()>& fn) {
+  RunOnAppThreadAndFlush(fn);
+}
+
+void WallView::Open() {
+  OnApp([this] { ASSERT_TRUE(ui->SetupUI(nullptr, LmRect())); });
+  // The first frame sets the frame clock to the manual one.
+  Tick(0);
+}
+
+void WallView::Tick(double seconds) {
+  clock.AdvanceSeconds(seconds);
+  OnApp([this] {
+    if (Window* shown = ui->GetWindow())
+      shown->Tick();
+  });
+}
+
+void WallView::SetPreference(const char16_t* key, const std::u16string& value) {
+  OnApp([&] { SharedServiceMgr::Instance().localConfig->Set(key, value, PropertyGroup::kChangeUser); });
+}
+
+}  // namespace ovtest

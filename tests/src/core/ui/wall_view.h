@@ -1,0 +1,81 @@
+#pragma once
+
+// A UI controller whose window factory hands out recording windows (1000 x
+// 700 pixels unless bounds are given), under a manual clock and a fresh
+// profile, with a browser host that records what it is told. Everything
+// runs on the application thread: call the controller inside OnApp.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/core/render/input_event.h"
+#include "src/core/ui/ui_controller.h"
+#include "src/core/ui/ui_controller_host.h"
+#include "tests/support/fresh_profile.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/recording_window.h"
+
+namespace ovtest {
+
+// Records the opened-or-closed notices (as IsOpen at the time) and the URLs
+// opened in the browser.
+class RecordingUIHost : public lumetra::UIControllerHost {
+ public:
+  struct Opened {
+    std::u16string url;
+    bool new_tab = false;
+    bool foreground = false;
+  };
+  void uiOpenedOrClosed(lumetra::UIController* controller) override {
+    notices.push_back(controller->IsOpen());
+  }
+  bool OpenUrl(const std::u16string& url, bool new_tab, bool foreground,
+               const lumetra::NavigationArguments* /*arguments*/) override {
+    opened.push_back({url, new_tab, foreground});
+    return true;
+  }
+
+  std::vector<bool> notices;
+  std::vector<Opened> opened;
+};
+
+// A key press as the window hands it to the layers.
+inline lumetra::InputEvent KeyDown(uint16_t key, int modifiers = 0) {
+  lumetra::InputEvent event;
+  event.type = lumetra::kEventKey;
+  event.down = true;
+  event.key = key;
+  event.modifiers = modifiers;
+  return event;
+}
+
+class WallView : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs |fn| on the application thread, then the tasks it left posted.
+  void OnApp(const std::function<void()>& fn);
+  // Opens the wall full screen (no host window); the test fails when it
+  // does not open.
+  void Open();
+  // The window made last.
+  RecordingWindow* window() const { return windows.empty() ? nullptr : windows.back().get(); }
+  // Moves the manual clock on and runs one frame of the open window.
+  void Tick(double seconds);
+  void SetPreference(const char16_t* key, const std::u16string& value);
+
+  FreshProfile profile;
+  ManualClock clock;
+  RecordingUIHost host;
+  std::unique_ptr<lumetra::UIController> ui;
+  std::vector<std::unique_ptr<RecordingWindow>> windows;
+  // Placement mode of every window the factory was asked for.
+  std::vector<int> modes;
+};
+
+}  // namespace ovtest
