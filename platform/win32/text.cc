@@ -51,32 +51,35 @@ Sequence DecodeAt(std::string_view s, size_t i, bool surrogates) {
 
 // UTF-8 (or CESU-8) to UTF-16; false at the first bad part unless |lossy|.
 bool Decode(std::string_view utf8, std::u16string& out, bool lossy, bool surrogates) {
+  // No sequence gives more units than it has bytes: the text is written in
+  // one pass into that much room, then cut to what was written.
   out.clear();
-  out.reserve(utf8.size());
+  out.resize(utf8.size());
+  char16_t* const begin = out.data();
+  char16_t* to = begin;
   for (size_t i = 0; i < utf8.size();) {
-    // Most text is ASCII: a run of it is copied as it is.
-    size_t ascii = i;
-    while (ascii < utf8.size() && static_cast<uint8_t>(utf8[ascii]) < 0x80)
-      ++ascii;
-    if (ascii > i) {
-      const size_t at = out.size();
-      out.resize(at + (ascii - i));
-      for (size_t k = i; k < ascii; ++k)
-        out[at + (k - i)] = static_cast<char16_t>(utf8[k]);
-      i = ascii;
+    const uint8_t c = static_cast<uint8_t>(utf8[i]);
+    if (c < 0x80) {
+      *to++ = c;
+      ++i;
       continue;
     }
     const Sequence seq = DecodeAt(utf8, i, surrogates);
-    if (seq.ok) {
-      AppendUtf16(out, seq.cp);
+    if (seq.ok && seq.cp >= 0x10000) {
+      const uint32_t cp = seq.cp - 0x10000;
+      *to++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *to++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else if (seq.ok) {
+      *to++ = static_cast<char16_t>(seq.cp);
     } else if (lossy) {
-      out.push_back(kReplacementCharacter);
+      *to++ = kReplacementCharacter;
     } else {
       out.clear();
       return false;
     }
     i += seq.length;
   }
+  out.resize(to - begin);
   return true;
 }
 

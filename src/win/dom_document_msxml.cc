@@ -17,8 +17,12 @@ namespace {
 
 // Names and short texts go into the document's dictionary, which spares a
 // copy of each; a node that moves to another document takes its own copies
-// then (ReownStrings).
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// then (ReownStrings). Texts shorter than two pointers are kept inside their
+// nodes: a feed page of thousands of items is mostly such texts, and one
+// allocation fewer each makes it much cheaper to build, read and free.
+// libxml2's tree changes allow for it, as ReownNode does.
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
 DomNodeMsxml* AsXml(const DomNodePtr& node) { return dynamic_cast<DomNodeMsxml*>(node.get()); }
 

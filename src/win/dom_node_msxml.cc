@@ -1,5 +1,7 @@
 #include "src/win/dom_node_msxml.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -22,9 +24,10 @@ const char* Chars(const xmlChar* text) {
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// UTF-8 node text as program text, trimmed of XML white space when asked;
-// the space characters are ASCII, so trimming the bytes trims the text.
-std::u16string TextToWide(std::string_view text, bool trim) {
+// UTF-8 node text as program text into |out|, trimmed of XML white space
+// when asked; the space characters are ASCII, so trimming the bytes trims
+// the text.
+void TextToWide(std::string_view text, bool trim, std::u16string& out) {
   if (trim) {
     size_t end = text.size();
     while (end > 0 && IsXmlSpace(text[end - 1])) --end;
@@ -32,9 +35,7 @@ std::u16string TextToWide(std::string_view text, bool trim) {
     while (start < end && IsXmlSpace(text[start])) ++start;
     text = text.substr(start, end - start);
   }
-  std::u16string wide;
-  ovp::Utf8ToUtf16(text, wide);
-  return wide;
+  ovp::Utf8ToUtf16(text, out);
 }
 
 // The text of a node that holds one text child (or is one), without the
@@ -49,12 +50,37 @@ const xmlChar* SingleText(const xmlNode* node) {
   return child->content ? child->content : BAD_CAST "";
 }
 
-// The whole text of a node as program text.
-std::u16string NodeText(xmlNodePtr node, bool trim) {
-  if (const xmlChar* text = SingleText(node)) return TextToWide(Chars(text), trim);
+// Program text as UTF-8 into |out|, whose room is used again; names and
+// namespace URIs are ASCII nearly always, which needs no encoding.
+bool ToXmlText(std::u16string_view text, std::string& out) {
+  out.resize(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0x80) return ovp::Utf16ToUtf8(text, out);
+    out[i] = static_cast<char>(text[i]);
+  }
+  return true;
+}
+
+// UTF-8 library text into |out|, whose room is used again.
+void AssignWide(const xmlChar* text, std::u16string& out) {
+  if (!text || !ovp::Utf8ToUtf16(reinterpret_cast<const char*>(text), out)) out.clear();
+}
+
+// The whole text of a node as program text, into |out|, whose room is used
+// again.
+void NodeTextInto(xmlNodePtr node, bool trim, std::u16string& out) {
+  if (const xmlChar* text = SingleText(node)) {
+    TextToWide(Chars(text), trim, out);
+    return;
+  }
   xmlChar* gathered = xmlNodeGetContent(node);
-  std::u16string wide = TextToWide(Chars(gathered), trim);
+  TextToWide(Chars(gathered), trim, out);
   xmlFree(gathered);
+}
+
+std::u16string NodeText(xmlNodePtr node, bool trim) {
+  std::u16string wide;
+  NodeTextInto(node, trim, wide);
   return wide;
 }
 
@@ -76,6 +102,7 @@ bool KeepsWhiteSpace(const XmlArena& arena, const xmlNode* node) {
 // "xmlns" and "xmlns:p" name namespace declarations, which libxml2 keeps
 // apart from the attributes.
 bool IsDeclarationName(const std::string& name, std::string& prefix) {
+  if (name.empty() || name[0] != 'x') return false;
   if (name == "xmlns") {
     prefix.clear();
     return true;
@@ -90,6 +117,33 @@ bool IsDeclarationName(const std::string& name, std::string& prefix) {
 xmlNsPtr FindDeclaration(xmlNodePtr element, const std::string& prefix) {
   for (xmlNsPtr ns = element->nsDef; ns; ns = ns->next) {
     if (prefix.empty() ? ns->prefix == nullptr : prefix == Chars(ns->prefix)) return ns;
+  }
+  return nullptr;
+}
+
+// An ASCII name without a prefix that names no namespace declaration: the
+// names readers ask for, matched without conversion.
+bool IsPlainAsciiName(std::u16string_view name) {
+  if (name.empty() || (name[0] == u'x' && name.starts_with(u"xmlns")))
+    return false;
+  for (char16_t c : name) {
+    if (c >= 0x80 || c == u':')
+      return false;
+  }
+  return true;
+}
+
+// The attribute without prefix called |name|, a plain ASCII name.
+xmlAttrPtr FindUnprefixedAttribute(xmlNodePtr element, std::u16string_view name) {
+  for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
+    if (attr->ns && attr->ns->prefix)
+      continue;
+    const xmlChar* c = attr->name;
+    size_t i = 0;
+    while (i < name.size() && c[i] && c[i] == name[i])
+      ++i;
+    if (i == name.size() && !c[i])
+      return attr;
   }
   return nullptr;
 }
@@ -197,6 +251,12 @@ int32_t DomTypeOf(xmlElementType type) {
 
 xmlNodePtr ElementWalk(xmlNodePtr node, bool forward) {
   while (node && node->type != XML_ELEMENT_NODE) node = forward ? node->next : node->prev;
+  // An element a walk finds is read next, its attributes and children
+  // first; a page's nodes are rarely still in the cache by then.
+  if (node) {
+    __builtin_prefetch(node->properties);
+    __builtin_prefetch(node->children);
+  }
   return node;
 }
 
@@ -313,6 +373,31 @@ std::u16string DomNodeMsxml::GetLocalName() {
       return XmlToWide(node_->name);
     default:
       return {};
+  }
+}
+
+void DomNodeMsxml::GetNames(std::u16string& namespace_uri, std::u16string& local_name) {
+  XmlArenaLock lock(arena_);
+  namespace_uri.clear();
+  local_name.clear();
+  if (is_namespace_) {
+    namespace_uri = kXmlnsNamespaceUri;
+    AssignWide(BAD_CAST ns_prefix_.c_str(), local_name);
+    return;
+  }
+  if (!node_) return;
+  switch (node_->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+      if (node_->ns) AssignWide(node_->ns->href, namespace_uri);
+      AssignWide(node_->name, local_name);
+      return;
+    case XML_PI_NODE:
+    case XML_ENTITY_REF_NODE:
+      AssignWide(node_->name, local_name);
+      return;
+    default:
+      return;
   }
 }
 
@@ -468,6 +553,68 @@ std::u16string DomNodeMsxml::GetAttributeNS(const std::u16string& namespace_uri,
   std::string qualified;
   if (!e || !QualifiedNameFor(namespace_uri, local_name, qualified)) return {};
   return AttributeValue(e, qualified);
+}
+
+uint32_t DomNodeMsxml::GetAttributes(std::span<const DomAttributeName> names,
+                                     std::span<std::u16string> values) {
+  XmlArenaLock lock(arena_);
+  const size_t count = std::min({names.size(), values.size(), kMaxAttributeNames});
+  for (size_t i = 0; i < count; ++i) values[i].clear();
+  xmlNodePtr e = element();
+  if (!e) return 0;
+  uint32_t present = 0;
+  // Without an attribute whose name has a prefix, a name asked for by
+  // namespace cannot be there, and no prefix need be looked up.
+  // The walk also asks for each value's node, which the reads below need:
+  // a page's nodes are rarely still in the cache when it is read.
+  bool any_prefixed = false;
+  for (xmlAttrPtr attr = e->properties; attr; attr = attr->next) {
+    __builtin_prefetch(attr->children);
+    any_prefixed =
+        any_prefixed || (attr->ns && attr->ns->prefix) || std::strchr(Chars(attr->name), ':');
+  }
+  // Names are asked for by the few of one namespace: its prefix is looked
+  // up once.
+  std::u16string_view looked_up_uri;
+  std::string prefix;
+  // Namespace URIs are longer than a text holds in place.
+  thread_local std::string href;
+  std::string qualified;
+  std::string declared;
+  for (size_t i = 0; i < count; ++i) {
+    const DomAttributeName& wanted = names[i];
+    if (IsPlainAsciiName(wanted.name)) {
+      if (!wanted.namespace_uri.empty() && !any_prefixed)
+        continue;
+      if (wanted.namespace_uri.empty()) {
+        if (xmlAttrPtr attr = FindUnprefixedAttribute(e, wanted.name)) {
+          NodeTextInto(reinterpret_cast<xmlNodePtr>(attr), false, values[i]);
+          present |= uint32_t{1} << i;
+        }
+        continue;
+      }
+    }
+    if (!ToXmlText(wanted.name, qualified)) continue;
+    if (!wanted.namespace_uri.empty() && qualified.find(':') == std::string::npos) {
+      if (looked_up_uri.data() == nullptr || looked_up_uri != wanted.namespace_uri) {
+        looked_up_uri = wanted.namespace_uri;
+        prefix = ToXmlText(wanted.namespace_uri, href) ? LookupPrefixAt(e, href) : "";
+      }
+      if (prefix.empty()) continue;
+      qualified.insert(0, 1, ':');
+      qualified.insert(0, prefix);
+    }
+    if (IsDeclarationName(qualified, declared)) {
+      if (xmlNsPtr ns = FindDeclaration(e, declared)) {
+        AssignWide(ns->href, values[i]);
+        present |= uint32_t{1} << i;
+      }
+    } else if (xmlAttrPtr attr = FindAttribute(e, qualified)) {
+      NodeTextInto(reinterpret_cast<xmlNodePtr>(attr), false, values[i]);
+      present |= uint32_t{1} << i;
+    }
+  }
+  return present;
 }
 
 bool DomNodeMsxml::HasAttributeNS(const std::u16string& namespace_uri,

@@ -80,6 +80,9 @@ class DomNodeMsxml : public DomNode {
   std::u16string GetXml() override;
   std::u16string GetXmlOfDeepCopy() override;
   void CopyNamespaceDeclarations(const DomNodePtr& other) override;
+  void GetNames(std::u16string& namespace_uri, std::u16string& local_name) override;
+  uint32_t GetAttributes(std::span<const DomAttributeName> names,
+                         std::span<std::u16string> values) override;
 
   xmlNodePtr native() const { return node_; }
   const std::shared_ptr<XmlArena>& arena() const { return arena_; }

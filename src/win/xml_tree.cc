@@ -1,9 +1,12 @@
 #include "src/win/xml_tree.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
@@ -78,8 +81,166 @@ xmlDocPtr ScratchDocument() {
 // the root, one prefix per namespace) that is written here directly; any
 // other shape is copied and written by libxml2.
 
-// Room for the markup of a typical feed item in one allocation.
+// Room for the markup of a typical feed item.
 constexpr size_t kCopyMarkupReserve = 2048;
+constexpr size_t kKeptMarkupRoom = 1 << 16;
+
+bool IsXmlChar(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The markup is written as program text directly: ASCII, which nearly all
+// of it is, a unit per byte; anything else decoded on the way. Text that is
+// not well-formed UTF-8 makes the writing fail, as it would fail there too.
+// The writer keeps a cursor into room it makes ahead, so that each of the
+// many small pieces costs a test and a copy; Finish cuts the text to what
+// was written.
+class MarkupOut {
+ public:
+  MarkupOut(std::u16string& out, size_t room) : out_(out), at_(out.size()) { Room(room); }
+
+  // |text| is known to be ASCII.
+  MarkupOut& operator<<(std::string_view text) {
+    Room(text.size());
+    char16_t* to = out_.data() + at_;
+    for (char c : text)
+      *to++ = static_cast<char16_t>(c);
+    at_ += text.size();
+    return *this;
+  }
+  MarkupOut& operator<<(char c) {
+    Room(1);
+    out_[at_++] = static_cast<char16_t>(c);
+    return *this;
+  }
+
+  // UTF-8 from the document. No sequence gives more units than it has
+  // bytes, so the room of |text|'s length is enough.
+  bool Text(std::string_view text) {
+    Room(text.size());
+    char16_t* const begin = out_.data() + at_;
+    char16_t* to = begin;
+    for (size_t i = 0; i < text.size();) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c < 0x80) {
+        *to++ = c;
+        ++i;
+        continue;
+      }
+      uint32_t code = 0;
+      const size_t length = ovp::DecodeUtf8Sequence(text, i, code);
+      if (!length) return false;
+      if (code >= 0x10000) {
+        code -= 0x10000;
+        *to++ = static_cast<char16_t>(0xD800 + (code >> 10));
+        *to++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      } else {
+        *to++ = static_cast<char16_t>(code);
+      }
+      i += length;
+    }
+    at_ += to - begin;
+    return true;
+  }
+  bool Text(const xmlChar* text) { return Text(reinterpret_cast<const char*>(text)); }
+
+  // "prefix:name", or the name alone without a prefix, when both are ASCII
+  // and short, as nearly all names are: copied as they are read, without
+  // measuring them first. False, with nothing written, otherwise.
+  bool AsciiName(const xmlChar* prefix, const xmlChar* name) {
+    constexpr size_t kRoom = 64;
+    Room(kRoom);
+    char16_t* to = out_.data() + at_;
+    char16_t* const end = to + kRoom;
+    if (prefix) {
+      for (; *prefix; ++prefix) {
+        if (*prefix >= 0x80 || to == end) return false;
+        *to++ = *prefix;
+      }
+      if (to == end) return false;
+      *to++ = u':';
+    }
+    for (; *name; ++name) {
+      if (*name >= 0x80 || to == end) return false;
+      *to++ = *name;
+    }
+    at_ = to - out_.data();
+    return true;
+  }
+
+  // The escape of each ASCII character that has one, else null.
+  using Escapes = std::array<const char*, 0x80>;
+  // UTF-8 from the document with |escapes| applied in the same pass; with
+  // |references|, each other character as a hexadecimal reference, and
+  // false for one that XML does not allow.
+  bool Escaped(std::string_view text, const Escapes& escapes, bool references) {
+    // Room is made a block at a time: no byte gives more than "&quot;"
+    // does, and a sequence that runs past the block no more than
+    // "&#x10FFFF;".
+    constexpr size_t kBlock = 4096;
+    char16_t* to = out_.data() + at_;
+    for (size_t i = 0, block_end = 0; i < text.size();) {
+      if (i >= block_end) {
+        at_ = to - out_.data();
+        Room(std::min(kBlock, text.size() - i) * 6 + 10);
+        to = out_.data() + at_;
+        block_end = i + kBlock;
+      }
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c < 0x80) {
+        if (const char* escape = escapes[c]) {
+          while (*escape) *to++ = static_cast<char16_t>(*escape++);
+        } else {
+          *to++ = c;
+        }
+        ++i;
+        continue;
+      }
+      uint32_t code = 0;
+      const size_t length = ovp::DecodeUtf8Sequence(text, i, code);
+      if (!length) return false;
+      if (references) {
+        // At most "&#x10FFFF;" for a sequence of four bytes.
+        if (!IsXmlChar(code)) return false;
+        *to++ = u'&';
+        *to++ = u'#';
+        *to++ = u'x';
+        int shift = 20;
+        while (shift > 0 && !(code >> shift)) shift -= 4;
+        for (; shift >= 0; shift -= 4) *to++ = static_cast<char16_t>(kHexDigits[(code >> shift) & 0xF]);
+        *to++ = u';';
+      } else if (code >= 0x10000) {
+        code -= 0x10000;
+        *to++ = static_cast<char16_t>(0xD800 + (code >> 10));
+        *to++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      } else {
+        *to++ = static_cast<char16_t>(code);
+      }
+      i += length;
+    }
+    at_ = to - out_.data();
+    return true;
+  }
+
+  size_t size() const { return at_; }
+  // The text written, for changes in place.
+  std::u16string& Finish() {
+    out_.resize(at_);
+    return out_;
+  }
+
+ private:
+  void Room(size_t count) {
+    if (out_.size() - at_ < count)
+      out_.resize(std::max(out_.size() * 2, at_ + count));
+  }
+
+  std::u16string& out_;
+  size_t at_;
+};
 
 struct Declaration {
   const xmlChar* prefix;  // null: the default namespace
@@ -157,142 +318,111 @@ class CopyDeclarations {
   std::vector<Declaration> list_;
 };
 
-void AppendQualifiedName(std::string& out, const xmlNode* node) {
-  if (node->ns && node->ns->prefix) {
-    out += reinterpret_cast<const char*>(node->ns->prefix);
-    out += ':';
+bool AppendQualifiedName(MarkupOut& out, const xmlNode* node) {
+  const xmlChar* prefix = node->ns ? node->ns->prefix : nullptr;
+  if (out.AsciiName(prefix, node->name)) return true;
+  if (prefix) {
+    if (!out.Text(prefix)) return false;
+    out << ':';
   }
-  out += reinterpret_cast<const char*>(node->name);
+  return out.Text(node->name);
+}
+
+constexpr MarkupOut::Escapes EscapesOf(std::initializer_list<std::pair<char, const char*>> list) {
+  MarkupOut::Escapes escapes{};
+  for (const auto& [c, escape] : list) escapes[static_cast<unsigned char>(c)] = escape;
+  return escapes;
 }
 
 // Text content: <, >, & and CR are escaped.
-void AppendEscapedText(std::string& out, const xmlChar* text) {
-  const char* run = reinterpret_cast<const char*>(text);
-  for (const char* c = run;; ++c) {
-    const char* escape = nullptr;
-    switch (*c) {
-      case '<': escape = "&lt;"; break;
-      case '>': escape = "&gt;"; break;
-      case '&': escape = "&amp;"; break;
-      case '\r': escape = "&#13;"; break;
-      case '\0': out.append(run, c); return;
-      default: continue;
-    }
-    out.append(run, c).append(escape);
-    run = c + 1;
-  }
-}
+constexpr MarkupOut::Escapes kTextEscapes =
+    EscapesOf({{'<', "&lt;"}, {'>', "&gt;"}, {'&', "&amp;"}, {'\r', "&#13;"}});
 
-bool IsXmlChar(uint32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void AppendHexReference(std::string& out, uint32_t c) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "&#x%X;", static_cast<unsigned>(c));
-  out += digits;
+bool AppendEscapedText(MarkupOut& out, const xmlChar* text) {
+  return out.Escaped(reinterpret_cast<const char*>(text), kTextEscapes, false);
 }
 
 // Attribute text: also quotes and line breaks, and in a document without
 // an encoding every non-ASCII character as a reference. False for text
 // that is not well-formed.
-bool AppendEscapedAttributeText(std::string& out, const xmlChar* text) {
-  const std::string_view view(reinterpret_cast<const char*>(text));
-  size_t run = 0;
-  for (size_t i = 0; i < view.size();) {
-    const char c = view[i];
-    const char* escape = nullptr;
-    switch (c) {
-      case '\n': escape = "&#10;"; break;
-      case '\r': escape = "&#13;"; break;
-      case '\t': escape = "&#9;"; break;
-      case '"': escape = "&quot;"; break;
-      case '<': escape = "&lt;"; break;
-      case '>': escape = "&gt;"; break;
-      case '&': escape = "&amp;"; break;
-      default: break;
-    }
-    if (escape) {
-      out.append(view.substr(run, i - run)).append(escape);
-      run = ++i;
-      continue;
-    }
-    if (static_cast<unsigned char>(c) < 0x80) {
-      ++i;
-      continue;
-    }
-    uint32_t code = 0;
-    const size_t length = ovp::DecodeUtf8Sequence(view, i, code);
-    if (!length || !IsXmlChar(code)) return false;
-    out.append(view.substr(run, i - run));
-    AppendHexReference(out, code);
-    i += length;
-    run = i;
-  }
-  out.append(view.substr(run));
-  return true;
+constexpr MarkupOut::Escapes kAttributeEscapes =
+    EscapesOf({{'\n', "&#10;"}, {'\r', "&#13;"}, {'\t', "&#9;"}, {'"', "&quot;"},
+               {'<', "&lt;"}, {'>', "&gt;"}, {'&', "&amp;"}});
+
+bool AppendEscapedAttributeText(MarkupOut& out, const xmlChar* text) {
+  return out.Escaped(reinterpret_cast<const char*>(text), kAttributeEscapes, true);
 }
 
 // A namespace URI in double quotes, or in single quotes when it holds a
 // double one (both: the double ones as references).
-void AppendQuoted(std::string& out, const xmlChar* text) {
+bool AppendQuoted(MarkupOut& out, const xmlChar* text) {
   const std::string_view view(reinterpret_cast<const char*>(text));
   if (view.find('"') == std::string_view::npos) {
-    out.append("\"").append(view).append("\"");
+    out << '"';
+    if (!out.Text(view)) return false;
+    out << '"';
   } else if (view.find('\'') == std::string_view::npos) {
-    out.append("'").append(view).append("'");
+    out << '\'';
+    if (!out.Text(view)) return false;
+    out << '\'';
   } else {
-    out += '"';
-    for (char c : view) {
-      if (c == '"')
-        out += "&quot;";
-      else
-        out += c;
+    out << '"';
+    for (size_t start = 0;;) {
+      const size_t quote = view.find('"', start);
+      if (!out.Text(view.substr(start, quote - start))) return false;
+      if (quote == std::string_view::npos) break;
+      out << "&quot;";
+      start = quote + 1;
     }
-    out += '"';
+    out << '"';
   }
+  return true;
 }
 
-void AppendDeclarations(std::string& out, const std::vector<Declaration>& declarations) {
+bool AppendDeclarations(MarkupOut& out, const std::vector<Declaration>& declarations) {
   for (const Declaration& d : declarations) {
-    out += d.prefix ? " xmlns:" : " xmlns";
-    if (d.prefix) out += reinterpret_cast<const char*>(d.prefix);
-    out += '=';
-    AppendQuoted(out, d.href);
+    out << (d.prefix ? " xmlns:" : " xmlns");
+    if (d.prefix && !out.Text(d.prefix)) return false;
+    out << '=';
+    if (!AppendQuoted(out, d.href)) return false;
   }
+  return true;
 }
 
 // The start tag after the name: attributes, then ">" or "/>".
-bool AppendStartTagRest(std::string& out, xmlNodePtr element) {
+bool AppendStartTagRest(MarkupOut& out, xmlNodePtr element) {
   for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
-    out += ' ';
-    AppendQualifiedName(out, reinterpret_cast<xmlNodePtr>(attr));
-    out += "=\"";
+    out << ' ';
+    if (!AppendQualifiedName(out, reinterpret_cast<xmlNodePtr>(attr))) return false;
+    out << "=\"";
     for (xmlNodePtr part = attr->children; part; part = part->next) {
       if (part->type != XML_TEXT_NODE) return false;
       if (part->content && !AppendEscapedAttributeText(out, part->content)) return false;
     }
-    out += '"';
+    out << '"';
   }
-  out += element->children ? ">" : "/>";
+  out << (element->children ? ">" : "/>");
   return true;
 }
 
 // One node that is not an element; false for the kinds written elsewhere.
-bool AppendLeaf(std::string& out, xmlNodePtr node) {
+bool AppendLeaf(MarkupOut& out, xmlNodePtr node) {
   const char* content = reinterpret_cast<const char*>(node->content);
   switch (node->type) {
     case XML_TEXT_NODE:
       if (node->name == xmlStringTextNoenc) return false;
-      if (content) AppendEscapedText(out, node->content);
-      return true;
+      return !content || AppendEscapedText(out, node->content);
     case XML_CDATA_SECTION_NODE:
       if (content && std::strstr(content, "]]>")) return false;
-      out.append("<![CDATA[").append(content ? content : "").append("]]>");
+      out << "<![CDATA[";
+      if (content && !out.Text(content)) return false;
+      out << "]]>";
       return true;
     case XML_COMMENT_NODE:
-      if (content) out.append("<!--").append(content).append("-->");
+      if (!content) return true;
+      out << "<!--";
+      if (!out.Text(content)) return false;
+      out << "-->";
       return true;
     default:
       return false;
@@ -301,20 +431,19 @@ bool AppendLeaf(std::string& out, xmlNodePtr node) {
 
 // One walk writes the subtree and collects the root's declarations, which
 // go in behind the root's name at the end.
-bool WriteCopyMarkup(xmlNodePtr root, std::string& out) {
+bool WriteCopyMarkup(xmlNodePtr root, MarkupOut& out) {
   CopyDeclarations declarations(root);
   if (!declarations.Begin() || !declarations.Note(root)) return false;
-  out += '<';
-  AppendQualifiedName(out, root);
+  out << '<';
+  if (!AppendQualifiedName(out, root)) return false;
   const size_t declarations_at = out.size();
   if (!AppendStartTagRest(out, root)) return false;
   xmlNodePtr node = root->children;
   while (node) {
     if (node->type == XML_ELEMENT_NODE) {
       if (!declarations.Note(node)) return false;
-      out += '<';
-      AppendQualifiedName(out, node);
-      if (!AppendStartTagRest(out, node)) return false;
+      out << '<';
+      if (!AppendQualifiedName(out, node) || !AppendStartTagRest(out, node)) return false;
       if (node->children) {
         node = node->children;
         continue;
@@ -325,17 +454,19 @@ bool WriteCopyMarkup(xmlNodePtr root, std::string& out) {
     // Up past every element that ends here, the root last, closing each.
     while (node != root && !node->next) {
       node = node->parent;
-      out += "</";
-      AppendQualifiedName(out, node);
-      out += '>';
+      out << "</";
+      if (!AppendQualifiedName(out, node)) return false;
+      out << '>';
     }
     if (node == root) break;
     node = node->next;
   }
   if (!declarations.End()) return false;
-  std::string declared;
-  AppendDeclarations(declared, declarations.list());
-  out.insert(declarations_at, declared);
+  // The root's few declarations.
+  std::u16string declared;
+  MarkupOut declared_out(declared, 64);
+  if (!AppendDeclarations(declared_out, declarations.list())) return false;
+  out.Finish().insert(declarations_at, declared_out.Finish());
   return true;
 }
 
@@ -495,12 +626,18 @@ std::u16string SerializeXmlNode(xmlNodePtr node) {
 std::u16string SerializeDeepCopy(xmlNodePtr element) {
   if (!element) return {};
   {
-    std::string markup;
-    markup.reserve(kCopyMarkupReserve);
-    std::u16string wide;
+    // Written into room the thread keeps, so the result is the one text made.
+    thread_local std::u16string markup;
+    markup.clear();
+    MarkupOut out(markup, kCopyMarkupReserve);
     // Text that is not well-formed UTF-8 goes the long way, as it would fail
     // there too.
-    if (WriteCopyMarkup(element, markup) && ovp::Utf8ToUtf16(markup, wide)) return wide;
+    if (WriteCopyMarkup(element, out)) {
+      std::u16string written = markup;
+      // A rare huge item does not keep its room for the thread's life.
+      if (markup.capacity() > kKeptMarkupRoom) std::u16string().swap(markup);
+      return written;
+    }
   }
   EnsureXmlLibrary();
   xmlDocPtr doc = ScratchDocument();

@@ -1,5 +1,7 @@
 #include "src/core/app/dom_node.h"
 
+#include <algorithm>
+
 namespace lumetra {
 
 DomNode::~DomNode() = default;
@@ -50,6 +52,29 @@ std::u16string DomNode::GetXmlOfDeepCopy() {
   return copy ? copy->GetXml() : std::u16string();
 }
 void DomNode::CopyNamespaceDeclarations(const DomNodePtr&) {}
+void DomNode::GetNames(std::u16string& namespace_uri, std::u16string& local_name) {
+  namespace_uri = GetNamespaceURI();
+  local_name = GetLocalName();
+}
+uint32_t DomNode::GetAttributes(std::span<const DomAttributeName> names,
+                                std::span<std::u16string> values) {
+  uint32_t present = 0;
+  const size_t count = std::min({names.size(), values.size(), kMaxAttributeNames});
+  for (size_t i = 0; i < count; ++i) {
+    const std::u16string name(names[i].name);
+    if (names[i].namespace_uri.empty()) {
+      values[i] = GetAttribute(name);
+      if (HasAttribute(name))
+        present |= uint32_t{1} << i;
+    } else {
+      const std::u16string uri(names[i].namespace_uri);
+      values[i] = GetAttributeNS(uri, name);
+      if (HasAttributeNS(uri, name))
+        present |= uint32_t{1} << i;
+    }
+  }
+  return present;
+}
 DomScreenRect DomNode::GetScreenBounds() { return {}; }
 std::shared_ptr<Variant> DomNode::GetScriptObject() { return nullptr; }
 

@@ -11,8 +11,11 @@
 // document says otherwise. Each call that yields a node makes a new wrapper,
 // so two pointers to the same underlying node are different objects.
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumetra {
@@ -46,6 +49,14 @@ struct DomScreenRect {
   float top = 0;
   float width = 0;
   float height = 0;
+};
+
+// One attribute that DomNode::GetAttributes reads: by its qualified name,
+// as GetAttribute reads it, or, with a namespace URI, by the URI and local
+// name, as GetAttributeNS reads it.
+struct DomAttributeName {
+  std::u16string_view namespace_uri;  // empty: by qualified name
+  std::u16string_view name;
 };
 
 class DomNode {
@@ -101,6 +112,18 @@ class DomNode {
   // an implementation may serialise the copy without building its document.
   virtual std::u16string GetXmlOfDeepCopy();
   virtual void CopyNamespaceDeclarations(const DomNodePtr& other);
+  // Readers ask an element for several attributes and for the names of
+  // every child; these two answer such a question in one call.
+  //
+  // What GetNamespaceURI and GetLocalName give, written into the caller's
+  // texts, whose room is used again.
+  virtual void GetNames(std::u16string& namespace_uri, std::u16string& local_name);
+  // values[i] := what GetAttribute or GetAttributeNS gives for names[i];
+  // bit i of the answer is set when HasAttribute or HasAttributeNS is true
+  // for it. At most kMaxAttributeNames names; |values| holds as many.
+  static constexpr size_t kMaxAttributeNames = 32;
+  virtual uint32_t GetAttributes(std::span<const DomAttributeName> names,
+                                 std::span<std::u16string> values);
   virtual DomScreenRect GetScreenBounds();
   virtual std::shared_ptr<Variant> GetScriptObject();
 

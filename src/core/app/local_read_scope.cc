@@ -1,8 +1,10 @@
 #include "src/core/app/local_read_scope.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "platform/win32/text.h"
 #include "src/core/app/file_utils.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
@@ -108,10 +110,34 @@ std::u16string LocalReadScope::ResolveFileUrl(const std::u16string& file_url) {
   return resolved.empty() ? std::u16string() : PathToFileUrl(NativeToPath(resolved));
 }
 
+// Asked for every media URL a feed names, so it reads the text in place: the
+// split is Url's (scheme up to the first of ":/?#", "//" and the authority
+// up to the next of "/?#"), and the host is GetUrlHost's, what follows the
+// authority's last "@" up to a ":".
 bool IsWebUrl(const std::u16string& url) {
-  const Url parsed(url);
-  return (EqualsNoCase(parsed.scheme(), u"http") || EqualsNoCase(parsed.scheme(), u"https")) &&
-         parsed.has_authority() && !GetUrlHost(parsed).empty();
+  const std::u16string_view text = url;
+  const auto ends_part = [](char16_t c) { return c == u'/' || c == u'?' || c == u'#'; };
+  size_t colon = 0;
+  while (colon < text.size() && text[colon] != u':' && !ends_part(text[colon]))
+    ++colon;
+  if (colon == 0 || colon == text.size() || text[colon] != u':')
+    return false;
+  using namespace std::string_view_literals;
+  const std::u16string_view scheme = text.substr(0, colon);
+  if (!EqualsNoCase(scheme, u"http"sv) && !EqualsNoCase(scheme, u"https"sv))
+    return false;
+  if (text.substr(colon + 1, 2) != u"//"sv)
+    return false;
+  size_t end = colon + 3;
+  size_t host = end;
+  for (; end < text.size() && !ends_part(text[end]); ++end) {
+    if (text[end] == u'@')
+      host = end + 1;
+  }
+  if (host == end || text[host] == u':')
+    return false;
+  // Ill-formed text parses as the empty text.
+  return ovp::IsWellFormedUtf16(text);
 }
 
 }  // namespace lumetra

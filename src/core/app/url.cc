@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
@@ -220,6 +222,8 @@ std::u16string GetResourceFolder() {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::u16string_view kResource = u"resource:";
 
 // The path of the resource `name`; empty when it has a ".." component.
@@ -258,10 +262,10 @@ using SegmentViews = boost::container::small_vector<std::u16string_view, kInline
 // The "/"-separated segments of |text| (none for the empty text) as views
 // of it, or of |storage| when |text| is a "file:" address, whose
 // backslashes count as slashes.
-void SplitSegmentViews(const std::u16string& text, std::u16string& storage,
+void SplitSegmentViews(std::u16string_view text, std::u16string& storage,
                        SegmentViews& out) {
   std::u16string_view view = text;
-  if (StartsWith(text, u"file:")) {
+  if (StartsWith(text, u"file:"sv)) {
     storage = text;
     std::replace(storage.begin(), storage.end(), u'\\', u'/');
     view = storage;
@@ -280,15 +284,48 @@ void SplitSegmentViews(const std::u16string& text, std::u16string& storage,
   }
 }
 
-bool IsAbsoluteReference(const std::u16string& r) {
-  static constexpr const char16_t* kAbsolutePrefixes[] = {
+// The segments of |base| as SplitSegmentViews gives them. Feeds resolve
+// every link and media URL of a page against the page's address, so the
+// thread keeps the split of the last base it was asked for.
+const SegmentViews& BaseSegments(const std::u16string& base) {
+  struct Split {
+    bool made = false;
+    std::u16string base;
+    std::u16string storage;
+    SegmentViews segments;
+  };
+  thread_local Split last;
+  const bool same = last.made && last.base.size() == base.size() &&
+                    std::equal(base.begin(), base.end(), last.base.begin());
+  if (!same) {
+    last.base = base;
+    SplitSegmentViews(last.base, last.storage, last.segments);
+    last.made = true;
+  }
+  return last.segments;
+}
+
+bool IsAbsoluteReference(std::u16string_view r) {
+  static constexpr std::u16string_view kAbsolutePrefixes[] = {
       u"http://", u"https://", u"file://", u"chrome://", u"javascript:",
       u"mailto:"};
-  for (const char16_t* prefix : kAbsolutePrefixes) {
+  for (std::u16string_view prefix : kAbsolutePrefixes) {
     if (StartsWithNoCase(r, prefix))
       return true;
   }
   return false;
+}
+
+// The texts joined, in one allocation.
+std::u16string Joined(std::initializer_list<std::u16string_view> parts) {
+  size_t length = 0;
+  for (std::u16string_view part : parts)
+    length += part.size();
+  std::u16string out;
+  out.reserve(length);
+  for (std::u16string_view part : parts)
+    out += part;
+  return out;
 }
 
 // Scheme, the empty segment of "//", and the host.
@@ -296,48 +333,49 @@ constexpr size_t kHostSegments = 3;
 
 }  // namespace
 
+// Feeds resolve every link and media URL they name, so the reference is
+// read in place and the result is the one text made.
 std::u16string ResolveUrl(const std::u16string& base,
                           const std::u16string& reference) {
-  std::u16string r = reference;
-  std::u16string p;
+  std::u16string_view r = reference;
+  std::u16string_view p;
   bool prefixed = false;
-  for (const char16_t* prefix : {u"layout:", u"feed:", u"jsfeed:"}) {
+  static constexpr std::u16string_view kKeptPrefixes[] = {u"layout:", u"feed:", u"jsfeed:"};
+  for (std::u16string_view prefix : kKeptPrefixes) {
     if (StartsWith(r, prefix)) {
-      p = prefix;
-      r.erase(0, p.size());
+      p = r.substr(0, prefix.size());
+      r.remove_prefix(p.size());
       prefixed = true;
       break;
     }
   }
   if (!prefixed) {
-    if (StartsWith(r, u"orvella:") || StartsWith(r, u"thumbnail:"))
-      return r;
+    if (StartsWith(r, u"orvella:"sv) || StartsWith(r, u"thumbnail:"sv))
+      return std::u16string(r);
     if (StartsWith(r, kResource)) {
       const ResourcePathResolver resolver = g_resource_resolver.load();
       if (resolver && r.size() > kResource.size()) {
         if (r[kResource.size()] == u'/')
-          return ResourceUrl(resolver, r.substr(kResource.size() + 1));
-        r.erase(0, kResource.size());
+          return ResourceUrl(resolver, std::u16string(r.substr(kResource.size() + 1)));
+        r.remove_prefix(kResource.size());
       }
-    } else if (StartsWith(r, u"urn:")) {
-      return r;
+    } else if (StartsWith(r, u"urn:"sv)) {
+      return std::u16string(r);
     }
   }
 
   if (base.empty() || IsAbsoluteReference(r))
-    return p + r;
+    return Joined({p, r});
   if (r.empty())
-    return p;
+    return std::u16string(p);
   if (r[0] == u'#')
-    return p + Url(base).GetWithoutFragment() + r;
+    return Joined({p, Url(base).GetWithoutFragment(), r});
   if (r[0] == u'?')
-    return p + Url(base).GetBase() + r;
+    return Joined({p, Url(base).GetBase(), r});
 
-  std::u16string base_storage;
-  SegmentViews segments;
-  SplitSegmentViews(base, base_storage, segments);
+  SegmentViews segments = BaseSegments(base);
   if (segments.size() < kHostSegments + 1)
-    return p + base + (r[0] == u'/' ? r : u"/" + r);
+    return Joined({p, base, r[0] == u'/' ? u"" : u"/", r});
 
   std::u16string ref_storage;
   SegmentViews ref_segments;

@@ -61,8 +61,8 @@ class ContentItem : public PropertyGroup,
 
   // Empty when the feed is gone.
   std::shared_ptr<ContentFeed> GetFeed() const;
-  void SetDescription(const std::u16string& text) { description = text; }
-  void SetLink(const std::u16string& text) { link = text; }
+  void SetDescription(std::u16string text) { description = std::move(text); }
+  void SetLink(std::u16string text) { link = std::move(text); }
   // The first content entry, or an unknown one when there is none.
   MediaContent GetPrimaryContent() const;
   std::vector<MediaContent> GetThumbnails() const { return thumbnails; }

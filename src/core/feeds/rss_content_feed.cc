@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,8 @@
 namespace lumetra {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // Ranks of contents: a known size ranks by its distance from the screen,
 // below these.
@@ -59,12 +63,63 @@ struct Candidate {
 };
 using CandidateList = std::vector<Candidate>;
 
-bool IsAtomNamespace(const std::u16string& ns) {
-  return ns == kAtomNamespaceUri || StartsWith(ns, kAtom03NamespacePrefix);
+// The attributes a Media RSS thumbnail or content is read from.
+enum MediaAttribute { kMediaUrl, kMediaReferer, kMediaType, kMediaWidth, kMediaHeight,
+                      kMediaIsDefault, kMediaAttributeCount };
+constexpr DomAttributeName kMediaAttributes[kMediaAttributeCount] = {
+    {{}, u"url"}, {kLayoutNamespaceUri, u"referer"}, {{}, u"type"},
+    {{}, u"width"}, {{}, u"height"}, {{}, u"isDefault"},
+};
+// Those of an enclosure, whose referer is the layout namespace's "url".
+enum EnclosureAttribute { kEnclosureUrl, kEnclosureReferer, kEnclosureType,
+                          kEnclosureAttributeCount };
+constexpr DomAttributeName kEnclosureAttributes[kEnclosureAttributeCount] = {
+    {{}, u"url"}, {kLayoutNamespaceUri, u"url"}, {{}, u"type"},
+};
+// Those of an Atom link.
+enum LinkAttribute { kLinkRel, kLinkHref, kLinkAttributeCount };
+constexpr DomAttributeName kLinkAttributes[kLinkAttributeCount] = {
+    {{}, u"rel"}, {{}, u"href"},
+};
+
+// The primary screen's size, asked for once per document read.
+struct ScreenSize {
+  bool known = false;
+  float width = 0;
+  float height = 0;
+};
+
+// What reading one item needs besides the item: texts and lists whose room
+// the next item of the document uses again, so that reading a page of
+// items does not allocate for its passing values.
+struct ItemScratch {
+  CandidateList candidates;
+  std::u16string namespace_uri;
+  std::u16string local_name;
+  std::u16string entry_namespace_uri;  // a media:group's child
+  std::u16string entry_local_name;
+  std::u16string values[kMediaAttributeCount];
+  ScreenSize screen;
+};
+
+// Every child of every item is asked for its namespace: the long URIs are
+// views whose lengths are known when compiled, compared a block at a time.
+constexpr std::u16string_view kMediaRss = kMediaRssNamespaceUri;
+constexpr std::u16string_view kMediaRssNoSlash = kMediaRssNamespaceNoSlash;
+constexpr std::u16string_view kLayout = kLayoutNamespaceUri;
+constexpr std::u16string_view kAtom = kAtomNamespaceUri;
+constexpr std::u16string_view kAtom03Prefix = kAtom03NamespacePrefix;
+
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
-bool IsMediaRssNamespace(const std::u16string& ns) {
-  return ns == kMediaRssNamespaceUri || ns == kMediaRssNamespaceNoSlash;
+bool IsAtomNamespace(std::u16string_view ns) {
+  return SameText(ns, kAtom) || SameText(ns.substr(0, kAtom03Prefix.size()), kAtom03Prefix);
+}
+
+bool IsMediaRssNamespace(std::u16string_view ns) {
+  return SameText(ns, kMediaRss) || SameText(ns, kMediaRssNoSlash);
 }
 
 DomNodePtr FindMediaRssChild(const DomNodePtr& parent, const std::u16string& local_name) {
@@ -79,11 +134,12 @@ std::u16string Resolve(const std::u16string& base, const std::u16string& referen
   return ResolveUrl(base, reference);
 }
 
-std::u16string MediaType(std::u16string text) {
+std::u16string MediaType(const std::u16string& text) {
   if (text.empty())
     return u"image";
-  ToLowerWide(text);
-  return text;
+  std::u16string type = text;
+  ToLowerWide(type);
+  return type;
 }
 
 // The whole text as a decimal integer with an optional sign, else -1.
@@ -107,14 +163,17 @@ int32_t ParseDimension(const std::u16string& text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-int32_t ScreenDistance(int32_t width, int32_t height) {
-  float screen_width = 0;
-  float screen_height = 0;
-  if (std::shared_ptr<Screen> screen = Screen::GetPrimary()) {
-    LmRect bounds = screen->GetBounds();
-    screen_width = bounds.width;
-    screen_height = bounds.height;
+int32_t ScreenDistance(ScreenSize& screen_size, int32_t width, int32_t height) {
+  if (!screen_size.known) {
+    screen_size.known = true;
+    if (std::shared_ptr<Screen> screen = Screen::GetPrimary()) {
+      LmRect bounds = screen->GetBounds();
+      screen_size.width = bounds.width;
+      screen_size.height = bounds.height;
+    }
   }
+  const float screen_width = screen_size.width;
+  const float screen_height = screen_size.height;
   double distance = std::fabs(double{screen_width} - width) + std::fabs(double{screen_height} - height);
   // Huge sizes from a feed must not reach the ranks of unsized contents (or
   // overflow the conversion).
@@ -170,112 +229,138 @@ bool IsBlogHost(const std::u16string& base_url) {
 }
 
 void ParseMediaEntry(ContentItem& item,
-                     CandidateList& candidates,
+                     ItemScratch& scratch,
                      const DomNodePtr& element,
                      const std::u16string& base_url,
                      RssContentFeed::MediaKind kind) {
+  std::u16string* values = scratch.values;
+  const uint32_t present = element->GetAttributes(kMediaAttributes, {values, kMediaAttributeCount});
   MediaContent entry;
-  std::u16string reference = element->GetAttribute(u"url");
+  const std::u16string& reference = values[kMediaUrl];
   entry.url = Resolve(base_url, reference);
   if (!IsAllowedMediaUrl(reference, entry.url))
     return;
-  entry.referer = Resolve(base_url, element->GetAttributeNS(kLayoutNamespaceUri, u"referer"));
-  entry.type = MediaType(element->GetAttribute(u"type"));
-  entry.width = ParseDimension(element->GetAttribute(u"width"));
-  entry.height = ParseDimension(element->GetAttribute(u"height"));
+  entry.referer = Resolve(base_url, values[kMediaReferer]);
+  entry.type = MediaType(values[kMediaType]);
+  entry.width = ParseDimension(values[kMediaWidth]);
+  entry.height = ParseDimension(values[kMediaHeight]);
   if (kind == RssContentFeed::kThumbnail) {
     item.thumbnails.push_back(std::move(entry));
     return;
   }
   if (ContainsNoCase(entry.type, u"x-shockwave-flash") && !IsFlashInstalled())
     return;
-  bool is_default = element->HasAttribute(u"isDefault") &&
-                    element->GetAttribute(u"isDefault") == u"true";
+  bool is_default = (present & (uint32_t{1} << kMediaIsDefault)) &&
+                    values[kMediaIsDefault] == u"true";
   int32_t rank;
   if (entry.width != -1 && entry.height != -1)
-    rank = ScreenDistance(entry.width, entry.height);
+    rank = ScreenDistance(scratch.screen, entry.width, entry.height);
   else
     rank = is_default ? kDefaultContentRank : kUnsizedContentRank;
-  candidates.push_back(Candidate{rank, std::move(entry), element});
+  scratch.candidates.push_back(Candidate{rank, std::move(entry), element});
 }
 
-void ParseEnclosure(CandidateList& candidates,
+void ParseEnclosure(ItemScratch& scratch,
                     const DomNodePtr& element,
                     const std::u16string& base_url) {
+  std::u16string* values = scratch.values;
+  element->GetAttributes(kEnclosureAttributes, {values, kEnclosureAttributeCount});
   MediaContent entry;
-  std::u16string reference = element->GetAttribute(u"url");
+  const std::u16string& reference = values[kEnclosureUrl];
   entry.url = Resolve(base_url, reference);
   if (!IsAllowedMediaUrl(reference, entry.url))
     return;
-  entry.referer = Resolve(base_url, element->GetAttributeNS(kLayoutNamespaceUri, u"url"));
-  entry.type = MediaType(element->GetAttribute(u"type"));
-  candidates.push_back(Candidate{kEnclosureRank, std::move(entry), nullptr});
+  entry.referer = Resolve(base_url, values[kEnclosureReferer]);
+  entry.type = MediaType(values[kEnclosureType]);
+  scratch.candidates.push_back(Candidate{kEnclosureRank, std::move(entry), nullptr});
 }
 
 void ParseMediaRssChild(ContentItem& item,
-                        CandidateList& candidates,
+                        ItemScratch& scratch,
                         const DomNodePtr& child,
-                        const std::u16string& local,
+                        std::u16string_view local,
                         const std::u16string& base_url) {
-  if (local == u"title") {
+  if (local == u"title"sv) {
     if (item.title.empty())
       item.title = child->GetText();
-  } else if (local == u"description") {
+  } else if (local == u"description"sv) {
     item.SetDescription(child->GetText());
-  } else if (local == u"thumbnail") {
-    ParseMediaEntry(item, candidates, child, base_url, RssContentFeed::kThumbnail);
-  } else if (local == u"content") {
-    ParseMediaEntry(item, candidates, child, base_url, RssContentFeed::kContent);
-  } else if (local == u"group") {
+  } else if (local == u"thumbnail"sv) {
+    ParseMediaEntry(item, scratch, child, base_url, RssContentFeed::kThumbnail);
+  } else if (local == u"content"sv) {
+    ParseMediaEntry(item, scratch, child, base_url, RssContentFeed::kContent);
+  } else if (local == u"group"sv) {
+    std::u16string& ns = scratch.entry_namespace_uri;
+    std::u16string& name = scratch.entry_local_name;
     for (DomNodePtr entry = child->GetFirstChildElement(); entry;
          entry = entry->GetNextSiblingElement()) {
-      if (!IsMediaRssNamespace(entry->GetNamespaceURI()))
+      entry->GetNames(ns, name);
+      if (!IsMediaRssNamespace(ns))
         continue;
-      std::u16string name = entry->GetLocalName();
-      if (name == u"content")
-        ParseMediaEntry(item, candidates, entry, base_url, RssContentFeed::kContent);
-      else if (name == u"thumbnail")
-        ParseMediaEntry(item, candidates, entry, base_url, RssContentFeed::kThumbnail);
+      if (std::u16string_view(name) == u"content"sv)
+        ParseMediaEntry(item, scratch, entry, base_url, RssContentFeed::kContent);
+      else if (std::u16string_view(name) == u"thumbnail"sv)
+        ParseMediaEntry(item, scratch, entry, base_url, RssContentFeed::kThumbnail);
     }
-  } else if (local == u"category") {
+  } else if (local == u"category"sv) {
     if (child->GetAttribute(u"scheme") == kAdCategoryScheme && child->GetText() == u"ad")
       item.advertisement = 1;
   }
 }
 
 void ParseOtherChild(ContentItem& item,
-                     CandidateList& candidates,
+                     ItemScratch& scratch,
                      const DomNodePtr& child,
-                     const std::u16string& ns,
-                     const std::u16string& local,
+                     std::u16string_view ns,
+                     std::u16string_view local,
                      const std::u16string& base_url) {
-  if (local == u"enclosure") {
-    ParseEnclosure(candidates, child, base_url);
-  } else if (local == u"title") {
+  if (local == u"enclosure"sv) {
+    ParseEnclosure(scratch, child, base_url);
+  } else if (local == u"title"sv) {
     item.title = child->GetText();
-  } else if (local == u"link") {
+  } else if (local == u"link"sv) {
     if (IsAtomNamespace(ns)) {
-      std::u16string rel = child->GetAttribute(u"rel");
-      std::u16string href = Resolve(base_url, child->GetAttribute(u"href"));
+      std::u16string* values = scratch.values;
+      child->GetAttributes(kLinkAttributes, {values, kLinkAttributeCount});
+      const std::u16string& rel = values[kLinkRel];
+      std::u16string href = Resolve(base_url, values[kLinkHref]);
       if (rel == u"alternate" || (rel.empty() && item.link.empty()))
-        item.SetLink(href);
+        item.SetLink(std::move(href));
       else if (rel == u"stylesheet")
-        item.stylesheetUrl = href;
+        item.stylesheetUrl = std::move(href);
     } else {
       item.SetLink(Resolve(base_url, child->GetText()));
     }
-  } else if (local == u"guid" || local == u"id") {
+  } else if (local == u"guid"sv || local == u"id"sv) {
     item.guid = child->GetText();
-  } else if (local == u"description" || local == u"summary") {
+  } else if (local == u"description"sv || local == u"summary"sv) {
     item.SetDescription(child->GetText());
   }
 }
 
-// ParseItem, with the host test made once per document.
+// Best rank first, equal ranks in document order. Items name a few
+// contents, which are sorted in place without the buffer std::stable_sort
+// takes; a hostile item of many still sorts in n log n.
+void SortByRank(CandidateList& candidates) {
+  const auto by_rank = [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; };
+  constexpr size_t kFew = 16;
+  if (candidates.size() > kFew) {
+    std::stable_sort(candidates.begin(), candidates.end(), by_rank);
+    return;
+  }
+  for (size_t i = 1; i < candidates.size(); ++i) {
+    for (size_t j = i; j > 0 && by_rank(candidates[j], candidates[j - 1]); --j)
+      std::swap(candidates[j], candidates[j - 1]);
+  }
+}
+
+// ParseItem, with the host test made once per document and the room of
+// |scratch| used again for every item.
 ContentItemPtr ReadItem(const DomNodePtr& item_element,
                         const DomDocumentPtr& document,
                         const std::u16string& base_url,
-                        bool blog_host);
+                        bool blog_host,
+                        ItemScratch& scratch);
 
 }  // namespace
 
@@ -335,17 +420,23 @@ bool RssContentFeed::ParseDocument(const std::u16string& base_url,
 
   int32_t items_read = 0;
   const bool blog_host = IsBlogHost(base_url);
+  ItemScratch scratch;
   // Only elements count: the walk skips the text between them.
   for (DomNodePtr child = container->GetFirstChildElement(); child;
        child = child->GetNextSiblingElement()) {
-    std::u16string local = child->GetLocalName();
-    if (local == u"item" || local == u"entry") {
+    const std::u16string local_text = child->GetLocalName();
+    const std::u16string_view local = local_text;
+    if (local == u"item"sv || local == u"entry"sv) {
       // No feed holds more; a hostile page of millions of tiny items would
       // otherwise cost an item each.
       if (items_read == ContentFeed::kMaxItems)
         continue;
       ++items_read;
-      if (ContentItemPtr item = ReadItem(child, document, base_url, blog_host)) {
+      if (ContentItemPtr item = ReadItem(child, document, base_url, blog_host, scratch)) {
+        // The item's markup is written while its nodes are fresh in the
+        // cache, unless AdoptItems will add the feed's stylesheet link to it.
+        if (!out.stylesheetLink || !item->stylesheetUrl.empty())
+          item->mediaRss = child->GetXmlOfDeepCopy();
         out.itemElements[item.get()] = child;
         out.items.push_back(std::move(item));
       }
@@ -390,12 +481,15 @@ void RssContentFeed::AdoptItems(const std::shared_ptr<ContentFeed>& feed,
     item->feed = feed;
     auto it = rss.itemElements.find(item.get());
     DomNodePtr element = it != rss.itemElements.end() ? it->second : nullptr;
+    bool changed = false;
     if (item->stylesheetUrl.empty()) {
       item->stylesheetUrl = rss.stylesheetUrl;
-      if (rss.stylesheetLink && element)
+      if (rss.stylesheetLink && element) {
         element->AppendChild(rss.stylesheetLink->CloneNode(true));
+        changed = true;
+      }
     }
-    if (element)
+    if (element && (changed || item->mediaRss.empty()))
       item->mediaRss = element->GetXmlOfDeepCopy();
   }
 }
@@ -403,7 +497,8 @@ void RssContentFeed::AdoptItems(const std::shared_ptr<ContentFeed>& feed,
 ContentItemPtr RssContentFeed::ParseItem(const DomNodePtr& item_element,
                                          const DomDocumentPtr& document,
                                          const std::u16string& base_url) {
-  return ReadItem(item_element, document, base_url, IsBlogHost(base_url));
+  ItemScratch scratch;
+  return ReadItem(item_element, document, base_url, IsBlogHost(base_url), scratch);
 }
 
 namespace {
@@ -411,33 +506,44 @@ namespace {
 ContentItemPtr ReadItem(const DomNodePtr& item_element,
                         const DomDocumentPtr& document,
                         const std::u16string& base_url,
-                        bool blog_host) {
+                        bool blog_host,
+                        ItemScratch& scratch) {
   auto item = std::make_shared<ContentItem>();
   if (!item_element)
     return item;
-  CandidateList candidates;
+  CandidateList& candidates = scratch.candidates;
+  candidates.clear();
   if (blog_host)
     RssContentFeed::AddBlogImageSizes(base_url, item_element, document);
 
+  // The walk notes the item's first media:group of each namespace form; the
+  // contents are regrouped into it (the form with "/" first).
+  DomNodePtr groups[2];
+  std::u16string& ns = scratch.namespace_uri;
+  std::u16string& local = scratch.local_name;
   for (DomNodePtr child = item_element->GetFirstChildElement(); child;
        child = child->GetNextSiblingElement()) {
-    std::u16string ns = child->GetNamespaceURI();
-    std::u16string local = child->GetLocalName();
-    if (IsMediaRssNamespace(ns)) {
-      ParseMediaRssChild(*item, candidates, child, local, base_url);
-    } else if (ns == kLayoutNamespaceUri) {
-      if (local == u"propertyGroupUrl")
+    child->GetNames(ns, local);
+    // Compared as views, which weigh the lengths first.
+    const std::u16string_view ns_name = ns;
+    const std::u16string_view local_name = local;
+    if (IsMediaRssNamespace(ns_name)) {
+      DomNodePtr& group = groups[SameText(ns_name, kMediaRss) ? 0 : 1];
+      if (!group && local_name == u"group"sv)
+        group = child;
+      ParseMediaRssChild(*item, scratch, child, local_name, base_url);
+    } else if (SameText(ns_name, kLayout)) {
+      if (local_name == u"propertyGroupUrl"sv)
         item->propertyGroupUrl = child->GetText();
     } else {
-      ParseOtherChild(*item, candidates, child, ns, local, base_url);
+      ParseOtherChild(*item, scratch, child, ns_name, local_name, base_url);
     }
   }
 
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+  SortByRank(candidates);
   DomNodePtr group;
   if (candidates.size() > 1) {
-    group = FindMediaRssChild(item_element, u"group");
+    group = groups[0] ? groups[0] : groups[1];
     if (!group && document) {
       group = document->CreateElementNS(kMediaRssNamespaceUri, u"media:group");
       if (group)
@@ -449,11 +555,11 @@ ContentItemPtr ReadItem(const DomNodePtr& item_element,
     item->contents.push_back(std::move(candidate.entry));
     if (!group || !candidate.element)
       continue;
-    if (DomNodePtr parent = candidate.element->GetParentNode()) {
-      parent->RemoveChild(candidate.element);
+    // Appending moves the element from where it is.
+    if (candidate.element->GetParentNode())
       group->AppendChild(candidate.element);
-    }
   }
+  candidates.clear();
   if (item->guid.empty())
     item->guid = item->link;
   return item;

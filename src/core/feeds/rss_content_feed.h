@@ -51,12 +51,14 @@ class RssContentFeed : public RelativePagingContentFeed, public has_slots {
   PageResult ParsePage(const DomDocumentPtr& document, const std::u16string& page_url) override;
   void ApplyPageIcon(const std::u16string& page_url, const std::u16string& icon_url) override;
 
-  // True when |document| is an RSS or Atom document.
+  // True when |document| is an RSS or Atom document. Each item's Media RSS
+  // text is written as the item is read, except where AdoptItems changes
+  // the element first.
   static bool ParseDocument(const std::u16string& base_url,
                             const DomDocumentPtr& document,
                             RssDocument& out);
-  // Gives each item its feed, stylesheet and Media RSS text; every item must
-  // have been read into |rss|.
+  // Gives each item its feed and stylesheet, and its Media RSS text where
+  // ParseDocument left none; every item must have been read into |rss|.
   static void AdoptItems(const std::shared_ptr<ContentFeed>& feed,
                          const ContentItemList& items,
                          RssDocument& rss);

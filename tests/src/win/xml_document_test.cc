@@ -1,6 +1,7 @@
 #include "src/core/app/xml_document.h"
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -241,6 +242,65 @@ TEST(XmlDocument, NamespacedAttributesFollowPrefixesInScope) {
   EXPECT_EQ(Root(again)->GetFirstChildElement()->GetAttributeNS(u"urn:q", u"z"), u"qz");
 }
 
+// Readers ask for several attributes, and for both names, in one call; the
+// answers must be those of the single questions, whatever the names' form.
+TEST(XmlDocument, BulkReadsAnswerAsTheSingleQuestions) {
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+      0,
+      "<r xmlns:p=\"urn:p\" xmlns:q=\"urn:p\" xmlns=\"urn:d\">"
+      "<e url=\"/u\" p:url=\"/pu\" type=\"\" caf\xC3\xA9=\"\xC3\xA9\" xml:lang=\"en\""
+      " xmlns:m=\"urn:m\"/><plain a=\"1\"/><p:n p:k=\"v\">t</p:n></r>");
+  ASSERT_NE(doc, nullptr);
+  DomNodePtr e = Root(doc)->GetFirstChildElement();
+  DomNodePtr plain = e->GetNextSiblingElement();
+  e->SetAttribute(u"z:odd", u"set");  // a prefix bound nowhere
+  const DomAttributeName names[] = {
+      {{}, u"url"},     {u"urn:p", u"url"},    {u"urn:p", u"p:url"}, {u"urn:d", u"url"},
+      {{}, u"type"},    {{}, u"missing"},      {{}, u"caf\u00E9"},   {{}, u"p:url"},
+      {{}, u"xmlns:m"}, {{}, u"xmlns"},        {{}, u"xml:lang"},    {kXmlNamespaceUri, u"lang"},
+      {{}, u"z:odd"},   {u"urn:none", u"url"}, {{}, u"a"},           {u"urn:p", u"a"},
+  };
+  constexpr size_t kCount = std::size(names);
+  for (const DomNodePtr& node : {e, plain, Root(doc)}) {
+    std::u16string values[kCount];
+    const uint32_t present = node->GetAttributes(names, values);
+    for (size_t i = 0; i < kCount; ++i) {
+      SCOPED_TRACE(WideToUtf8String(std::u16string(names[i].namespace_uri) + u" " +
+                                    std::u16string(names[i].name)));
+      const std::u16string uri(names[i].namespace_uri);
+      const std::u16string name(names[i].name);
+      const bool has = uri.empty() ? node->HasAttribute(name) : node->HasAttributeNS(uri, name);
+      EXPECT_EQ(values[i],
+                uri.empty() ? node->GetAttribute(name) : node->GetAttributeNS(uri, name));
+      EXPECT_EQ((present >> i) & 1, has ? 1u : 0u);
+    }
+  }
+  // Only a few names can be asked for at once; the rest are left alone.
+  std::vector<DomAttributeName> many(DomNode::kMaxAttributeNames + 1, DomAttributeName{{}, u"url"});
+  std::vector<std::u16string> room(many.size(), u"untouched");
+  EXPECT_EQ(e->GetAttributes(many, room), 0xFFFFFFFFu);
+  EXPECT_EQ(room.front(), u"/u");
+  EXPECT_EQ(room.back(), u"untouched");
+
+  DomNodePtr n = plain->GetNextSiblingElement();
+  ASSERT_NE(n, nullptr);
+  DomNodeList nodes = {Root(doc), e, n, n->GetFirstChild()};
+  n->SelectNodes(u"@*", nodes);
+  e->SelectNodes(u"namespace::*", nodes);
+  std::u16string ns = u"stale";
+  std::u16string local = u"stale";
+  for (const DomNodePtr& node : nodes) {
+    ASSERT_NE(node, nullptr);
+    SCOPED_TRACE(WideToUtf8String(node->GetNodeName()));
+    node->GetNames(ns, local);
+    EXPECT_EQ(ns, node->GetNamespaceURI());
+    EXPECT_EQ(local, node->GetLocalName());
+  }
+  n->GetNames(ns, local);
+  EXPECT_EQ(ns, u"urn:p");
+  EXPECT_EQ(local, u"n");
+}
+
 TEST(XmlDocument, DeclaredNamespacesAreFoundAgain) {
   DomDocumentPtr doc = LoadXmlDocumentFromBytes(0, "<r xmlns:a=\"urn:a\"><e/></r>");
   ASSERT_NE(doc, nullptr);
@@ -315,6 +375,39 @@ TEST(XmlDocument, TreeChangesKeepHeldNodesValid) {
   r->AppendChild(nullptr);
   r->RemoveChild(Child(a, u"b")->GetFirstChild());
   EXPECT_EQ(doc->GetXml(), u"<r><d/><a><b/></a></r>\r\n");
+}
+
+// Short texts are kept inside their nodes; every change the tree allows
+// must still free and copy them correctly (the sanitizer builds check).
+TEST(XmlDocument, ShortTextsKeptInTheirNodesSurviveTreeChanges) {
+  std::u16string markup;
+  DomNodePtr kept;
+  {
+    DomDocumentPtr doc = LoadXmlDocumentFromBytes(
+        0, "<r><e a=\"1\" b=\"22\">x<t>yz</t>w</e><long>more than sixteen bytes of text</long></r>");
+    ASSERT_NE(doc, nullptr);
+    DomNodePtr e = Root(doc)->GetFirstChildElement();
+    e->SetAttribute(u"a", u"a longer value than before");
+    e->SetAttribute(u"b", u"3");
+    e->RemoveAttribute(u"b");
+    DomNodePtr x = e->GetFirstChild();
+    e->RemoveChild(x);
+    e->AppendChild(x);  // after "w"
+    DomNodePtr t = Child(e, u"t");
+    t->AppendChild(t->GetFirstChild()->CloneNode(false));
+    Root(doc)->AppendChild(e->CloneNode(true));
+    DomDocumentPtr other = LoadXmlDocumentFromBytes(0, "<o/>");
+    ASSERT_NE(other, nullptr);
+    Root(other)->AppendChild(e);  // and the source document goes away
+    kept = Root(other);
+    markup = doc->GetXml();
+  }
+  EXPECT_EQ(markup,
+            u"<r><long>more than sixteen bytes of text</long>"
+            u"<e a=\"a longer value than before\"><t>yzyz</t>wx</e></r>\r\n");
+  EXPECT_EQ(kept->GetXml(), u"<o><e a=\"a longer value than before\"><t>yzyz</t>wx</e></o>");
+  EXPECT_EQ(kept->GetFirstChildElement()->GetXmlOfDeepCopy(),
+            u"<e a=\"a longer value than before\"><t>yzyz</t>wx</e>");
 }
 
 TEST(XmlDocument, AppendedTextNodesAreNeverMergedAway) {
@@ -515,6 +608,17 @@ TEST(XmlDocument, MarkupOfADeepCopyIsTheCopysMarkup) {
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(found[0]->GetXmlOfDeepCopy(), expected);
   }
+  // An item longer than the writer's first room, with text of every width.
+  std::string xml = "<r><item>";
+  for (int i = 0; i < 400; ++i)
+    xml += "<t a=\"\xF0\x9F\x99\x82\">caf\xC3\xA9 &amp; \xE2\x82\xAC</t>";
+  xml += "</item></r>";
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(0, xml);
+  ASSERT_NE(doc, nullptr);
+  DomNodePtr item = Root(doc)->GetFirstChildElement();
+  const std::u16string expected = item->CloneNode(true)->GetXml();
+  EXPECT_GT(expected.size(), 8000u);
+  EXPECT_EQ(item->GetXmlOfDeepCopy(), expected);
 }
 
 // The same after the changes a reader makes: an element made with its own

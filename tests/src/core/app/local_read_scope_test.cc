@@ -131,6 +131,10 @@ TEST(LocalReadScope, WebAddressesAreFetchableWithoutAnyScope) {
       {u"ftp://example.test/", false},      {u"file:///tmp/x", false},
       {u"javascript:alert(1)", false},      {u"data:text/plain,x", false},
       {u"//example.test/x", false},         {u"", false},
+      {u"http://a@b@example.test/", true},  {u"http://example.test:80@x/", true},
+      {u"http://u@:80/", false},            {u"http://:80/", false},
+      {u"http://example.test?q", true},     {u"http:/example.test/", false},
+      {u"http://example.test/\xD800", false},
   };
   const LocalReadScope none;
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include "src/core/app/url.h"
 
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "src/core/app/string_utils.h"
@@ -160,6 +162,18 @@ TEST(ResolveUrl, RelativeReferences) {
     SCOPED_TRACE(Narrow(c.base) + " + " + Narrow(c.reference));
     EXPECT_EQ(ResolveUrl(c.base, c.reference), c.result);
   }
+  // The split of the last base is kept: any other base, even one of the
+  // same length, is split anew.
+  for (auto c = std::rbegin(cases); c != std::rend(cases); ++c) {
+    SCOPED_TRACE(Narrow(c->base) + " + " + Narrow(c->reference));
+    EXPECT_EQ(ResolveUrl(c->base, c->reference), c->result);
+  }
+  EXPECT_EQ(ResolveUrl(u"http://h/a/b.html", u"c.jpg"), u"http://h/a/c.jpg");
+  EXPECT_EQ(ResolveUrl(u"http://h/x/b.html", u"c.jpg"), u"http://h/x/c.jpg");
+  std::u16string base = u"http://h/a/b.html";
+  EXPECT_EQ(ResolveUrl(base, u"c.jpg"), u"http://h/a/c.jpg");
+  base[9] = u'z';
+  EXPECT_EQ(ResolveUrl(base, u"c.jpg"), u"http://h/z/c.jpg");
 }
 
 TEST(ResolveUrl, ProgramPrefixes) {

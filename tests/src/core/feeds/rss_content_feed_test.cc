@@ -144,6 +144,19 @@ TEST_F(RssReader, MediaContentsRankBySizeThenDefaultThenEnclosure) {
     ASSERT_TRUE(item);
     EXPECT_EQ(Urls(item->contents), c.order);
   }
+  // Many contents, with ties and the best last, keep the same order rules.
+  std::string body;
+  std::vector<std::u16string> order = {u"http://m/best"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string url = "http://m/" + std::to_string(i);
+    body += "<media:content url=\"" + url + "\"" + (i % 2 ? " isDefault=\"true\"" : "") + "/>";
+  }
+  for (int i = 1; i < 40; i += 2) order.push_back(u"http://m/" + Utf8ToWideString(std::to_string(i)));
+  for (int i = 0; i < 40; i += 2) order.push_back(u"http://m/" + Utf8ToWideString(std::to_string(i)));
+  body += "<media:content url=\"http://m/best\" width=\"1680\" height=\"1050\"/>";
+  ContentItemPtr many = ReadOneItem(RssItem(body));
+  ASSERT_TRUE(many);
+  EXPECT_EQ(Urls(many->contents), order);
 }
 
 TEST_F(RssReader, ContentElementsMoveIntoTheGroupInRankOrder) {
@@ -366,27 +379,32 @@ TEST_F(RssReader, StylesheetLinkDecidesWhetherItemsWithoutMediaStay) {
     EXPECT_EQ(without.rss.items[0]->title, u"Own sheet");
     EXPECT_EQ(without.rss.items[1]->title, u"Picture");
 
-    Parsed with = Read(Rss("<atom:link rel=\"stylesheet\" href=\"/detail.xsl\"/>" + items));
-    ASSERT_EQ(with.rss.items.size(), 3u);
-    EXPECT_EQ(with.rss.stylesheetUrl, u"http://feeds.example/detail.xsl");
-    auto feed = std::make_shared<RssContentFeed>(u"http://feeds.example/photos/feed.xml");
-    RssContentFeed::AdoptItems(feed, with.rss.items, with.rss);
-    for (const ContentItemPtr& item : with.rss.items) {
-      SCOPED_TRACE(WideToUtf8String(item->title));
-      EXPECT_EQ(item->GetFeed(), feed);
-      bool own = item->title == u"Own sheet";
-      EXPECT_EQ(item->stylesheetUrl,
-                own ? u"http://feeds.example/photos/own.xsl" : u"http://feeds.example/detail.xsl");
-      // The item's text is its own element, with a copy of the feed's link
-      // unless it named its own sheet.
-      DomDocumentPtr text = ParseXml(WideToUtf8String(item->mediaRss));
-      ASSERT_TRUE(text) << WideToUtf8String(item->mediaRss);
-      DomNodePtr root = text->GetDocumentElement();
-      EXPECT_EQ(root->GetLocalName(), u"item");
-      DomNodeList links;
-      DomGetChildElementsNS(root, kAtomNamespaceUri, u"link", links);
-      ASSERT_EQ(links.size(), 1u);
-      EXPECT_EQ(links[0]->GetAttribute(u"href"), own ? u"own.xsl" : u"/detail.xsl");
+    // The feed's link may come before the items or after them.
+    const std::string link = "<atom:link rel=\"stylesheet\" href=\"/detail.xsl\"/>";
+    for (bool link_first : {true, false}) {
+      SCOPED_TRACE(link_first ? "link first" : "link last");
+      Parsed with = Read(Rss(link_first ? link + items : items + link));
+      ASSERT_EQ(with.rss.items.size(), 3u);
+      EXPECT_EQ(with.rss.stylesheetUrl, u"http://feeds.example/detail.xsl");
+      auto feed = std::make_shared<RssContentFeed>(u"http://feeds.example/photos/feed.xml");
+      RssContentFeed::AdoptItems(feed, with.rss.items, with.rss);
+      for (const ContentItemPtr& item : with.rss.items) {
+        SCOPED_TRACE(WideToUtf8String(item->title));
+        EXPECT_EQ(item->GetFeed(), feed);
+        bool own = item->title == u"Own sheet";
+        EXPECT_EQ(item->stylesheetUrl, own ? u"http://feeds.example/photos/own.xsl"
+                                           : u"http://feeds.example/detail.xsl");
+        // The item's text is its own element, with a copy of the feed's link
+        // unless it named its own sheet.
+        DomDocumentPtr text = ParseXml(WideToUtf8String(item->mediaRss));
+        ASSERT_TRUE(text) << WideToUtf8String(item->mediaRss);
+        DomNodePtr root = text->GetDocumentElement();
+        EXPECT_EQ(root->GetLocalName(), u"item");
+        DomNodeList links;
+        DomGetChildElementsNS(root, kAtomNamespaceUri, u"link", links);
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0]->GetAttribute(u"href"), own ? u"own.xsl" : u"/detail.xsl");
+      }
     }
   });
 }
