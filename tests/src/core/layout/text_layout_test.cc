@@ -229,7 +229,7 @@ TEST_F(TextLayoutTest, OverWideEmbeddedNodeAloneLaysOutNothing) {
   EXPECT_FALSE(cursor.AtEnd());
 }
 
-// A width below one character: the spec'd cut places an empty piece and
+// A width below one character: the cut as written places an empty piece and
 // reads nothing; every further line would be the same.
 TEST_F(TextLayoutTest, BoxNarrowerThanOneCharacterEndsTheLayout) {
   AddText(root.get(), "abc");
