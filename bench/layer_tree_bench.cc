@@ -1,10 +1,17 @@
 // The frame loop over a tree of 10,000 drawn layers on the recording window:
 // the tick (update pass, layout pass, hover hit test), the paint (draw pass),
 // and both as one frame. Each iteration is one frame; times are per frame.
+//
+// Each pass is printed next to its floor, measured in the same run: the
+// same layer updates and the same window calls (colours, matrices, quads)
+// made from a flat list with every layer's opacity and matrix worked out
+// beforehand. The floor is what any tree pays on this window; the pass
+// minus its floor is what walking the tree costs.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "src/core/render/window.h"
 #include "src/core/ui/layer_2d.h"
@@ -13,8 +20,11 @@
 
 namespace {
 
+using Op = ovtest::RecordingWindow::Op;
+
 constexpr int kRows = 100;
 constexpr int kPerRow = 100;  // kRows * kPerRow = 10,000 leaves
+constexpr int kLayers = 1 + kRows + kRows * kPerRow;
 
 class CellLayer : public lumetra::Layer2D {
  public:
@@ -47,7 +57,8 @@ struct Scene {
       }
     }
     window.SetRootLayer(&root);
-    // The pointer rests between two cells, so the hover test visits them all.
+    // The pointer rests in the middle cell, so the hover test visits the
+    // upper half of the rows and every cell in them.
     window.HandleMouseMove({}, 0, 1.59f, 0.99f);
   }
   ~Scene() { window.SetRootLayer(nullptr); }
@@ -69,22 +80,107 @@ struct Scene {
   std::unique_ptr<CellLayer[]> cells{new CellLayer[kRows * kPerRow]};
 };
 
+// One drawn layer of the floor: its accumulated opacity and matrix, and the
+// quad it draws (cells only).
+struct FlatLayer {
+  lumetra::Matrix4 model;
+  float opacity = 1;
+  lumetra::Layer* layer = nullptr;
+  CellLayer* cell = nullptr;
+  lumetra::Quad quad;
+};
+
+// The scene's layers in draw order, with what the draw pass works out for
+// each, taken from the tree itself.
+std::vector<FlatLayer> Flatten(Scene& scene) {
+  std::vector<FlatLayer> flat;
+  flat.reserve(kLayers);
+  auto add = [&](lumetra::Layer* layer, float opacity, CellLayer* cell) {
+    FlatLayer& f = flat.emplace_back();
+    f.model = layer->GetAccumulatedTransform(lumetra::kIdentityMatrix);
+    f.opacity = opacity;
+    f.layer = layer;
+    f.cell = cell;
+    if (cell)
+      f.quad = lumetra::Quad::FromRect(cell->bounds);
+  };
+  add(&scene.root, scene.root.opacity, nullptr);
+  for (int r = 0; r < kRows; ++r) {
+    const float row_opacity = scene.root.opacity * scene.rows[r].opacity;
+    add(&scene.rows[r], row_opacity, nullptr);
+    for (int c = 0; c < kPerRow; ++c) {
+      CellLayer& cell = scene.cells[r * kPerRow + c];
+      add(&cell, row_opacity * cell.opacity, &cell);
+    }
+  }
+  return flat;
+}
+
+// The update pass's floor: every layer's update once, from the flat list.
+void UpdateFloor(Scene& scene, const std::vector<FlatLayer>& flat) {
+  scene.clock.AdvanceMillis(1);
+  for (const FlatLayer& f : flat)
+    f.layer->update(&scene.window);
+}
+
+// The draw pass's floor: the same window calls in the same order (the
+// layers nest only one level deep in a row, so each matrix is pushed and
+// popped around its own draw; the stack depth differs, not the calls).
+void DrawFloor(Scene& scene, const std::vector<FlatLayer>& flat) {
+  ovtest::RecordingWindow& w = scene.window;
+  w.ClearCalls();
+  w.BeginFrame();
+  for (const FlatLayer& f : flat) {
+    w.opacity = f.opacity;
+    w.SetAlpha(1);
+    w.PushMatrix(f.model);
+    if (f.cell) {
+      w.SetColor(0.2f, 0.4f, 0.6f, 1);
+      w.DrawSolidQuad(f.quad);
+    }
+    w.PopMatrix();
+  }
+  w.opacity = 1;
+  w.Present();
+}
+
 void BM_UpdatePass(benchmark::State& state) {
   Scene scene;
   for (auto _ : state)
     scene.Tick();
-  state.counters["layers"] = static_cast<double>(kRows * kPerRow);
+  state.counters["layers"] = kLayers;
 }
 BENCHMARK(BM_UpdatePass)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateFloor(benchmark::State& state) {
+  Scene scene;
+  const std::vector<FlatLayer> flat = Flatten(scene);
+  for (auto _ : state)
+    UpdateFloor(scene, flat);
+  state.counters["layers"] = static_cast<double>(flat.size());
+}
+BENCHMARK(BM_UpdateFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawPass(benchmark::State& state) {
   Scene scene;
   scene.Tick();
   for (auto _ : state)
     scene.Paint();
+  state.counters["calls"] = static_cast<double>(scene.window.calls.size());
   state.counters["primitives"] = static_cast<double>(scene.window.Draws().size());
 }
 BENCHMARK(BM_DrawPass)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawFloor(benchmark::State& state) {
+  Scene scene;
+  scene.Tick();
+  const std::vector<FlatLayer> flat = Flatten(scene);
+  for (auto _ : state)
+    DrawFloor(scene, flat);
+  state.counters["calls"] = static_cast<double>(scene.window.calls.size());
+  state.counters["primitives"] = static_cast<double>(scene.window.Draws().size());
+}
+BENCHMARK(BM_DrawFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_Frame(benchmark::State& state) {
   Scene scene;
@@ -92,8 +188,19 @@ void BM_Frame(benchmark::State& state) {
     scene.Tick();
     scene.Paint();
   }
-  state.counters["layers"] = static_cast<double>(kRows * kPerRow);
+  state.counters["layers"] = kLayers;
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameFloor(benchmark::State& state) {
+  Scene scene;
+  const std::vector<FlatLayer> flat = Flatten(scene);
+  for (auto _ : state) {
+    UpdateFloor(scene, flat);
+    DrawFloor(scene, flat);
+  }
+  state.counters["layers"] = static_cast<double>(flat.size());
+}
+BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
