@@ -106,7 +106,8 @@ void RecordingWindow::BindImage(Call& call, Bitmap* bitmap, const lumetra::Quad&
 }
 
 RecordingWindow::Call& RecordingWindow::Record(Op op) {
-  Call c;
+  // Built in place: a frame of a large tree records tens of thousands.
+  Call& c = calls.emplace_back();
   c.op = op;
   c.color = current_color;
   c.blend = blend_mode;
@@ -114,8 +115,7 @@ RecordingWindow::Call& RecordingWindow::Record(Op op) {
   c.scissor = scissor;
   c.world = world_matrix;
   c.model = TopMatrix();
-  calls.push_back(c);
-  return calls.back();
+  return c;
 }
 
 bool RecordingWindow::MoveBy(int dx, int dy) {
