@@ -1,7 +1,10 @@
 #include "src/core/ui/layer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "src/core/app/application_thread.h"
 #include "src/core/render/window.h"
@@ -46,9 +49,7 @@ Layer* Layer::hitTest(float x, float y, const Matrix4& parent_matrix) {
     return nullptr;
   Matrix4 m = parent_matrix;
   applyTransform(m);
-  Matrix4 inv;
-  Matrix4::Invert(inv, m);
-  PlanePoint local = Matrix4::MapPointToPlane(inv, x, y);
+  const PlanePoint local = LocalHitPoint(m, x, y);
   if (clipsHits() && !containsPoint(local.x, local.y))
     return nullptr;
   for (size_t i = children.size(); i-- > 0;) {
@@ -60,6 +61,22 @@ Layer* Layer::hitTest(float x, float y, const Matrix4& parent_matrix) {
   if (containsPoint(local.x, local.y) && !ignoresHits())
     return this;
   return nullptr;
+}
+
+PlanePoint Layer::LocalHitPoint(const Matrix4& m, float x, float y) {
+  HitPoint& h = last_hit_;
+  if (h.valid && std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(h.x) &&
+      std::bit_cast<uint32_t>(y) == std::bit_cast<uint32_t>(h.y) &&
+      std::memcmp(h.matrix.m, m.m, sizeof(m.m)) == 0)
+    return h.local;
+  Matrix4 inv;
+  Matrix4::Invert(inv, m);
+  h.local = Matrix4::MapPointToPlane(inv, x, y);
+  h.matrix = m;
+  h.x = x;
+  h.y = y;
+  h.valid = true;
+  return h.local;
 }
 
 void Layer::AddChild(Layer* child) {

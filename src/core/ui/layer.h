@@ -89,6 +89,21 @@ class Layer : public Aligned<16> {
   bool in_layout = false;
   std::u16string tooltip;
   double hover_start_time = 0;
+
+ private:
+  // The local point of the last hit test with the matrix and pointer it came
+  // from. The hover test runs on every tick over a mostly still tree, so a
+  // layer that has not moved under a still pointer reuses it instead of
+  // inverting its matrix again. Keys compare bit for bit: a reused point is
+  // the very one a fresh inverse gives.
+  struct HitPoint {
+    Matrix4 matrix;
+    float x = 0, y = 0;
+    PlanePoint local;
+    bool valid = false;
+  };
+  PlanePoint LocalHitPoint(const Matrix4& m, float x, float y);
+  HitPoint last_hit_;
 };
 
 // The largest whole number not above the value, as a float.

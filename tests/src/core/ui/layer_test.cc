@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "src/core/render/window.h"
@@ -236,6 +237,91 @@ TEST_F(LayerHitTest, TopmostChildFirstAndInvisibleSubtreesSkipped) {
   EXPECT_EQ(HitAt(-1.5f, -0.5f), under_faint);
   faint->hidden = true;
   EXPECT_EQ(HitAt(-1.5f, -0.5f), &s.root);
+}
+
+// The hit test worked out from first principles: a fresh inverse of every
+// visited layer's matrix, nothing kept between calls.
+Layer* FreshHit(Layer* layer, float x, float y, const Matrix4& parent) {
+  if (layer->hidden || layer->opacity < Layer::kMinVisibleOpacity)
+    return nullptr;
+  Matrix4 m = parent;
+  layer->applyTransform(m);
+  Matrix4 inv;
+  Matrix4::Invert(inv, m);
+  const PlanePoint local = Matrix4::MapPointToPlane(inv, x, y);
+  if (layer->clipsHits() && !layer->containsPoint(local.x, local.y))
+    return nullptr;
+  for (size_t i = layer->children.size(); i-- > 0;) {
+    if (Layer* hit = FreshHit(layer->children[i], x, y, m))
+      return hit;
+  }
+  return layer->containsPoint(local.x, local.y) && !layer->ignoresHits() ? layer : nullptr;
+}
+
+TEST_F(LayerHitTest, RepeatedHitTestsFollowEveryChangeOfTheTree) {
+  TraceLayer* left = s.Add("left", -1.5f, -0.5f, 1);
+  TraceLayer* right = s.Add("right", 0.25f, -0.5f, 1);
+  TraceLayer* inner = s.Add("inner", 0.25f, 0.25f, 0.5f, right);
+  TraceLayer* tilted = s.Add("tilted", 0.5f, 0.2f, 0.6f);
+  Matrix4 tilt;
+  Matrix4::MakeRotation(tilt, 0.4f, 0, 1, 0);
+  tilted->SetExtraTransform(tilt);
+  Matrix4 steeper = tilt;
+  Matrix4::MakeRotation(steeper, 0.2f, 1, 0, 0);
+  // Each change, and the change that takes it back.
+  struct Step {
+    const char* what;
+    std::function<void()> change, undo;
+  };
+  const Step steps[] = {
+      {"move a layer", [&] { left->SetFrame(-1.25f, -0.25f, 1, 1); },
+       [&] { left->SetFrame(-1.5f, -0.5f, 1, 1); }},
+      {"move a parent", [&] { right->SetFrame(-0.5f, -0.75f, 1, 1); },
+       [&] { right->SetFrame(0.25f, -0.5f, 1, 1); }},
+      {"resize", [&] { inner->SetFrame(0.25f, 0.25f, 0.25f, 0.75f); },
+       [&] { inner->SetFrame(0.25f, 0.25f, 0.5f, 0.5f); }},
+      {"anchor", [&] { inner->anchor_x = inner->anchor_y = 0.5f; },
+       [&] { inner->anchor_x = inner->anchor_y = 0; }},
+      {"tilt more", [&] { tilted->SetExtraTransform(steeper); },
+       [&] { tilted->SetExtraTransform(tilt); }},
+      {"untilt", [&] { tilted->SetExtraTransform(kIdentityMatrix); },
+       [&] { tilted->SetExtraTransform(tilt); }},
+      {"fade", [&] { right->opacity = 0.001f; }, [&] { right->opacity = 1; }},
+      {"hide", [&] { left->hidden = true; }, [&] { left->hidden = false; }},
+      {"reorder", [&] { left->BringToFront(); }, [&] { Layer::MoveBelow(left, right); }},
+      {"clip", [&] { right->clips_hits = true; }, [&] { right->clips_hits = false; }},
+      {"ignore", [&] { inner->ignores_hits = true; }, [&] { inner->ignores_hits = false; }},
+      {"move the root", [&] { s.root.position_x = 0.3f; }, [&] { s.root.position_x = -2; }},
+      {"resize the window", [&] { s.window->Resize(300, 100); },
+       [&] { s.window->Resize(200, 100); }},
+  };
+  std::vector<PlanePoint> points;
+  for (float y = -0.95f; y < 1; y += 0.1f) {
+    for (float x = -1.95f; x < 2; x += 0.1f)
+      points.push_back({x, y});
+  }
+  const Matrix4& start = s.window->pointer_projection;
+  auto same_as_fresh = [&](const PlanePoint& p) {
+    return s.root.hitTest(p.x, p.y, start) == FreshHit(&s.root, p.x, p.y, start);
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    // Each point is asked again at once (the kept answer), then once more
+    // after the tree changed under it, and again after the change is undone.
+    for (const PlanePoint& p : points) {
+      ASSERT_TRUE(same_as_fresh(p)) << p.x << ", " << p.y;
+      ASSERT_TRUE(same_as_fresh(p)) << p.x << ", " << p.y;
+      step.change();
+      ASSERT_TRUE(same_as_fresh(p)) << p.x << ", " << p.y << " changed";
+      step.undo();
+      ASSERT_TRUE(same_as_fresh(p)) << p.x << ", " << p.y << " undone";
+    }
+  }
+  // The hover of a still pointer follows a layer that moves away under it.
+  ASSERT_EQ(HitAt(-1, 0), left);
+  left->SetFrame(1, 0, 0.5f, 0.5f);
+  s.window->Tick();
+  EXPECT_EQ(s.window->hovered_layer, &s.root);
 }
 
 TEST_F(LayerHitTest, ClipsHitsAndIgnoresHits) {
