@@ -36,9 +36,12 @@ void Layer2D::applyTransform(Matrix4& m) {
     m = Matrix4::Multiply(extra_transform, m);
   float ox = anchor_x * bounds.width;
   float oy = anchor_y * bounds.height;
+  // Most layers anchor at their origin, and the floor of a zero is itself.
   if (pixel_snap) {
-    ox = FloorFloat(ox);
-    oy = FloorFloat(oy);
+    if (ox != 0)
+      ox = FloorFloat(ox);
+    if (oy != 0)
+      oy = FloorFloat(oy);
   }
   TranslateInFront(m, -bounds.x - ox, -bounds.y - oy, 0);
 }
