@@ -192,6 +192,20 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 
+// The same frame while the whole tree slides sideways, as the wall does
+// while it scrolls: every layer's matrix is new on every tick.
+void BM_FrameMoving(benchmark::State& state) {
+  Scene scene;
+  int frame = 0;
+  for (auto _ : state) {
+    scene.root.position_x = (++frame & 1) ? -1.6f : -1.599f;
+    scene.Tick();
+    scene.Paint();
+  }
+  state.counters["layers"] = kLayers;
+}
+BENCHMARK(BM_FrameMoving)->Unit(benchmark::kMicrosecond);
+
 void BM_FrameFloor(benchmark::State& state) {
   Scene scene;
   const std::vector<FlatLayer> flat = Flatten(scene);
