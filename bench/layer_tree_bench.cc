@@ -57,8 +57,8 @@ struct Scene {
       }
     }
     window.SetRootLayer(&root);
-    // The pointer rests in the middle cell, so the hover test visits the
-    // upper half of the rows and every cell in them.
+    // The pointer rests on the middle cell; the hover test, last child
+    // first, visits every cell of the rows below it before it gets there.
     window.HandleMouseMove({}, 0, 1.59f, 0.99f);
   }
   ~Scene() { window.SetRootLayer(nullptr); }
@@ -86,7 +86,6 @@ struct FlatLayer {
   lumetra::Matrix4 model;
   float opacity = 1;
   lumetra::Layer* layer = nullptr;
-  CellLayer* cell = nullptr;
   lumetra::Quad quad;
 };
 
@@ -100,7 +99,6 @@ std::vector<FlatLayer> Flatten(Scene& scene) {
     f.model = layer->GetAccumulatedTransform(lumetra::kIdentityMatrix);
     f.opacity = opacity;
     f.layer = layer;
-    f.cell = cell;
     if (cell)
       f.quad = lumetra::Quad::FromRect(cell->bounds);
   };
@@ -116,30 +114,39 @@ std::vector<FlatLayer> Flatten(Scene& scene) {
   return flat;
 }
 
-// The update pass's floor: every layer's update once, from the flat list.
+// The tick's floor: every layer's update once, from the flat list. Finding
+// the hovered layer is the tree's own work and has no part in it.
 void UpdateFloor(Scene& scene, const std::vector<FlatLayer>& flat) {
   scene.clock.AdvanceMillis(1);
   for (const FlatLayer& f : flat)
     f.layer->update(&scene.window);
 }
 
-// The draw pass's floor: the same window calls in the same order (the
-// layers nest only one level deep in a row, so each matrix is pushed and
-// popped around its own draw; the stack depth differs, not the calls).
+// The draw pass's floor: the same window calls in the same order, the
+// matrices pushed and popped as the tree nests them.
 void DrawFloor(Scene& scene, const std::vector<FlatLayer>& flat) {
   ovtest::RecordingWindow& w = scene.window;
-  w.ClearCalls();
-  w.BeginFrame();
-  for (const FlatLayer& f : flat) {
+  auto enter = [&w](const FlatLayer& f) {
     w.opacity = f.opacity;
     w.SetAlpha(1);
     w.PushMatrix(f.model);
-    if (f.cell) {
+  };
+  w.ClearCalls();
+  w.BeginFrame();
+  auto it = flat.begin();
+  enter(*it++);  // the root
+  for (int r = 0; r < kRows; ++r) {
+    enter(*it++);
+    for (int c = 0; c < kPerRow; ++c) {
+      const FlatLayer& f = *it++;
+      enter(f);
       w.SetColor(0.2f, 0.4f, 0.6f, 1);
       w.DrawSolidQuad(f.quad);
+      w.PopMatrix();
     }
     w.PopMatrix();
   }
+  w.PopMatrix();
   w.opacity = 1;
   w.Present();
 }
@@ -171,10 +178,33 @@ void BM_DrawPass(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawPass)->Unit(benchmark::kMicrosecond);
 
+// True when the floor records what the draw pass records: the same calls
+// with the same colours and matrices.
+bool FloorMatchesPass(Scene& scene, const std::vector<FlatLayer>& flat) {
+  // The second paint starts from the state a frame leaves, as the floor does.
+  scene.Paint();
+  scene.Paint();
+  const std::vector<ovtest::RecordingWindow::Call> pass = scene.window.calls;
+  DrawFloor(scene, flat);
+  const std::vector<ovtest::RecordingWindow::Call>& floor = scene.window.calls;
+  if (pass.size() != floor.size())
+    return false;
+  for (size_t i = 0; i < pass.size(); ++i) {
+    if (pass[i].op != floor[i].op || !(pass[i].color == floor[i].color) ||
+        !(pass[i].model == floor[i].model) || !(pass[i].world == floor[i].world))
+      return false;
+  }
+  return true;
+}
+
 void BM_DrawFloor(benchmark::State& state) {
   Scene scene;
   scene.Tick();
   const std::vector<FlatLayer> flat = Flatten(scene);
+  if (!FloorMatchesPass(scene, flat)) {
+    state.SkipWithError("the floor's calls differ from the draw pass's");
+    return;
+  }
   for (auto _ : state)
     DrawFloor(scene, flat);
   state.counters["calls"] = static_cast<double>(scene.window.calls.size());
@@ -182,29 +212,21 @@ void BM_DrawFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFloor)->Unit(benchmark::kMicrosecond);
 
+// With moving:1 the whole tree slides sideways on every tick, as the wall
+// does while it scrolls, so every layer's matrix is new on every tick.
 void BM_Frame(benchmark::State& state) {
   Scene scene;
-  for (auto _ : state) {
-    scene.Tick();
-    scene.Paint();
-  }
-  state.counters["layers"] = kLayers;
-}
-BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
-
-// The same frame while the whole tree slides sideways, as the wall does
-// while it scrolls: every layer's matrix is new on every tick.
-void BM_FrameMoving(benchmark::State& state) {
-  Scene scene;
+  const bool moving = state.range(0) != 0;
   int frame = 0;
   for (auto _ : state) {
-    scene.root.position_x = (++frame & 1) ? -1.6f : -1.599f;
+    if (moving)
+      scene.root.position_x = (++frame & 1) ? -1.6f : -1.599f;
     scene.Tick();
     scene.Paint();
   }
   state.counters["layers"] = kLayers;
 }
-BENCHMARK(BM_FrameMoving)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->ArgName("moving")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameFloor(benchmark::State& state) {
   Scene scene;
