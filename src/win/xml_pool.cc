@@ -51,8 +51,10 @@ std::atomic<uintptr_t> g_limit{0};
 // Pools alive in the process; while there are none, scopes and watches
 // cannot be open either, and an allocation costs one load more than malloc.
 std::atomic<int> g_live_pools{0};
+// Malloc'd blocks libxml2 made or freed outside pool scopes, while pools
+// lived; what XmlHeapWatch compares.
+std::atomic<uint64_t> g_heap_changes{0};
 thread_local XmlPool* t_pool = nullptr;
-thread_local XmlHeapWatch* t_watch = nullptr;
 
 void Poison(const void* at, size_t size) {
 #if defined(OV_XML_POOL_ASAN)
@@ -137,24 +139,20 @@ size_t BlockSize(const void* block) {
   return static_cast<size_t>(size);
 }
 
-bool Watched() {
-  return g_live_pools.load(std::memory_order_relaxed) != 0 && (t_pool || t_watch);
-}
+bool PoolsLive() { return g_live_pools.load(std::memory_order_relaxed) != 0; }
 
-void* WatchedMalloc(size_t size) {
-  if (XmlPool* pool = t_pool) {
-    if (void* block = pool->Allocate(size)) return block;
-    void* block = std::malloc(size);
-    if (block) pool->KeepLarge(block);
-    return block;
-  }
-  void* block = std::malloc(size);
-  if (block) t_watch->Made(block);
-  return block;
-}
+void NoteHeapChange() { g_heap_changes.fetch_add(1, std::memory_order_relaxed); }
 
 void* PoolMalloc(size_t size) {
-  if (Watched()) return WatchedMalloc(size);
+  if (PoolsLive()) {
+    if (XmlPool* pool = t_pool) {
+      if (void* block = pool->Allocate(size)) return block;
+      void* block = std::malloc(size);
+      if (block) pool->KeepLarge(block);
+      return block;
+    }
+    NoteHeapChange();
+  }
   return std::malloc(size);
 }
 
@@ -165,11 +163,11 @@ void PoolFree(void* block) {
     Poison(block, BlockSize(block));
     return;
   }
-  if (block && Watched()) {
+  if (block && PoolsLive()) {
     if (XmlPool* pool = t_pool) {
       pool->ForgetLarge(block);
     } else {
-      t_watch->Freed(block);
+      NoteHeapChange();
     }
   }
   std::free(block);
@@ -186,19 +184,17 @@ void* PoolRealloc(void* block, size_t size) {
     PoolFree(block);
     return grown;
   }
-  if (!Watched()) return std::realloc(block, size);
-  // Noted before the call: the old block is gone after it.
+  if (!PoolsLive()) return std::realloc(block, size);
   if (XmlPool* pool = t_pool) {
-    // Blocks made before the scope (the parser's own) are not the tree's.
+    // Noted before the call: the old block is gone after it. Blocks made
+    // before the scope (the parser's own) are not the tree's.
     const bool listed = pool->ForgetLarge(block);
     void* moved = std::realloc(block, size);
     if (listed) pool->KeepLarge(moved ? moved : block);
     return moved;
   }
-  t_watch->Freed(block);
-  void* moved = std::realloc(block, size);
-  t_watch->Made(moved ? moved : block);
-  return moved;
+  NoteHeapChange();
+  return std::realloc(block, size);
 }
 
 char* PoolStrdup(const char* text) {
@@ -276,42 +272,11 @@ XmlPoolScope::XmlPoolScope(XmlPool* pool) : previous_(t_pool) { t_pool = pool; }
 
 XmlPoolScope::~XmlPoolScope() { t_pool = previous_; }
 
-XmlHeapWatch::XmlHeapWatch(bool* changed) : previous_(t_watch), changed_(changed) {
-  t_watch = this;
-}
+XmlHeapWatch::XmlHeapWatch(bool* changed)
+    : changed_(changed), start_(g_heap_changes.load(std::memory_order_relaxed)) {}
 
 XmlHeapWatch::~XmlHeapWatch() {
-  if (!made_.empty()) *changed_ = true;
-  t_watch = previous_;
-  // What stays is the outer watch's too.
-  if (previous_) {
-    for (void* block : made_) previous_->Made(block);
-  }
-}
-
-void XmlHeapWatch::Made(void* block) {
-  if (*changed_) return;
-  if (made_.size() == kMaxMade) {
-    *changed_ = true;
-    made_.clear();
-    return;
-  }
-  made_.push_back(block);
-}
-
-void XmlHeapWatch::Freed(void* block) {
-  if (*changed_) {
-    if (previous_) previous_->Freed(block);
-    return;
-  }
-  for (size_t i = made_.size(); i-- > 0;) {
-    if (made_[i] == block) {
-      made_.erase(made_.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
-  }
-  *changed_ = true;
-  if (previous_) previous_->Freed(block);
+  if (g_heap_changes.load(std::memory_order_relaxed) != start_) *changed_ = true;
 }
 
 }  // namespace lumetra

@@ -79,10 +79,11 @@ class XmlPoolScope {
   XmlPool* previous_;
 };
 
-// Tells whether libxml2, on this thread while the watch lives, left behind
-// malloc'd blocks or freed malloc'd blocks made before: what a tree change
-// does, while reading a tree leaves none (blocks made and freed inside do
-// not count). Watches nest; an inner one sees what happens inside it.
+// Tells whether libxml2 made or freed a malloc'd block outside parse scopes
+// while the watch lived: every tree change that leaves or frees one does,
+// while reading a tree makes none. Blocks of other threads count too, which
+// only ever makes a tree be walked that need not be. Meant for pooled
+// documents: blocks are counted only while some pool lives.
 class XmlHeapWatch {
  public:
   // `*changed` becomes true on such a change; it is never set back.
@@ -91,16 +92,9 @@ class XmlHeapWatch {
   XmlHeapWatch(const XmlHeapWatch&) = delete;
   XmlHeapWatch& operator=(const XmlHeapWatch&) = delete;
 
-  void Made(void* block);
-  void Freed(void* block);
-
  private:
-  // More blocks alive at once than this, and the watch gives up: changed.
-  static constexpr size_t kMaxMade = 64;
-
-  XmlHeapWatch* previous_;
   bool* changed_;
-  std::vector<void*> made_;
+  uint64_t start_;
 };
 
 }  // namespace lumetra

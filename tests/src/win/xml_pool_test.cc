@@ -144,71 +144,50 @@ TEST(XmlPool, MovedNodesKeepTheirPoolAlive) {
 }
 
 // Watches are for pooled documents: one sees libxml2's blocks while a pool lives.
-TEST(XmlHeapWatch, CountsWhatStaysOrWasThereBefore) {
+TEST(XmlHeapWatch, SeesMallocdBlocksMadeOrFreed) {
   EnsureXmlLibrary();
   XmlPool live;
+  void* before = xmlMalloc(16);
   struct Case {
     const char* name;
-    // Gets a block made before the watch; gives one to free after it.
-    void* (*run)(void* before);
+    void (*run)(XmlPool& pool, void*& block);
     bool changed;
   } cases[] = {
-      {"nothing", [](void* before) { return before; }, false},
-      {"a temporary",
-       [](void* before) {
+      {"nothing", [](XmlPool&, void*&) {}, false},
+      {"a block made in a parse scope",
+       [](XmlPool& pool, void*&) {
+         XmlPoolScope scope(&pool);
          xmlFree(xmlMalloc(32));
-         xmlFree(xmlMemStrdup("text"));
-         return before;
+         xmlFree(xmlMalloc(64 * 1024));
        },
        false},
-      {"a temporary grown",
-       [](void* before) {
-         xmlFree(xmlRealloc(xmlMalloc(32), 64 * 1024));
-         return before;
-       },
-       false},
-      {"a block that stays",
-       [](void* before) {
-         xmlFree(before);
-         return xmlMalloc(32);
-       },
-       true},
-      {"a block made before, grown", [](void* before) { return xmlRealloc(before, 64 * 1024); },
-       true},
-      {"a block made before, freed",
-       [](void* before) {
-         xmlFree(before);
-         return static_cast<void*>(nullptr);
+      {"a block made", [](XmlPool&, void*&) { xmlFree(xmlMalloc(32)); }, true},
+      {"a block grown", [](XmlPool&, void*& block) { block = xmlRealloc(block, 64 * 1024); }, true},
+      {"a block freed",
+       [](XmlPool&, void*& block) {
+         xmlFree(block);
+         block = nullptr;
        },
        true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    void* before = xmlMalloc(16);
     bool changed = false;
-    void* after = nullptr;
     {
       XmlHeapWatch watch(&changed);
-      after = c.run(before);
+      c.run(live, before);
     }
     EXPECT_EQ(changed, c.changed);
-    xmlFree(after);
   }
+  EXPECT_EQ(before, nullptr);
 
-  // What an inner watch leaves behind, the outer one sees too.
-  bool outer_changed = false;
-  bool inner_changed = false;
-  void* kept = nullptr;
+  // Another thread's block counts too.
+  bool changed = false;
   {
-    XmlHeapWatch outer(&outer_changed);
-    {
-      XmlHeapWatch inner(&inner_changed);
-      kept = xmlMalloc(8);
-    }
+    XmlHeapWatch watch(&changed);
+    std::thread([] { xmlFree(xmlMalloc(8)); }).join();
   }
-  EXPECT_TRUE(inner_changed);
-  EXPECT_TRUE(outer_changed);
-  xmlFree(kept);
+  EXPECT_TRUE(changed);
 }
 
 // A tree nothing changed is ended with its pool, without a walk; one that
