@@ -45,7 +45,8 @@ XmlArena::~XmlArena() {
 }
 
 bool XmlArena::Pristine() const {
-  return !changed_ && pools_.size() == 1 && documents_.size() == 1;
+  return !changed_ && pools_.size() == 1 && documents_.size() == 1 &&
+         !pools_.front()->overflowed();
 }
 
 void XmlArena::AddDocument(xmlDocPtr doc, uint32_t flags) { documents_[doc] = flags; }

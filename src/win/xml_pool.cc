@@ -35,6 +35,8 @@ constexpr uint32_t kNoChunk = UINT32_MAX;
 // Bigger blocks (long texts, growing buffers, hash tables) stay with malloc:
 // they are few, and the pool would waste room on their growth.
 constexpr size_t kMaxPooledBlock = 4096;
+// A tree with more malloc'd blocks than this is walked when it ends.
+constexpr size_t kMaxListedBlocks = 4096;
 // Each block carries its size, for realloc, in the 8 bytes before it.
 constexpr size_t kHeader = 8;
 constexpr size_t kAlign = alignof(std::max_align_t);
@@ -242,6 +244,14 @@ XmlPool::XmlPool() { g_live_pools.fetch_add(1, std::memory_order_relaxed); }
 XmlPool::~XmlPool() {
   if (!chunks_.empty()) Space().Release(chunks_);
   g_live_pools.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void XmlPool::KeepLarge(void* block) {
+  if (large_.size() < kMaxListedBlocks) {
+    large_.insert(block);
+  } else {
+    overflowed_ = true;
+  }
 }
 
 void XmlPool::FreeLarge() {

@@ -51,17 +51,19 @@ class XmlPool {
   // Chunks this pool holds.
   size_t chunk_count() const { return chunks_.size(); }
 
-  // Malloc'd blocks made in the pool's scope and not freed there since.
-  void KeepLarge(void* block) { large_.insert(block); }
+  // Malloc'd blocks made in the pool's scope and not freed there since; a
+  // pool that made too many to list (its range used up) is overflowed.
+  void KeepLarge(void* block);
   // Whether it was listed.
   bool ForgetLarge(void* block) { return large_.erase(block) != 0; }
-  size_t large_count() const { return large_.size(); }
+  bool overflowed() const { return overflowed_; }
   // Frees those blocks, for a tree that is dropped without a walk.
   void FreeLarge();
 
  private:
   std::vector<uint32_t> chunks_;
   std::unordered_set<void*> large_;
+  bool overflowed_ = false;
   char* cursor_ = nullptr;
   char* end_ = nullptr;
 };

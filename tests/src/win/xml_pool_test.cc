@@ -245,6 +245,22 @@ TEST(XmlPool, TreesEndWholeWhetherChangedOrNot) {
   }
 }
 
+// More long texts than the pool lists: the tree is walked instead, and
+// still every one of them goes exactly once.
+TEST(XmlPool, TreesWithManyLongTextsEndWhole) {
+  EnsureXmlLibrary();
+  const size_t before = XmlPool::ChunksInUse();
+  const std::string text(4200, 't');
+  std::string xml = "<r>";
+  for (int i = 0; i < 4200; ++i) xml += "<e>" + text + "</e>";
+  xml += "</r>";
+  DomDocumentPtr doc = LoadXmlDocumentFromBytes(0, xml);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->GetDocumentElement()->GetLastChildElement()->GetText().size(), text.size());
+  doc.reset();
+  EXPECT_EQ(XmlPool::ChunksInUse(), before);
+}
+
 TEST(XmlPool, ThreadsParseIntoTheirOwnPools) {
   EnsureXmlLibrary();
   const size_t before = XmlPool::ChunksInUse();
