@@ -10,6 +10,7 @@
 #include "src/win/dom_node_msxml.h"
 #include "src/win/xml_arena.h"
 #include "src/win/xml_library.h"
+#include "src/win/xml_pool.h"
 #include "src/win/xml_tree.h"
 
 namespace lumetra {
@@ -43,9 +44,11 @@ std::string FirstPrefixOf(xmlDocPtr doc, const std::string& href) {
 
 }  // namespace
 
-std::shared_ptr<DomDocumentMsxml> DomDocumentMsxml::Adopt(xmlDocPtr doc, uint32_t flags) {
+std::shared_ptr<DomDocumentMsxml> DomDocumentMsxml::Adopt(xmlDocPtr doc, uint32_t flags,
+                                                         std::unique_ptr<XmlPool> pool) {
   auto arena = XmlArena::Create();
   arena->AddDocument(doc, flags);
+  if (pool) arena->AddPool(std::move(pool));
   return std::make_shared<DomDocumentMsxml>(std::move(arena), doc);
 }
 
@@ -148,17 +151,27 @@ DomDocumentPtr LoadXmlDocumentFromBytes(uint32_t flags, std::string_view bytes) 
   EnsureXmlLibrary();
   xmlParserCtxtPtr context = xmlNewParserCtxt();
   if (!context) return nullptr;
-  xmlDocPtr doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()),
-                                    nullptr, nullptr, kParseOptions);
-  const bool well_formed = context->wellFormed;
-  xmlFreeParserCtxt(context);
-  if (!doc) return nullptr;
-  if (!well_formed || !xmlDocGetRootElement(doc)) {
-    xmlFreeDoc(doc);
-    return nullptr;
+  auto pool = std::make_unique<XmlPool>();
+  xmlDocPtr doc = nullptr;
+  {
+    // Everything that may free blocks of the tree before it has an arena
+    // runs in the scope, so that the pool's list stays exact.
+    XmlPoolScope scope(&*pool);
+    doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                            nullptr, kParseOptions);
+    const bool well_formed = context->wellFormed;
+    xmlFreeParserCtxt(context);
+    // The thread's last error would keep texts of the pool past its end.
+    xmlResetLastError();
+    if (doc && (!well_formed || !xmlDocGetRootElement(doc))) {
+      xmlFreeDoc(doc);
+      doc = nullptr;
+    }
+    if (doc && !(flags & kXmlKeepWhiteSpace))
+      StripWhiteSpaceText(reinterpret_cast<xmlNodePtr>(doc));
   }
-  if (!(flags & kXmlKeepWhiteSpace)) StripWhiteSpaceText(reinterpret_cast<xmlNodePtr>(doc));
-  return DomDocumentMsxml::Adopt(doc, flags);
+  if (!doc) return nullptr;
+  return DomDocumentMsxml::Adopt(doc, flags, std::move(pool));
 }
 
 DomDocumentPtr LoadXmlDocumentFromBytes(uint32_t flags, const std::vector<uint8_t>& bytes) {

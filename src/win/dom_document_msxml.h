@@ -14,11 +14,14 @@
 namespace lumetra {
 
 class XmlArena;
+class XmlPool;
 
 class DomDocumentMsxml : public DomDocument {
  public:
-  // Takes ownership of `doc` in a new arena.
-  static std::shared_ptr<DomDocumentMsxml> Adopt(xmlDocPtr doc, uint32_t flags);
+  // Takes ownership of `doc` in a new arena, and of the pool it was parsed
+  // into, if any.
+  static std::shared_ptr<DomDocumentMsxml> Adopt(xmlDocPtr doc, uint32_t flags,
+                                                 std::unique_ptr<XmlPool> pool = nullptr);
 
   DomDocumentMsxml(std::shared_ptr<XmlArena> arena, xmlDocPtr doc);
   ~DomDocumentMsxml() override;

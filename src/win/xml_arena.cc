@@ -2,18 +2,51 @@
 
 #include <utility>
 
+#include <libxml/valid.h>
+
 namespace lumetra {
 std::shared_ptr<XmlArena> XmlArena::Create() {
   return std::shared_ptr<XmlArena>(new XmlArena());
 }
 
 XmlArena::~XmlArena() {
+  if (Pristine()) {
+    // Every block of the tree is in the pool or on its list. What holds a
+    // reference to the dictionary (ID tables, DTDs) is freed as libxml2
+    // would, so that the dictionary goes too.
+    XmlPool& pool = *pools_.front();
+    auto* doc = const_cast<xmlDocPtr>(documents_.begin()->first);
+    {
+      XmlPoolScope scope(&pool);
+      if (doc->ids) xmlFreeIDTable(static_cast<xmlIDTablePtr>(doc->ids));
+      if (doc->refs) xmlFreeRefTable(static_cast<xmlRefTablePtr>(doc->refs));
+      doc->ids = doc->refs = nullptr;
+      xmlDtdPtr internal = doc->intSubset;
+      xmlDtdPtr external = doc->extSubset == internal ? nullptr : doc->extSubset;
+      doc->intSubset = doc->extSubset = nullptr;
+      for (xmlDtdPtr dtd : {external, internal}) {
+        if (!dtd) continue;
+        xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(dtd));
+        xmlFreeDtd(dtd);
+      }
+      if (doc->dict) xmlDictFree(doc->dict);
+    }
+    pool.FreeLarge();
+    pools_.clear();
+    return;
+  }
   // Detached nodes first: freeing an attribute reads its document's ID table.
   for (xmlNodePtr node : orphans_) {
     if (node->parent == nullptr) xmlFreeNode(node);
   }
   for (xmlNsPtr ns : namespaces_) xmlFreeNs(ns);
   for (auto& [doc, flags] : documents_) xmlFreeDoc(const_cast<xmlDocPtr>(doc));
+  pools_.clear();
+}
+
+bool XmlArena::Pristine() const {
+  return !changed_ && pools_.size() == 1 && documents_.size() == 1 &&
+         !pools_.front()->overflowed();
 }
 
 void XmlArena::AddDocument(xmlDocPtr doc, uint32_t flags) { documents_[doc] = flags; }
@@ -22,6 +55,8 @@ uint32_t XmlArena::FlagsOf(const xmlDoc* doc) const {
   auto it = documents_.find(doc);
   return it == documents_.end() ? 0 : it->second;
 }
+
+void XmlArena::AddPool(std::unique_ptr<XmlPool> pool) { pools_.push_back(std::move(pool)); }
 
 void XmlArena::AddOrphan(xmlNodePtr node) { orphans_.insert(node); }
 
@@ -37,6 +72,10 @@ void XmlArena::Merge(XmlArena& from, XmlArena& into) {
   into.orphans_.merge(from.orphans_);
   into.namespaces_.insert(into.namespaces_.end(), from.namespaces_.begin(),
                           from.namespaces_.end());
+  for (auto& pool : from.pools_) into.pools_.push_back(std::move(pool));
+  from.pools_.clear();
+  into.changed_ = true;
+  from.changed_ = true;
   from.documents_.clear();
   from.orphans_.clear();
   from.namespaces_.clear();
@@ -65,6 +104,11 @@ XmlArenaLock::XmlArenaLock(const std::shared_ptr<XmlArena>& arena) {
     current->mutex_.lock();
   }
   arena_ = current;
+  Watch();
+}
+
+void XmlArenaLock::Watch() {
+  if (arena_->Pristine()) watch_.emplace(&arena_->changed_);
 }
 
 XmlArenaLock::XmlArenaLock(const std::shared_ptr<XmlArena>& into,
@@ -90,8 +134,12 @@ XmlArenaLock::XmlArenaLock(const std::shared_ptr<XmlArena>& into,
     b->mutex_.unlock();
   }
   arena_ = a;
+  Watch();
 }
 
-XmlArenaLock::~XmlArenaLock() { arena_->mutex_.unlock(); }
+XmlArenaLock::~XmlArenaLock() {
+  watch_.reset();
+  arena_->mutex_.unlock();
+}
 
 }  // namespace lumetra

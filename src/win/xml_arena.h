@@ -8,6 +8,11 @@
 // and removed namespace declarations are kept here too, and all of it is
 // freed together when the last wrapper goes.
 //
+// A parsed document's tree lies in a pool (xml_pool.h) that the arena ends
+// after the tree, so pooled nodes live exactly as long as unpooled ones.
+// While no tree change has left or freed malloc'd memory (each lock watches
+// for it), the arena ends such a tree by ending its pool, without a walk.
+//
 // A node moved into a document of another arena merges the two arenas: the
 // source hands everything over and forwards to the destination, which its
 // own wrappers then keep alive. Every tree access holds the arena's mutex
@@ -19,10 +24,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include <libxml/tree.h>
+
+#include "src/win/xml_pool.h"
 
 namespace lumetra {
 
@@ -36,6 +44,8 @@ class XmlArena : public std::enable_shared_from_this<XmlArena> {
   // Takes ownership of `doc`. The flags are the document's creation flags.
   void AddDocument(xmlDocPtr doc, uint32_t flags);
   uint32_t FlagsOf(const xmlDoc* doc) const;
+  // Takes the pool that a document of this arena was parsed into.
+  void AddPool(std::unique_ptr<XmlPool> pool);
 
   // Detached subtree roots: kept until they are linked again or the arena ends.
   void AddOrphan(xmlNodePtr node);
@@ -50,12 +60,19 @@ class XmlArena : public std::enable_shared_from_this<XmlArena> {
   friend class XmlArenaLock;
   XmlArena() = default;
 
+  // One parsed document, no change since that left a malloc'd block.
+  bool Pristine() const;
+
   std::recursive_mutex mutex_;
   // Set once this arena was merged into another; guarded by mutex_.
   std::shared_ptr<XmlArena> forward_;
   std::map<const xmlDoc*, uint32_t> documents_;
   std::set<xmlNodePtr> orphans_;
   std::vector<xmlNsPtr> namespaces_;
+  // Ended after everything above, which may lie in them.
+  std::vector<std::unique_ptr<XmlPool>> pools_;
+  // Set by the lock's watch, or by a merge.
+  bool changed_ = false;
 };
 
 // Locks the arena that currently owns what `arena` owned, following merges.
@@ -73,7 +90,10 @@ class XmlArenaLock {
 
  private:
   static XmlArena* Resolve(XmlArena* arena);
+  void Watch();
+
   XmlArena* arena_ = nullptr;
+  std::optional<XmlHeapWatch> watch_;
 };
 
 }  // namespace lumetra

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include <libxml/catalog.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxslt/extensions.h>
@@ -11,6 +12,7 @@
 #include <libxslt/xsltutils.h>
 
 #include "src/core/app/string_utils.h"
+#include "src/win/xml_pool.h"
 
 namespace lumetra {
 namespace {
@@ -25,7 +27,12 @@ xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPt
 }
 
 void InitOnce() {
+  XmlPool::Install();
   xmlInitParser();
+  // A catalog named by a document would be set up process-wide in the
+  // middle of its parse, in memory of that document's pool; and nothing
+  // outside a document is ever read anyway.
+  xmlCatalogSetDefaults(XML_CATA_ALLOW_NONE);
   xmlSetExternalEntityLoader(RefuseExternalEntity);
   xsltSetGenericErrorFunc(nullptr, IgnoreGenericError);
   // Style sheets neither read nor write files or the network (document(),

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -697,6 +698,43 @@ bool CanHoldChild(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr replacing) {
   return true;
 }
 
+namespace {
+
+// Whether every namespace that `tree` and its attributes use is the very
+// declaration that libxml2's reconciliation would pick for it from `tree`:
+// then reconciling changes nothing (and would only make and free its cache).
+bool NamespacesStayResolved(xmlDocPtr doc, xmlNodePtr tree) {
+  xmlNsPtr seen[8];
+  size_t seen_count = 0;
+  auto resolves = [&](xmlNsPtr ns) {
+    if (!ns) return true;
+    for (size_t i = 0; i < seen_count; ++i) {
+      if (seen[i] == ns) return true;
+    }
+    if (xmlSearchNsByHref(doc, tree, ns->href) != ns) return false;
+    if (seen_count < std::size(seen)) seen[seen_count++] = ns;
+    return true;
+  };
+  xmlNodePtr node = tree;
+  for (;;) {
+    if (node->type == XML_ELEMENT_NODE) {
+      if (!resolves(node->ns)) return false;
+      for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+        if (!resolves(attr->ns)) return false;
+      }
+      if (node->children) {
+        node = node->children;
+        continue;
+      }
+    }
+    while (node != tree && !node->next) node = node->parent;
+    if (node == tree) return true;
+    node = node->next;
+  }
+}
+
+}  // namespace
+
 void LinkXmlChild(XmlArena& arena, xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before) {
   if (child->parent) {
     xmlUnlinkNode(child);
@@ -729,7 +767,8 @@ void LinkXmlChild(XmlArena& arena, xmlNodePtr parent, xmlNodePtr child, xmlNodeP
     parent->last = child;
   }
   // Declarations the moved subtree relied on may now be out of scope.
-  if (child->type == XML_ELEMENT_NODE) xmlReconciliateNs(parent->doc, child);
+  if (child->type == XML_ELEMENT_NODE && !NamespacesStayResolved(parent->doc, child))
+    xmlReconciliateNs(parent->doc, child);
 }
 
 void UnlinkXmlChild(XmlArena& arena, xmlNodePtr child) {

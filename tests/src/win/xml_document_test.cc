@@ -424,6 +424,44 @@ TEST(XmlDocument, AppendedTextNodesAreNeverMergedAway) {
   EXPECT_EQ(r->GetText(), u"oneone");
 }
 
+// A moved element keeps the namespaces it was read in, wherever it lands:
+// declared again where its prefix is out of scope or bound otherwise, and
+// only there.
+TEST(XmlDocument, MovedElementsKeepTheirNamespaces) {
+  struct Case {
+    const char* name;
+    const char* xml;
+    size_t declarations;  // of urn:m in the result
+  } cases[] = {
+      {"in scope at both places", "<r xmlns:m=\"urn:m\"><a><m:x m:k=\"1\"/></a><b/></r>", 1},
+      {"declared on the old parent", "<r><a xmlns:m=\"urn:m\"><m:x m:k=\"1\"/></a><b/></r>", 2},
+      {"prefix bound otherwise at the new place",
+       "<r xmlns:m=\"urn:m\"><a><m:x m:k=\"1\"/></a><b xmlns:m=\"urn:other\"/></r>", 2},
+      {"declared on itself", "<r><a><m:x xmlns:m=\"urn:m\" m:k=\"1\"/></a><b/></r>", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DomDocumentPtr doc = LoadXmlDocumentFromBytes(0, c.xml);
+    ASSERT_NE(doc, nullptr);
+    DomNodePtr a = Root(doc)->GetFirstChildElement();
+    DomNodePtr x = a->GetFirstChildElement();
+    a->GetNextSiblingElement()->AppendChild(x);
+    const std::string markup = WideToUtf8String(doc->GetXml());
+    size_t declarations = 0;
+    for (size_t at = markup.find("\"urn:m\""); at != std::string::npos;
+         at = markup.find("\"urn:m\"", at + 1)) {
+      ++declarations;
+    }
+    EXPECT_EQ(declarations, c.declarations) << markup;
+    DomDocumentPtr reparsed = LoadXmlDocumentFromBytes(0, markup);
+    ASSERT_NE(reparsed, nullptr) << markup;
+    DomNodePtr moved = Root(reparsed)->GetLastChildElement()->GetFirstChildElement();
+    ASSERT_NE(moved, nullptr) << markup;
+    EXPECT_EQ(moved->GetNamespaceURI(), u"urn:m") << markup;
+    EXPECT_EQ(moved->GetAttributeNS(u"urn:m", u"k"), u"1") << markup;
+  }
+}
+
 TEST(XmlDocument, NodesMoveBetweenDocumentsAndOutliveThem) {
   DomNodePtr moved;
   DomDocumentPtr target = LoadXmlDocumentFromBytes(0, "<item xmlns:ov=\"urn:ov\"/>");
