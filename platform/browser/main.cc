@@ -51,6 +51,7 @@
 #include "platform/browser/wall_host_window.h"
 #include "platform/com/unknown.h"
 #include "platform/win32/user.h"
+#include "platform/win32/wgl.h"
 #include "platform/win32/x11_backend.h"
 
 namespace {
@@ -698,6 +699,11 @@ int ShowWall(void* module, DllGetClassObjectFn get_class_object, const std::stri
   // window system at all.
   if (HasDisplay() && !ovp::InstallX11Backend(nullptr)) {
     std::fprintf(stderr, "orvella-browser: cannot open the display %s\n", getenv("DISPLAY"));
+    return kExitNoWall;
+  }
+  if (!HasDisplay() && !ovp::UseSurfacelessGl()) {
+    std::fprintf(stderr, "orvella-browser: there is no display, and EGL offers no off-screen "
+                         "OpenGL here (Mesa's surfaceless platform); cannot draw the wall\n");
     return kExitNoWall;
   }
   return RunWall(wall, get_class_object, run);

@@ -151,6 +151,20 @@ TEST(WallScreenshot, RendersTheGalleryOffScreenOnADisplay) {
   EXPECT_TRUE(client.TopLevelNamed("Orvella").empty());
 }
 
+TEST(WallScreenshot, RendersTheGalleryWithoutADisplay) {
+  ovtest::TempHome home;
+  ExpectGalleryWall(Screenshot({{"DISPLAY", kUnset}, {"WAYLAND_DISPLAY", kUnset}}, "60"));
+}
+
+TEST(WallScreenshot, DrawsTheSamePictureWhateverTheFrameClockTook) {
+  // The frame clock is stepped, not read: two runs draw the same frames.
+  ovtest::TempHome home;
+  const Shot first = Screenshot({{"DISPLAY", kUnset}}, "12");
+  const Shot second = Screenshot({{"DISPLAY", kUnset}}, "12");
+  ASSERT_TRUE(first.image && second.image) << first.result.err << second.result.err;
+  EXPECT_EQ(first.image->pixels, second.image->pixels);
+}
+
 TEST(WallScreenshot, RefusesFramesWithoutAScreenshotAndBadCounts) {
   const std::vector<std::vector<std::string>> cases = {
       {"--frames", "10"}, {"--screenshot", "a.png", "--frames", "0"},
@@ -164,6 +178,16 @@ TEST(WallScreenshot, RefusesFramesWithoutAScreenshotAndBadCounts) {
     EXPECT_EQ(r.exit_code, 64);
     EXPECT_NE(r.err.find("--screenshot VALUE"), std::string::npos) << r.err;
   }
+}
+
+TEST(WallScreenshot, SaysWhenThePictureCannotBeWritten) {
+  ovtest::TempHome home;
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--screenshot", "/nonexistent-folder/wall.png",
+       "--frames", "1"},
+      {{"DISPLAY", kUnset}}, 120);
+  EXPECT_EQ(r.exit_code, 8) << r.out << r.err;
+  EXPECT_NE(r.err.find("cannot write /nonexistent-folder/wall.png"), std::string::npos) << r.err;
 }
 
 // Waits until |found| gives a window, or the deadline passes.
