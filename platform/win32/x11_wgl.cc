@@ -119,6 +119,15 @@ bool FindContext(HGLRC handle, bool take, Context* out) {
   return true;
 }
 
+// A new handle for |context|.
+HGLRC AddContext(const Context& context) {
+  WglState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  HGLRC handle = reinterpret_cast<HGLRC>(s.next += 4);
+  s.contexts[handle] = context;
+  return handle;
+}
+
 // The server's frame-buffer configurations for a WGL attribute list, as
 // format numbers.
 BOOL ChoosePixelFormatARB(HDC dc, const int* int_attributes, const float* float_attributes,
@@ -384,11 +393,7 @@ HGLRC wglCreateContext(HDC dc) {
     void* context = ovp::egl::CreateContext(format);
     if (!context)
       return nullptr;
-    ovp::WglState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    HGLRC handle = reinterpret_cast<HGLRC>(s.next += 4);
-    s.contexts[handle] = ovp::Context{nullptr, nullptr, context, format};
-    return handle;
+    return ovp::AddContext(ovp::Context{nullptr, nullptr, context, format});
   }
   const std::vector<GLXFBConfig> all = ovp::Configs(display);
   if (format > static_cast<int>(all.size()))
@@ -397,11 +402,7 @@ HGLRC wglCreateContext(HDC dc) {
       glXCreateNewContext(display, all[static_cast<size_t>(format - 1)], GLX_RGBA_TYPE, nullptr, True);
   if (!glx)
     return nullptr;
-  ovp::WglState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  HGLRC handle = reinterpret_cast<HGLRC>(s.next += 4);
-  s.contexts[handle] = ovp::Context{glx, display, nullptr, format};
-  return handle;
+  return ovp::AddContext(ovp::Context{glx, display, nullptr, format});
 }
 
 BOOL wglMakeCurrent(HDC dc, HGLRC context) {
