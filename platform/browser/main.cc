@@ -81,11 +81,10 @@ constexpr int kListNoProvider = 7;
 constexpr int kListLayoutSearch = 8;
 constexpr int kListRefused = 9;
 
-// The plug-in's wall states.
-constexpr int kWallClosed = 0;
+// The plug-in's wall states this program waits on; the others are closed
+// (0) and failed (3).
 constexpr int kWallOpening = 1;
 constexpr int kWallOpen = 2;
-constexpr int kWallFailed = 3;
 
 // The location form of a search for --list-items.
 constexpr char kSearchPrefix[] = "search:";
