@@ -41,8 +41,9 @@ __attribute__((visibility("default"))) int OrvellaIsWallSettled();
 // Draws |frames| frames (at least 1), the frame clock stepped by
 // |step_seconds| before each (from where it was held, or from now), and reads the last one into |rgba| (opaque
 // RGBA, rows from the top), which holds |width| x |height| pixels: the
-// window's size. 0 when done; -1 when the wall is not open, -2 when its
-// size is not |width| x |height|, -3 when its pixels cannot be read.
+// window's size. 0 when done; -1 when the wall is not open (or the
+// application thread did not answer in time), -2 when its size is not
+// |width| x |height|, -3 when its pixels cannot be read.
 __attribute__((visibility("default"))) int OrvellaRenderWallFrames(int frames, double step_seconds,
                                                                    unsigned char* rgba, int width,
                                                                    int height);
