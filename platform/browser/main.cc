@@ -3,6 +3,7 @@
 // DllGetClassObject, exactly as the browser would.
 //
 //   orvella-browser [URL] [--exit-after SECONDS] [--timeout SECONDS]
+//   orvella-browser [--screenshot FILE [--frames N]] [--exit-after SECONDS]
 //   orvella-browser --list-items URL [--timeout SECONDS]
 //   orvella-browser --list-items "search:QUERY" [--provider NAME]
 //   orvella-browser [--connect-to HOST:PORT:CONNECT-HOST:CONNECT-PORT]... ...
@@ -13,7 +14,10 @@
 //
 // With a URL it opens a tab on it and runs until every tab has closed, or
 // for the given number of seconds; then it prints the journal of what
-// happened. Without one it reports what the plug-in serves. --list-items
+// happened. Without one it opens the bundled sample gallery's page in a tab
+// and the wall on the page's feed in a window of its own, until that window
+// closes. With --screenshot, or without a display, the wall renders off
+// screen for N frames (60) and the last is written as a PNG. --list-items
 // visits the URL in a tab, waits for the page's feed to answer and prints
 // one line per item: index, title, media URL, thumbnail URL and link,
 // tab-separated. A "search:" location lists the first results of that
@@ -35,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +47,12 @@
 #include "platform/browser/browser.h"
 #include "platform/browser/command_line_address.h"
 #include "platform/browser/page_fetcher.h"
+#include "platform/browser/png_file.h"
+#include "platform/browser/wall_host_window.h"
 #include "platform/com/unknown.h"
 #include "platform/win32/user.h"
+#include "platform/win32/wgl.h"
+#include "platform/win32/x11_backend.h"
 
 namespace {
 
@@ -53,6 +62,12 @@ typedef int (*ListItemsFn)(void (*)(const char*, void*), void*);
 typedef int (*TrustLocalFn)(const char*);
 typedef int (*ListSearchFn)(const char*, const char*, void (*)(const char*, void*), void*);
 typedef int (*SetConnectToFn)(const char*);
+typedef int (*OpenWallFn)(HWND, int, void (*)(const char*, void*), void*);
+typedef int (*WallStateFn)();
+typedef void (*ResizeWallFn)(int, int);
+typedef int (*WallSettledFn)();
+typedef int (*RenderWallFn)(int, double, unsigned char*, int, int);
+typedef void (*CloseWallFn)();
 
 // The answers of the plug-in's item listing.
 constexpr int kListOk = 0;
@@ -66,8 +81,29 @@ constexpr int kListNoProvider = 7;
 constexpr int kListLayoutSearch = 8;
 constexpr int kListRefused = 9;
 
+// The plug-in's wall states this program waits on; the others are closed
+// (0) and failed (3).
+constexpr int kWallOpening = 1;
+constexpr int kWallOpen = 2;
+
 // The location form of a search for --list-items.
 constexpr char kSearchPrefix[] = "search:";
+
+// The bundled sample gallery, in the installation's data folder.
+constexpr char kGalleryPage[] = "data/gallery/index.html";
+// The wall window's client size, on screen and off.
+constexpr int kWallWidth = 1024;
+constexpr int kWallHeight = 640;
+constexpr int kDefaultFrames = 60;
+constexpr int kMaxFrames = 100000;
+constexpr double kFrameStepSeconds = 1.0 / 60;
+// Where the wall goes without a display when no --screenshot names a file.
+constexpr char kDefaultScreenshot[] = "orvella-wall.png";
+// How long an off-screen run waits for the wall's thumbnails before it
+// draws what it has.
+constexpr auto kSettleLimit = std::chrono::seconds(30);
+// How long the wall may take to open once its feed is found.
+constexpr auto kOpenLimit = std::chrono::seconds(60);
 
 // The program's exit codes.
 constexpr int kExitOk = 0;
@@ -77,6 +113,8 @@ constexpr int kExitCouldNotLoad = 3;
 constexpr int kExitNoFeed = 4;
 constexpr int kExitNoMediaItems = 5;
 constexpr int kExitTimedOut = 6;
+constexpr int kExitNoWall = 7;
+constexpr int kExitNoScreenshot = 8;
 constexpr int kExitUsage = 64;
 
 struct ExitCode {
@@ -93,6 +131,8 @@ constexpr ExitCode kExitCodes[] = {
     {kExitNoFeed, "no feed found on the page"},
     {kExitNoMediaItems, "the feed has no items that show media"},
     {kExitTimedOut, "the feed did not answer in time"},
+    {kExitNoWall, "the wall could not open: no renderer can draw here (the message says why)"},
+    {kExitNoScreenshot, "the wall's picture could not be read or written"},
     {kExitUsage, "bad arguments"},
 };
 
@@ -104,6 +144,8 @@ struct Options {
   std::string list_items_url;
   std::string provider;
   std::vector<std::string> connect_to;
+  std::string screenshot;
+  int frames = -1;  // < 0: kDefaultFrames
   double exit_after_seconds = -1;  // < 0: until the last tab closes
   double timeout_seconds = -1;     // < 0: the browser's default
   bool help = false;
@@ -181,6 +223,19 @@ const std::vector<Flag>& Flags() {
        [](Options& o, const std::string& value) {
          return ReadSeconds(value, &o.timeout_seconds) && o.timeout_seconds > 0;
        }},
+      {"--screenshot", true, "FILE  render the wall off screen and write its picture as a PNG",
+       [](Options& o, const std::string& value) {
+         o.screenshot = value;
+         return !value.empty();
+       }},
+      {"--frames", true, "N  frames to render before the screenshot (60)",
+       [](Options& o, const std::string& value) {
+         char* end = nullptr;
+         const long frames = std::strtol(value.c_str(), &end, 10);
+         o.frames = static_cast<int>(frames);
+         return end && end != value.c_str() && *end == '\0' && frames >= 1 &&
+                frames <= kMaxFrames;
+       }},
       {"--help", false, " say how to use this and what the exit codes mean",
        [](Options& o, const std::string&) {
          o.help = true;
@@ -229,6 +284,12 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   }
   // A provider names the search of a listing and nothing else.
   if (!options->provider.empty() && !IsSearchLocation(options->list_items_url))
+    return false;
+  // Frames count towards a screenshot and nothing else.
+  if (options->frames >= 0 && options->screenshot.empty())
+    return false;
+  // A screenshot is of the wall, which a listing does not open.
+  if (!options->screenshot.empty() && !options->list_items_url.empty())
     return false;
   // Listing visits its own URL; a second one would be left unvisited.
   return options->list_items_url.empty() || options->url.empty();
@@ -306,6 +367,8 @@ std::string FirstLoadFailure(ovp::Browser& browser) {
   return {};
 }
 
+int ListingFailure(int result, const std::string& url, const std::vector<std::string>& lines);
+
 // Visits |url| in a tab and prints the items of its feed; the exit code.
 int ListItems(ListItemsFn list, DllGetClassObjectFn get_class_object, const std::string& url) {
   int result = kListNoPage;
@@ -329,13 +392,21 @@ int ListItems(ListItemsFn list, DllGetClassObjectFn get_class_object, const std:
                  load_failure.c_str());
     return kExitCouldNotLoad;
   }
+  if (result == kListOk) {
+    for (const std::string& line : lines)
+      std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    return kExitOk;
+  }
+  return ListingFailure(result, url, lines);
+}
+
+// Says why the feed of |url| could not be listed; the exit code.
+int ListingFailure(int result, const std::string& url, const std::vector<std::string>& lines) {
   // On a failure the listing's one line is the feed's address.
   const std::string feed = lines.empty() ? url : lines.front();
   switch (result) {
     case kListOk:
-      for (const std::string& line : lines)
-        std::printf("%s\n", line.c_str());
-      std::fflush(stdout);
       return kExitOk;
     case kListNoPage:
       std::fprintf(stderr, "orvella-browser: could not load %s: the plug-in saw no page\n",
@@ -435,6 +506,208 @@ int ListSearch(ListSearchFn list, const std::string& location, const std::string
   }
 }
 
+// The plug-in's entries that open the wall outside a tab.
+struct WallEntries {
+  OpenWallFn open = nullptr;
+  WallStateFn state = nullptr;
+  ResizeWallFn resize = nullptr;
+  WallSettledFn settled = nullptr;
+  RenderWallFn render = nullptr;
+  CloseWallFn close = nullptr;
+
+  bool Load(void* module) {
+    open = reinterpret_cast<OpenWallFn>(dlsym(module, "OrvellaOpenActivePageWall"));
+    state = reinterpret_cast<WallStateFn>(dlsym(module, "OrvellaGetWallState"));
+    resize = reinterpret_cast<ResizeWallFn>(dlsym(module, "OrvellaResizeWall"));
+    settled = reinterpret_cast<WallSettledFn>(dlsym(module, "OrvellaIsWallSettled"));
+    render = reinterpret_cast<RenderWallFn>(dlsym(module, "OrvellaRenderWallFrames"));
+    close = reinterpret_cast<CloseWallFn>(dlsym(module, "OrvellaCloseWall"));
+    return open && state && resize && settled && render && close;
+  }
+};
+
+struct WallRun {
+  std::string url;
+  bool off_screen = false;
+  std::string screenshot;
+  int frames = kDefaultFrames;
+  double exit_after_seconds = -1;
+  std::chrono::steady_clock::time_point started;
+};
+
+bool HasDisplay() {
+  const char* display = getenv("DISPLAY");
+  return display && *display;
+}
+
+// The sample gallery's page in the installation beside the plug-in.
+std::string GalleryPath(const std::string& plugin_path) {
+  return (std::filesystem::path(plugin_path).parent_path().parent_path() / kGalleryPage).string();
+}
+
+// Runs the thread's messages until |done| answers true or |deadline| has
+// passed; whether |done| answered true.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
+  bool met = done();
+  if (met)
+    return true;
+  const UINT_PTR poll = SetTimer(nullptr, 0, kTabPollMs, nullptr);
+  MSG msg;
+  while (!met && std::chrono::steady_clock::now() < deadline && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.hwnd || msg.message != WM_TIMER) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    met = done();
+  }
+  KillTimer(nullptr, poll);
+  return met;
+}
+
+// Renders the open wall off screen and writes its picture; the exit code.
+int WriteScreenshot(const WallEntries& wall, const WallRun& run) {
+  const bool settled = PumpUntil([&] { return wall.settled() == 1; },
+                                 std::chrono::steady_clock::now() + kSettleLimit);
+  if (!settled)
+    std::fprintf(stderr, "orvella-browser: the wall's pictures did not all arrive in time; "
+                         "drawing what has\n");
+  std::vector<unsigned char> rgba(static_cast<size_t>(kWallWidth) * kWallHeight * 4);
+  const int drawn = wall.render(run.frames, kFrameStepSeconds, rgba.data(), kWallWidth, kWallHeight);
+  if (drawn != 0) {
+    std::fprintf(stderr, "orvella-browser: the wall's picture could not be read (%s)\n",
+                 drawn == -1 ? "the wall is not open" : drawn == -2 ? "its size changed"
+                                                                    : "the renderer cannot read it");
+    return kExitNoScreenshot;
+  }
+  std::string error;
+  if (!ovp::WriteRgbaPng(run.screenshot, rgba.data(), kWallWidth, kWallHeight, &error)) {
+    std::fprintf(stderr, "orvella-browser: cannot write %s: %s\n", run.screenshot.c_str(),
+                 error.c_str());
+    return kExitNoScreenshot;
+  }
+  std::printf("orvella-browser: wrote %s (%dx%d, %d frames)\n", run.screenshot.c_str(),
+              kWallWidth, kWallHeight, run.frames);
+  return kExitOk;
+}
+
+// Opens the wall on the active tab's feed in a window of ours and runs it:
+// on screen until the window closes (or the time is up), off screen for the
+// screenshot. The exit code.
+int RunWallOnPage(const WallEntries& wall, const WallRun& run) {
+  auto host = std::make_unique<ovp::WallHostWindow>(
+      kWallWidth, kWallHeight, !run.off_screen,
+      [&wall](int width, int height) { wall.resize(width, height); });
+  if (!host->hwnd()) {
+    std::fprintf(stderr, "orvella-browser: cannot make a window for the wall\n");
+    return kExitNoWall;
+  }
+  std::vector<std::string> lines;
+  const int found = wall.open(
+      host->hwnd(), run.off_screen ? 1 : 0,
+      [](const char* line, void* context) {
+        static_cast<std::vector<std::string>*>(context)->push_back(line);
+      },
+      &lines);
+  if (found != kListOk)
+    return ListingFailure(found, run.url, lines);
+  int state = kWallOpening;
+  PumpUntil([&] { return (state = wall.state()) != kWallOpening; },
+            std::chrono::steady_clock::now() + kOpenLimit);
+  if (state != kWallOpen) {
+    std::fprintf(stderr, "orvella-browser: the wall could not open on %s: %s\n", run.url.c_str(),
+                 state == kWallOpening ? "it did not open in time"
+                                       : "no renderer can draw here (the messages above say why)");
+    return kExitNoWall;
+  }
+  std::printf("orvella-browser: the wall shows the %zu items of %s\n", lines.size(),
+              run.url.c_str());
+  std::fflush(stdout);
+  int code = kExitOk;
+  if (run.off_screen) {
+    code = WriteScreenshot(wall, run);
+  } else {
+    const auto deadline =
+        run.exit_after_seconds >= 0
+            ? run.started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(run.exit_after_seconds))
+            : std::chrono::steady_clock::time_point::max();
+    PumpUntil([&] { return host->close_requested() || wall.state() != kWallOpen; }, deadline);
+  }
+  wall.close();
+  host.reset();
+  return code;
+}
+
+// The wall on the feed of |run.url|'s page; the exit code.
+int RunWall(const WallEntries& wall, DllGetClassObjectFn get_class_object, const WallRun& run) {
+  if (run.off_screen && run.screenshot == kDefaultScreenshot)
+    std::printf("orvella-browser: no display: the wall renders off screen into %s\n",
+                kDefaultScreenshot);
+  int code;
+  {
+    ovp::Browser browser(get_class_object, {lumetra::CLSID_LumetraBho});
+    const int tab = browser.OpenTab(run.url);
+    std::printf("orvella-browser: opened tab %d on %s\n", tab, run.url.c_str());
+    std::fflush(stdout);
+    browser.RunUntilIdle();
+    const std::string failure = FirstLoadFailure(browser);
+    if (!failure.empty()) {
+      std::fprintf(stderr, "orvella-browser: could not load %s: %s\n", run.url.c_str(),
+                   failure.c_str());
+      code = kExitCouldNotLoad;
+    } else {
+      code = RunWallOnPage(wall, run);
+    }
+    for (int open : browser.TabIds())
+      browser.CloseTab(open);
+  }
+  return code;
+}
+
+// Sets up where the wall draws and runs it; the exit code.
+int ShowWall(void* module, DllGetClassObjectFn get_class_object, const std::string& plugin_path,
+             const Options& options, std::chrono::steady_clock::time_point started) {
+  WallEntries wall;
+  if (!wall.Load(module)) {
+    std::fprintf(stderr, "orvella-browser: %s cannot open the wall on its own\n",
+                 plugin_path.c_str());
+    return kExitPluginUnusable;
+  }
+  WallRun run;
+  run.url = options.url;
+  if (run.url.empty()) {
+    const std::string gallery = GalleryPath(plugin_path);
+    if (!std::filesystem::is_regular_file(gallery)) {
+      std::fprintf(stderr, "orvella-browser: could not load the sample gallery: %s is missing\n",
+                   gallery.c_str());
+      return kExitCouldNotLoad;
+    }
+    // Not the person's grant: the installation's own pages may read their
+    // folder.
+    run.url = ovp::CommandLineAddress(gallery);
+  }
+  run.screenshot = options.screenshot;
+  run.frames = options.frames > 0 ? options.frames : kDefaultFrames;
+  run.exit_after_seconds = options.exit_after_seconds;
+  run.started = started;
+  run.off_screen = !options.screenshot.empty() || !HasDisplay();
+  if (run.screenshot.empty())
+    run.screenshot = kDefaultScreenshot;
+  // On a display the wall draws through its GLX, in a window that is shown,
+  // or hidden when off screen; without one, OpenGL draws through EGL with no
+  // window system at all.
+  if (HasDisplay() && !ovp::InstallX11Backend(nullptr)) {
+    std::fprintf(stderr, "orvella-browser: cannot open the display %s\n", getenv("DISPLAY"));
+    return kExitNoWall;
+  }
+  if (!HasDisplay() && !ovp::UseSurfacelessGl()) {
+    std::fprintf(stderr, "orvella-browser: there is no display, and EGL offers no off-screen "
+                         "OpenGL here (Mesa's surfaceless platform); cannot draw the wall\n");
+    return kExitNoWall;
+  }
+  return RunWall(wall, get_class_object, run);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // The process ends without tearing statics down (EndProcess), and fontconfig
 // holds parts of its loaded configuration through offsets rather than
@@ -532,8 +805,9 @@ int Run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
     return ListItems(list, get_class_object, options.list_items_url);
   }
   std::printf("orvella-browser: browser helper object available\n");
-  if (options.url.empty())
-    return kExitOk;
+  std::fflush(stdout);
+  if (options.url.empty() || !options.screenshot.empty())
+    return ShowWall(module, get_class_object, path, options, started);
 
   std::vector<ovp::Browser::JournalEntry> journal;
   int tab = 0;

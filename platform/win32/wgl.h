@@ -101,4 +101,14 @@ namespace ovp {
 // Contexts made and not yet deleted, for tests that check nothing leaks.
 int LiveGlContexts();
 
+// Without an X display (the X11 back end not installed), windows draw with
+// OpenGL through EGL on Mesa's surfaceless platform once this is called:
+// each window's frame buffer is an off-screen pbuffer of its client size
+// that no screen shows, and SwapBuffers presents nothing. False when EGL
+// offers no such platform here; the pixel formats then stay unavailable, as
+// before. Off by default, so a program without a display finds no OpenGL
+// unless it asks for off-screen drawing; |on| false turns it off again
+// (contexts made meanwhile stay usable until deleted).
+bool UseSurfacelessGl(bool on = true);
+
 }  // namespace ovp

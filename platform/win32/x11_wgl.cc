@@ -1,4 +1,5 @@
-// Pixel formats and OpenGL contexts on the X server's GLX.
+// Pixel formats and OpenGL contexts on the X server's GLX, or, with no X
+// display, on EGL's surfaceless platform (egl_gl.h) once that is turned on.
 
 #include "platform/win32/wgl.h"
 
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/egl_gl.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
@@ -22,6 +24,8 @@ namespace {
 struct Context {
   GLXContext glx = nullptr;
   Display* display = nullptr;
+  void* egl = nullptr;  // an EGL context instead, without a display
+  int format = 0;
 };
 
 struct WglState {
@@ -69,6 +73,11 @@ const char* ExtensionsString() {
   return display ? glXQueryExtensionsString(display, x11::GetScreen()) : "";
 }
 
+// Drawing through EGL: no X display, and off-screen drawing asked for.
+bool UsesEgl() {
+  return !x11::GetDisplay() && egl::Enabled();
+}
+
 // Whether the space-separated window-system extension string names |name|
 // as a whole word.
 bool HasExtension(std::string_view name) {
@@ -108,6 +117,15 @@ bool FindContext(HGLRC handle, bool take, Context* out) {
   if (take)
     s.contexts.erase(it);
   return true;
+}
+
+// A new handle for |context|.
+HGLRC AddContext(const Context& context) {
+  WglState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  HGLRC handle = reinterpret_cast<HGLRC>(s.next += 4);
+  s.contexts[handle] = context;
+  return handle;
 }
 
 // The server's frame-buffer configurations for a WGL attribute list, as
@@ -230,11 +248,14 @@ using ovp::State;
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
   Display* display = ovp::x11::GetDisplay();
-  if (!display || !descriptor || !ovp::WindowOf(dc) || !(descriptor->dwFlags & PFD_SUPPORT_OPENGL) ||
-      descriptor->iPixelType != PFD_TYPE_RGBA) {
+  const bool egl = ovp::UsesEgl();
+  if ((!display && !egl) || !descriptor || !ovp::WindowOf(dc) ||
+      !(descriptor->dwFlags & PFD_SUPPORT_OPENGL) || descriptor->iPixelType != PFD_TYPE_RGBA) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  if (egl)
+    return ovp::egl::ChooseFormat(*descriptor);
   const int channel = std::clamp(descriptor->cColorBits / 3, 1, 8);
   const int attributes[] = {
       GLX_X_RENDERABLE, True,
@@ -266,8 +287,9 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
   (void)descriptor;
   Display* display = ovp::x11::GetDisplay();
+  const bool egl = ovp::UsesEgl();
   HWND hwnd = ovp::WindowOf(dc);
-  if (!display || !hwnd) {
+  if ((!display && !egl) || !hwnd) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -279,6 +301,17 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor)
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
+  }
+  if (egl) {
+    // The pbuffer is made when a context is first made current on it.
+    if (format < 1 || format > ovp::egl::FormatCount()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    ovp::WglState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.formats[hwnd] = format;
+    return TRUE;
   }
   const std::vector<GLXFBConfig> all = ovp::Configs(display);
   if (format < 1 || format > static_cast<int>(all.size())) {
@@ -311,6 +344,14 @@ int GetPixelFormat(HDC dc) {
 int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* out) {
   (void)dc;
   Display* display = ovp::x11::GetDisplay();
+  if (!display && ovp::UsesEgl()) {
+    const int count = ovp::egl::FormatCount();
+    if (!out)
+      return count;
+    if (size < sizeof(PIXELFORMATDESCRIPTOR) || !ovp::egl::Describe(format, out))
+      return 0;
+    return count;
+  }
   if (!display)
     return 0;
   const std::vector<GLXFBConfig> all = ovp::Configs(display);
@@ -343,9 +384,16 @@ int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* ou
 HGLRC wglCreateContext(HDC dc) {
   Display* display = ovp::x11::GetDisplay();
   const int format = GetPixelFormat(dc);
-  if (!display || format == 0) {
+  const bool egl = ovp::UsesEgl();
+  if ((!display && !egl) || format == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  if (egl) {
+    void* context = ovp::egl::CreateContext(format);
+    if (!context)
+      return nullptr;
+    return ovp::AddContext(ovp::Context{nullptr, nullptr, context, format});
   }
   const std::vector<GLXFBConfig> all = ovp::Configs(display);
   if (format > static_cast<int>(all.size()))
@@ -354,11 +402,7 @@ HGLRC wglCreateContext(HDC dc) {
       glXCreateNewContext(display, all[static_cast<size_t>(format - 1)], GLX_RGBA_TYPE, nullptr, True);
   if (!glx)
     return nullptr;
-  ovp::WglState& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  HGLRC handle = reinterpret_cast<HGLRC>(s.next += 4);
-  s.contexts[handle] = ovp::Context{glx, display};
-  return handle;
+  return ovp::AddContext(ovp::Context{glx, display, nullptr, format});
 }
 
 BOOL wglMakeCurrent(HDC dc, HGLRC context) {
@@ -366,12 +410,23 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
   if (!context) {
     if (display && ovp::t_current.context)
       glXMakeContextCurrent(display, None, None, nullptr);
+    else if (ovp::t_current.context && ovp::UsesEgl())
+      ovp::egl::MakeCurrent(nullptr, nullptr, 0);
     ovp::t_current = {};
     return TRUE;
   }
   ovp::Context c;
   if (!ovp::FindContext(context, false, &c))
     return FALSE;
+  if (c.egl) {
+    HWND hwnd = ovp::WindowOf(dc);
+    if (!hwnd || !ovp::egl::MakeCurrent(c.egl, hwnd, c.format)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    ovp::t_current = {dc, context};
+    return TRUE;
+  }
   const ::Window xwin = ovp::x11::WindowOf(ovp::WindowOf(dc));
   if (!display || c.display != display || !xwin) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -387,6 +442,12 @@ BOOL wglDeleteContext(HGLRC context) {
   ovp::Context c;
   if (!ovp::FindContext(context, true, &c))
     return FALSE;
+  if (c.egl) {
+    if (ovp::t_current.context == context)
+      ovp::t_current = {};
+    ovp::egl::DestroyContext(c.egl);
+    return TRUE;
+  }
   if (ovp::t_current.context == context) {
     glXMakeContextCurrent(c.display, None, None, nullptr);
     ovp::t_current = {};
@@ -419,11 +480,16 @@ PROC wglGetProcAddress(const char* name) {
     return ovp::HasSwapControl() ? reinterpret_cast<PROC>(&ovp::SwapIntervalEXT) : nullptr;
   if (n.rfind("wgl", 0) == 0)
     return nullptr;
+  if (ovp::UsesEgl())
+    return ovp::egl::GetProcAddress(name);
   return reinterpret_cast<PROC>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
 BOOL SwapBuffers(HDC dc) {
   Display* display = ovp::x11::GetDisplay();
+  // A pbuffer is shown nowhere: the frame stays where it was drawn.
+  if (!display && ovp::UsesEgl())
+    return ovp::WindowOf(dc) ? TRUE : FALSE;
   const ::Window xwin = ovp::x11::WindowOf(ovp::WindowOf(dc));
   if (!display || !xwin)
     return FALSE;

@@ -88,6 +88,8 @@ class Listing : public has_slots {
     const bool own_address = feed == own;
     Stop();
     if (!made.empty()) {
+      if (found)
+        found(feed);
       Answer(kOrvellaListOk, std::move(made));
       return;
     }
@@ -135,6 +137,8 @@ class Listing : public has_slots {
   int result = kOrvellaListTimedOut;
   std::vector<std::string> lines;
   ContentFeedPtr own;  // a feed made for the page's own address
+  // Told of the feed when it has answered with items, before the answer.
+  std::function<void(const ContentFeedPtr&)> found;
 
  private:
   ContentFeedPtr held;  // kept while it is watched: nobody else may hold it
@@ -151,11 +155,13 @@ namespace {
 // answer and hands the lines to |emit|.
 int RunListing(const std::function<void(const std::shared_ptr<Listing>&)>& start,
                void (*emit)(const char* line, void* context),
-               void* context) {
+               void* context,
+               std::function<void(const ContentFeedPtr&)> found = nullptr) {
   ThreadQueueIE* queue = ThreadQueueIE::Instance();
   if (queue->IsOwningThread())
     return kOrvellaListTimedOut;  // it would wait for itself
   auto listing = std::make_shared<Listing>();
+  listing->found = std::move(found);
   queue->Post([listing, start] { start(listing); });
   int result;
   std::vector<std::string> lines;
@@ -230,49 +236,62 @@ int OrvellaListSearchItems(const char* provider,
       emit, context);
 }
 
+namespace lumetra {
+namespace {
+
+void StartActivePage(const std::shared_ptr<Listing>& listing) {
+  WebPage* page = PluginIE::Instance()->GetActivePage();
+  if (!page) {
+    listing->Answer(kOrvellaListNoPage);
+    return;
+  }
+  if (!page->feeds.empty()) {
+    listing->Watch(page->feeds[0]);
+    return;
+  }
+  // A page its site script serves: the feed of its script object, once
+  // the script has registered it.
+  std::shared_ptr<JavaScriptPageHandler> handler = page->pageHandlerRef.lock();
+  if (handler && !handler->builtInHandlersEnabled) {
+    std::weak_ptr<JavaScriptPageHandler> weak = handler;
+    auto from_script = [listing, weak] {
+      auto ready = weak.lock();
+      WebPage* served = ready ? ready->GetWebPage() : nullptr;
+      ContentFeedPtr feed = served ? ready->GetFeedForPage(served) : nullptr;
+      if (!feed) {
+        listing->Answer(kOrvellaListNoFeed);
+        return;
+      }
+      listing->Watch(feed);
+      feed->RequestRange({0, 1});
+    };
+    if (handler->scriptObject)
+      from_script();
+    else
+      handler->waiters.push_back(from_script);
+    return;
+  }
+  // A page without feeds may be a feed itself: read its address as one.
+  // Read as the page may read: a local feed only when it is the person's own.
+  ContentFeedPtr feed = ContentFeed::CreateForUrl(page->url, page->localScope);
+  if (!feed) {
+    listing->Answer(kOrvellaListNoFeed);
+    return;
+  }
+  listing->own = feed;
+  listing->Watch(feed);
+  feed->RequestRange({0, 1});
+}
+
+}  // namespace
+
+int FindActivePageFeed(std::function<void(const ContentFeedPtr&)> found,
+                       void (*emit)(const char* line, void* context), void* context) {
+  return RunListing(&StartActivePage, emit, context, std::move(found));
+}
+
+}  // namespace lumetra
+
 int OrvellaListActivePageItems(void (*emit)(const char* line, void* context), void* context) {
-  using namespace lumetra;
-  return RunListing([](const std::shared_ptr<Listing>& listing) {
-    WebPage* page = PluginIE::Instance()->GetActivePage();
-    if (!page) {
-      listing->Answer(kOrvellaListNoPage);
-      return;
-    }
-    if (!page->feeds.empty()) {
-      listing->Watch(page->feeds[0]);
-      return;
-    }
-    // A page its site script serves: the feed of its script object, once
-    // the script has registered it.
-    std::shared_ptr<JavaScriptPageHandler> handler = page->pageHandlerRef.lock();
-    if (handler && !handler->builtInHandlersEnabled) {
-      std::weak_ptr<JavaScriptPageHandler> weak = handler;
-      auto from_script = [listing, weak] {
-        auto ready = weak.lock();
-        WebPage* served = ready ? ready->GetWebPage() : nullptr;
-        ContentFeedPtr feed = served ? ready->GetFeedForPage(served) : nullptr;
-        if (!feed) {
-          listing->Answer(kOrvellaListNoFeed);
-          return;
-        }
-        listing->Watch(feed);
-        feed->RequestRange({0, 1});
-      };
-      if (handler->scriptObject)
-        from_script();
-      else
-        handler->waiters.push_back(from_script);
-      return;
-    }
-    // A page without feeds may be a feed itself: read its address as one.
-    // Read as the page may read: a local feed only when it is the person's own.
-    ContentFeedPtr feed = ContentFeed::CreateForUrl(page->url, page->localScope);
-    if (!feed) {
-      listing->Answer(kOrvellaListNoFeed);
-      return;
-    }
-    listing->own = feed;
-    listing->Watch(feed);
-    feed->RequestRange({0, 1});
-  }, emit, context);
+  return lumetra::FindActivePageFeed(nullptr, emit, context);
 }

@@ -9,7 +9,9 @@
 // Threading: any thread but the application thread, which does the work.
 
 #include <cstddef>
+#include <functional>
 
+#include "src/core/feeds/content_feed.h"
 #include "src/ie/dll_module.h"
 
 enum OrvellaListResult : int {
@@ -43,3 +45,13 @@ __attribute__((visibility("default"))) int OrvellaListSearchItems(
     const char* provider, const char* query, void (*emit)(const char* line, void* context),
     void* context);
 }
+
+namespace lumetra {
+
+// The discovery behind OrvellaListActivePageItems, for the plug-in's own
+// callers: the same answer and lines, and |found| (when given) runs on the
+// application thread with the feed once it has answered with items.
+int FindActivePageFeed(std::function<void(const ContentFeedPtr&)> found,
+                       void (*emit)(const char* line, void* context), void* context);
+
+}  // namespace lumetra

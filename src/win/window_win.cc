@@ -12,11 +12,11 @@
 #include "src/core/app/localization_manager.h"
 #include "src/core/app/plugin_module.h"
 #include "src/core/app/screen.h"
-#include "src/core/app/system_time.h"
 #include "src/core/app/thread_queue.h"
 #include "src/core/app/url.h"
 #include "src/core/render/bitmap.h"
 #include "src/core/render/bitmap_buffer_base.h"
+#include "src/core/render/frame_clock.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/window_controller.h"
 #include "src/core/service/system_info.h"
@@ -223,7 +223,7 @@ void WindowWin::Show() {
     frame_timer_id = SetTimer(native_window, kFrameTimerId, kFrameTimerMs, nullptr);
     Resize(bounds.width, bounds.height);
     ResetInputState();
-    last_tick_time = GetSystemTimeSeconds();
+    last_tick_time = GetTickTime();
     redraw_needed = true;
     ApplyViewport();
   }

@@ -228,7 +228,9 @@ void WindowWinGL::CreateContext() {
   // Without GLEW's entry points only OpenGL 1.1 is drawn: every extension
   // flag stays false, and the features behind them stay off.
   const GLenum glew = glewInit();
-  if (glew != GLEW_OK) {
+  // Off screen with no display the context is EGL's: GLEW has loaded the
+  // GL entry points and then finds no GLX display, which it reports last.
+  if (glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY) {
     std::fprintf(stderr, "orvella: OpenGL extensions unavailable: %s\n",
                  reinterpret_cast<const char*>(glewGetErrorString(glew)));
   }

@@ -161,6 +161,43 @@ XClient::Placement XClient::Where(unsigned long xwin) {
   return p;
 }
 
+std::vector<unsigned long> XClient::Children(unsigned long xwin) {
+  std::vector<unsigned long> out;
+  ::Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  const int before = g_client_errors;
+  if (XQueryTree(display_, xwin, &root, &parent, &children, &n) && g_client_errors == before)
+    out.assign(children, children + n);
+  if (children)
+    XFree(children);
+  g_client_errors = before;
+  return out;
+}
+
+std::vector<unsigned long> XClient::TopLevelNamed(const std::string& name) {
+  std::vector<unsigned long> out;
+  for (unsigned long xwin : Children(Root())) {
+    char* found = nullptr;
+    if (XFetchName(display_, xwin, &found) && found && name == found)
+      out.push_back(xwin);
+    if (found)
+      XFree(found);
+  }
+  return out;
+}
+
+void XClient::RequestClose(unsigned long xwin) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xwin;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, xwin, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
 void XClient::MoveTo(int x, int y) {
   XTestFakeMotionEvent(display_, 0, x, y, 0);
   XSync(display_, False);

@@ -56,6 +56,13 @@ class XClient {
   };
   Placement Where(unsigned long xwin);
   unsigned long Root() const;
+  // The windows inside |xwin|, bottom first, and the top-level ones (the
+  // root's) whose name is |name|.
+  std::vector<unsigned long> Children(unsigned long xwin);
+  std::vector<unsigned long> TopLevelNamed(const std::string& name);
+  // Asks the owner of the top-level |xwin| to close it, as a window
+  // manager's close button does.
+  void RequestClose(unsigned long xwin);
 
   // Input, handled by the server before each returns.
   void MoveTo(int x, int y);

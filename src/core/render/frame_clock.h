@@ -8,4 +8,11 @@ namespace lumetra {
 double GetFrameClock();
 void SetFrameClock(double seconds);
 
+// The time a window tick starts at: the system clock, unless off-screen
+// rendering steps it one frame at a time (a screenshot must not depend on
+// how fast the machine draws). A negative |seconds| gives the system clock
+// back. Application thread only.
+double GetTickTime();
+void SetSteppedTickTime(double seconds);
+
 }  // namespace lumetra

@@ -392,7 +392,7 @@ void Window::Tick() {
   DCHECK_ON_APPLICATION_THREAD();
   if (!root_layer)
     return;
-  const double now = GetSystemTimeSeconds();
+  const double now = GetTickTime();
   SetFrameClock(now);
   const double elapsed = now - last_tick_time;
   frame_delta = elapsed < kMaxFrameDelta ? static_cast<float>(elapsed) : kMaxFrameDelta;

@@ -7,6 +7,8 @@
 #include "common/class_ids.h"
 #include "platform/com/com_types.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/x_server.h"
 
 namespace {
 
@@ -27,7 +29,13 @@ TEST(DllModule, ExportsTheComEntriesToALoader) {
 }
 
 TEST(OrvellaBrowser, LoadsThePluginAndReportsWhatItServes) {
-  ovtest::ProgramResult r = ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser")});
+  // Without a URL it opens the sample gallery's wall: on a server of its
+  // own, and only for a moment.
+  ovtest::TempHome home;
+  ovtest::XServer server;
+  ASSERT_TRUE(server.ok());
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--exit-after", "0"}, {{"DISPLAY", server.display()}});
   EXPECT_NE(r.out.find("browser helper object available"), std::string::npos) << r.err;
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
