@@ -23,6 +23,14 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:swrast_dri.so\n";
 }
 
+// The leak checker's record of dynamically loaded libraries' thread-local
+// blocks goes wrong for Mesa's (loaded by GLX after our threads started): its
+// tracer then reads a bogus range and crashes at exit. Without that record,
+// those blocks are simply not scanned; everything of ours is in static TLS.
+extern "C" const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationThreadReset);
