@@ -387,6 +387,10 @@ void WallLayer::applyTransform(Matrix4& m) {
 void WallLayer::update(Window* target) {
   if (!target)
     return;
+  // The heads-up layer places its bars after the wall's first layout; the
+  // base distance follows the room they leave.
+  if (thumbnailScale != 0 && GetContentArea(false).height != layoutAreaHeight)
+    SetNeedsLayout();
   const float dt = target->frame_delta;
   const float kd = std::min(kDistanceRate * dt, 1.0f);
   const float ky = std::min(kScrollYRate * dt, 1.0f);
@@ -496,6 +500,7 @@ void WallLayer::layout() {
   const float oldWallHeight = wallHeight;
   wallHeight = static_cast<float>(rows) * kRowHeight;
   const LmRect area = GetContentArea(false);
+  layoutAreaHeight = area.height;
   // A content area squeezed to nothing leaves the rows fit alone; dividing
   // by it would send the camera to infinity.
   const float fitRows = static_cast<float>(rows) * 0.19f + 0.1f;

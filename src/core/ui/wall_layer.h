@@ -240,6 +240,8 @@ class WallLayer : public Layer,
   void CullCells(Window* target);
 
   std::vector<std::unique_ptr<WallCell>> cells;
+  // The content area's height at the last layout.
+  float layoutAreaHeight = 0;
 };
 
 }  // namespace lumetra
