@@ -110,11 +110,24 @@ class ShaderEffectGL : public ::testing::Test {
       effect->End();
     });
   }
-  // |paint| draws in window pixels, into the buffer when |into_buffer|.
+  // |paint| draws in window pixels.
   void Paint(WindowWinGL& w, const std::function<void(WindowWinGL&)>& paint) {
     w.PushMatrix(GlWindowScene::PixelMatrix(w));
     paint(w);
     w.PopMatrix();
+  }
+  void SetBlur(float speed) {
+    scene.OnApp([&] {
+      effect->SetViewportSize(kWidth, kHeight);
+      effect->SetFloat("gWallSpeed", speed);
+    });
+  }
+  // |paint| drawn straight to the window.
+  RgbaImage Direct(const std::function<void(WindowWinGL&)>& paint) {
+    return scene.Frame([&](WindowWinGL& w) {
+      w.Clear(0, 0, 0, 1);
+      Paint(w, paint);
+    });
   }
   // Draws |paint| into the render buffer, then the buffer through the effect.
   RgbaImage ThroughBuffer(const std::function<void(WindowWinGL&)>& paint) {
@@ -217,14 +230,8 @@ TEST_F(ShaderEffectGL, WallBgLightsItsBand) {
 
 TEST_F(ShaderEffectGL, MotionBlurAtRestShowsThePictureUnblurred) {
   Make("WallMotionBlur");
-  const RgbaImage direct = scene.Frame([&](WindowWinGL& w) {
-    w.Clear(0, 0, 0, 1);
-    Paint(w, Stripes);
-  });
-  scene.OnApp([&] {
-    effect->SetViewportSize(kWidth, kHeight);
-    effect->SetFloat("gWallSpeed", 0);
-  });
+  const RgbaImage direct = Direct(Stripes);
+  SetBlur(0);
   const RgbaImage still = ThroughBuffer(Stripes);
   for (int x = 0; x < kWidth; x += 5)
     ExpectNear(PixelOf(still, x, kHeight / 2), PixelOf(direct, x, kHeight / 2), std::to_string(x));
@@ -232,15 +239,9 @@ TEST_F(ShaderEffectGL, MotionBlurAtRestShowsThePictureUnblurred) {
 
 TEST_F(ShaderEffectGL, MotionBlurWeighsNineTapsAlongTheRow) {
   Make("WallMotionBlur");
-  const RgbaImage direct = scene.Frame([&](WindowWinGL& w) {
-    w.Clear(0, 0, 0, 1);
-    Paint(w, Stripes);
-  });
-  scene.OnApp([&] {
-    effect->SetViewportSize(kWidth, kHeight);
-    // One step is 2 / width of the texture: two pixels at speed 1.
-    effect->SetFloat("gWallSpeed", 1);
-  });
+  const RgbaImage direct = Direct(Stripes);
+  // One step is 2 / width of the texture: two pixels at speed 1.
+  SetBlur(1);
   const RgbaImage blurred = ThroughBuffer(Stripes);
   const float weights[5] = {50, 45, 27.5f, 9, 5};
   const int y = kHeight / 2;
@@ -278,10 +279,7 @@ TEST_F(ShaderEffectGL, SelectionGlowAtItsCentreIsTheCentreTexelBrightened) {
       w.DrawSolidQuad(Quad::FromRect(static_cast<float>(x), 0, 1, kHeight));
     }
   };
-  const RgbaImage direct = scene.Frame([&](WindowWinGL& w) {
-    w.Clear(0, 0, 0, 1);
-    Paint(w, ramp);
-  });
+  const RgbaImage direct = Direct(ramp);
   const int cx = 30, cy = 20;
   scene.OnApp([&] {
     // Texture coordinates count rows from the bottom.
