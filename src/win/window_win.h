@@ -21,15 +21,6 @@ namespace lumetra {
 class Bitmap;
 class Screen;
 
-// Pointer shapes of Window::SetCursor.
-enum CursorKind : int {
-  kCursorArrow = 0,
-  kCursorIBeam = 1,
-  kCursorHand = 2,
-  kCursorOpenHand = 3,
-  kCursorClosedHand = 4,
-};
-
 // Placement modes (Window::placement_mode).
 constexpr int kPlacementFullScreen = 1;
 constexpr int kPlacementPopup = 2;

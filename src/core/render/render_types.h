@@ -55,7 +55,13 @@ enum RendererKind : int {
   kRendererUnknownSwOnly = 5,
 };
 
-// The native window defines the cursor kinds; the window only passes them on.
-enum CursorKind : int;
+// Pointer shapes of Window::SetCursor; the native window loads them.
+enum CursorKind : int {
+  kCursorArrow = 0,
+  kCursorIBeam = 1,
+  kCursorHand = 2,
+  kCursorOpenHand = 3,
+  kCursorClosedHand = 4,
+};
 
 }  // namespace lumetra

@@ -18,6 +18,26 @@ void StatsLog::LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t ty
   events_.push_back({kItemEvent, type, item, {}});
 }
 
+void StatsLog::TrackItem(const std::shared_ptr<ContentItem>& item, int32_t type) {
+  DCHECK_ON_APPLICATION_THREAD();
+  if (type == UserActivityLog_ItemEvent_ItemEventType_kItemMouseIn)
+    hovered_item = item;
+  events_.push_back({kTrackItem, type, item, {}});
+}
+
+void StatsLog::LogItemPosition(const std::shared_ptr<ContentItem>& item, int32_t row,
+                               int32_t column) {
+  DCHECK_ON_APPLICATION_THREAD();
+  Event event{kItemPosition, row, item, {}};
+  event.to = column;
+  events_.push_back(event);
+}
+
+void StatsLog::LogBackgroundEvent(int32_t type) {
+  DCHECK_ON_APPLICATION_THREAD();
+  events_.push_back({kBackgroundEvent, type, nullptr, {}});
+}
+
 void StatsLog::LogStartFeed(const std::u16string& feed_url, int32_t origin) {
   DCHECK_ON_APPLICATION_THREAD();
   Event event{kStartFeed, origin, nullptr, feed_url};

@@ -75,13 +75,16 @@ class StatsLog {
     kClose,
     kEndFeed,
     kSearch,
+    kTrackItem,
+    kItemPosition,
+    kBackgroundEvent,
   };
   struct Event {
     EventKind kind;
     int32_t id;  // button, item event type, feed origin or the view left
     std::shared_ptr<ContentItem> item;
     std::u16string feed_url;
-    int32_t to = 0;  // the view entered
+    int32_t to = 0;  // the view entered; an item position's column
     // Start and end feed events: the mode filed with them; -1 when none was
     // pending.
     int32_t mode = -1;
@@ -99,6 +102,16 @@ class StatsLog {
   // The shown feed ends, filed with the pending end mode.
   void LogEndFeed();
   void LogSearch(const std::u16string& provider, const std::u16string& query);
+  // Item tracking on the wall (the schema's item event types: shown,
+  // hidden, pointer in); the pointer entering an item makes it the hovered
+  // one.
+  void TrackItem(const std::shared_ptr<ContentItem>& item, int32_t type);
+  // Where a cell came into view: one-based row (in id) and column (in to).
+  void LogItemPosition(const std::shared_ptr<ContentItem>& item, int32_t row, int32_t column);
+  // A gesture on the wall's background (the schema's background event types).
+  void LogBackgroundEvent(int32_t type);
+  void ClearHoveredItem() { hovered_item.reset(); }
+  std::shared_ptr<ContentItem> hovered_item;
 
   // The modes the next feed change is filed with (the service schema's
   // StartFeedMode, EndFeedMode and ViewModeChangeEvent.ChangeMode). A start

@@ -1,5 +1,6 @@
 #include "src/core/ui/wall_cell.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "src/core/app/application_thread.h"
@@ -20,6 +21,8 @@ constexpr float kReflectionTop = 0.3f;
 
 WallCell::WallCell(WallLayer* owner, ContentItemPtr shown) : wall(owner), item(std::move(shown)) {
   anchor_x = anchor_y = 0.5f;
+  // Shown by the wall's culling once it is in view.
+  hidden = true;
   bounds = LmRect{0, 0, WallLayer::kDefaultCellWidth, WallLayer::kDefaultCellHeight};
   if (wall) {
     wall->AddChild(this);
@@ -77,6 +80,12 @@ LmRect WallCell::GetRect() const {
   return LmRect{position_x - w * 0.5f, position_y - h * 0.5f, w, h};
 }
 
+void WallCell::SnapToRest() {
+  if (layoutLayer)
+    layoutLayer->FinishAnimations();
+  opacity = 1;
+}
+
 std::unique_ptr<OvLayoutLayer> WallCell::DetachLayout() {
   if (layoutLayer) {
     layoutLayer->listener = nullptr;
@@ -107,7 +116,10 @@ void WallCell::layout() {
 
 void WallCell::draw(Window* window) {
   const float x = bounds.x, w = bounds.width, h = bounds.height;
-  if (w < kTiny || h < kTiny || !wall || !lastRow || !thumbnail)
+  if (w < kTiny || h < kTiny || !wall || !thumbnail)
+    return;
+  DrawThumbnailFace(window);
+  if (!lastRow)
     return;
   window->SetAlpha(1);
   // The mirror starts below the wall's bottom edge and grows as the camera
@@ -125,6 +137,20 @@ void WallCell::draw(Window* window) {
   const Color lit{kReflectionTop, kReflectionTop, kReflectionTop, kReflectionTop};
   const Color colors[4] = {clear, clear, lit, lit};
   window->DrawImageQuadColored(quad, thumbnail.get(), tex, colors);
+}
+
+void WallCell::DrawThumbnailFace(Window* window) {
+  // The layout engine's image element does not draw yet, so the cell shows
+  // its thumbnail itself, fitted into its bounds.
+  const float tw = thumbnail->width(), th = thumbnail->height();
+  if (tw < Bitmap::kMinDrawnSize || th < Bitmap::kMinDrawnSize)
+    return;
+  const float k = std::min(bounds.width / tw, bounds.height / th);
+  const float w = tw * k, h = th * k;
+  window->SetAlpha(1);
+  window->DrawImage(Quad::FromRect(bounds.x + (bounds.width - w) * 0.5f,
+                                   bounds.y + (bounds.height - h) * 0.5f, w, h),
+                    thumbnail.get());
 }
 
 void WallCell::layoutStateChanged(OvLayoutLayer* layer) {

@@ -40,6 +40,9 @@ class WallCell : public Layer2D, public OvLayoutLayer::LayoutListener {
   // Position and size in wall units; the selected cell counts 1.4 times.
   LmRect GetRect() const;
 
+  // Ends what the cell animates, for a cell leaving the view.
+  void SnapToRest();
+
   // Gives up the layout layer (the cell shows none until it gets one back).
   std::unique_ptr<OvLayoutLayer> DetachLayout();
   void TakeLayout(std::unique_ptr<OvLayoutLayer> taken);
@@ -47,7 +50,7 @@ class WallCell : public Layer2D, public OvLayoutLayer::LayoutListener {
   void MakeLayout();
 
   void layout() override;
-  // The mirrored reflection under the last row.
+  // The thumbnail, and the mirrored reflection under the last row.
   void draw(Window* window) override;
   void layoutStateChanged(OvLayoutLayer* layer) override;
 
@@ -62,6 +65,8 @@ class WallCell : public Layer2D, public OvLayoutLayer::LayoutListener {
   int32_t displayState = OvLayoutLayer::kDisplayNone;
 
  private:
+  void DrawThumbnailFace(Window* window);
+
   bool highlighted = false;
 };
 

@@ -9,10 +9,15 @@
 // thumbnail sizes its layouts need and hands the selected cell's layout to
 // the detail view and back.
 //
-// Positions are wall units on the plane, x to the right, y downward. The
-// camera motion, pointer input and the wall's own drawing are not here yet:
-// the wall is drawn flat in window pixels, and the camera's target values
-// (targetScrollX, targetDistance) only steer what is loaded.
+// Positions are wall units on the plane, x to the right, y downward. Every
+// frame the camera (scroll, distance, the selection's offset and the tilt
+// that follows the scrolling) eases toward its targets, cells outside the
+// view are hidden and raised cells drawn last; the wheel zooms and scrolls,
+// a drag on the background pulls the wall with a rubber band at its ends.
+// With effects "all" on a renderer with GPU programs the wall draws its lit
+// floor and, while it is dragged fast, draws its cells into a buffer and
+// that through a horizontal motion blur. The window redraws only while the
+// camera moves.
 //
 // Threading: the application thread only; thumbnails arrive as callbacks
 // posted to it.
@@ -21,12 +26,16 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "src/core/app/lm_rect.h"
 #include "src/core/app/signals.h"
 #include "src/core/render/image_loader.h"
 #include "src/core/render/matrix4.h"
+#include "src/core/render/render_buffer.h"
+#include "src/core/render/render_types.h"
+#include "src/core/render/shader_effect.h"
 #include "src/core/service/ad_request.h"
 #include "src/core/ui/content_display_layer.h"
 #include "src/core/ui/fade_layer.h"
@@ -57,6 +66,12 @@ class WallLayer : public Layer,
   static constexpr float kReleaseMargin = 15000;
   static constexpr float kSelectedDistance = 0.33f;
 
+  // What the pointer is over: a cell in view, else maybe the background.
+  struct HoverResult {
+    WallCell* cell = nullptr;
+    bool overBackground = false;
+  };
+
   // One running thumbnail load; |cell| is null while the slot is free.
   struct ThumbnailLoaderSlot {
     WallCell* cell = nullptr;
@@ -82,10 +97,33 @@ class WallLayer : public Layer,
 
   // Layer.
   FocusBehavior* focusBehavior() override { return &containerFocus; }
+  // The background reaches everywhere the cells do not.
+  bool containsPoint(float /*x*/, float /*y*/) override { return true; }
   void applyTransform(Matrix4& m) override;
   void update(Window* window) override;
   void layout() override;
+  void draw(Window* window) override;
+  void postDraw(Window* window) override;
+  bool mouseDown(const InputEvent& event) override;
+  void mouseDragged(const InputEvent& event) override;
+  void mouseUp(const InputEvent& event) override;
+  void mouseEntered() override;
+  bool scrollWheel(const InputEvent& event) override;
   bool keyDown(const InputEvent& event) override;
+  void attachedToWindow(Window* window) override;
+  void detachedFromWindow(Window* window) override;
+
+  // The vertical wheel: 1.05 times nearer per unit (one notch is 5).
+  void ZoomBy(float dy);
+  // The horizontal wheel: 20 wall units per unit at viscosity 1; with a
+  // cell selected, under 15 units since the selection only keep it in view.
+  void ScrollBy(float dx);
+  HoverResult FindHoveredCell() const;
+  void CellEntered(WallCell* cell);
+  void CellExited(WallCell* cell);
+  // Works the hover out when not given; nothing while dragging.
+  void UpdateCursor(std::optional<HoverResult> hover = std::nullopt);
+  void SetCursorKind(CursorKind kind);
 
   // A new cell for |item| at the end of the wall.
   WallCell* AddCell(const ContentItemPtr& item);
@@ -165,6 +203,28 @@ class WallLayer : public Layer,
   LmRect bounds;
   PlanePoint selectionPosition;
 
+  // Motion and input.
+  float tilt = 0;       // radians
+  float maxTilt = 45;   // degrees
+  float viscosity = 1;
+  bool zoomEnabled = true;
+  float dragStartScrollX = 0;
+  float cellsSpan = 0;
+  bool dragging = false;
+  CursorKind cursorKind = kCursorArrow;
+  // Cells in front of the wall (and the fade layer), drawn last; rebuilt
+  // every frame.
+  std::vector<Layer*> raised;
+
+  // Drawing with effects.
+  std::unique_ptr<ShaderEffect> backgroundEffect;
+  std::unique_ptr<ShaderEffect> motionBlurEffect;
+  std::unique_ptr<RenderBuffer> motionBuffer;
+  bool effectsNeedCreating = true;
+  bool blurPassActive = false;
+  float wallSpeed = 0;
+  float dragBlend = 0;
+
  private:
   void FreeSlot(ThumbnailLoaderSlot& slot);
   LmRect GetContentArea(bool narrow) const;
@@ -175,8 +235,13 @@ class WallLayer : public Layer,
   WallCell* PlaceCell(std::map<ContentItem*, std::unique_ptr<WallCell>>& kept,
                       const ContentItemPtr& item);
   void PublishSizes();
+  // Hides the cells outside the view, shows those coming in and collects
+  // the raised ones.
+  void CullCells(Window* target);
 
   std::vector<std::unique_ptr<WallCell>> cells;
+  // The content area's height at the last layout.
+  float layoutAreaHeight = 0;
 };
 
 }  // namespace lumetra

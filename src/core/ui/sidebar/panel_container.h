@@ -21,6 +21,10 @@ class PanelContainer : public Layer2D {
  public:
   PanelContainer() { AddChild(&notificationPanel); }
 
+  // It spans the window to place its panels; only they take the pointer,
+  // the rest passes through to the wall.
+  bool ignoresHits() override { return true; }
+
   static constexpr size_t kMaxSendPanels = 10;
   // Each open send panel moves a new one down by this much.
   static constexpr float kSendPanelStep = 5;

@@ -132,6 +132,9 @@ TEST_F(MainLayerKeys, APressOnTheBackgroundDropsFocusAndCapturesThePointer) {
     Window* shown = ui->GetWindow();
     ASSERT_TRUE(main()->keyDown(KeyDown(kKeyTab)));
     ASSERT_EQ(shown->focused_layer, control.get());
+    // The wall takes the presses on its own background; without it the
+    // press reaches the main layer.
+    main()->content.wall.hidden = true;
     shown->HandleMouseButton(NativeEvent{}, true, 0, 1, 0, shown->bounds.width / 2,
                              shown->bounds.height / 2);
     EXPECT_EQ(shown->focused_layer, nullptr);

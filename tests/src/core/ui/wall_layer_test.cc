@@ -366,8 +366,8 @@ TEST_F(WallTest, TheLastRowMirrorsItsThumbnails) {
     }
     size_t expected = 0;
     for (size_t i = 0; i < wall().cell_count(); ++i)
-      expected += wall().cell(i)->lastRow && wall().cell(i)->thumbnail;
-    EXPECT_EQ(mirrored, expected) << "one mirror per bottom cell with a thumbnail";
+      expected += wall().cell(i)->lastRow && wall().cell(i)->thumbnail && !wall().cell(i)->hidden;
+    EXPECT_EQ(mirrored, expected) << "one mirror per bottom cell in view with a thumbnail";
     ASSERT_TRUE(call);
     const float h = bottom->bounds.height;
     const float top = (wall().contentHeight - bottom->position_y) * 2 + 20;

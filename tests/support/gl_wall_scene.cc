@@ -1,0 +1,165 @@
+#include "tests/support/gl_wall_scene.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/win32/user.h"
+#include "platform/win32/x11_backend.h"
+#include "src/core/app/preference_keys.h"
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/stored_property_group.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/feeds/content_feed.h"
+#include "src/core/render/bitmap.h"
+#include "src/core/render/effect_definition.h"
+#include "src/core/ui/content_layer.h"
+#include "src/core/ui/feed_controller.h"
+#include "src/core/ui/main_layer.h"
+#include "src/core/ui/ui_controller.h"
+#include "src/ie/thread_queue_ie.h"
+#include "tests/support/app_thread.h"
+#include "tests/support/gl_window_scene.h"
+#include "tests/support/run_until_idle.h"
+#include "tests/support/wait_deadline.h"
+
+namespace ovtest {
+
+using namespace lumetra;
+
+class GlWallScene::ProbeLayer : public Layer {
+ public:
+  void draw(Window* window) override {
+    ++paints;
+    if (capture)
+      *capture = GlWindowScene::ReadFramebuffer(static_cast<int>(window->bounds.width),
+                                                static_cast<int>(window->bounds.height));
+  }
+  RgbaImage* capture = nullptr;
+  int paints = 0;
+};
+
+GlWallScene::GlWallScene(const Options& options) : x_(options.width + 64, options.height + 64) {
+  if (!x_.ok() || !ovp::InstallX11Backend(x_.display()))
+    return;
+  installed_ = true;
+  for (int i = 0; i < options.images; ++i) {
+    server_.Route("/t/" + std::to_string(i) + ".png",
+                  TestHttpServer::Response::Text(options.image(i), "image/png"));
+  }
+  OnApp([&] {
+    profile_.OpenSettings();
+    // What start-up does before any wall opens.
+    EffectDefinition::RegisterBuiltins();
+    SharedServiceMgr::Instance().localConfig->Set(kPrefGfxEffects, options.effects,
+                                                  PropertyGroup::kChangeUser);
+    UIController::ResetFirstOpenForTesting();
+    UIController::SetWindowMakerForTesting([this, options](const LmRect&, WindowController* controller,
+                                                           std::shared_ptr<Screen>, int, HWND) -> Window* {
+      gl_ = new WindowWinGL(controller);
+      gl_->SetPlacement(nullptr, kPlacementPopup, nullptr,
+                        LmRect{0, 0, static_cast<float>(options.width), static_cast<float>(options.height)});
+      return gl_;
+    });
+    ui_.reset(UIController::Create());
+    if (!ui_->SetupUI(nullptr, LmRect()) || !gl_ || !gl_->context)
+      return;
+    KillTimer(gl_->native_window, gl_->frame_timer_id);
+    probe_ = std::make_unique<ProbeLayer>();
+    ui_->GetMainLayer()->AddChild(probe_.get());
+    feed_ = std::make_shared<ContentFeed>(0, u"http://127.0.0.1/feed.xml");
+    feed_->Initialize();
+    for (int i = 0; i < options.items; ++i) {
+      auto item = std::make_shared<ContentItem>(feed_);
+      item->guid = IntToWString(i);
+      MediaContent thumbnail;
+      thumbnail.url = Utf8ToWideString(server_.Url("/t/" + std::to_string(i % options.images) + ".png")) +
+                      u"?n=" + IntToWString(i);
+      item->thumbnails.push_back(thumbnail);
+      feed_->AddItem(feed_->GetUrl(), item, true);
+    }
+    feed_->loadedRange = feed_->bounds = IndexRange{0, options.items};
+    ui_->GetFeedController()->SetFeed(feed_);
+    ok_ = true;
+  });
+}
+
+GlWallScene::~GlWallScene() {
+  OnApp([&] {
+    probe_.reset();
+    if (ui_)
+      ui_->close();
+    feed_.reset();
+  });
+  OnApp([&] {
+    ui_.reset();
+    UIController::SetWindowMakerForTesting(nullptr);
+  });
+  FlushQueue(ThreadQueueIE::Instance());
+  if (installed_) {
+    // Closing the display unloads Mesa's driver, whose allocations would
+    // then look leaked.
+    PinGlDrivers();
+    ovp::UninstallX11Backend();
+  }
+}
+
+WallLayer& GlWallScene::wall() {
+  return ui_->GetMainLayer()->content.wall;
+}
+
+void GlWallScene::OnApp(const std::function<void()>& fn) {
+  RunOnAppThreadAndFlush(fn);
+}
+
+void GlWallScene::Tick(double seconds) {
+  OnApp([&] {
+    clock_.AdvanceSeconds(seconds);
+    gl_->Tick();
+    gl_->Paint();
+  });
+}
+
+bool GlWallScene::Settle() {
+  const auto until = std::chrono::steady_clock::now() + kWaitDeadline;
+  for (;;) {
+    bool done = false;
+    Tick(1.0 / 60);
+    OnApp([&] {
+      // Laid out, something in view, and all of that drawn.
+      size_t shown = 0;
+      done = wall().thumbnailScale != 0 && wall().busy_loaders() == 0;
+      for (size_t i = 0; done && i < wall().cell_count(); ++i) {
+        WallCell* cell = wall().cell(i);
+        shown += !cell->hidden;
+        done = cell->hidden || (cell->thumbnail && cell->thumbnail->state() == Bitmap::kLoaded);
+      }
+      done = done && shown > 0;
+    });
+    if (done)
+      break;
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (int i = 0; i < 3; ++i)
+    Tick(1);
+  return true;
+}
+
+RgbaImage GlWallScene::Frame() {
+  RgbaImage image;
+  OnApp([&] {
+    probe_->capture = &image;
+    gl_->Paint();
+    probe_->capture = nullptr;
+  });
+  return image;
+}
+
+int GlWallScene::paints() {
+  int n = 0;
+  OnApp([&] { n = probe_->paints; });
+  return n;
+}
+
+}  // namespace ovtest
