@@ -28,6 +28,8 @@ namespace {
 // The application thread answers a question in far less; a window's first
 // frames (context, programs, textures) take longest.
 constexpr auto kAppThreadLimit = std::chrono::seconds(60);
+// The longest frame the window counts (a stall): every eased value lands.
+constexpr double kSettleFrameSeconds = 1.0;
 
 std::atomic<int> g_state{kOrvellaWallClosed};
 // The held frame clock of an off-screen wall; < 0 while it follows the
@@ -165,7 +167,13 @@ int OrvellaRenderWallFrames(int frames, double step_seconds, unsigned char* rgba
     }
     // The system clock no longer moves the wall: each frame is one step on.
     double now = g_held_time >= 0 ? g_held_time : GetSystemTimeSeconds();
+    // The ticks that ran while the pictures arrived each moved the wall by
+    // its least step, and how many ran depends on the loads' timing. One
+    // frame as long as a stall brings every value to its target first, so
+    // the frames drawn start from the same wall whatever the loads took.
+    now += kSettleFrameSeconds;
     SetSteppedTickTime(now);
+    window->Tick();
     for (int i = 1; i < frames; ++i) {
       now += step_seconds;
       SetSteppedTickTime(now);
