@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/browser/page.h"
+#include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/marshal.h"
@@ -188,12 +189,13 @@ TEST_F(WebPageServicesTest, ConfigurationIsOpenToTrustedPagesOnly) {
     {
       ScriptedPage page(PageUrl());
       ASSERT_TRUE(page.page);
-      EXPECT_FALSE(
+      // Refused quietly: the page's script goes on, and nothing is done.
+      EXPECT_TRUE(
           page.page->RunScript("ctx.setConfigProperty('com.orvella.test.untrusted', 'v');"));
-      EXPECT_FALSE(page.page->RunScript("ctx.setConfigProperty('com.orvella.test.kept', 'v');"));
+      EXPECT_TRUE(page.page->RunScript("ctx.setConfigProperty('com.orvella.test.kept', 'v');"));
       std::string read = "unread";
-      EXPECT_FALSE(page.page->RunScript("ctx.getConfigProperty('com.orvella.test.kept');", &read));
-      EXPECT_EQ(read.find("stored"), std::string::npos);
+      EXPECT_TRUE(page.page->RunScript("ctx.getConfigProperty('com.orvella.test.kept');", &read));
+      EXPECT_EQ(read, "");
       EXPECT_FALSE(prefs->Get(u"com.orvella.test.untrusted", value)) << "an untrusted write landed";
       ASSERT_TRUE(prefs->Get(u"com.orvella.test.kept", value));
       EXPECT_EQ(value, u"stored") << "an untrusted write changed a value";
@@ -247,16 +249,22 @@ TEST_F(WebPageServicesTest, ADocumentWithoutPageGetsNothing) {
   });
 }
 
-TEST_F(WebPageServicesTest, CallsFromAnotherThreadAreRefused) {
+TEST_F(WebPageServicesTest, CallsFromAnotherThreadAreCarriedToTheApplicationThread) {
+  // Without a site there is no page: the calls come back empty, and the
+  // preference calls, which need a trusted page, do nothing. The calling
+  // thread is an apartment of its own, as a tab's is.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ovp::ComPtr<OrvellaContext> context(new OrvellaContext);
   ovp::ScopedBstr name(u"cookieJar");
   VARIANT result;
-  EXPECT_EQ(RPC_E_WRONG_THREAD, context->queryService(name.Get(), &result));
+  EXPECT_EQ(S_OK, context->queryService(name.Get(), &result));
   EXPECT_EQ(VT_EMPTY, result.vt);
-  EXPECT_EQ(RPC_E_WRONG_THREAD, context->registerService(name.Get(), nullptr));
+  EXPECT_EQ(S_OK, context->registerService(name.Get(), nullptr));
   BSTR value = nullptr;
-  EXPECT_EQ(RPC_E_WRONG_THREAD, context->getConfigProperty(name.Get(), &value));
+  EXPECT_EQ(S_OK, context->getConfigProperty(name.Get(), &value));
   EXPECT_EQ(nullptr, value);
+  context.Reset();
+  CoUninitialize();
 }
 
 TEST_F(WebPageServicesTest, AScriptHandlerThatOutlivesItsPageFindsNoPage) {
