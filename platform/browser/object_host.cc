@@ -178,7 +178,7 @@ ObjectHost::~ObjectHost() {
 
 void ObjectHost::EmbedObject(Page& page, const std::shared_ptr<HtmlNode>& element) {
   const std::optional<GUID> clsid = ClassIdOf(*element);
-  if (!clsid)
+  if (!clsid || objects_.size() >= kMaxObjects)
     return;
   if (hooks_.note_location)
     hooks_.note_location(page.url());
@@ -305,6 +305,17 @@ HWND ObjectHost::WindowOf(const std::shared_ptr<HtmlNode>& element) const {
   for (const auto& object : objects_)
     if (object->element == element)
       return object->window;
+  return nullptr;
+}
+
+}  // namespace ovp
+
+namespace ovp {
+
+IUnknown* ObjectHost::ObjectOf(const std::shared_ptr<HtmlNode>& element) const {
+  for (const auto& object : objects_)
+    if (object->element == element)
+      return object->object.Get();
   return nullptr;
 }
 

@@ -31,6 +31,8 @@ class ObjectHost final : public ObjectEmbedder {
   using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, LPVOID*);
   // How long TearDown waits for one control to finish its teardown.
   static constexpr DWORD kTeardownWaitMs = 10'000;
+  // Objects one page may embed; later <object> elements stay empty boxes.
+  static constexpr size_t kMaxObjects = 64;
   // The place of an object whose element names no size.
   static constexpr int kDefaultWidth = 800;
   static constexpr int kDefaultHeight = 700;
@@ -60,6 +62,8 @@ class ObjectHost final : public ObjectEmbedder {
   size_t object_count() const { return objects_.size(); }
   // The window the object of |element| was activated in, or null.
   HWND WindowOf(const std::shared_ptr<HtmlNode>& element) const;
+  // The object embedded for |element| (not referenced), or null.
+  IUnknown* ObjectOf(const std::shared_ptr<HtmlNode>& element) const;
 
   struct Embedded;
 

@@ -336,7 +336,7 @@ void Tab::Navigate(const std::string& url) {
   // Another fragment of the page shown moves within it, as browsers do:
   // the page, its script and its objects stay.
   if (page_ && WithoutFragment(url) == WithoutFragment(url_) && url.find('#') != std::string::npos) {
-    browser_->Record({Browser::JournalEntry::kNavigation, id_, url});
+    browser_->Record({Browser::JournalEntry::kNavigation, id_, url, true, {}});
     url_ = url;
     return;
   }

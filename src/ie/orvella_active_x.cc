@@ -502,23 +502,8 @@ void OrvellaActiveX::FireStringEvent(DISPID dispid, const std::u16string& text) 
 }
 
 HRESULT OrvellaActiveX::GetPageUrl() {
-  if (!page_url().empty())
-    return S_OK;
-  if (!client_site_)
-    return E_UNEXPECTED;
-  ovp::ComPtr<IServiceProvider> services;
-  HRESULT hr = client_site_->QueryInterface(IID_IServiceProvider, services.PutVoid());
-  if (FAILED(hr))
-    return hr;
-  ovp::ComPtr<IWebBrowser2> browser;
-  hr = services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, browser.PutVoid());
-  if (FAILED(hr))
-    return hr;
-  if (!browser)
-    return E_FAIL;
-  ovp::ScopedBstr url;
-  hr = browser->get_LocationURL(url.Receive());
-  return FAILED(hr) ? hr : StorePageUrl(url.Get());
+  // The page is the OLE client site's, not the IObjectWithSite site's.
+  return GetPageUrlOf(client_site_.Get());
 }
 
 }  // namespace lumetra

@@ -19,6 +19,9 @@
 #include "platform/browser/html_document.h"
 #include "platform/browser/object_host.h"
 #include "platform/browser/tab.h"
+#include "platform/com/guid.h"
+#include "platform/com/ole_object.h"
+#include "src/ie/dll_module.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/user.h"
 #include "src/core/account/login_manager.h"
@@ -199,6 +202,121 @@ TEST_F(TabPageTest, TheTabPageOpensTheWallInItsObjectsWindowOnTheApplicationThre
   EXPECT_EQ(Eval(tab, "orvella.wall.feed"), WideToUtf8String(shown));
   EXPECT_EQ(Eval(tab, "orvella.wall.version"), "1.11.5.29501");
   EXPECT_EQ(Eval(tab, "orvella.wall.id"), "wall") << "the element's own members stay";
+
+  // Placed again once shown, the wall's window follows the new place.
+  browser_->RunOnTab(tab, [&](ovp::Tab& t) {
+    auto element = t.page()->document()->root()->FindElementById("wall");
+    ovp::ComPtr<IOleObject> control;
+    ASSERT_EQ(t.objects()->ObjectOf(element)->QueryInterface(IID_IOleObject, control.PutVoid()),
+              S_OK);
+    const RECT place{10, 20, 510, 420};
+    EXPECT_EQ(control->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, object_window, &place),
+              S_OK);
+  });
+  ovtest::SettleTabs(browser_.get());
+  ovtest::RunOnAppThread([&] {
+    EXPECT_EQ(made_[0]->window->bounds, (LmRect{10, 20, 500, 400}));
+    EXPECT_EQ(made_.size(), 1u) << "no second view";
+  });
+}
+
+TEST_F(TabPageTest, TheControlAnswersItsHostsFixedQuestions) {
+  const int tab = browser_->OpenTab("about:blank");
+  browser_->RunOnTab(tab, [&](ovp::Tab&) {
+    ovp::ComPtr<IClassFactory> factory;
+    ASSERT_EQ(DllGetClassObject(CLSID_OrvellaActiveX, IID_IClassFactory, factory.PutVoid()), S_OK);
+    ovp::ComPtr<IOleObject> control;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IOleObject, control.PutVoid()), S_OK);
+
+    const IID answered[] = {IID_IUnknown, IID_IOleControl, IID_IOleObject, IID_IOleCommandTarget,
+                            IID_IOleWindow, IID_IOleInPlaceObject, IID_IOleInPlaceActiveObject,
+                            IID_IViewObject, IID_IViewObject2, IID_IViewObjectEx,
+                            IID_IOleInPlaceObjectWindowless, IID_IPersist, IID_IPersistStorage,
+                            IID_IDispatch, IID_IOrvellaObject, IID_IInputObject,
+                            IID_IConnectionPointContainer, IID_IProvideClassInfo2,
+                            IID_IObjectSafety, IID_IObjectWithSite};
+    for (const IID& iid : answered) {
+      SCOPED_TRACE(ovp::GuidToString(iid));
+      ovp::ComPtr<IUnknown> part;
+      EXPECT_EQ(control->QueryInterface(iid, part.PutVoid()), S_OK);
+      ovp::ComPtr<IUnknown> identity;
+      part->QueryInterface(IID_IUnknown, identity.PutVoid());
+      EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(control.Get()));
+    }
+    ovp::ComPtr<IUnknown> none;
+    EXPECT_EQ(control->QueryInterface(IID_IHTMLDocument2, none.PutVoid()), E_NOINTERFACE);
+
+    struct Verb {
+      LONG verb;
+      RECT place;
+      HRESULT want;
+    } verbs[] = {{OLEIVERB_SHOW, {0, 0, 10, 10}, E_FAIL},
+                 {OLEIVERB_PRIMARY, {0, 0, 10, 10}, E_FAIL},
+                 {OLEIVERB_HIDE, {0, 0, 10, 10}, S_OK},
+                 {OLEIVERB_INPLACEACTIVATE, {5, 5, 5, 20}, S_OK}};
+    for (const Verb& v : verbs) {
+      SCOPED_TRACE(v.verb);
+      EXPECT_EQ(control->DoVerb(v.verb, nullptr, nullptr, 0, nullptr, &v.place), v.want);
+    }
+    DWORD status = 0;
+    EXPECT_EQ(control->GetMiscStatus(DVASPECT_CONTENT, &status), S_OK);
+    EXPECT_EQ(status, 0x20181u);
+    EXPECT_EQ(control->GetMiscStatus(4, &status), S_OK);
+    EXPECT_EQ(status, 0u);
+    SIZEL size{};
+    EXPECT_EQ(control->GetExtent(DVASPECT_CONTENT, &size), S_OK);
+    EXPECT_EQ(size.cx, 800);
+    EXPECT_EQ(size.cy, 700);
+    SIZEL other{320, 240};
+    control->SetExtent(4, &other);
+    control->GetExtent(DVASPECT_CONTENT, &size);
+    EXPECT_EQ(size.cx, 320);
+    ovp::ComPtr<IOleClientSite> site;
+    EXPECT_EQ(control->GetClientSite(site.Put()), E_FAIL);
+
+    ovp::ComPtr<IOleControl> ole_control;
+    control.As(&ole_control);
+    CONTROLINFO info{sizeof(CONTROLINFO), nullptr, 9, 0};
+    EXPECT_EQ(ole_control->GetControlInfo(&info), S_OK);
+    EXPECT_EQ(info.dwFlags, static_cast<DWORD>(CTRLINFO_EATS_RETURN | CTRLINFO_EATS_ESCAPE));
+    EXPECT_EQ(info.cAccel, 0);
+    EXPECT_EQ(ole_control->GetControlInfo(nullptr), E_POINTER);
+
+    ovp::ComPtr<IOleCommandTarget> commands;
+    control.As(&commands);
+    const GUID group{1, 2, 3, {}};
+    EXPECT_EQ(commands->Exec(&group, 23, 0, nullptr, nullptr), OLECMDERR_E_UNKNOWNGROUP);
+    EXPECT_EQ(commands->Exec(nullptr, 23, 0, nullptr, nullptr), S_OK);
+    EXPECT_EQ(commands->Exec(nullptr, 36, 0, nullptr, nullptr), S_OK);
+    EXPECT_EQ(commands->Exec(nullptr, 1, 0, nullptr, nullptr), OLECMDERR_E_NOTSUPPORTED);
+
+    ovp::ComPtr<IViewObjectEx> view;
+    control.As(&view);
+    DWORD hit = 0;
+    EXPECT_EQ(view->QueryHitPoint(DVASPECT_CONTENT, nullptr, POINT{1, 1}, 0, &hit), S_OK);
+    EXPECT_EQ(hit, HITRESULT_HIT);
+    EXPECT_EQ(view->QueryHitPoint(4, nullptr, POINT{1, 1}, 0, &hit), E_FAIL);
+    EXPECT_EQ(view->SetAdvise(4, 0, nullptr), OLE_E_ADVISENOTSUPPORTED);
+    EXPECT_EQ(view->GetAdvise(nullptr, nullptr, nullptr), OLE_E_ADVISENOTSUPPORTED);
+    DWORD opaque = 0;
+    EXPECT_EQ(view->GetViewStatus(&opaque), S_OK);
+    EXPECT_EQ(opaque, VIEWSTATUS_OPAQUE);
+
+    ovp::ComPtr<IPersistStorage> persist;
+    control.As(&persist);
+    CLSID clsid{};
+    EXPECT_EQ(persist->GetClassID(&clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_OrvellaActiveX) << "its own class, not the type library's coclass";
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
+
+    ovp::ComPtr<IInputObject> input;
+    control.As(&input);
+    EXPECT_EQ(input->HasFocusIO(), S_FALSE) << "no wall window";
+
+    // Torn down before it was ever placed, it still lets go on this thread.
+    EXPECT_EQ(control->SetClientSite(nullptr), S_OK);
+  });
+  ovtest::SettleTabs(browser_.get());
 }
 
 TEST_F(TabPageTest, FeedPutAndTheFragmentRule) {
@@ -347,8 +465,14 @@ TEST_F(TabPageTest, AnUntrustedPageCannotUseTheTrustedCallsNorScriptTheControl) 
 TEST_F(TabPageTest, ClosingTheTabTearsTheControlAndTheWallDown) {
   const int tab = browser_->OpenTab(TabPageUrl() + "#" + FeedFragment("/feed.xml"));
   ASSERT_TRUE(WaitUntil([&] { return Events(tab).rfind("embed|feed:", 0) == 0; }));
+  HWND object_window = nullptr;
+  browser_->RunOnTab(tab, [&](ovp::Tab& t) {
+    object_window = t.objects()->WindowOf(t.page()->document()->root()->FindElementById("wall"));
+  });
+  ASSERT_TRUE(IsWindow(object_window));
   ASSERT_TRUE(browser_->CloseTab(tab));
   ovtest::SettleTabs(browser_.get());
+  EXPECT_FALSE(IsWindow(object_window));
   ovtest::RunOnAppThreadAndFlush([&] {
     EXPECT_EQ(UIController::OpenWindowCount(), 0);
     ASSERT_EQ(made_.size(), 1u);

@@ -38,7 +38,9 @@ class WebPageServicesTest : public ::testing::Test {
                   ovtest::TestHttpServer::Response::Text(
                       ovtest::ReadTestData("feeds/services_page.html"), "text/html"));
     CookieJar::Instance().Clear();
-    profile_.OpenSettings();  // expiring cookies go to the settings store
+    // Expiring cookies go to the settings store, which belongs to the
+    // application thread (the browser storage it reads says so).
+    ovtest::RunOnAppThread([&] { profile_.OpenSettings(); });
   }
   void TearDown() override { ClearSettingOverrides(); }
   void TrustTheLoopbackServer() {
