@@ -166,7 +166,13 @@ OrvellaActiveX::~OrvellaActiveX() {
       ui->DeleteLater();
     }
   });
-  ThreadQueueWorker::DestroyLater(tab_queue_);
+  // Tasks still queued for the tab find no control any more: the queue
+  // goes at once when this is its thread, as it is for every release but
+  // a host's that broke the rules.
+  if (tab_queue_->IsOwningThread())
+    delete tab_queue_;
+  else
+    ThreadQueueWorker::DestroyLater(tab_queue_);
   ReleaseCatcher();
 }
 

@@ -21,6 +21,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/ie/dom_document_ie.h"
 #include "src/ie/orvella_context.h"
+#include "src/ie/plugin_ie.h"
 #include "tests/src/core/feeds/counting_page_delegate.h"
 #include "tests/src/ie/scripted_page.h"
 #include "tests/support/app_thread.h"
@@ -38,6 +39,9 @@ class WebPageServicesTest : public ::testing::Test {
                   ovtest::TestHttpServer::Response::Text(
                       ovtest::ReadTestData("feeds/services_page.html"), "text/html"));
     CookieJar::Instance().Clear();
+    // A context handed a site starts the plug-in, and with it the shared
+    // services; started here, that start-up is over before a test begins.
+    PluginIE::Instance();
     // Expiring cookies go to the settings store, which belongs to the
     // application thread (the browser storage it reads says so).
     ovtest::RunOnAppThread([&] { profile_.OpenSettings(); });
