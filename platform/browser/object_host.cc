@@ -276,6 +276,15 @@ void ObjectHost::TearDown() {
       object->point->Unadvise(object->cookie);
     object->point.Reset();
     object->sink.Reset();
+    // A control may keep itself alive across its teardown on other
+    // threads; it hands those references back here through this thread's
+    // messages. Whatever else holds it is none of the host's business.
+    IUnknown* identity = object->object.Get();
+    auto count = [identity] {
+      identity->AddRef();
+      return identity->Release();
+    };
+    const ULONG before = count();
     if (object->ole) {
       object->ole->Close(0);
       object->ole->SetClientSite(nullptr);
@@ -283,18 +292,9 @@ void ObjectHost::TearDown() {
       object->with_site->SetSite(nullptr);
     }
     object->site->Detach();
-    // A control may keep itself alive across its teardown on other
-    // threads; it hands its references back here through this thread's
-    // messages. Ours are the one left in |object| and the two below.
-    IUnknown* identity = object->object.Get();
+    RunModalLoop([&] { return count() <= before; }, kTeardownWaitMs);
     object->ole.Reset();
     object->with_site.Reset();
-    RunModalLoop(
-        [identity] {
-          identity->AddRef();
-          return identity->Release() == 1;
-        },
-        kTeardownWaitMs);
     object->object.Reset();
     if (object->window)
       DestroyWindow(object->window);
