@@ -6,6 +6,7 @@
 // and the Navigate2 flags. Only what our objects use is declared.
 
 #include "platform/browser/html_interfaces.h"
+#include "platform/com/ole_object.h"
 #include "platform/win32/win_types.h"
 
 // {34A715A0-6587-11D0-924A-0020AFC7AC4D}
@@ -20,9 +21,6 @@ inline constexpr IID DIID_HTMLWindowEvents2 = {
 // {3050F32D-98B5-11CF-BB82-00AA00BDCE0B}
 inline constexpr IID IID_IHTMLEventObj = {
     0x3050f32d, 0x98b5, 0x11cf, {0xbb, 0x82, 0x00, 0xaa, 0x00, 0xbd, 0xce, 0x0b}};
-// {00000114-0000-0000-C000-000000000046}
-inline constexpr IID IID_IOleWindow = {
-    0x00000114, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 // {000214E2-0000-0000-C000-000000000046}
 inline constexpr IID IID_IShellBrowser = {
     0x000214e2, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -83,16 +81,6 @@ struct IDisplayServices : IUnknown {
 
  protected:
   ~IDisplayServices() = default;
-};
-
-struct IOleWindow : IUnknown {
-  using Base = IUnknown;
-  static constexpr const IID& kIid = IID_IOleWindow;
-  virtual HRESULT GetWindow(HWND* window) = 0;
-  virtual HRESULT ContextSensitiveHelp(BOOL enter) = 0;
-
- protected:
-  ~IOleWindow() = default;
 };
 
 // The tab's frame; our objects only ask it for its window.

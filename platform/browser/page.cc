@@ -40,7 +40,7 @@ Page::~Page() {
 }
 
 std::unique_ptr<Page> Page::Load(const std::string& url, std::string* error,
-                                 const std::atomic<bool>* stop) {
+                                 const std::atomic<bool>* stop, ObjectEmbedder* embedder) {
   FetchResult fetched = PageFetcher::Fetch(url);
   if (!fetched.ok) {
     if (error)
@@ -51,17 +51,23 @@ std::unique_ptr<Page> Page::Load(const std::string& url, std::string* error,
   // A feed or other XML document is shown as a preview, never parsed as HTML.
   if (IsXmlAnswer(fetched.content_type, fetched.body))
     return FromMarkup(FeedPreviewMarkup(fetched.body, address), address, stop);
-  return FromMarkup(PageFetcher::DecodeText(fetched.body, fetched.content_type), address, stop);
+  return FromMarkup(PageFetcher::DecodeText(fetched.body, fetched.content_type), address, stop,
+                    embedder);
 }
 
 std::unique_ptr<Page> Page::FromMarkup(const std::string& markup, const std::string& url,
-                                       const std::atomic<bool>* stop) {
+                                       const std::atomic<bool>* stop, ObjectEmbedder* embedder) {
   std::unique_ptr<Page> page(new Page(HtmlDocument::Parse(markup, url), stop));
   Page* raw = page.get();
+  raw->embedder_ = embedder;
   {
     // The whole load is one turn: twenty endless scripts share one limit.
     ScriptContext::Turn load(raw->script_.get());
+    // The page's controls are in place before its scripts run.
+    raw->EmbedParsedObjects();
     raw->RunParsedScripts();
+    // And those the scripts added meanwhile, before anything else runs.
+    raw->EmbedParsedObjects();
     raw->document_->SetInsertionObserver(
         [raw](const std::shared_ptr<HtmlNode>& element) { raw->ElementInserted(element); });
     // Scripts the page's scripts inserted, and zero-delay work, before load.
@@ -104,7 +110,22 @@ void Page::RunScriptElement(const std::shared_ptr<HtmlNode>& script) {
   script_->Run(script->TextContent(), url());
 }
 
+void Page::EmbedParsedObjects() {
+  for (const auto& element : document_->GetElementsByTagName("object"))
+    EmbedObject(element);
+}
+
+void Page::EmbedObject(const std::shared_ptr<HtmlNode>& element) {
+  if (!embedder_ || !element->HasAttribute("classid") || !embedded_objects_.insert(element).second)
+    return;
+  embedder_->EmbedObject(*this, element);
+}
+
 void Page::ElementInserted(const std::shared_ptr<HtmlNode>& element) {
+  if (element->tag() == "object") {
+    EmbedObject(element);
+    return;
+  }
   if (element->tag() != "script" || started_scripts_.count(element))
     return;
   if (element->HasAttribute("src")) {

@@ -29,6 +29,17 @@
 
 namespace ovp {
 
+class Page;
+
+// Places the controls of a page's <object classid=...> elements: each
+// element the page parses or inserts is offered once, before script can
+// reach it. Called on the page's thread.
+class ObjectEmbedder {
+ public:
+  virtual ~ObjectEmbedder() = default;
+  virtual void EmbedObject(Page& page, const std::shared_ptr<HtmlNode>& element) = 0;
+};
+
 class Page : public ScriptHost {
  public:
   // A turn of the task loop starts no new task after this long, so the
@@ -40,11 +51,14 @@ class Page : public ScriptHost {
 
   // Loads |url| (http, https or file). On failure answers null and says why.
   // |stop| (optional, outliving the page) stops its script once set.
+  // |embedder| (optional, outliving the page) places its embedded objects.
   static std::unique_ptr<Page> Load(const std::string& url, std::string* error = nullptr,
-                                    const std::atomic<bool>* stop = nullptr);
+                                    const std::atomic<bool>* stop = nullptr,
+                                    ObjectEmbedder* embedder = nullptr);
   // A page from |markup| as if it had been fetched from |url|.
   static std::unique_ptr<Page> FromMarkup(const std::string& markup, const std::string& url,
-                                          const std::atomic<bool>* stop = nullptr);
+                                          const std::atomic<bool>* stop = nullptr,
+                                          ObjectEmbedder* embedder = nullptr);
   ~Page() override;
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
@@ -110,6 +124,8 @@ class Page : public ScriptHost {
   // Drops the entries of the queue's top that no longer stand for a timer.
   void DropStaleDue() const;
   void RunParsedScripts();
+  void EmbedParsedObjects();
+  void EmbedObject(const std::shared_ptr<HtmlNode>& element);
   void RunScriptElement(const std::shared_ptr<HtmlNode>& script);
   void ElementInserted(const std::shared_ptr<HtmlNode>& element);
   static bool IsScriptType(const std::string& type);
@@ -125,6 +141,8 @@ class Page : public ScriptHost {
   int next_timer_ = 1;
   bool told_too_many_timers_ = false;
   std::set<std::shared_ptr<HtmlNode>> started_scripts_;
+  ObjectEmbedder* embedder_ = nullptr;
+  std::set<std::shared_ptr<HtmlNode>> embedded_objects_;
   std::vector<ScriptError> errors_;
   std::function<void(const ScriptError&)> error_listener_;
 };

@@ -441,6 +441,39 @@ HRESULT ScriptValueToVariant(ScriptContext* context, int index, VARIANT* out) {
   }
 }
 
+void WrapObjectElement(ScriptContext* context, HtmlNode* node) {
+  duk_context* ctx = context->heap();
+  void* target = duk_get_heapptr(ctx, -1);
+  PushProxyHandler(ctx);
+  duk_push_proxy(ctx, 0);
+  context->bridge().element_targets[node] = target;
+  // The proxy is kept in the node stash, which keeps its target too.
+}
+
+void AttachEmbeddedObject(ScriptContext* context, const std::shared_ptr<HtmlNode>& node,
+                          IDispatch* object) {
+  ScriptBridgeState& state = context->bridge();
+  context->PushNode(node);  // makes the element's proxy when it has none
+  duk_pop(context->heap());
+  auto it = state.element_targets.find(node.get());
+  if (it == state.element_targets.end())
+    return;
+  if (object)
+    state.proxied[it->second] = ComPtr<IDispatch>(object);
+  else
+    state.proxied.erase(it->second);
+}
+
+void DispatchEmbeddedObjectEvent(ScriptContext* context, const std::shared_ptr<HtmlNode>& node,
+                                 const std::u16string& name, const DISPPARAMS* arguments) {
+  std::string type = U16ToScriptText(name);
+  if (type.rfind("on", 0) == 0)
+    type = type.substr(2);
+  context->DispatchEvent(node, type, [context, arguments] {
+    return static_cast<int>(PushArguments(context, arguments));
+  });
+}
+
 void DefineGlobalObject(ScriptContext* context, const std::string& name, IDispatch* object) {
   duk_context* ctx = context->heap();
   duk_push_global_object(ctx);

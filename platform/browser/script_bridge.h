@@ -112,6 +112,8 @@ struct ScriptBridgeState {
   std::unordered_map<void*, ComPtr<IDispatch>> proxied;        // proxy -> COM object
   std::unordered_map<std::u16string, DISPID> ids;
   std::vector<std::u16string> names;  // by id - kFirstId
+  // <object> elements: node -> the plain object their proxy stands for.
+  std::unordered_map<HtmlNode*, void*> element_targets;
 };
 
 // Pushes |value| as a script value (a reference is read through).
@@ -120,6 +122,20 @@ void PushVariant(ScriptContext* context, const VARIANT& value);
 HRESULT ScriptValueToVariant(ScriptContext* context, int index, VARIANT* out);
 // window[name] = the proxy of |object|.
 void DefineGlobalObject(ScriptContext* context, const std::string& name, IDispatch* object);
+
+// An <object> element's script object: replaces the plain object on the
+// heap's top by a proxy of it, which answers for the embedded control's
+// members (once one is attached) and for the element's own otherwise.
+void WrapObjectElement(ScriptContext* context, HtmlNode* node);
+// Script reaches |object|'s members through the element |node| from now
+// on; null detaches it.
+void AttachEmbeddedObject(ScriptContext* context, const std::shared_ptr<HtmlNode>& node,
+                          IDispatch* object);
+// Calls the handlers of the embedded object's event |name| ("onFeedChanged":
+// listeners attached for it, and the element's property of that name) with
+// the event's arguments.
+void DispatchEmbeddedObjectEvent(ScriptContext* context, const std::shared_ptr<HtmlNode>& node,
+                                 const std::u16string& name, const DISPPARAMS* arguments);
 
 // Text between the heap (CESU-8) and the program's UTF-16.
 std::u16string ScriptTextToU16(const char* text, size_t length);

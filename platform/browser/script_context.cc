@@ -256,7 +256,13 @@ void ScriptContext::PushNode(const std::shared_ptr<HtmlNode>& node) {
   duk_set_prototype(ctx, object);
   duk_push_pointer(ctx, node.get());
   duk_put_prop_string(ctx, object, kNodeKey);
-  duk_dup(ctx, object);
+  // An <object> element answers for the control embedded in it as well.
+  if (node->kind() == HtmlNode::Kind::kElement && node->tag() == "object") {
+    WrapObjectElement(this, node.get());
+    duk_push_pointer(ctx, node.get());
+    duk_put_prop_string(ctx, -2, kNodeKey);
+  }
+  duk_dup(ctx, -1);
   duk_put_prop_string(ctx, -3, key.c_str());
   duk_remove(ctx, -2);
   node_objects_[node.get()] = node;
@@ -413,6 +419,11 @@ bool CallReporting(ScriptContext* self, duk_context* ctx, int count, const std::
 }  // namespace
 
 void ScriptContext::DispatchEvent(const std::shared_ptr<HtmlNode>& target, const std::string& type) {
+  DispatchEvent(target, type, nullptr);
+}
+
+void ScriptContext::DispatchEvent(const std::shared_ptr<HtmlNode>& target, const std::string& type,
+                                  const std::function<int()>& push_arguments) {
   duk_context* ctx = ctx_;
   Entry entry(this);
   if (target)
@@ -423,16 +434,28 @@ void ScriptContext::DispatchEvent(const std::shared_ptr<HtmlNode>& target, const
   const std::string key = KeyOf(duk_get_heapptr(ctx, object));
 
   duk_idx_t event = duk_push_object(ctx);
-  duk_push_string(ctx, type.c_str());
-  duk_put_prop_string(ctx, event, "type");
-  duk_dup(ctx, object);
-  duk_put_prop_string(ctx, event, "target");
-  duk_dup(ctx, object);
-  duk_put_prop_string(ctx, event, "srcElement");
-  duk_push_global_object(ctx);
-  duk_dup(ctx, event);
-  duk_put_prop_string(ctx, -2, "event");
-  duk_pop(ctx);
+  if (!push_arguments) {
+    duk_push_string(ctx, type.c_str());
+    duk_put_prop_string(ctx, event, "type");
+    duk_dup(ctx, object);
+    duk_put_prop_string(ctx, event, "target");
+    duk_dup(ctx, object);
+    duk_put_prop_string(ctx, event, "srcElement");
+    duk_push_global_object(ctx);
+    duk_dup(ctx, event);
+    duk_put_prop_string(ctx, -2, "event");
+    duk_pop(ctx);
+  }
+  // Calls the function on the top with the event object or the arguments.
+  auto call = [&](const std::string& what) {
+    duk_dup(ctx, object);
+    int count = 1;
+    if (push_arguments)
+      count = push_arguments();
+    else
+      duk_dup(ctx, event);
+    CallReporting(this, ctx, count, what);
+  };
 
   // Listeners: a copy of the list, so that listeners added meanwhile wait.
   PushStashObject(ctx, dom_bindings::kStashListeners);
@@ -453,19 +476,14 @@ void ScriptContext::DispatchEvent(const std::shared_ptr<HtmlNode>& target, const
   }
   for (size_t i = 0; i < listeners.size(); ++i) {
     duk_get_prop_index(ctx, keep, static_cast<duk_uarridx_t>(i));
-    duk_dup(ctx, object);
-    duk_dup(ctx, event);
-    CallReporting(this, ctx, 1, type + " listener");
+    call(type + " listener");
   }
   const std::string handler = "on" + type;
   duk_get_prop_string(ctx, object, handler.c_str());
-  if (duk_is_function(ctx, -1)) {
-    duk_dup(ctx, object);
-    duk_dup(ctx, event);
-    CallReporting(this, ctx, 1, handler);
-  } else {
+  if (duk_is_function(ctx, -1))
+    call(handler);
+  else
     duk_pop(ctx);
-  }
   duk_set_top(ctx, object);
 }
 

@@ -85,6 +85,10 @@ class ScriptContext {
   // Calls the listeners of |type| on |target| (null: the window) in the
   // order they were added, then its "on" + |type| handler.
   void DispatchEvent(const std::shared_ptr<HtmlNode>& target, const std::string& type);
+  // The same with the arguments |push_arguments| pushes (it answers how
+  // many) in place of the event object: the events of embedded objects.
+  void DispatchEvent(const std::shared_ptr<HtmlNode>& target, const std::string& type,
+                     const std::function<int()>& push_arguments);
 
   // Calls a plain function of the page with no arguments, for tests and for
   // native hooks; false when it is missing or throws.

@@ -7,6 +7,7 @@
 #include "platform/browser/browser.h"
 #include "platform/browser/browser_object.h"
 #include "platform/browser/html_event_object.h"
+#include "platform/browser/object_host.h"
 #include "platform/browser/script_bridge.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
@@ -56,6 +57,10 @@ VARIANT LongArg(LONG value) {
   v.vt = VT_I4;
   v.lVal = value;
   return v;
+}
+
+std::string WithoutFragment(const std::string& url) {
+  return url.substr(0, url.find('#'));
 }
 
 // The major version of the browser being stood in for (0 when unknown).
@@ -134,6 +139,7 @@ Tab::Tab(Browser* browser, int id) : browser_(browser), id_(id) {
     window_ = CreateWindowExW(0, kTabWindowClass, u"", WS_POPUP, 0, 0, 1024, 768, nullptr,
                               nullptr, nullptr, this);
     browser_object_ = MakeComObject<BrowserObject>(this);
+    CreateObjectHost();
     CreateHelpers();
     {
       // Notified under the lock: once it is released the constructor may
@@ -153,6 +159,16 @@ Tab::~Tab() {
   Run([this] { Close(); });
   if (thread_.joinable())
     thread_.join();
+}
+
+void Tab::CreateObjectHost() {
+  ObjectHost::Hooks hooks;
+  hooks.browser = static_cast<IWebBrowser2*>(browser_object_.Get());
+  hooks.get_class_object = browser_->get_class_object();
+  hooks.content_window = [this] { return window_; };
+  hooks.post = [this](std::function<void()> task) { PostToSelf(std::move(task)); };
+  hooks.note_location = [this](const std::string& url) { url_ = url; };
+  objects_ = std::make_unique<ObjectHost>(std::move(hooks));
 }
 
 void Tab::CreateHelpers() {
@@ -295,9 +311,7 @@ void Tab::QueueOpenInNewTab(const std::string& url, bool foreground) {
   });
 }
 
-void Tab::Navigate(const std::string& url) {
-  if (closed_)
-    return;
+bool Tab::FireBeforeNavigate(const std::string& url) {
   IDispatch* self = static_cast<IWebBrowser2*>(browser_object_.Get());
   VARIANT address = BstrVariant(url);
   VARIANT empty;
@@ -311,8 +325,21 @@ void Tab::Navigate(const std::string& url) {
                                  {DispatchArg(self), ByRef(&address), ByRef(&empty),
                                   ByRef(&empty), ByRef(&empty), ByRef(&empty), cancel_arg});
   VariantClear(&address);
-  if (cancel != VARIANT_FALSE || closed_)
+  return cancel == VARIANT_FALSE && !closed_;
+}
+
+void Tab::Navigate(const std::string& url) {
+  if (closed_)
     return;
+  if (!FireBeforeNavigate(url))
+    return;
+  // Another fragment of the page shown moves within it, as browsers do:
+  // the page, its script and its objects stay.
+  if (page_ && WithoutFragment(url) == WithoutFragment(url_) && url.find('#') != std::string::npos) {
+    browser_->Record({Browser::JournalEntry::kNavigation, id_, url, true, {}});
+    url_ = url;
+    return;
+  }
   browser_->Record({Browser::JournalEntry::kNavigation, id_, url});
   DropPage();
   std::string error;
@@ -320,7 +347,7 @@ void Tab::Navigate(const std::string& url) {
   std::unique_ptr<Page> page =
       url.rfind("about:", 0) == 0
           ? Page::FromMarkup("<html><head></head><body></body></html>", url, &stopping_)
-          : Page::Load(url, &error, &stopping_);
+          : Page::Load(url, &error, &stopping_, objects_.get());
   if (!page) {
     browser_->Record({Browser::JournalEntry::kLoadFailed, id_, url, true, error});
     // The platform shows an error page and completes it like any other.
@@ -365,6 +392,9 @@ void Tab::DropPage() {
   page_window_.Reset();
   document_events_.reset();
   display_.reset();
+  // The page's controls go before its script and document.
+  if (objects_)
+    objects_->TearDown();
   // The document keeps answering its browser: tasks about it may still be
   // on their way to other threads.
   page_.reset();
@@ -441,6 +471,7 @@ void Tab::Close() {
     helper->SetSite(nullptr);
   helpers_.clear();
   DropPage();
+  objects_.reset();
   browser_object_->Detach();
   browser_object_.Reset();
   // Messages already sent or posted to the tab's windows are still served;

@@ -33,6 +33,7 @@ namespace ovp {
 
 class Browser;
 class BrowserObject;
+class ObjectHost;
 class TabDisplayServices;
 
 class Tab {
@@ -77,10 +78,15 @@ class Tab {
   IDispatch* document() const;
   HWND window() const { return window_; }
   Page* page() const { return page_.get(); }
+  // The controls the shown page embeds.
+  ObjectHost* objects() const { return objects_.get(); }
   bool visible() const { return visible_; }
 
  private:
   void ThreadMain();
+  void CreateObjectHost();
+  // Fires BeforeNavigate2; false when a handler cancelled (or closed us).
+  bool FireBeforeNavigate(const std::string& url);
   void CreateHelpers();
   void ShowPage(std::unique_ptr<Page> page);
   void DropPage();
@@ -106,6 +112,7 @@ class Tab {
   HWND window_ = nullptr;
   ComPtr<BrowserObject> browser_object_;
   std::vector<ComPtr<IObjectWithSite>> helpers_;
+  std::unique_ptr<ObjectHost> objects_;
   std::unique_ptr<Page> page_;
   std::unique_ptr<EventSource> document_events_;
   std::unique_ptr<TabDisplayServices> display_;

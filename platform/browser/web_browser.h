@@ -16,6 +16,12 @@ inline constexpr GUID SID_SWebBrowserApp = IID_IWebBrowserApp;
 inline constexpr GUID SID_STopLevelBrowser = {
     0x4c96be40, 0x915c, 0x11cf, {0x99, 0xd3, 0x00, 0xaa, 0x00, 0x4a, 0xe8, 0x37}};
 
+// {0F9C5A27-6E1B-4D3E-A8C4-51B7E2D09F31}: the service under which a page
+// that no browser shows yet (a hidden page, a page still loading) serves
+// its own document to the objects it hosts.
+inline constexpr GUID SID_SHostDocument = {
+    0x0f9c5a27, 0x6e1b, 0x4d3e, {0xa8, 0xc4, 0x51, 0xb7, 0xe2, 0xd0, 0x9f, 0x31}};
+
 struct IWebBrowser2 : IDispatch {
   using Base = IDispatch;
   static constexpr const IID& kIid = IID_IWebBrowser2;

@@ -206,12 +206,16 @@ HRESULT CDispatchObj::StorePageUrl(BSTR url) {
 }
 
 HRESULT CDispatchObj::GetPageUrl() {
+  return GetPageUrlOf(site_);
+}
+
+HRESULT CDispatchObj::GetPageUrlOf(IUnknown* site) {
   if (page_url_[0] != 0)
     return S_OK;
-  if (!site_)
+  if (!site)
     return E_UNEXPECTED;
   ovp::ComPtr<IServiceProvider> services;
-  HRESULT hr = site_->QueryInterface(IID_IServiceProvider, services.PutVoid());
+  HRESULT hr = site->QueryInterface(IID_IServiceProvider, services.PutVoid());
   if (FAILED(hr))
     return hr;
   ovp::ComPtr<IWebBrowser2> browser;

@@ -66,6 +66,8 @@ class CDispatchObj : public IObjectSafety, public IObjectWithSite {
   virtual void OnSiteSet();
   // Fills the page URL once from the site's browser.
   virtual HRESULT GetPageUrl();
+  // The same through |site| (the browser of the site it serves).
+  HRESULT GetPageUrlOf(IUnknown* site);
   // The site lock: the page URL passes IsTrustedHost (an allowed domain or
   // one of its sub-hosts over https, or a page of the installation).
   virtual bool IsSiteAllowed();

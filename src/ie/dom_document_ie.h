@@ -17,11 +17,6 @@
 
 namespace lumetra {
 
-// {0F9C5A27-6E1B-4D3E-A8C4-51B7E2D09F31}: the service under which a hidden
-// background page serves its own document to the objects it hosts.
-inline constexpr GUID SID_SHostDocument = {
-    0x0f9c5a27, 0x6e1b, 0x4d3e, {0xa8, 0xc4, 0x51, 0xb7, 0xe2, 0xd0, 0x9f, 0x31}};
-
 class DomDocumentIE : public DomDocument {
  public:
   DomDocumentIE(IHTMLDocument2* document, HWND worker_window);

@@ -1,18 +1,26 @@
 #pragma once
 
 // The scripting context page script creates to drive the plug-in, through
-// the dual interface IOrvellaContext. Its site lock allows every page: the
-// operations that need a trusted page check the page themselves. The service
-// calls find the WebPage of the calling document (the page whose document is
-// the site's) and do nothing without one. They serve calls made on the
-// application thread only; carrying a tab thread's call there comes with the
-// tabs' pages. Launch and login come with the plug-in object and answer
-// E_NOTIMPL.
+// the dual interface IOrvellaContext: launching the wall, a web login,
+// preferences, and the script services registered on the page. Its site
+// lock allows every page; login and the preference calls act only for a
+// page that passes IsTrustedHost (the one trust check), and do nothing
+// for any other.
+//
+// Threading: called on the thread of the page's script. On the application
+// thread (hidden pages) the calls are carried out directly. From a tab
+// thread every call becomes a task there; the page document and interface
+// arguments cross through the global interface table, and a call that
+// needs an answer waits for it while serving its thread's messages, giving
+// up with RPC_E_TIMEOUT after kCrossThreadWaitMs.
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/browser/html_interfaces.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/global_interface_table.h"
 #include "src/ie/dispatch_obj.h"
 #include "src/ie/type_library.h"
 
@@ -35,20 +43,31 @@ class OrvellaContext : public DualDispatchObj<CDispatchObj, IOrvellaContext> {
   HRESULT invoke(IDispatch* object, BSTR method_name, IDispatch* args, VARIANT* retval) override;
   HRESULT invokeAsync(IDispatch* object, BSTR method_name, IDispatch* args) override;
 
+  // The work of a service call on the application thread: the calling
+  // page's document (or null), the interface arguments, the answer.
+  using ServiceWork = std::function<void(IHTMLDocument2* document,
+                                         const std::vector<ovp::ComPtr<IDispatch>>& objects,
+                                         VARIANT* answer)>;
+
  protected:
+  ~OrvellaContext() override;
+  void OnSiteSet() override;
   bool IsSiteAllowed() override;
 
  private:
-  // |page| gets the page of the site's document, or null, and |document|
-  // the document; RPC_E_WRONG_THREAD off the application thread.
-  HRESULT FindCallingPage(ovp::ComPtr<IHTMLDocument2>& document, WebPage** page);
-  // S_OK with the calling page when it is on a trusted host; S_FALSE
-  // without a page, E_ACCESSDENIED for any other page.
-  HRESULT FindTrustedPage(WebPage** page);
-  // The native service whose stub on the calling page is |object|, if any.
-  HRESULT FindWrapper(IDispatch* object,
-                      ovp::ComPtr<IHTMLDocument2>& document,
-                      std::shared_ptr<ObjectWrapper>& wrapper);
+  // The page document of the site, looked up once and held.
+  IHTMLDocument2* Document();
+  // The document's URL; E_FAIL without a document.
+  HRESULT GetDocumentUrl(std::u16string* url);
+  bool IsTrustedDocument();
+  // Runs |work| on the application thread with |objects|: directly there,
+  // otherwise as a task (urgent when |wait|), waiting for its answer when
+  // |wait|. |answer| may be null when nothing is answered.
+  HRESULT CallService(const std::vector<IDispatch*>& objects, bool wait, VARIANT* answer,
+                      ServiceWork work);
+
+  ovp::ComPtr<IHTMLDocument2> document_;
+  ovp::ComPtr<IGlobalInterfaceTable> git_;
 };
 
 }  // namespace lumetra

@@ -206,7 +206,7 @@ void Plugin::OpenLaunchUrl(const std::u16string& url) {
   if (StoredPropertyGroup* prefs = SharedServiceMgr::Instance().localConfig.get())
     prefs->Get(kPrefLaunchingNewTab, value);
   const bool newTab = CompareNoCase(value.c_str(), u"yes") == 0;
-  OpenUrl(url, newTab, newTab);
+  OpenOwnPage(url, newTab, newTab);
 }
 
 void Plugin::uiOpenedOrClosed(UIController*) {
@@ -227,7 +227,7 @@ std::u16string Plugin::GetCachedBrowserVersion() {
 }
 
 std::u16string Plugin::LaunchPageUrl() {
-  return PyrraxConfig::Instance().GetServiceUrl(kServiceOrvellaTab);
+  return PyrraxConfig::Instance().GetTabPageUrl();
 }
 
 std::u16string Plugin::FeedLaunchUrl(const std::u16string& base, const std::u16string& feed_url,

@@ -43,6 +43,11 @@ class Plugin : public UIControllerHost {
   // Opens http and https URLs only; false when the URL is refused.
   bool OpenUrl(const std::u16string& url, bool new_tab, bool foreground,
                const NavigationArguments* arguments = nullptr) override = 0;
+  // Opens one of the product's own pages (a launch URL): http(s), or a
+  // page inside the installation's folder; false when the URL is neither.
+  virtual bool OpenOwnPage(const std::u16string& url, bool new_tab, bool foreground) {
+    return OpenUrl(url, new_tab, foreground);
+  }
   virtual std::u16string GetUserAgent() = 0;
   virtual void CloseAllBackgroundPages() = 0;
   // Loads an http(s) address into an off-screen page; |done| runs later on

@@ -256,6 +256,19 @@ bool PluginIE::OpenUrl(const std::u16string& url, bool new_tab, bool foreground,
   DCHECK_ON_APPLICATION_THREAD();
   if (!IsWebUrl(url))
     return false;
+  return OpenAllowedUrl(url, new_tab, foreground, arguments);
+}
+
+bool PluginIE::OpenOwnPage(const std::u16string& url, bool new_tab, bool foreground) {
+  DCHECK_ON_APPLICATION_THREAD();
+  // The installation's pages are the product's own; no other local file is.
+  if (!IsWebUrl(url) && !LocalReadScope::ForInstallation().Allows(url))
+    return false;
+  return OpenAllowedUrl(url, new_tab, foreground, nullptr);
+}
+
+bool PluginIE::OpenAllowedUrl(const std::u16string& url, bool new_tab, bool foreground,
+                              const NavigationArguments* arguments) {
   const int active = active_page_;
   if (active < 0 || active >= static_cast<int>(pages_.size()) || !pages_[active].document) {
     RetryOpenUrl(url, new_tab, foreground);
@@ -332,7 +345,7 @@ void PluginIE::RetryOpenUrl(const std::u16string& url, bool new_tab, bool foregr
   }
   ++open_retry_count_;
   ThreadQueueIE::Instance()->Post(
-      [this, url, new_tab, foreground] { OpenUrl(url, new_tab, foreground); });
+      [this, url, new_tab, foreground] { OpenAllowedUrl(url, new_tab, foreground, nullptr); });
 }
 
 void PluginIE::PostShellOpen(const std::u16string& url, bool background) {

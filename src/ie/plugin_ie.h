@@ -64,6 +64,7 @@ class PluginIE final : public Plugin, public WebPage::Delegate {
   WebPage* GetActivePage() override;
   bool OpenUrl(const std::u16string& url, bool new_tab, bool foreground,
                const NavigationArguments* arguments = nullptr) override;
+  bool OpenOwnPage(const std::u16string& url, bool new_tab, bool foreground) override;
   std::u16string GetUserAgent() override;
   void CloseAllBackgroundPages() override {}
   void UpdateThreadPriority() override;
@@ -91,6 +92,9 @@ class PluginIE final : public Plugin, public WebPage::Delegate {
  private:
   PluginIE() = default;
   void PageUnloadedAt(size_t index);
+  // OpenUrl for a URL already allowed.
+  bool OpenAllowedUrl(const std::u16string& url, bool new_tab, bool foreground,
+                      const NavigationArguments* arguments);
   void RetryOpenUrl(const std::u16string& url, bool new_tab, bool foreground);
   void PostShellOpen(const std::u16string& url, bool background);
   // The library's folder with a "/" at the end; empty when unknown.

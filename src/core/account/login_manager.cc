@@ -9,6 +9,19 @@ LoginManager& LoginManager::Instance() {
   return *manager;
 }
 
+void LoginManager::LoginFromScript(const std::u16string& user_id,
+                                   const std::u16string& session_key,
+                                   const std::u16string& secret_key) {
+  DCHECK_ON_APPLICATION_THREAD();
+  // Without all three there is no session to authorise.
+  if (user_id.empty() || session_key.empty() || secret_key.empty())
+    return;
+  scriptLoginUser = user_id;
+  scriptSessionKey = session_key;
+  scriptSecretKey = secret_key;
+  SetState(kLoginStateAuthorizing);
+}
+
 void LoginManager::SetState(const std::u16string& name) {
   DCHECK_ON_APPLICATION_THREAD();
   if (name == stateName)

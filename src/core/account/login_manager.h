@@ -32,6 +32,12 @@ class LoginManager {
   // first wall window's restore can be seen.
   void RestoreSession();
   int32_t restore_count() const { return restoreCount; }
+  // A web login handed over by a trusted page's script: the user is being
+  // authorised with the session it names. The keys are held in memory
+  // only, for the account exchange that checks them.
+  void LoginFromScript(const std::u16string& user_id, const std::u16string& session_key,
+                       const std::u16string& secret_key);
+  const std::u16string& script_login_user() const { return scriptLoginUser; }
 
   signal1<const std::u16string&> stateChanged;
 
@@ -39,6 +45,9 @@ class LoginManager {
   LoginManager() = default;
   std::u16string stateName = kLoginStateNotLoggedIn;
   int32_t restoreCount = 0;
+  std::u16string scriptLoginUser;
+  std::u16string scriptSessionKey;
+  std::u16string scriptSecretKey;
 };
 
 }  // namespace lumetra

@@ -169,7 +169,7 @@ service_url_configs {
 }
 service_url_configs {
   service_name: kServiceOrvellaTab
-  service_url_prefix_template: "https://www.orvella.com/tab/"
+  service_url_prefix_template: "resource:/tab.html"
 }
 service_url_configs {
   service_name: kServiceUninstallFailed

@@ -6,7 +6,6 @@
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/trust.h"
-#include "src/core/app/url.h"
 #include "src/core/app/startup_trace.h"
 #include "src/core/app/url.h"
 #include "src/core/app/utf.h"
@@ -79,8 +78,13 @@ std::u16string PyrraxConfig::GetServiceUrl(OrvellaService service) const {
   return Utf8ToWideString(found);
 }
 
+std::u16string PyrraxConfig::GetTabPageUrl() const {
+  const std::u16string url = GetServiceUrl(kServiceOrvellaTab);
+  return url.rfind(u"resource:", 0) == 0 ? ResolveUrl(u"", url) : url;
+}
+
 bool PyrraxConfig::IsOrvellaTabUrl(const std::u16string& url) const {
-  const std::u16string tab = GetServiceUrl(kServiceOrvellaTab);
+  const std::u16string tab = GetTabPageUrl();
   if (tab.empty() || url.empty())
     return false;
   const Url a(url), b(tab);

@@ -31,6 +31,11 @@ class PyrraxConfig {
   // empty when none names it. Template fields ("{ovGuid}" ...) are still in
   // the text.
   std::u16string GetServiceUrl(OrvellaService service) const;
+  // The tab page's address (kServiceOrvellaTab) with a "resource:" address
+  // made the file URL of that installation page: the built-in default names
+  // the page the installation brings, the setting or the service's
+  // configuration may name the maker's.
+  std::u16string GetTabPageUrl() const;
   // True when |url| has the scheme, authority and path of the product's own
   // tab page (kServiceOrvellaTab); false while no address names it.
   bool IsOrvellaTabUrl(const std::u16string& url) const;

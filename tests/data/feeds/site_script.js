@@ -4,6 +4,13 @@
 // test) make it misbehave; siteLog records what the plug-in asked.
 (function() {
   var siteLog = window.siteLog = [];
+  // In a browser tab the script makes its own scripting context.
+  var ctx = window.ctx;
+  if (!ctx) {
+    ctx = document.createElement('object');
+    ctx.setAttribute('classid', 'clsid:9A78797B-4249-48D1-91D3-B834D1E35EB8');
+    document.body.appendChild(ctx);
+  }
   var builder = {
     buildStub2: function(methods, asyncMethods) {
       var stub = {};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/browser/page.h"
+#include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/marshal.h"
@@ -20,6 +21,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/ie/dom_document_ie.h"
 #include "src/ie/orvella_context.h"
+#include "src/ie/plugin_ie.h"
 #include "tests/src/core/feeds/counting_page_delegate.h"
 #include "tests/src/ie/scripted_page.h"
 #include "tests/support/app_thread.h"
@@ -37,7 +39,12 @@ class WebPageServicesTest : public ::testing::Test {
                   ovtest::TestHttpServer::Response::Text(
                       ovtest::ReadTestData("feeds/services_page.html"), "text/html"));
     CookieJar::Instance().Clear();
-    profile_.OpenSettings();  // expiring cookies go to the settings store
+    // A context handed a site starts the plug-in, and with it the shared
+    // services; started here, that start-up is over before a test begins.
+    PluginIE::Instance();
+    // Expiring cookies go to the settings store, which belongs to the
+    // application thread (the browser storage it reads says so).
+    ovtest::RunOnAppThread([&] { profile_.OpenSettings(); });
   }
   void TearDown() override { ClearSettingOverrides(); }
   void TrustTheLoopbackServer() {
@@ -188,12 +195,13 @@ TEST_F(WebPageServicesTest, ConfigurationIsOpenToTrustedPagesOnly) {
     {
       ScriptedPage page(PageUrl());
       ASSERT_TRUE(page.page);
-      EXPECT_FALSE(
+      // Refused quietly: the page's script goes on, and nothing is done.
+      EXPECT_TRUE(
           page.page->RunScript("ctx.setConfigProperty('com.orvella.test.untrusted', 'v');"));
-      EXPECT_FALSE(page.page->RunScript("ctx.setConfigProperty('com.orvella.test.kept', 'v');"));
+      EXPECT_TRUE(page.page->RunScript("ctx.setConfigProperty('com.orvella.test.kept', 'v');"));
       std::string read = "unread";
-      EXPECT_FALSE(page.page->RunScript("ctx.getConfigProperty('com.orvella.test.kept');", &read));
-      EXPECT_EQ(read.find("stored"), std::string::npos);
+      EXPECT_TRUE(page.page->RunScript("ctx.getConfigProperty('com.orvella.test.kept');", &read));
+      EXPECT_EQ(read, "");
       EXPECT_FALSE(prefs->Get(u"com.orvella.test.untrusted", value)) << "an untrusted write landed";
       ASSERT_TRUE(prefs->Get(u"com.orvella.test.kept", value));
       EXPECT_EQ(value, u"stored") << "an untrusted write changed a value";
@@ -247,16 +255,22 @@ TEST_F(WebPageServicesTest, ADocumentWithoutPageGetsNothing) {
   });
 }
 
-TEST_F(WebPageServicesTest, CallsFromAnotherThreadAreRefused) {
+TEST_F(WebPageServicesTest, CallsFromAnotherThreadAreCarriedToTheApplicationThread) {
+  // Without a site there is no page: the calls come back empty, and the
+  // preference calls, which need a trusted page, do nothing. The calling
+  // thread is an apartment of its own, as a tab's is.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ovp::ComPtr<OrvellaContext> context(new OrvellaContext);
   ovp::ScopedBstr name(u"cookieJar");
   VARIANT result;
-  EXPECT_EQ(RPC_E_WRONG_THREAD, context->queryService(name.Get(), &result));
+  EXPECT_EQ(S_OK, context->queryService(name.Get(), &result));
   EXPECT_EQ(VT_EMPTY, result.vt);
-  EXPECT_EQ(RPC_E_WRONG_THREAD, context->registerService(name.Get(), nullptr));
+  EXPECT_EQ(S_OK, context->registerService(name.Get(), nullptr));
   BSTR value = nullptr;
-  EXPECT_EQ(RPC_E_WRONG_THREAD, context->getConfigProperty(name.Get(), &value));
+  EXPECT_EQ(S_OK, context->getConfigProperty(name.Get(), &value));
   EXPECT_EQ(nullptr, value);
+  context.Reset();
+  CoUninitialize();
 }
 
 TEST_F(WebPageServicesTest, AScriptHandlerThatOutlivesItsPageFindsNoPage) {

@@ -129,11 +129,15 @@ TEST_F(DefaultPyrraxConfigTest, NamesEveryServiceOnceOverHttpsWhereItMatters) {
       {kServiceSharing, true, "/v1.0/"},
       {kServiceLogin, true, "/v1.0/"},
       {kServiceHelp, false, "/help/{ovVersion}/{ovLocale}/"},
-      {kServiceOrvellaTab, true, "/tab/"},
       {kServiceUninstallFailed, false, "/uninstall/snowleopard.php"},
       {kServiceSitePyrraxConfig, true, "/proxy?site={ovSite}&uns=/pyrrax&path=/config?site={ovSite}"},
   };
   ASSERT_EQ(config.service_url_configs_size(), 13);
+  // The tab page is the one the installation brings; the maker's own is a
+  // setting away.
+  for (const ClientConfig::ServiceUrlConfig& entry : config.service_url_configs())
+    if (entry.service_name() == kServiceOrvellaTab)
+      EXPECT_EQ(entry.service_url_prefix_template(), "resource:/tab.html");
   std::set<int> named;
   for (const ClientConfig::ServiceUrlConfig& entry : config.service_url_configs()) {
     EXPECT_TRUE(entry.has_service_name());
