@@ -18,6 +18,41 @@ void StatsLog::LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t ty
   events_.push_back({kItemEvent, type, item, {}});
 }
 
+void StatsLog::TrackItem(int32_t type, const std::shared_ptr<ContentItem>& item) {
+  DCHECK_ON_APPLICATION_THREAD();
+  if (!item)
+    return;
+  LogItemEvent(item, type);
+  switch (type) {
+    case kItemShowThumbnail:
+      if (std::find(shown_.begin(), shown_.end(), item) == shown_.end())
+        shown_.push_back(item);
+      break;
+    case kItemHideThumbnail:
+      shown_.erase(std::remove(shown_.begin(), shown_.end(), item), shown_.end());
+      break;
+    case kItemMouseIn:
+      hovered_ = item;
+      break;
+    case kItemMouseOut:
+      hovered_.reset();
+      break;
+    default:
+      break;
+  }
+}
+
+void StatsLog::LogItemPosition(int32_t row, int32_t column, const std::shared_ptr<ContentItem>& item) {
+  DCHECK_ON_APPLICATION_THREAD();
+  if (!item || std::find(positioned_.begin(), positioned_.end(), item) != positioned_.end())
+    return;
+  positioned_.push_back(item);
+  Event event{kItemPosition, 0, item, {}};
+  event.row = row;
+  event.column = column;
+  events_.push_back(event);
+}
+
 void StatsLog::LogStartFeed(const std::u16string& feed_url, int32_t origin) {
   DCHECK_ON_APPLICATION_THREAD();
   Event event{kStartFeed, origin, nullptr, feed_url};
@@ -54,14 +89,29 @@ void StatsLog::LogViewModeChange(int32_t from, int32_t to) {
   events_.push_back(event);
 }
 
+void StatsLog::LogBackgroundEvent(int32_t type) {
+  DCHECK_ON_APPLICATION_THREAD();
+  events_.push_back({kBackground, type, nullptr, {}});
+}
+
 void StatsLog::HideAllItems() {
   DCHECK_ON_APPLICATION_THREAD();
+  for (const auto& item : shown_)
+    LogItemEvent(item, kItemHideThumbnail);
+  if (hovered_) {
+    LogItemEvent(hovered_, kItemMouseOut);
+    hovered_.reset();
+  }
+  shown_.clear();
   events_.push_back({kHideAllItems, 0, nullptr, {}});
 }
 
 void StatsLog::LogClose() {
   DCHECK_ON_APPLICATION_THREAD();
-  events_.push_back({kClose, 0, nullptr, {}});
+  Event event{kClose, 0, nullptr, {}};
+  if (close_mode_pending)
+    event.mode = pending_close_mode;
+  events_.push_back(event);
 }
 
 SharedStatsLog& SharedStatsLog::Instance() {
