@@ -20,6 +20,7 @@
 #include "src/core/ui/interactive_mode_mgr.h"
 #include "src/core/ui/main_layer.h"
 #include "src/core/ui/ui_controller.h"
+#include "src/core/ui/uiparts/ui_parts.h"
 
 namespace lumetra {
 
@@ -31,7 +32,10 @@ constexpr float kTiny = 1.0f / (1 << 23);
 constexpr double kSelectionDelay = 0.1;
 // A content area thinner than this gives the camera nothing to fit.
 constexpr float kMinContentSide = 1;
+// Control and an arrow key zoom as one wheel notch does.
 constexpr float kZoomKeyStep = 5;
+constexpr float kZoomPerWheelUnit = 1.05f;
+constexpr char kNotFoundIconPart[] = "icon.notfound";
 constexpr float kSelectedDetailScale = 0.2f;
 constexpr float kSelectedSizeFactor = 5;
 
@@ -62,14 +66,18 @@ WallLayer::WallLayer(ContentLayer* content, UIController* ui)
   front.at(3, 2) = -1;
   fadeLayer.fixedTransform = front;
   AddChild(&fadeLayer);
+  notFoundIcon = UIParts::Instance().GetPart(kNotFoundIconPart);
   for (ThumbnailLoaderSlot& slot : thumbnailLoaders) {
     slot.loader = std::make_unique<ImageLoader>();
     slot.loader->finished.connect(this, &WallLayer::thumbnailLoaded);
   }
   ClearCells();
+  ReadPreferences();
+  Preferences::Instance().AddListener(this);
 }
 
 WallLayer::~WallLayer() {
+  Preferences::Instance().RemoveListener(this);
   ReleaseAds();
   for (ThumbnailLoaderSlot& slot : thumbnailLoaders) {
     slot.loader->finished.disconnect(this);
@@ -324,7 +332,9 @@ void WallLayer::GetTransitionTarget(OvLayoutLayer* layout, LmRect& rect) {
     float w = 0, h = 0;
     layout->getSize(&w, &h);
     target->SetBounds(LmRect{0, 0, w, h});
+    target->frameStyle = layout->window_frame_style;
   }
+  target->SnapToRest();
   ScrollToSelection();
   offsetX = targetOffsetX;
   scrollX = targetScrollX;
@@ -335,7 +345,7 @@ void WallLayer::GetTransitionTarget(OvLayoutLayer* layout, LmRect& rect) {
 
 void WallLayer::AdoptTransitionLayout(std::unique_ptr<OvLayoutLayer>& layout) {
   if (selectedCell && layout)
-    selectedCell->TakeLayout(std::move(layout));
+    selectedCell->AdoptLayout(std::move(layout));
   if (InteractiveModeMgr* mode = controller ? controller->GetInteractiveModeMgr() : nullptr)
     fadeLayer.refresh = mode->active;
 }
@@ -409,6 +419,12 @@ bool WallLayer::keyDown(const InputEvent& event) {
     case kKeyEnter:
     case kKeySpace:
       SelectRelative(0);
+      if (StatsLog* log = LogOf(controller)) {
+        log->pending_change_mode = event.key == kKeyEnter
+                                       ? UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeEnterKey
+                                       : UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeSpacebar;
+        log->change_mode_pending = true;
+      }
       OpenSelected();
       return true;
     case kKeyEscape:
@@ -421,7 +437,7 @@ bool WallLayer::keyDown(const InputEvent& event) {
     case kKeyDownArrow: {
       const bool up = event.key == kKeyUpArrow;
       if (event.modifiers & kModifierControl)
-        targetDistance = ClampDistance(targetDistance * std::pow(0.9f, up ? kZoomKeyStep : -kZoomKeyStep));
+        ZoomBy(up ? kZoomKeyStep : -kZoomKeyStep);
       else
         SelectRelative(up ? -1 : 1);
       return true;
@@ -481,16 +497,20 @@ void WallLayer::SelectCell(WallCell* cell) {
     return;
   StatsLog* log = LogOf(controller);
   if (WallCell* previous = selectedCell) {
-    if (log)
+    if (log) {
       log->LogItemEvent(previous->item, kItemDeselectWall);
+      log->TrackItem(kItemShowThumbnail, previous->item);
+    }
     selectedCell = nullptr;
     previous->SetDisplayState(previous->thumbnail ? OvLayoutLayer::kDisplayThumbnail
                                                   : OvLayoutLayer::kDisplayPlaceholder);
   }
   selectedCell = cell;
   if (cell) {
-    if (log)
+    if (log) {
+      log->TrackItem(kItemHideThumbnail, cell->item);
       log->LogItemEvent(cell->item, kItemShowSelectedWall);
+    }
     selectionTimer = GetFrameClock() + kSelectionDelay;
     targetDistance = kSelectedDistance;
   } else {
@@ -528,10 +548,39 @@ void WallLayer::OpenSelected() {
   if (!selectedCell || !controller)
     return;
   if (selectedCell->item->advertisement == 1) {
-    controller->OpenUrl(selectedCell->item->link, std::u16string(), nullptr);
+    OpenItemLink(selectedCell->item);
     return;
   }
   controller->ShowDetail();
+}
+
+void WallLayer::OpenItemLink(const ContentItemPtr& item) {
+  if (!item || !controller)
+    return;
+  SharedStatsLog::Instance().RecordFeatureUse(kFeatureAdLink);
+  if (StatsLog* log = LogOf(controller)) {
+    log->LogItemEvent(item, kItemFollowLink);
+    log->SetPendingEndMode(UserActivityLog_EndFeedEvent_EndFeedMode_kEndClose);
+    log->SetPendingCloseMode(UserActivityLog_OrvellaCloseEvent_CloseMode_kCloseAttribution);
+  }
+  controller->OpenUrl(item->link, std::u16string(), nullptr);
+}
+
+void WallLayer::StartItemDrag(WallCell* cell) {
+  if (cell && controller)
+    controller->BeginItemDrag(cell->item, cell->thumbnail);
+}
+
+void WallLayer::ZoomBy(float dy) {
+  if (!zoomEnabled)
+    return;
+  targetDistance = ClampDistance(targetDistance * std::pow(kZoomPerWheelUnit, -dy));
+  if (StatsLog* log = LogOf(controller)) {
+    if (dy > 0)
+      log->LogBackgroundEvent(kBackgroundZoomIn);
+    else if (dy < 0)
+      log->LogBackgroundEvent(kBackgroundZoomOut);
+  }
 }
 
 void WallLayer::ScrollToSelection() {
@@ -845,6 +894,32 @@ void WallLayer::selectedLayoutStateChanged(OvLayoutLayer* layout) {
     owner->ItemLayoutLoaded(layout);
   else if (layout->layout_state == OvLayoutLayer::kLayoutApplying && !transitionPending)
     ScrollToSelection();
+}
+
+void WallLayer::ReadPreferences() {
+  GetBoolPreference(kPrefWallZoom, zoomEnabled);
+  GetFloatPreference(kPrefWallTilt, maxTilt);
+  GetFloatPreference(kPrefWallViscosity, viscosity);
+}
+
+void WallLayer::preferenceChanged(const std::u16string& changed) {
+  std::u16string key = changed;
+  ToLowerWide(key);
+  if (key == kPrefWallRows)
+    rows = GetRowCount();
+  else if (key == kPrefWallZoom)
+    GetBoolPreference(kPrefWallZoom, zoomEnabled);
+  else if (key == kPrefWallTilt)
+    GetFloatPreference(kPrefWallTilt, maxTilt);
+  else if (key == kPrefWallViscosity)
+    GetFloatPreference(kPrefWallViscosity, viscosity);
+}
+
+const BitmapImage& WallLayer::GetNotFoundIcon() {
+  // Looked up again while the atlas had not been loaded at construction.
+  if (!notFoundIcon.bitmap)
+    notFoundIcon = UIParts::Instance().GetPart(kNotFoundIconPart);
+  return notFoundIcon;
 }
 
 }  // namespace lumetra

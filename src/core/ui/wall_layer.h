@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "src/core/app/lm_rect.h"
+#include "src/core/app/preferences.h"
 #include "src/core/app/signals.h"
+#include "src/core/render/bitmap_image.h"
 #include "src/core/render/image_loader.h"
 #include "src/core/render/matrix4.h"
 #include "src/core/service/ad_request.h"
@@ -42,6 +44,7 @@ class UIController;
 class WallLayer : public Layer,
                   public ContentDisplayLayer,
                   public AdRequest::Listener,
+                  public Preferences::Listener,
                   public has_slots {
  public:
   // Size of a cell before the first layout.
@@ -98,6 +101,14 @@ class WallLayer : public Layer,
   // selected one (or the centre cell when nothing is selected).
   void SelectRelative(int32_t offset);
   void OpenSelected();
+  // An ad's link, in the browser.
+  void OpenItemLink(const ContentItemPtr& item);
+  // A press on |cell| dragged far enough: the item and its thumbnail go to
+  // the drag pane.
+  void StartItemDrag(WallCell* cell);
+  // The camera distance steps as by a vertical wheel turn of |dy| (one
+  // notch is 5); nothing while zooming is switched off.
+  void ZoomBy(float dy);
   void ScrollToSelection();
   float ClampScroll(float x, bool elastic) const;
   float ClampDistance(float d) const;
@@ -126,6 +137,13 @@ class WallLayer : public Layer,
   void ReleaseAds();
   void adsAvailable(AdRequest* request) override;
 
+  // Zoom, tilt and viscosity from the preferences; a stored value that
+  // does not parse gives way to its default.
+  void ReadPreferences();
+  void preferenceChanged(const std::u16string& key) override;
+  // The badge of a selected cell whose layout failed.
+  const BitmapImage& GetNotFoundIcon();
+
   size_t cell_count() const { return cells.size(); }
   WallCell* cell(size_t index) const { return cells[index].get(); }
   size_t busy_loaders() const;
@@ -153,6 +171,12 @@ class WallLayer : public Layer,
   float baseDistance = 1;
   float thumbnailScale = 0;
   float wheelSinceSelect = 0;
+  // Wall units per pixel of drag or wheel travel divide by this.
+  float viscosity = 1;
+  // Degrees.
+  float maxTilt = 45;
+  bool zoomEnabled = true;
+  BitmapImage notFoundIcon;
   std::array<ThumbnailLoaderSlot, kMaxThumbnailLoads> thumbnailLoaders;
   ContentFeedPtr adFeed;
   std::shared_ptr<AdRequest> adRequest;
