@@ -5,6 +5,7 @@
 #include "src/core/app/application_thread.h"
 #include "src/core/app/instance_id.h"
 #include "src/core/app/trust.h"
+#include "src/core/service/service_time.h"
 
 namespace lumetra {
 
@@ -91,6 +92,13 @@ void StatsLog::LogViewModeChange(int32_t from, int32_t to) {
 
 void StatsLog::LogBackgroundEvent(int32_t type) {
   DCHECK_ON_APPLICATION_THREAD();
+  if (type == kBackgroundZoomIn || type == kBackgroundZoomOut) {
+    int64_t& last = type == kBackgroundZoomIn ? lastZoomInMs_ : lastZoomOutMs_;
+    const int64_t now = GetTimestamp();
+    if (now - last < kZoomLogIntervalMs)
+      return;
+    last = now;
+  }
   events_.push_back({kBackground, type, nullptr, {}});
 }
 

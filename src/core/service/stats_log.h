@@ -100,7 +100,7 @@ class StatsLog {
     // Start and end feed events: the mode filed with them; -1 when none was
     // pending.
     int32_t mode = -1;
-    std::u16string query;  // search events: the provider is in feed_url
+    std::u16string query = {};  // search events: the provider is in feed_url
     // Position events: the item's one-based place on the wall.
     int32_t row = 0;
     int32_t column = 0;
@@ -118,7 +118,10 @@ class StatsLog {
   void LogStartFeed(const std::u16string& feed_url, int32_t origin);
   void LogViewModeChange(int32_t from, int32_t to);
   // A gesture on the wall's background (the schema's BackgroundEventType).
+  // A zoom in (or out) within kZoomLogInterval of the last one filed is
+  // dropped: a wheel turn files one zoom, not one per notch.
   void LogBackgroundEvent(int32_t type);
+  static constexpr int64_t kZoomLogIntervalMs = 250;
   // Every shown item is logged as hidden, the hovered one as left, and the
   // set of shown items empties.
   void HideAllItems();
@@ -170,6 +173,8 @@ class StatsLog {
   std::vector<std::shared_ptr<ContentItem>> shown_;
   std::vector<std::shared_ptr<ContentItem>> positioned_;
   std::shared_ptr<ContentItem> hovered_;
+  int64_t lastZoomInMs_ = 0;
+  int64_t lastZoomOutMs_ = 0;
 };
 
 class SharedStatsLog {

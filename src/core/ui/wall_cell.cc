@@ -413,7 +413,7 @@ void WallCell::interactiveModeChanged(bool on) {
     return;
   if (on) {
     Layer* focused = window ? window->focused_layer : nullptr;
-    const bool holdsFocus = focused && focused->parent && focused->parent->IsDescendantOf(this);
+    const bool holdsFocus = focused && focused->IsDescendantOf(this);
     if (!holdsFocus) {
       interactive = true;
       controlFocusBehavior.JoinContainer();

@@ -7,6 +7,7 @@
 
 #include "src/core/feeds/content_item.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/manual_clock.h"
 
 namespace lumetra {
 namespace {
@@ -79,6 +80,36 @@ TEST(StatsLog, AnItemsPositionIsFiledOnce) {
       EXPECT_EQ(e.column, 7);
     }
     EXPECT_EQ(filed, 1);
+  });
+}
+
+TEST(StatsLog, ZoomsAreFiledAtMostFourTimesASecondEach) {
+  ovtest::ManualClock clock;
+  ovtest::RunOnAppThreadAndFlush([&] {
+    StatsLog log;
+    struct Step {
+      int64_t advanceMs;
+      int32_t type;
+      bool filed;
+    } steps[] = {
+        {0, kBackgroundZoomIn, true},
+        {100, kBackgroundZoomIn, false},
+        {0, kBackgroundZoomOut, true},  // zooming out counts apart
+        {149, kBackgroundZoomIn, false},
+        {1, kBackgroundZoomIn, true},   // 250 ms after the last one filed
+        {0, kBackgroundDragWallBg, true},
+        {0, kBackgroundDragWallBg, true},  // other gestures are never dropped
+    };
+    size_t filed = 0;
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.advanceMs);
+      clock.AdvanceMillis(s.advanceMs);
+      log.LogBackgroundEvent(s.type);
+      filed += s.filed;
+      ASSERT_EQ(log.events().size(), filed);
+      if (s.filed)
+        EXPECT_EQ(log.events().back().id, s.type);
+    }
   });
 }
 

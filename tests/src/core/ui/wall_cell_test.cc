@@ -106,20 +106,10 @@ class WallCellTest : public WallView {
     });
     SetPreference(kPrefWallRows, u"3");
     Open();
-    OnApp([this] {
-      feed = std::make_shared<ContentFeed>(0, u"http://photos.example/feed.xml");
-      feed->Initialize();
-      for (int i = 0; i < kItems; ++i) {
-        auto item = std::make_shared<ContentItem>(feed);
-        item->guid = IntToWString(i);
-        item->link = u"http://photos.example/item/" + IntToWString(i);
-        feed->AddItem(feed->GetUrl(), item, true);
-      }
-      feed->loadedRange = feed->bounds = IndexRange{0, kItems};
-      feeds()->SetFeed(feed);
+    OnApp([this] { feed = std::make_shared<ContentFeed>(0, u"http://photos.example/feed.xml"); });
+    ShowItems(feed, kItems, [](ContentItem& item, int i) {
+      item.link = u"http://photos.example/item/" + IntToWString(i);
     });
-    Tick(0.016);
-    Tick(0.016);
   }
   void TearDown() override {
     OnApp([this] {
