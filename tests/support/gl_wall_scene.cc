@@ -9,12 +9,14 @@
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/render/bitmap.h"
 #include "src/core/render/effect_definition.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/main_layer.h"
+#include "src/core/ui/uiparts/ui_parts.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
@@ -38,7 +40,9 @@ class GlWallScene::ProbeLayer : public Layer {
   int paints = 0;
 };
 
-GlWallScene::GlWallScene(const Options& options) : x_(options.width + 64, options.height + 64) {
+GlWallScene::GlWallScene(const Options& options)
+    : resources_(lumetra::Utf8ToWideString(OV_SOURCE_DIR "/data/")),
+      x_(options.width + 64, options.height + 64) {
   if (!x_.ok() || !ovp::InstallX11Backend(x_.display()))
     return;
   installed_ = true;
@@ -50,6 +54,8 @@ GlWallScene::GlWallScene(const Options& options) : x_(options.width + 64, option
     profile_.OpenSettings();
     // What start-up does before any wall opens.
     EffectDefinition::RegisterBuiltins();
+    UIParts::Instance().ResetPath();
+    UIParts::Instance().Load();
     SharedServiceMgr::Instance().localConfig->Set(kPrefGfxEffects, options.effects,
                                                   PropertyGroup::kChangeUser);
     UIController::ResetFirstOpenForTesting();

@@ -22,6 +22,7 @@
 #include "tests/support/golden_image.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/test_resource_folder.h"
 #include "tests/support/x_server.h"
 
 namespace lumetra {
@@ -70,6 +71,8 @@ class GlWallScene {
   class ProbeLayer;
 
   ManualClock clock_;
+  // The installation's data folder: the cells' frames come from its UI parts.
+  TestResourceFolder resources_;
   XServer x_;
   FreshProfile profile_;
   TestHttpServer server_;

@@ -18,9 +18,12 @@ class ApplicationThreadReset : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 // Mesa's software driver keeps the message of a program that failed to
-// compile and never frees it; nothing of ours can release it.
+// compile and never frees it; nothing of ours can release it. fontconfig now
+// and then reports a pattern of its own matching code when a test ends while
+// the application thread is still in its first font lookup (every pattern we
+// make is destroyed; the report shows only fontconfig's frames).
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:swrast_dri.so\n";
+  return "leak:swrast_dri.so\nleak:libfontconfig.so\n";
 }
 
 // The leak checker's record of dynamically loaded libraries' thread-local

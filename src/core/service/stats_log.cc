@@ -5,6 +5,7 @@
 #include "src/core/app/application_thread.h"
 #include "src/core/app/instance_id.h"
 #include "src/core/app/trust.h"
+#include "src/core/service/service_time.h"
 
 namespace lumetra {
 
@@ -18,24 +19,39 @@ void StatsLog::LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t ty
   events_.push_back({kItemEvent, type, item, {}});
 }
 
-void StatsLog::TrackItem(const std::shared_ptr<ContentItem>& item, int32_t type) {
+void StatsLog::TrackItem(int32_t type, const std::shared_ptr<ContentItem>& item) {
   DCHECK_ON_APPLICATION_THREAD();
-  if (type == UserActivityLog_ItemEvent_ItemEventType_kItemMouseIn)
-    hovered_item = item;
-  events_.push_back({kTrackItem, type, item, {}});
+  if (!item)
+    return;
+  LogItemEvent(item, type);
+  switch (type) {
+    case kItemShowThumbnail:
+      if (std::find(shown_.begin(), shown_.end(), item) == shown_.end())
+        shown_.push_back(item);
+      break;
+    case kItemHideThumbnail:
+      shown_.erase(std::remove(shown_.begin(), shown_.end(), item), shown_.end());
+      break;
+    case kItemMouseIn:
+      hovered_ = item;
+      break;
+    case kItemMouseOut:
+      hovered_.reset();
+      break;
+    default:
+      break;
+  }
 }
 
-void StatsLog::LogItemPosition(const std::shared_ptr<ContentItem>& item, int32_t row,
-                               int32_t column) {
+void StatsLog::LogItemPosition(int32_t row, int32_t column, const std::shared_ptr<ContentItem>& item) {
   DCHECK_ON_APPLICATION_THREAD();
-  Event event{kItemPosition, row, item, {}};
-  event.to = column;
+  if (!item || std::find(positioned_.begin(), positioned_.end(), item) != positioned_.end())
+    return;
+  positioned_.push_back(item);
+  Event event{kItemPosition, 0, item, {}};
+  event.row = row;
+  event.column = column;
   events_.push_back(event);
-}
-
-void StatsLog::LogBackgroundEvent(int32_t type) {
-  DCHECK_ON_APPLICATION_THREAD();
-  events_.push_back({kBackgroundEvent, type, nullptr, {}});
 }
 
 void StatsLog::LogStartFeed(const std::u16string& feed_url, int32_t origin) {
@@ -74,14 +90,36 @@ void StatsLog::LogViewModeChange(int32_t from, int32_t to) {
   events_.push_back(event);
 }
 
+void StatsLog::LogBackgroundEvent(int32_t type) {
+  DCHECK_ON_APPLICATION_THREAD();
+  if (type == kBackgroundZoomIn || type == kBackgroundZoomOut) {
+    int64_t& last = type == kBackgroundZoomIn ? lastZoomInMs_ : lastZoomOutMs_;
+    const int64_t now = GetTimestamp();
+    if (now - last < kZoomLogIntervalMs)
+      return;
+    last = now;
+  }
+  events_.push_back({kBackground, type, nullptr, {}});
+}
+
 void StatsLog::HideAllItems() {
   DCHECK_ON_APPLICATION_THREAD();
+  for (const auto& item : shown_)
+    LogItemEvent(item, kItemHideThumbnail);
+  if (hovered_) {
+    LogItemEvent(hovered_, kItemMouseOut);
+    hovered_.reset();
+  }
+  shown_.clear();
   events_.push_back({kHideAllItems, 0, nullptr, {}});
 }
 
 void StatsLog::LogClose() {
   DCHECK_ON_APPLICATION_THREAD();
-  events_.push_back({kClose, 0, nullptr, {}});
+  Event event{kClose, 0, nullptr, {}};
+  if (close_mode_pending)
+    event.mode = pending_close_mode;
+  events_.push_back(event);
 }
 
 SharedStatsLog& SharedStatsLog::Instance() {

@@ -35,18 +35,31 @@ enum StatsButton : int32_t {
 };
 
 enum StatsItemEvent : int32_t {
+  kItemShowThumbnail = 0,
+  kItemHideThumbnail = 1,
   kItemDrag = 2,
+  kItemMouseIn = 3,
+  kItemMouseOut = 4,
   kItemShowSelectedWall = 5,
   kItemDeselectWall = 6,
   kItemShowSelectedFullScreen = 7,
   kItemDeselectFullScreen = 8,
+  kItemFollowLink = 9,
   kItemStar = 15,
   kItemUnstar = 16,
+};
+
+enum StatsBackgroundEvent : int32_t {
+  kBackgroundDragWallBg = 0,
+  kBackgroundHorizontalMouseWheel = 4,
+  kBackgroundZoomIn = 5,
+  kBackgroundZoomOut = 6,
 };
 
 enum StatsFeature : int32_t {
   kFeatureLaunch = 0,
   kFeatureDetailView = 7,
+  kFeatureAdLink = 8,
   kFeatureFeedOrLayoutUrl = 9,
   kFeatureStar = 10,
 };
@@ -75,43 +88,48 @@ class StatsLog {
     kClose,
     kEndFeed,
     kSearch,
-    kTrackItem,
     kItemPosition,
-    kBackgroundEvent,
+    kBackground,
   };
   struct Event {
     EventKind kind;
     int32_t id;  // button, item event type, feed origin or the view left
     std::shared_ptr<ContentItem> item;
     std::u16string feed_url;
-    int32_t to = 0;  // the view entered; an item position's column
+    int32_t to = 0;  // the view entered
     // Start and end feed events: the mode filed with them; -1 when none was
     // pending.
     int32_t mode = -1;
-    std::u16string query;  // search events: the provider is in feed_url
+    std::u16string query = {};  // search events: the provider is in feed_url
+    // Position events: the item's one-based place on the wall.
+    int32_t row = 0;
+    int32_t column = 0;
   };
 
   void LogButtonClick(int32_t button);
   void LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type);
+  // LogItemEvent, then the bookkeeping of shown and hovered items: a shown
+  // thumbnail joins the shown items, a hidden one leaves them, the pointer
+  // entering or leaving an item makes it the hovered one or clears it.
+  void TrackItem(int32_t type, const std::shared_ptr<ContentItem>& item);
+  // The item's place on the wall, filed once per item (with its
+  // introduction).
+  void LogItemPosition(int32_t row, int32_t column, const std::shared_ptr<ContentItem>& item);
   void LogStartFeed(const std::u16string& feed_url, int32_t origin);
   void LogViewModeChange(int32_t from, int32_t to);
-  // Every shown item is logged as hidden and the set of shown items empties.
+  // A gesture on the wall's background (the schema's BackgroundEventType).
+  // A zoom in (or out) within kZoomLogInterval of the last one filed is
+  // dropped: a wheel turn files one zoom, not one per notch.
+  void LogBackgroundEvent(int32_t type);
+  static constexpr int64_t kZoomLogIntervalMs = 250;
+  // Every shown item is logged as hidden, the hovered one as left, and the
+  // set of shown items empties.
   void HideAllItems();
-  // The wall window closed.
+  // The wall window closed, filed with the pending close mode.
   void LogClose();
   // The shown feed ends, filed with the pending end mode.
   void LogEndFeed();
   void LogSearch(const std::u16string& provider, const std::u16string& query);
-  // Item tracking on the wall (the schema's item event types: shown,
-  // hidden, pointer in); the pointer entering an item makes it the hovered
-  // one.
-  void TrackItem(const std::shared_ptr<ContentItem>& item, int32_t type);
-  // Where a cell came into view: one-based row (in id) and column (in to).
-  void LogItemPosition(const std::shared_ptr<ContentItem>& item, int32_t row, int32_t column);
-  // A gesture on the wall's background (the schema's background event types).
-  void LogBackgroundEvent(int32_t type);
-  void ClearHoveredItem() { hovered_item.reset(); }
-  std::shared_ptr<ContentItem> hovered_item;
 
   // The modes the next feed change is filed with (the service schema's
   // StartFeedMode, EndFeedMode and ViewModeChangeEvent.ChangeMode). A start
@@ -120,6 +138,10 @@ class StatsLog {
   void SetPendingEndMode(int32_t mode) {
     pending_end_mode = mode;
     end_mode_pending = true;
+  }
+  void SetPendingCloseMode(int32_t mode) {
+    pending_close_mode = mode;
+    close_mode_pending = true;
   }
   void RecordStartMode(int32_t mode) {
     if (start_mode_pending && forced_redirect)
@@ -131,6 +153,8 @@ class StatsLog {
   bool end_mode_pending = false;
   int32_t pending_start_mode = 0;
   bool start_mode_pending = false;
+  int32_t pending_close_mode = 0;
+  bool close_mode_pending = false;
   int32_t pending_change_mode = 0;
   bool change_mode_pending = false;
   bool forced_redirect = false;
@@ -138,9 +162,19 @@ class StatsLog {
   std::u16string last_query;
 
   const std::vector<Event>& events() const { return events_; }
+  const std::vector<std::shared_ptr<ContentItem>>& shown_items() const { return shown_; }
+  const std::shared_ptr<ContentItem>& hovered_item() const { return hovered_; }
+  // The pointer left the wall's cells.
+  void ClearHoveredItem() { hovered_.reset(); }
 
  private:
   std::vector<Event> events_;
+  // In the order they were first shown.
+  std::vector<std::shared_ptr<ContentItem>> shown_;
+  std::vector<std::shared_ptr<ContentItem>> positioned_;
+  std::shared_ptr<ContentItem> hovered_;
+  int64_t lastZoomInMs_ = 0;
+  int64_t lastZoomOutMs_ = 0;
 };
 
 class SharedStatsLog {

@@ -23,6 +23,7 @@
 #include "src/core/ui/interactive_mode_mgr.h"
 #include "src/core/ui/main_layer.h"
 #include "src/core/ui/ui_controller.h"
+#include "src/core/ui/uiparts/ui_parts.h"
 
 namespace lumetra {
 
@@ -34,7 +35,9 @@ constexpr float kTiny = 1.0f / (1 << 23);
 constexpr double kSelectionDelay = 0.1;
 // A content area thinner than this gives the camera nothing to fit.
 constexpr float kMinContentSide = 1;
+// Control and an arrow key zoom as one wheel notch does.
 constexpr float kZoomKeyStep = 5;
+constexpr char kNotFoundIconPart[] = "icon.notfound";
 constexpr float kSelectedDetailScale = 0.2f;
 constexpr float kSelectedSizeFactor = 5;
 
@@ -97,14 +100,18 @@ WallLayer::WallLayer(ContentLayer* content, UIController* ui)
   front.at(3, 2) = -1;
   fadeLayer.fixedTransform = front;
   AddChild(&fadeLayer);
+  notFoundIcon = UIParts::Instance().GetPart(kNotFoundIconPart);
   for (ThumbnailLoaderSlot& slot : thumbnailLoaders) {
     slot.loader = std::make_unique<ImageLoader>();
     slot.loader->finished.connect(this, &WallLayer::thumbnailLoaded);
   }
   ClearCells();
+  ReadPreferences();
+  Preferences::Instance().AddListener(this);
 }
 
 WallLayer::~WallLayer() {
+  Preferences::Instance().RemoveListener(this);
   ReleaseAds();
   for (ThumbnailLoaderSlot& slot : thumbnailLoaders) {
     slot.loader->finished.disconnect(this);
@@ -359,7 +366,9 @@ void WallLayer::GetTransitionTarget(OvLayoutLayer* layout, LmRect& rect) {
     float w = 0, h = 0;
     layout->getSize(&w, &h);
     target->SetBounds(LmRect{0, 0, w, h});
+    target->frameStyle = layout->window_frame_style;
   }
+  target->SnapToRest();
   ScrollToSelection();
   offsetX = targetOffsetX;
   scrollX = targetScrollX;
@@ -370,7 +379,7 @@ void WallLayer::GetTransitionTarget(OvLayoutLayer* layout, LmRect& rect) {
 
 void WallLayer::AdoptTransitionLayout(std::unique_ptr<OvLayoutLayer>& layout) {
   if (selectedCell && layout)
-    selectedCell->TakeLayout(std::move(layout));
+    selectedCell->AdoptLayout(std::move(layout));
   if (InteractiveModeMgr* mode = controller ? controller->GetInteractiveModeMgr() : nullptr)
     fadeLayer.refresh = mode->active;
 }
@@ -472,12 +481,12 @@ void WallLayer::CullCells(Window* target) {
       cell->hidden = off;
       if (!off) {
         if (log) {
-          log->LogItemPosition(cell->item, cell->row, cell->column);
-          log->TrackItem(cell->item, kTrackShow);
+          log->LogItemPosition(cell->row, cell->column, cell->item);
+          log->TrackItem(kTrackShow, cell->item);
         }
       } else {
         if (log)
-          log->TrackItem(cell->item, kTrackHide);
+          log->TrackItem(kTrackHide, cell->item);
         if (cell == selectedCell)
           SelectCell(nullptr);
         cell->SnapToRest();
@@ -551,6 +560,12 @@ bool WallLayer::keyDown(const InputEvent& event) {
     case kKeyEnter:
     case kKeySpace:
       SelectRelative(0);
+      if (StatsLog* log = LogOf(controller)) {
+        log->pending_change_mode = event.key == kKeyEnter
+                                       ? UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeEnterKey
+                                       : UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeSpacebar;
+        log->change_mode_pending = true;
+      }
       OpenSelected();
       return true;
     case kKeyEscape:
@@ -563,7 +578,7 @@ bool WallLayer::keyDown(const InputEvent& event) {
     case kKeyDownArrow: {
       const bool up = event.key == kKeyUpArrow;
       if (event.modifiers & kModifierControl)
-        targetDistance = ClampDistance(targetDistance * std::pow(0.9f, up ? kZoomKeyStep : -kZoomKeyStep));
+        ZoomBy(up ? kZoomKeyStep : -kZoomKeyStep);
       else
         SelectRelative(up ? -1 : 1);
       return true;
@@ -623,16 +638,20 @@ void WallLayer::SelectCell(WallCell* cell) {
     return;
   StatsLog* log = LogOf(controller);
   if (WallCell* previous = selectedCell) {
-    if (log)
+    if (log) {
       log->LogItemEvent(previous->item, kItemDeselectWall);
+      log->TrackItem(kItemShowThumbnail, previous->item);
+    }
     selectedCell = nullptr;
     previous->SetDisplayState(previous->thumbnail ? OvLayoutLayer::kDisplayThumbnail
                                                   : OvLayoutLayer::kDisplayPlaceholder);
   }
   selectedCell = cell;
   if (cell) {
-    if (log)
+    if (log) {
+      log->TrackItem(kItemHideThumbnail, cell->item);
       log->LogItemEvent(cell->item, kItemShowSelectedWall);
+    }
     selectionTimer = GetFrameClock() + kSelectionDelay;
     UpdateCursor();
     targetDistance = kSelectedDistance;
@@ -671,10 +690,27 @@ void WallLayer::OpenSelected() {
   if (!selectedCell || !controller)
     return;
   if (selectedCell->item->advertisement == 1) {
-    controller->OpenUrl(selectedCell->item->link, std::u16string(), nullptr);
+    OpenItemLink(selectedCell->item);
     return;
   }
   controller->ShowDetail();
+}
+
+void WallLayer::OpenItemLink(const ContentItemPtr& item) {
+  if (!item || !controller)
+    return;
+  SharedStatsLog::Instance().RecordFeatureUse(kFeatureAdLink);
+  if (StatsLog* log = LogOf(controller)) {
+    log->LogItemEvent(item, kItemFollowLink);
+    log->SetPendingEndMode(UserActivityLog_EndFeedEvent_EndFeedMode_kEndClose);
+    log->SetPendingCloseMode(UserActivityLog_OrvellaCloseEvent_CloseMode_kCloseAttribution);
+  }
+  controller->OpenUrl(item->link, std::u16string(), nullptr);
+}
+
+void WallLayer::StartItemDrag(WallCell* cell) {
+  if (cell && controller)
+    controller->BeginItemDrag(cell->item, cell->thumbnail);
 }
 
 void WallLayer::ScrollToSelection() {
@@ -1178,7 +1214,7 @@ WallLayer::HoverResult WallLayer::FindHoveredCell() const {
 
 void WallLayer::CellEntered(WallCell* cell) {
   if (StatsLog* log = LogOf(controller))
-    log->TrackItem(cell->item, kTrackMouseIn);
+    log->TrackItem(kTrackMouseIn, cell->item);
   if (cell != selectedCell && cell->layoutLayer &&
       cell->layoutLayer->committed_display_state == OvLayoutLayer::kDisplayThumbnail)
     cell->SetDisplayState(OvLayoutLayer::kDisplayThumbnailHover);
@@ -1213,6 +1249,32 @@ void WallLayer::SetCursorKind(CursorKind kind) {
   if (kind != cursorKind && window)
     window->SetCursor(kind);
   cursorKind = kind;
+}
+
+void WallLayer::ReadPreferences() {
+  GetBoolPreference(kPrefWallZoom, zoomEnabled);
+  GetFloatPreference(kPrefWallTilt, maxTilt);
+  GetFloatPreference(kPrefWallViscosity, viscosity);
+}
+
+void WallLayer::preferenceChanged(const std::u16string& changed) {
+  std::u16string key = changed;
+  ToLowerWide(key);
+  if (key == kPrefWallRows)
+    rows = GetRowCount();
+  else if (key == kPrefWallZoom)
+    GetBoolPreference(kPrefWallZoom, zoomEnabled);
+  else if (key == kPrefWallTilt)
+    GetFloatPreference(kPrefWallTilt, maxTilt);
+  else if (key == kPrefWallViscosity)
+    GetFloatPreference(kPrefWallViscosity, viscosity);
+}
+
+const BitmapImage& WallLayer::GetNotFoundIcon() {
+  // Looked up again while the atlas had not been loaded at construction.
+  if (!notFoundIcon.bitmap)
+    notFoundIcon = UIParts::Instance().GetPart(kNotFoundIconPart);
+  return notFoundIcon;
 }
 
 }  // namespace lumetra

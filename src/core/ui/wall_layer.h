@@ -30,7 +30,9 @@
 #include <vector>
 
 #include "src/core/app/lm_rect.h"
+#include "src/core/app/preferences.h"
 #include "src/core/app/signals.h"
+#include "src/core/render/bitmap_image.h"
 #include "src/core/render/image_loader.h"
 #include "src/core/render/matrix4.h"
 #include "src/core/render/render_buffer.h"
@@ -51,6 +53,7 @@ class UIController;
 class WallLayer : public Layer,
                   public ContentDisplayLayer,
                   public AdRequest::Listener,
+                  public Preferences::Listener,
                   public has_slots {
  public:
   // Size of a cell before the first layout.
@@ -136,6 +139,11 @@ class WallLayer : public Layer,
   // selected one (or the centre cell when nothing is selected).
   void SelectRelative(int32_t offset);
   void OpenSelected();
+  // An ad's link, in the browser.
+  void OpenItemLink(const ContentItemPtr& item);
+  // A press on |cell| dragged far enough: the item and its thumbnail go to
+  // the drag pane.
+  void StartItemDrag(WallCell* cell);
   void ScrollToSelection();
   float ClampScroll(float x, bool elastic) const;
   float ClampDistance(float d) const;
@@ -164,6 +172,13 @@ class WallLayer : public Layer,
   void ReleaseAds();
   void adsAvailable(AdRequest* request) override;
 
+  // Zoom, tilt and viscosity from the preferences; a stored value that
+  // does not parse gives way to its default.
+  void ReadPreferences();
+  void preferenceChanged(const std::u16string& key) override;
+  // The badge of a selected cell whose layout failed.
+  const BitmapImage& GetNotFoundIcon();
+
   size_t cell_count() const { return cells.size(); }
   WallCell* cell(size_t index) const { return cells[index].get(); }
   size_t busy_loaders() const;
@@ -191,6 +206,7 @@ class WallLayer : public Layer,
   float baseDistance = 1;
   float thumbnailScale = 0;
   float wheelSinceSelect = 0;
+  BitmapImage notFoundIcon;
   std::array<ThumbnailLoaderSlot, kMaxThumbnailLoads> thumbnailLoaders;
   ContentFeedPtr adFeed;
   std::shared_ptr<AdRequest> adRequest;
@@ -205,7 +221,8 @@ class WallLayer : public Layer,
 
   // Motion and input.
   float tilt = 0;       // radians
-  float maxTilt = 45;   // degrees
+  float maxTilt = 45;   // degrees, from the preferences
+  // Wall units per pixel of drag or wheel travel divide by this.
   float viscosity = 1;
   bool zoomEnabled = true;
   float dragStartScrollX = 0;

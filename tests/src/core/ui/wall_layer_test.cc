@@ -62,20 +62,11 @@ class WallTest : public WallView {
     OnApp([this] {
       ui->GetActiveFeedConfig()->SetDefaultPlacement(placement);
       feed = std::make_shared<RangeFeed>();
-      feed->Initialize();
-      const std::u16string thumb = Utf8ToWideString(server.Url("/thumb.png"));
-      for (int i = 0; i < itemCount; ++i) {
-        auto item = std::make_shared<ContentItem>(feed);
-        item->guid = IntToWString(i);
-        item->thumbnails.push_back(MediaContent{thumb + u"?n=" + IntToWString(i)});
-        feed->AddItem(feed->GetUrl(), item, true);
-      }
-      feed->loadedRange = feed->bounds = IndexRange{0, itemCount};
-      feeds()->SetFeed(feed);
     });
-    // The first frame lays the wall out, the second loads around the view.
-    Tick(0.016);
-    Tick(0.016);
+    const std::u16string thumb = Utf8ToWideString(server.Url("/thumb.png"));
+    ShowItems(feed, itemCount, [&](ContentItem& item, int i) {
+      item.thumbnails.push_back(MediaContent{thumb + u"?n=" + IntToWString(i)});
+    });
   }
   void TearDown() override {
     OnApp([this] {

@@ -234,13 +234,13 @@ TEST_F(WallMotion, CellsOutsideTheViewAreHiddenAndLogged) {
         ++positions;
         const WallCell* cell = wall().FindCell(e.item);
         ASSERT_TRUE(cell);
-        EXPECT_EQ(e.id, cell->row);
-        EXPECT_EQ(e.to, cell->column);
+        EXPECT_EQ(e.row, cell->row);
+        EXPECT_EQ(e.column, cell->column);
       }
     }
     EXPECT_GE(positions, shown) << "each cell coming into view logs its place";
   });
-  EXPECT_EQ(Count(StatsLog::kTrackItem, UserActivityLog_ItemEvent_ItemEventType_kItemShowThumbnail),
+  EXPECT_EQ(Count(StatsLog::kItemEvent, UserActivityLog_ItemEvent_ItemEventType_kItemShowThumbnail),
             Count(StatsLog::kItemPosition));
   // Far to the right: the first cells leave the view.
   OnApp([&] { wall().targetScrollX = wall().scrollX + 4000; });
@@ -249,7 +249,7 @@ TEST_F(WallMotion, CellsOutsideTheViewAreHiddenAndLogged) {
     EXPECT_TRUE(wall().cell(0)->hidden);
     EXPECT_FALSE(ui->GetStatsLog()->events().empty());
   });
-  EXPECT_GT(Count(StatsLog::kTrackItem, UserActivityLog_ItemEvent_ItemEventType_kItemHideThumbnail), 0);
+  EXPECT_GT(Count(StatsLog::kItemEvent, UserActivityLog_ItemEvent_ItemEventType_kItemHideThumbnail), 0);
 }
 
 TEST_F(WallMotion, RaisedCellsDrawLastHighestOnTop) {
@@ -290,16 +290,16 @@ TEST_F(WallMotion, HoverEntersAndLeavesCellsAndShapesThePointer) {
     EXPECT_EQ(wall().hoveredCell, cell);
     EXPECT_EQ(cell->displayState, OvLayoutLayer::kDisplayThumbnailHover);
     EXPECT_EQ(wall().cursorKind, kCursorHand);
-    EXPECT_EQ(ui->GetStatsLog()->hovered_item, cell->item);
+    EXPECT_EQ(ui->GetStatsLog()->hovered_item(), cell->item);
   });
-  EXPECT_EQ(Count(StatsLog::kTrackItem, UserActivityLog_ItemEvent_ItemEventType_kItemMouseIn), 1);
+  EXPECT_EQ(Count(StatsLog::kItemEvent, UserActivityLog_ItemEvent_ItemEventType_kItemMouseIn), 1);
   MoveTo(bg.x, bg.y);
   Tick(kFrame);
   OnApp([&] {
     EXPECT_EQ(wall().hoveredCell, nullptr);
     EXPECT_EQ(wall().cell(4)->displayState, OvLayoutLayer::kDisplayThumbnail);
     EXPECT_EQ(wall().cursorKind, kCursorOpenHand);
-    EXPECT_EQ(ui->GetStatsLog()->hovered_item, nullptr);
+    EXPECT_EQ(ui->GetStatsLog()->hovered_item(), nullptr);
     // The window is told only when the shape changes.
     std::vector<float> shapes;
     for (const auto& c : recording()->CallsOf(RecordingWindow::Op::kSetCursor))
@@ -332,7 +332,7 @@ TEST_F(WallMotion, AClickOnTheBackgroundResetsTheZoomOrTheSelection) {
       wall().ZoomBy(5);
       zoomed = wall().targetDistance;
     });
-    const int drags = Count(StatsLog::kBackgroundEvent,
+    const int drags = Count(StatsLog::kBackground,
                             UserActivityLog_BackgroundEvent_BackgroundEventType_kBackgroundDragWallBg);
     // Press and release straight away: no frame in between.
     Press(bg.x, bg.y);
@@ -349,7 +349,7 @@ TEST_F(WallMotion, AClickOnTheBackgroundResetsTheZoomOrTheSelection) {
       else if (!c.click)
         EXPECT_EQ(wall().targetDistance, zoomed);
     });
-    EXPECT_EQ(Count(StatsLog::kBackgroundEvent,
+    EXPECT_EQ(Count(StatsLog::kBackground,
                     UserActivityLog_BackgroundEvent_BackgroundEventType_kBackgroundDragWallBg),
               drags + (c.click ? 0 : 1));
     OnApp([&] { wall().targetDistance = wall().baseDistance; });
@@ -405,12 +405,12 @@ TEST_F(WallMotion, TheWheelZoomsAndScrolls) {
     EXPECT_FLOAT_EQ(wall().targetDistance, wall().ClampDistance(d * std::pow(1.05f, -5.0f)));
     d = wall().targetDistance;
   });
-  EXPECT_EQ(Count(StatsLog::kBackgroundEvent,
+  EXPECT_EQ(Count(StatsLog::kBackground,
                   UserActivityLog_BackgroundEvent_BackgroundEventType_kBackgroundZoomIn),
             1);
   Wheel(5, 0);
   OnApp([&] { EXPECT_FLOAT_EQ(wall().targetScrollX, x + 100) << "20 units per wheel unit"; });
-  EXPECT_EQ(Count(StatsLog::kBackgroundEvent,
+  EXPECT_EQ(Count(StatsLog::kBackground,
                   UserActivityLog_BackgroundEvent_BackgroundEventType_kBackgroundHorizontalMouseWheel),
             1);
   // With zooming switched off the vertical wheel does nothing.

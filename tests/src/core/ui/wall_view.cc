@@ -2,6 +2,8 @@
 
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/ui/feed_controller.h"
 #include "tests/support/app_thread.h"
 
 namespace ovtest {
@@ -58,6 +60,23 @@ void WallView::Tick(double seconds) {
 
 void WallView::SetPreference(const char16_t* key, const std::u16string& value) {
   OnApp([&] { SharedServiceMgr::Instance().localConfig->Set(key, value, PropertyGroup::kChangeUser); });
+}
+
+void WallView::ShowItems(const std::shared_ptr<ContentFeed>& feed, int count,
+                         const std::function<void(ContentItem&, int)>& fill) {
+  OnApp([&] {
+    feed->Initialize();
+    for (int i = 0; i < count; ++i) {
+      auto item = std::make_shared<ContentItem>(feed);
+      item->guid = IntToWString(i);
+      fill(*item, i);
+      feed->AddItem(feed->GetUrl(), item, true);
+    }
+    feed->loadedRange = feed->bounds = IndexRange{0, count};
+    ui->GetFeedController()->SetFeed(feed);
+  });
+  Tick(0.016);
+  Tick(0.016);
 }
 
 }  // namespace ovtest

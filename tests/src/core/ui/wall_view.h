@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "src/core/feeds/content_feed.h"
 #include "src/core/render/input_event.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/ui_controller_host.h"
@@ -68,6 +69,11 @@ class WallView : public ::testing::Test {
   // Moves the manual clock on and runs one frame of the open window.
   void Tick(double seconds);
   void SetPreference(const char16_t* key, const std::u16string& value);
+  // Fills |feed| with |count| items (guids "0", "1", ..., each finished by
+  // |fill|), shows it through the feed controller and runs the two frames
+  // that lay the wall out and load around the view.
+  void ShowItems(const std::shared_ptr<lumetra::ContentFeed>& feed, int count,
+                 const std::function<void(lumetra::ContentItem&, int)>& fill);
 
   FreshProfile profile;
   ManualClock clock;

@@ -1,0 +1,39 @@
+#include "src/core/ui/sidebar/cell_frames.h"
+
+#include "src/core/render/window.h"
+#include "src/core/ui/uiparts/ui_parts.h"
+
+namespace lumetra {
+
+namespace {
+
+// Built on first use; an image made before the atlas was loaded has no
+// bitmap and is made again, so an early caller does not blank the frames
+// for the whole process.
+const NinePartImage& CachedPart(NinePartImage& cached, const char* name, float left, float top,
+                                float right, float bottom) {
+  if (!cached.bitmap)
+    cached = NinePartImage(UIParts::Instance().GetPart(name), left, top, right, bottom);
+  return cached;
+}
+
+}  // namespace
+
+const NinePartImage& GetCellGlowImage() {
+  // Never destroyed: its bitmap must not be released after the image
+  // loader has gone at exit.
+  static NinePartImage* glow = new NinePartImage;
+  return CachedPart(*glow, "cell.glow", 15, 15, 15, 15);
+}
+
+const NinePartImage& GetCellShadowImage() {
+  static NinePartImage* shadow = new NinePartImage;
+  return CachedPart(*shadow, "cell.shadow", 12, 11, 12, 13);
+}
+
+void DrawCellFrame(const NinePartImage& image, Window* window, float x, float y, float w, float h) {
+  if (window && image.bitmap)
+    window->DrawNinePartImage(image, x - 5, y - 4, w + 10, h + 10);
+}
+
+}  // namespace lumetra

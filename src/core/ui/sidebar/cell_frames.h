@@ -1,0 +1,24 @@
+#pragma once
+
+// The frames drawn around item thumbnails (wall cells, the thumbstrip,
+// drag images, attachment grids): a glow for the selected item and a soft
+// shadow for the others, nine-part images of the atlas shared by the whole
+// process.
+//
+// Threading: the application thread only.
+
+#include "src/core/render/nine_part_image.h"
+
+namespace lumetra {
+
+class Window;
+
+// "cell.glow", insets 15 on every side.
+const NinePartImage& GetCellGlowImage();
+// "cell.shadow", insets 12, 11, 12, 13.
+const NinePartImage& GetCellShadowImage();
+// |image| around the rectangle (x, y, w, h): 5 pixels out to the left, 4
+// upward, 10 wider and higher, so the shadow falls to the lower right.
+void DrawCellFrame(const NinePartImage& image, Window* window, float x, float y, float w, float h);
+
+}  // namespace lumetra
