@@ -47,17 +47,27 @@ std::unique_ptr<Page> Page::Load(const std::string& url, std::string* error,
       *error = fetched.error;
     return nullptr;
   }
+  return FromFetched(fetched, url, stop);
+}
+
+std::unique_ptr<Page> Page::FromFetched(const FetchResult& fetched, const std::string& url,
+                                        const std::atomic<bool>* stop,
+                                        const std::function<void(Page*)>& parsed) {
   const std::string address = fetched.final_url.empty() ? url : fetched.final_url;
   // A feed or other XML document is shown as a preview, never parsed as HTML.
   if (IsXmlAnswer(fetched.content_type, fetched.body))
-    return FromMarkup(FeedPreviewMarkup(fetched.body, address), address, stop);
-  return FromMarkup(PageFetcher::DecodeText(fetched.body, fetched.content_type), address, stop);
+    return FromMarkup(FeedPreviewMarkup(fetched.body, address), address, stop, parsed);
+  return FromMarkup(PageFetcher::DecodeText(fetched.body, fetched.content_type), address, stop,
+                    parsed);
 }
 
 std::unique_ptr<Page> Page::FromMarkup(const std::string& markup, const std::string& url,
-                                       const std::atomic<bool>* stop) {
+                                       const std::atomic<bool>* stop,
+                                       const std::function<void(Page*)>& parsed) {
   std::unique_ptr<Page> page(new Page(HtmlDocument::Parse(markup, url), stop));
   Page* raw = page.get();
+  if (parsed)
+    parsed(raw);
   {
     // The whole load is one turn: twenty endless scripts share one limit.
     ScriptContext::Turn load(raw->script_.get());

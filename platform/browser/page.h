@@ -29,6 +29,8 @@
 
 namespace ovp {
 
+struct FetchResult;
+
 class Page : public ScriptHost {
  public:
   // A turn of the task loop starts no new task after this long, so the
@@ -42,9 +44,17 @@ class Page : public ScriptHost {
   // |stop| (optional, outliving the page) stops its script once set.
   static std::unique_ptr<Page> Load(const std::string& url, std::string* error = nullptr,
                                     const std::atomic<bool>* stop = nullptr);
-  // A page from |markup| as if it had been fetched from |url|.
+  // A page from |markup| as if it had been fetched from |url|. |parsed|, when
+  // given, sees the page once its document exists and before any of its
+  // script runs (a host that must know the document when script asks).
   static std::unique_ptr<Page> FromMarkup(const std::string& markup, const std::string& url,
-                                          const std::atomic<bool>* stop = nullptr);
+                                          const std::atomic<bool>* stop = nullptr,
+                                          const std::function<void(Page*)>& parsed = {});
+  // A page from a successful fetch of |url|: the answer's text, or the
+  // preview of an XML answer.
+  static std::unique_ptr<Page> FromFetched(const FetchResult& fetched, const std::string& url,
+                                           const std::atomic<bool>* stop = nullptr,
+                                           const std::function<void(Page*)>& parsed = {});
   ~Page() override;
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
