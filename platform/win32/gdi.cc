@@ -1,5 +1,6 @@
 #include "platform/win32/gdi.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -260,4 +261,79 @@ int GetDeviceCaps(HDC dc, int index) {
       return 1;
   }
   return 0;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+  if (rop != SRCCOPY || width <= 0 || height <= 0)
+    return FALSE;
+  auto& g = State();
+  std::unique_lock<std::mutex> lock(g.mutex);
+  auto d = g.dcs.find(dest);
+  auto s = g.dcs.find(source);
+  if (d == g.dcs.end() || s == g.dcs.end())
+    return FALSE;
+  auto bitmap_of = [&](const ovp::DeviceContext& dc) -> ovp::Bitmap* {
+    if (dc.screen)
+      return nullptr;
+    if (dc.selected == ovp::StockBitmap())
+      return ovp::StockBitmap();
+    auto it = g.bitmaps.find(dc.selected);
+    return it == g.bitmaps.end() ? nullptr : it->second.get();
+  };
+  ovp::Bitmap* from = bitmap_of(s->second);
+  ovp::Bitmap* to = bitmap_of(d->second);
+  const bool from_screen = s->second.screen && !s->second.window;
+  const HWND to_window = d->second.screen ? d->second.window : nullptr;
+  if (from && to) {
+    for (int row = 0; row < height; ++row) {
+      for (int col = 0; col < width; ++col) {
+        const int fx = sx + col, fy = sy + row, tx = x + col, ty = y + row;
+        if (fx < 0 || fy < 0 || fx >= from->width || fy >= from->height || tx < 0 || ty < 0 ||
+            tx >= to->width || ty >= to->height)
+          continue;
+        std::memcpy(&to->pixels[(static_cast<size_t>(ty) * to->width + tx) * 4],
+                    &from->pixels[(static_cast<size_t>(fy) * from->width + fx) * 4], 4);
+      }
+    }
+    return TRUE;
+  }
+  if (from_screen && to) {
+    // Read outside the lock: the back end calls into the window table.
+    std::vector<uint32_t> read(static_cast<size_t>(width) * height, 0xFF000000u);
+    lock.unlock();
+    ovp::GetWindowBackend().ReadScreen(RECT{sx, sy, sx + width, sy + height}, read.data());
+    lock.lock();
+    auto again = g.dcs.find(dest);
+    ovp::Bitmap* target = again == g.dcs.end() ? nullptr : bitmap_of(again->second);
+    if (!target)
+      return FALSE;
+    for (int row = 0; row < height; ++row) {
+      for (int col = 0; col < width; ++col) {
+        const int tx = x + col, ty = y + row;
+        if (tx < 0 || ty < 0 || tx >= target->width || ty >= target->height)
+          continue;
+        std::memcpy(&target->pixels[(static_cast<size_t>(ty) * target->width + tx) * 4],
+                    &read[static_cast<size_t>(row) * width + col], 4);
+      }
+    }
+    return TRUE;
+  }
+  if (from && to_window) {
+    // Clipped to the source; the window clips the rest.
+    const int x0 = std::max(0, -sx), y0 = std::max(0, -sy);
+    const int x1 = std::min(width, from->width - sx), y1 = std::min(height, from->height - sy);
+    if (x1 <= x0 || y1 <= y0)
+      return TRUE;
+    std::vector<uint32_t> copy(static_cast<size_t>(x1 - x0) * (y1 - y0));
+    for (int row = y0; row < y1; ++row) {
+      std::memcpy(&copy[static_cast<size_t>(row - y0) * (x1 - x0)],
+                  &from->pixels[(static_cast<size_t>(sy + row) * from->width + sx + x0) * 4],
+                  static_cast<size_t>(x1 - x0) * 4);
+    }
+    lock.unlock();
+    ovp::GetWindowBackend().DrawPixels(to_window, x + x0, y + y0, x1 - x0, y1 - y0, copy.data(),
+                                       x1 - x0);
+    return TRUE;
+  }
+  return FALSE;
 }

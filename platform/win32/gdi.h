@@ -65,6 +65,19 @@ int GetDeviceCaps(HDC dc, int index);
 // display, when a back end shows the window).
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
+// Raster operations: only the plain copy.
+constexpr DWORD SRCCOPY = 0x00CC0020;
+// Copies |width| x |height| pixels from (sx, sy) of |source| to (x, y) of
+// |dest|, both clipped to their bitmaps: a memory context's bitmap to a
+// window's context (shown when a display back end shows the window), the
+// screen's context (GetDC(null)) to a memory context (the pixels on the
+// display; black without one), or one memory context to another.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+// Drawing here is done when its call returns.
+inline BOOL GdiFlush() {
+  return TRUE;
+}
+
 namespace ovp {
 
 // The window of a context from GetDC or BeginPaint; null for memory and
