@@ -70,28 +70,16 @@ void BrowserWindow::Layout() {
 }
 
 void BrowserWindow::PaintToolbar() {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(toolbar_, &paint);
-  RECT client{};
-  GetClientRect(toolbar_, &client);
-  Frame frame(client.right, client.bottom, kToolbarColour);
-  // A darker line between the toolbar and the content.
-  frame.FillRect(0, client.bottom - 1, client.right, 1, 0xFFB4BAC4);
-  if (dc)
-    frame.CopyTo(dc);
-  EndPaint(toolbar_, &paint);
+  PaintWindow(toolbar_, kToolbarColour, [](Frame& frame) {
+    // A darker line between the toolbar and the content.
+    frame.FillRect(0, frame.height() - 1, frame.width(), 1, 0xFFB4BAC4);
+  });
 }
 
 void BrowserWindow::PaintButton() {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(button_, &paint);
-  RECT client{};
-  GetClientRect(button_, &client);
-  Frame frame(client.right, client.bottom, kToolbarColour);
-  frame.Draw((hovered_ || pressing_) && !lit_.empty() ? lit_ : normal_, 0, 0);
-  if (dc)
-    frame.CopyTo(dc);
-  EndPaint(button_, &paint);
+  PaintWindow(button_, kToolbarColour, [this](Frame& frame) {
+    frame.Draw((hovered_ || pressing_) && !lit_.empty() ? lit_ : normal_, 0, 0);
+  });
 }
 
 LRESULT BrowserWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -164,13 +152,7 @@ LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   }
   if (hwnd == content_ && msg == WM_PAINT) {
     // Empty without a tab: the tabs' windows cover it.
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(hwnd, &paint);
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    if (dc)
-      Frame(client.right, client.bottom, 0xFFFFFFFF).CopyTo(dc);
-    EndPaint(hwnd, &paint);
+    PaintWindow(hwnd, 0xFFFFFFFF);
     return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -1,6 +1,5 @@
 #include "platform/browser/hidden_document.h"
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -15,7 +14,6 @@
 #include "platform/com/com_object.h"
 #include "platform/com/object_site.h"
 #include "platform/win32/text.h"
-#include "platform/win32/time_source.h"
 #include "platform/win32/user.h"
 
 namespace ovp {
@@ -35,14 +33,6 @@ struct FetchJob {
 };
 
 std::atomic<uint64_t> g_next_job{1};
-
-std::string ErrorPageMarkup(const std::string& error) {
-  std::string text;
-  for (char c : error)
-    text += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
-  return "<html><head><title>Cannot open the page</title></head><body><p>" + text +
-         "</p></body></html>";
-}
 
 bool IsWebScheme(const std::string& url) {
   const std::string scheme = PageFetcher::SchemeOf(url);
@@ -181,7 +171,7 @@ class HiddenDocument final : public ComObject<IOvpHiddenDocument> {
     }
     std::unique_ptr<Page> page =
         fetched.ok ? Page::FromFetched(fetched, job->url, &stop_, parsed)
-                   : Page::FromMarkup(ErrorPageMarkup(fetched.error), job->url, &stop_, parsed);
+                   : Page::FromMarkup(Page::ErrorPageMarkup(fetched.error), job->url, &stop_, parsed);
     loading_ = nullptr;
     page_ = std::move(page);
     events_.Fire(DIID_HTMLWindowEvents2, DISPID_HTMLWINDOWEVENTS2_ONLOAD);
@@ -196,13 +186,8 @@ class HiddenDocument final : public ComObject<IOvpHiddenDocument> {
   }
 
   void RunPageTasks() {
-    if (!page_)
-      return;
-    page_->RunPendingTasks();
-    if (auto due = page_->NextRunDue()) {
-      const int64_t wait_ms = std::max<int64_t>(0, (*due - MonotonicMicros() + 999) / 1000);
-      SetTimer(window_, kPageTimer, static_cast<UINT>(wait_ms), nullptr);
-    }
+    if (page_)
+      page_->RunTurnAndSetTimer(window_, kPageTimer);
   }
 
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -7,6 +7,7 @@
 #include "platform/browser/script_bridge.h"
 #include "platform/win32/text.h"
 #include "platform/win32/time_source.h"
+#include "platform/win32/user.h"
 
 namespace ovp {
 
@@ -80,6 +81,22 @@ std::unique_ptr<Page> Page::FromMarkup(const std::string& markup, const std::str
       raw->script_->DispatchEvent(nullptr, "load");
   }
   return page;
+}
+
+void Page::RunTurnAndSetTimer(HWND window, UINT_PTR timer) {
+  RunPendingTasks();
+  if (auto due = NextRunDue()) {
+    const int64_t wait_ms = std::max<int64_t>(0, (*due - MonotonicMicros() + 999) / 1000);
+    ::SetTimer(window, timer, static_cast<UINT>(wait_ms), nullptr);
+  }
+}
+
+std::string Page::ErrorPageMarkup(const std::string& error) {
+  std::string text;
+  for (char c : error)
+    text += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+  return "<html><head><title>Cannot open the page</title></head><body><p>" + text +
+         "</p></body></html>";
 }
 
 bool Page::IsScriptType(const std::string& type) {

@@ -26,6 +26,7 @@
 #include "platform/browser/html_com.h"
 #include "platform/browser/html_document.h"
 #include "platform/browser/script_context.h"
+#include "platform/win32/win_types.h"
 
 namespace ovp {
 
@@ -55,6 +56,8 @@ class Page : public ScriptHost {
   static std::unique_ptr<Page> FromFetched(const FetchResult& fetched, const std::string& url,
                                            const std::atomic<bool>* stop = nullptr,
                                            const std::function<void(Page*)>& parsed = {});
+  // The page a browser shows for a load that failed, saying |error|.
+  static std::string ErrorPageMarkup(const std::string& error);
   ~Page() override;
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
@@ -89,6 +92,9 @@ class Page : public ScriptHost {
   // When the loop has work again: now while tasks are queued (a turn may
   // end with some left), else the next timer.
   std::optional<int64_t> NextRunDue() const;
+  // One turn, then the window timer |timer| of |window| (on this thread)
+  // set for when the loop has work again: how a host window drives it.
+  void RunTurnAndSetTimer(HWND window, UINT_PTR timer);
 
   // ScriptHost:
   int SetTimer(int64_t delay_micros, bool repeat, std::function<void()> fire) override;

@@ -340,13 +340,7 @@ void Tab::Navigate(const std::string& url) {
   if (!page) {
     browser_->Record({Browser::JournalEntry::kLoadFailed, id_, url, true, error});
     // The platform shows an error page and completes it like any other.
-    std::string text;
-    for (char c : error)
-      text += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
-    page = Page::FromMarkup(
-        "<html><head><title>Cannot open the page</title></head><body><p>" + text +
-            "</p></body></html>",
-        url, &stopping_);
+    page = Page::FromMarkup(Page::ErrorPageMarkup(error), url, &stopping_);
   }
   ShowPage(std::move(page));
 }
@@ -389,21 +383,11 @@ void Tab::DropPage() {
 }
 
 void Tab::RunPageTasks() {
-  if (!page_)
-    return;
-  page_->RunPendingTasks();
-  if (auto due = page_->NextRunDue()) {
-    const int64_t wait_ms = std::max<int64_t>(0, (*due - MonotonicMicros() + 999) / 1000);
-    SetTimer(window_, kPageTimer, static_cast<UINT>(wait_ms), nullptr);
-  }
+  if (page_)
+    page_->RunTurnAndSetTimer(window_, kPageTimer);
 }
 
 void Tab::PaintPage() {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window_, &paint);
-  RECT client{};
-  GetClientRect(window_, &client);
-  Frame frame(client.right, client.bottom, kPageBackground);
   std::string title;
   if (page_) {
     BSTR text = nullptr;
@@ -411,13 +395,12 @@ void Tab::PaintPage() {
       Utf16ToUtf8(BstrToU16String(text), title);
     SysFreeString(text);
   }
-  const int width = client.right - 2 * kPageMargin;
-  frame.DrawText(title.empty() ? url_ : title, kPageMargin, kPageMargin + 22, 22, kTitleColour,
-                 width);
-  frame.DrawText(url_, kPageMargin, kPageMargin + 52, 14, kAddressColour, width);
-  if (dc)
-    frame.CopyTo(dc);
-  EndPaint(window_, &paint);
+  PaintWindow(window_, kPageBackground, [&](Frame& frame) {
+    const int width = frame.width() - 2 * kPageMargin;
+    frame.DrawText(title.empty() ? url_ : title, kPageMargin, kPageMargin + 22, 22, kTitleColour,
+                   width);
+    frame.DrawText(url_, kPageMargin, kPageMargin + 52, 14, kAddressColour, width);
+  });
 }
 
 bool Tab::Hover(const std::string& element_id) {

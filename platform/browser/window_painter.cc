@@ -12,6 +12,7 @@
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/text.h"
+#include "platform/win32/user.h"
 
 namespace ovp {
 namespace {
@@ -180,27 +181,20 @@ bool Frame::DrawText(const std::string& text, int x, int baseline, int pixel_siz
 }
 
 void Frame::CopyTo(HDC dc) const {
-  if (width_ == 0 || height_ == 0)
-    return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width_;
-  info.bmiHeader.biHeight = -height_;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  HDC memory = CreateCompatibleDC(dc);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap && bits) {
-    std::memcpy(bits, pixels_.data(), pixels_.size() * 4);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(dc, 0, 0, width_, height_, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-  }
-  if (bitmap)
-    DeleteObject(bitmap);
-  DeleteDC(memory);
+  DrawPixelsToDC(dc, 0, 0, width_, height_, pixels_.data());
+}
+
+void PaintWindow(HWND hwnd, uint32_t fill, const std::function<void(Frame&)>& draw) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd, &paint);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  Frame frame(client.right, client.bottom, fill);
+  if (draw)
+    draw(frame);
+  if (dc)
+    frame.CopyTo(dc);
+  EndPaint(hwnd, &paint);
 }
 
 }  // namespace ovp

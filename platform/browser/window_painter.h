@@ -10,6 +10,7 @@
 // once per process under a lock and each use takes that lock.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,9 @@ class Frame {
   int height_;
   std::vector<uint32_t> pixels_;
 };
+
+// Answers WM_PAINT for |hwnd|: a frame of its client size filled with
+// |fill|, what |draw| adds, copied to the window.
+void PaintWindow(HWND hwnd, uint32_t fill, const std::function<void(Frame&)>& draw = {});
 
 }  // namespace ovp

@@ -337,3 +337,70 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
   }
   return FALSE;
 }
+
+namespace ovp {
+namespace {
+
+// A 32-bit top-down DIB section of |width| x |height| selected into a new
+// memory context; everything is given back when it goes.
+struct MemoryBitmap {
+  MemoryBitmap(HDC compatible, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc = CreateCompatibleDC(compatible);
+    bitmap = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (bitmap)
+      old = SelectObject(dc, bitmap);
+  }
+  ~MemoryBitmap() {
+    if (old)
+      SelectObject(dc, old);
+    if (bitmap)
+      DeleteObject(bitmap);
+    if (dc)
+      DeleteDC(dc);
+  }
+  MemoryBitmap(const MemoryBitmap&) = delete;
+  MemoryBitmap& operator=(const MemoryBitmap&) = delete;
+  bool ok() const { return bitmap && bits; }
+
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  void* bits = nullptr;
+};
+
+}  // namespace
+
+bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels) {
+  if (width <= 0 || height <= 0 || !pixels)
+    return false;
+  MemoryBitmap memory(dc, width, height);
+  if (!memory.ok())
+    return false;
+  std::memcpy(memory.bits, pixels, static_cast<size_t>(width) * height * 4);
+  return BitBlt(dc, x, y, width, height, memory.dc, 0, 0, SRCCOPY) != FALSE;
+}
+
+bool ReadScreenPixels(int x, int y, int width, int height, uint32_t* pixels) {
+  if (width <= 0 || height <= 0 || !pixels)
+    return false;
+  HDC screen = GetDC(nullptr);
+  bool read = false;
+  {
+    MemoryBitmap memory(screen, width, height);
+    if (memory.ok() && BitBlt(memory.dc, 0, 0, width, height, screen, x, y, SRCCOPY)) {
+      std::memcpy(pixels, memory.bits, static_cast<size_t>(width) * height * 4);
+      read = true;
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  return read;
+}
+
+}  // namespace ovp

@@ -4,6 +4,8 @@
 // selected into memory contexts, and the screen's capabilities. Memory only;
 // nothing here draws.
 
+#include <cstdint>
+
 #include "platform/win32/win_types.h"
 
 struct BITMAPINFOHEADER {
@@ -83,6 +85,13 @@ namespace ovp {
 // The window of a context from GetDC or BeginPaint; null for memory and
 // screen contexts and unknown handles.
 HWND WindowOfDC(HDC dc);
+
+// Draws |width| x |height| pixels (0xAARRGGBB, alpha ignored, rows top down)
+// at (x, y) of |dc| through a 32-bit DIB section in a memory context.
+bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels);
+// Reads the screen's pixels at (x, y) into |pixels| (0xFFRRGGBB, rows top
+// down) through the screen's context; black where there is no display.
+bool ReadScreenPixels(int x, int y, int width, int height, uint32_t* pixels);
 
 // Device contexts not yet deleted or released, and bitmaps not yet deleted,
 // for tests that check nothing leaks.

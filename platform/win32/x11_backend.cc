@@ -254,6 +254,29 @@ bool IsPopupOnly(DWORD style) {
   return (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
 }
 
+// Where a channel of 8 bits goes in a pixel of a visual's |mask|, and back.
+int MaskShift(unsigned long mask) {
+  int shift = 0;
+  while (shift < 63 && !((mask >> shift) & 1))
+    ++shift;
+  return shift;
+}
+
+unsigned long PlaceChannel(unsigned long mask, uint32_t value) {
+  if (!mask)
+    return 0;
+  const int shift = MaskShift(mask);
+  return ((value * (mask >> shift) + 127) / 255) << shift;
+}
+
+uint32_t TakeChannel(unsigned long mask, unsigned long pixel) {
+  if (!mask)
+    return 0;
+  const int shift = MaskShift(mask);
+  const unsigned long top = mask >> shift;
+  return static_cast<uint32_t>((((pixel & mask) >> shift) * 255 + top / 2) / top);
+}
+
 class X11Backend : public WindowBackend {
  public:
   bool Open(const char* name);
@@ -860,17 +883,9 @@ void X11Backend::FillRect(HWND hwnd, const RECT& rect, DWORD rgb) {
   if (!m || !m->xwin || rect.right <= rect.left || rect.bottom <= rect.top)
     return;
   const Visual* v = m->visual ? m->visual : DefaultVisual(display_, screen_);
-  auto place = [](unsigned long mask, uint32_t value) {
-    if (!mask)
-      return 0ul;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-      ++shift;
-    const unsigned long top = mask >> shift;
-    return ((value * top + 127) / 255) << shift;
-  };
-  const unsigned long pixel = place(v->red_mask, rgb & 0xFF) | place(v->green_mask, rgb >> 8 & 0xFF) |
-                              place(v->blue_mask, rgb >> 16 & 0xFF);
+  const unsigned long pixel = PlaceChannel(v->red_mask, rgb & 0xFF) |
+                              PlaceChannel(v->green_mask, rgb >> 8 & 0xFF) |
+                              PlaceChannel(v->blue_mask, rgb >> 16 & 0xFF);
   GC gc = XCreateGC(display_, m->xwin, 0, nullptr);
   XSetForeground(display_, gc, pixel);
   XFillRectangle(display_, m->xwin, gc, rect.left, rect.top,
@@ -878,31 +893,6 @@ void X11Backend::FillRect(HWND hwnd, const RECT& rect, DWORD rgb) {
   XFreeGC(display_, gc);
   XFlush(display_);
 }
-
-namespace {
-
-// Where a channel of 8 bits goes in a pixel of |mask|, and back.
-unsigned long PlaceChannel(unsigned long mask, uint32_t value) {
-  if (!mask)
-    return 0;
-  int shift = 0;
-  while (!((mask >> shift) & 1))
-    ++shift;
-  const unsigned long top = mask >> shift;
-  return ((value * top + 127) / 255) << shift;
-}
-
-uint32_t TakeChannel(unsigned long mask, unsigned long pixel) {
-  if (!mask)
-    return 0;
-  int shift = 0;
-  while (!((mask >> shift) & 1))
-    ++shift;
-  const unsigned long top = mask >> shift;
-  return static_cast<uint32_t>((((pixel & mask) >> shift) * 255 + top / 2) / top);
-}
-
-}  // namespace
 
 void X11Backend::DrawPixels(HWND hwnd, int x, int y, int width, int height,
                             const uint32_t* pixels, int pitch) {

@@ -150,33 +150,18 @@ void LaunchButtonWin::ShowAt(float x, float y, float w, float h) {
 void LaunchButtonWin::CaptureBackground() {
   if (width <= 0 || height <= 0)
     return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap && bits) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, left, bottom - height, SRCCOPY);
-    SelectObject(memory, old);
-    background = BitmapBufferBase::Create(width, height);
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    for (int row = 0; row < height; ++row) {
-      uint32_t* out = background->Row(row);
-      for (int col = 0; col < width; ++col)
-        out[col] = pixels[static_cast<size_t>(row) * width + col] | 0xFF000000u;
-    }
+  // The screen under the button (at its bottom-left anchor), opaque.
+  background = BitmapBufferBase::Create(width, height);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  if (!ovp::ReadScreenPixels(left, bottom - height, width, height, pixels.data())) {
+    background.reset();
+    return;
   }
-  if (bitmap)
-    DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  for (int row = 0; row < height; ++row) {
+    uint32_t* out = background->Row(row);
+    for (int col = 0; col < width; ++col)
+      out[col] = pixels[static_cast<size_t>(row) * width + col] | 0xFF000000u;
+  }
 }
 
 void LaunchButtonWin::Hide() {
@@ -220,28 +205,11 @@ void LaunchButtonWin::Paint() {
   const auto& picture = (hovered || pressed) ? hoverPicture : normalPicture;
   if (picture)
     DrawOver(*frame, *picture);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  HDC memory = CreateCompatibleDC(dc);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap && bits) {
-    for (int row = 0; row < height; ++row) {
-      std::memcpy(static_cast<uint32_t*>(bits) + static_cast<size_t>(row) * width, frame->Row(row),
-                  static_cast<size_t>(width) * 4);
-    }
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-  }
-  if (bitmap)
-    DeleteObject(bitmap);
-  DeleteDC(memory);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  for (int row = 0; row < height; ++row)
+    std::memcpy(&pixels[static_cast<size_t>(row) * width], frame->Row(row),
+                static_cast<size_t>(width) * 4);
+  ovp::DrawPixelsToDC(dc, 0, 0, width, height, pixels.data());
   EndPaint(hwnd, &paint);
 }
 

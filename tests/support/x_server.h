@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include "tests/support/golden_image.h"
+
 typedef struct _XDisplay Display;
 
 namespace ovtest {
@@ -56,6 +58,10 @@ class XClient {
   };
   Placement Where(unsigned long xwin);
   unsigned long Root() const;
+
+  // The screen's pixels in that rectangle, once the server handled all the
+  // back end sent (opaque; empty where nothing could be read).
+  RgbaImage Shot(int x, int y, int width, int height);
 
   // Input, handled by the server before each returns.
   void MoveTo(int x, int y);

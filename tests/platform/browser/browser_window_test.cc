@@ -20,8 +20,6 @@
 #include "tests/support/wait_deadline.h"
 #include "tests/support/x_server.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace ovp {
 namespace {
@@ -64,25 +62,8 @@ class BrowserWindowOnX11 : public ::testing::Test {
   }
   // The server's pixels of the window.
   ovtest::RgbaImage Shot() {
-    const int width = kPlace.right - kPlace.left, height = kPlace.bottom - kPlace.top;
-    ovtest::RgbaImage shot(width, height);
-    XImage* image = XGetImage(client_->display(), client_->Root(), kPlace.left, kPlace.top,
-                              static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    if (!image)
-      return shot;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        uint8_t* out = shot.At(x, y);
-        out[0] = p >> 16 & 0xFF;
-        out[1] = p >> 8 & 0xFF;
-        out[2] = p & 0xFF;
-        out[3] = 255;
-      }
-    }
-    XDestroyImage(image);
-    return shot;
+    return client_->Shot(kPlace.left, kPlace.top, kPlace.right - kPlace.left,
+                         kPlace.bottom - kPlace.top);
   }
   void PaintAll(int tab) {
     browser_->RunOnTab(tab, [](Tab& t) { UpdateWindow(t.window()); });

@@ -158,6 +158,14 @@ TEST_F(BackgroundPageTest, APageLoadsRunsItsScriptFetchesNoImagesAndCallsBackOnc
     EXPECT_EQ(PluginIE::Instance()->FindPageForDocument(served.Get()), page);
     auto* live = static_cast<DomDocumentIE*>(page->document.get());
     EXPECT_TRUE(IsSameComObject(live->document(), served.Get()));
+    // An object the page hosts asks the document, which asks its site.
+    ovp::ComPtr<IServiceProvider> services;
+    ASSERT_EQ(served->QueryInterface(IID_IServiceProvider, services.PutVoid()), S_OK);
+    ovp::ComPtr<IHTMLDocument2> from_inside;
+    ASSERT_EQ(services->QueryService(SID_SHostDocument, IID_IHTMLDocument2,
+                                     from_inside.PutVoid()),
+              S_OK);
+    EXPECT_TRUE(IsSameComObject(from_inside.Get(), served.Get()));
     ovp::ComPtr<IHTMLDocument2> other;
     EXPECT_EQ(pages[0]->QueryService(IID_IHTMLDocument2, IID_IHTMLDocument2, other.PutVoid()),
               E_NOINTERFACE);

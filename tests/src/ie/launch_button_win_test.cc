@@ -24,7 +24,6 @@
 #include "tests/support/x_server.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace lumetra {
@@ -125,25 +124,7 @@ class LaunchButtonOnX11 : public ::testing::Test {
     Paint(button_->window());
   }
   // The screen's pixels where the button stands.
-  ovtest::RgbaImage Shot() {
-    XImage* image = XGetImage(client_->display(), client_->Root(), kButtonX, kButtonY, 32, 24,
-                              AllPlanes, ZPixmap);
-    ovtest::RgbaImage shot(32, 24);
-    if (!image)
-      return shot;
-    for (int y = 0; y < 24; ++y) {
-      for (int x = 0; x < 32; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        uint8_t* out = shot.At(x, y);
-        out[0] = p >> 16 & 0xFF;
-        out[1] = p >> 8 & 0xFF;
-        out[2] = p & 0xFF;
-        out[3] = 255;
-      }
-    }
-    XDestroyImage(image);
-    return shot;
-  }
+  ovtest::RgbaImage Shot() { return client_->Shot(kButtonX, kButtonY, 32, 24); }
   void Button(unsigned number, bool down) {
     XTestFakeButtonEvent(client_->display(), number, down ? True : False, 0);
     XSync(client_->display(), False);
