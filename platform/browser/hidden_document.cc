@@ -21,6 +21,9 @@ namespace {
 
 constexpr char16_t kHiddenWindowClass[] = u"OvpHiddenDocumentWindow";
 constexpr UINT kFetchedMessage = WM_USER + 0x41;
+// The page has work queued from outside its loop (a script the plug-in
+// inserted, a timer set through a call into its script).
+constexpr UINT kPageWorkMessage = WM_USER + 0x42;
 constexpr UINT_PTR kPageTimer = 1;
 
 // One load's fetch, shared by the fetching thread and the document; the
@@ -169,11 +172,18 @@ class HiddenDocument final : public ComObject<IOvpHiddenDocument> {
       fetched.ok = false;
       fetched.error = "redirected to " + address;
     }
+    // A page that could not be fetched leaves no document; its load event
+    // still comes, so that whoever waits hears that the load is over.
     std::unique_ptr<Page> page =
-        fetched.ok ? Page::FromFetched(fetched, job->url, &stop_, parsed)
-                   : Page::FromMarkup(Page::ErrorPageMarkup(fetched.error), job->url, &stop_, parsed);
+        fetched.ok ? Page::FromFetched(fetched, job->url, &stop_, parsed) : nullptr;
     loading_ = nullptr;
     page_ = std::move(page);
+    if (page_) {
+      page_->SetWorkListener([this] {
+        if (!work_posted_)
+          work_posted_ = PostMessageW(window_, kPageWorkMessage, 0, 0) != FALSE;
+      });
+    }
     events_.Fire(DIID_HTMLWindowEvents2, DISPID_HTMLWINDOWEVENTS2_ONLOAD);
     RunPageTasks();
   }
@@ -201,6 +211,12 @@ class HiddenDocument final : public ComObject<IOvpHiddenDocument> {
       self->Fetched(static_cast<uint64_t>(lParam));
       return 0;
     }
+    if (self && msg == kPageWorkMessage) {
+      self->work_posted_ = false;
+      ComPtr<HiddenDocument> hold(self);
+      self->RunPageTasks();
+      return 0;
+    }
     if (self && msg == WM_TIMER && wParam == kPageTimer) {
       KillTimer(hwnd, kPageTimer);
       ComPtr<HiddenDocument> hold(self);
@@ -218,6 +234,7 @@ class HiddenDocument final : public ComObject<IOvpHiddenDocument> {
   Page* loading_ = nullptr;  // the page while its script first runs
   std::atomic<bool> stop_{false};
   LONG download_control_ = 0;
+  bool work_posted_ = false;
 };
 
 HRESULT CreateHiddenDocument(IOvpHiddenDocument** out) {

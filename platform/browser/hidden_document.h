@@ -50,9 +50,9 @@ struct IOvpHiddenDocument : IUnknown {
   // The site's ambient |id| changed; the document asks for it again.
   virtual HRESULT OnAmbientPropertyChange(DISPID id) = 0;
   // Starts loading |url|: E_INVALIDARG unless it is http or https, E_FAIL
-  // while a load is under way. A page that cannot be fetched loads as an
-  // error page, as a browser shows one, and its load event comes all the
-  // same.
+  // while a load is under way. A page that cannot be fetched (an HTTP error,
+  // no answer, a redirect off the web) leaves no document, and its load
+  // event comes all the same.
   virtual HRESULT LoadUrl(BSTR url) = 0;
   // The page's document (one reference); E_UNEXPECTED before it exists.
   virtual HRESULT GetDocument(IHTMLDocument2** document) = 0;

@@ -153,6 +153,8 @@ bool Page::RunScript(const std::string& source, std::string* result) {
 
 void Page::Post(std::function<void()> task) {
   tasks_.push_back(std::move(task));
+  if (work_listener_)
+    work_listener_();
 }
 
 void Page::DropStaleDue() const {
@@ -169,6 +171,8 @@ void Page::Schedule(int id, Timer& timer, int64_t due) {
   timer.due = due;
   timer.sequence = next_sequence_++;
   due_.push(Due{due, timer.sequence, id});
+  if (work_listener_)
+    work_listener_();
   // Cleared and rescheduled timers leave entries behind; past a bound the
   // queue is made again from the live timers alone.
   if (due_.size() > 2 * timers_.size() + 1024) {

@@ -92,6 +92,9 @@ class Page : public ScriptHost {
   // When the loop has work again: now while tasks are queued (a turn may
   // end with some left), else the next timer.
   std::optional<int64_t> NextRunDue() const;
+  // Called when a task is queued or a timer scheduled, for a host whose
+  // loop does not run a turn after every message of its own.
+  void SetWorkListener(std::function<void()> listener) { work_listener_ = std::move(listener); }
   // One turn, then the window timer |timer| of |window| (on this thread)
   // set for when the loop has work again: how a host window drives it.
   void RunTurnAndSetTimer(HWND window, UINT_PTR timer);
@@ -143,6 +146,7 @@ class Page : public ScriptHost {
   std::set<std::shared_ptr<HtmlNode>> started_scripts_;
   std::vector<ScriptError> errors_;
   std::function<void(const ScriptError&)> error_listener_;
+  std::function<void()> work_listener_;
 };
 
 }  // namespace ovp

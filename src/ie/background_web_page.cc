@@ -149,20 +149,24 @@ bool CBackgroundWebPage::HoldsDocument(IUnknown* document) {
 
 void CBackgroundWebPage::DocumentLoaded() {
   DCHECK_ON_APPLICATION_THREAD();
-  ovp::ComPtr<IHTMLDocument2> document;
-  if (!document_ || FAILED(document_->GetDocument(document.Put())) || !document)
-    return;
-  BSTR address = nullptr;
-  if (FAILED(document->get_URL(&address)) || !address)
-    return;
-  const bool empty = SysStringLen(address) == 0;
-  SysFreeString(address);
-  WebPage* page = empty ? nullptr : GetWebPage();
-  if (!page)
-    return;
   // Taken first: a completion that closes the page must not be called again.
   Completion done = std::move(done_);
   done_ = nullptr;
+  ovp::ComPtr<IHTMLDocument2> document;
+  BSTR address = nullptr;
+  if (document_ && SUCCEEDED(document_->GetDocument(document.Put())) && document &&
+      FAILED(document->get_URL(&address)))
+    address = nullptr;
+  const bool empty = !address || SysStringLen(address) == 0;
+  SysFreeString(address);
+  WebPage* page = empty ? nullptr : GetWebPage();
+  if (!page) {
+    // A load that ended without a page (it could not be fetched) would
+    // otherwise leave its owner waiting until the page is closed.
+    if (done)
+      done(nullptr);
+    return;
+  }
   if (done)
     done(page);
   // The completion may have closed the page; the handlers look at it anyway

@@ -240,15 +240,18 @@ TEST_F(BackgroundPageTest, PagesCloseByTheirNumberAndAllOnceNoWallWindowIsOpen) 
   });
 }
 
-TEST_F(BackgroundPageTest, APageThatCannotBeFetchedCompletesAsAnErrorPage) {
+TEST_F(BackgroundPageTest, APageThatCannotBeFetchedAnswersNoPageOnce) {
   server_.Route("/gone.html", TestHttpServer::Response::Status(404, "gone"));
-  Completions seen;
-  Create(server_.Url("/gone.html"), seen);
-  ASSERT_TRUE(seen.WaitForFirst());
-  EXPECT_EQ(seen.calls, 1);
-  EXPECT_EQ(seen.null_pages, 0);
-  EXPECT_EQ(WideToUtf8String(seen.url), server_.Url("/gone.html"));
-  EXPECT_TRUE(seen.scripted_text.empty());
+  const std::string addresses[] = {server_.Url("/gone.html"), TestHttpServer::ClosedUrl("/x")};
+  for (const std::string& url : addresses) {
+    SCOPED_TRACE(url);
+    Completions seen;
+    Create(url, seen);
+    ASSERT_TRUE(seen.WaitForFirst());
+    ovtest::RunOnAppThreadAndFlush([] {});
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.null_pages, 1);
+  }
 }
 
 }  // namespace
