@@ -133,6 +133,16 @@ bool Browser::RunOnTab(int tab, const std::function<void(Tab&)>& task) {
   return target->Run([&] { task(*target); });
 }
 
+void Browser::SetContentWindow(HWND content) {
+  std::lock_guard<std::mutex> hold(lock_);
+  content_window_ = content;
+}
+
+HWND Browser::content_window() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return content_window_;
+}
+
 std::vector<int> Browser::TabIds() {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<int> ids;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/com/unknown.h"
+#include "platform/win32/win_types.h"
 
 namespace ovp {
 
@@ -63,6 +64,12 @@ class Browser {
   // Runs |task| on the tab's thread and waits for it.
   bool RunOnTab(int tab, const std::function<void(Tab&)>& task);
 
+  // The window the tabs' windows live in (a BrowserWindow's content area);
+  // null (the default) keeps them hidden top-level windows, as without a
+  // display. Set before the first tab opens.
+  void SetContentWindow(HWND content);
+  HWND content_window();
+
   std::vector<int> TabIds();
   int active_tab();
   std::vector<JournalEntry> Journal();
@@ -85,6 +92,7 @@ class Browser {
   int next_tab_ = 1;
   int active_ = 0;
   std::vector<JournalEntry> journal_;
+  HWND content_window_ = nullptr;
 };
 
 }  // namespace ovp

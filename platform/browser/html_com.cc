@@ -470,6 +470,8 @@ HRESULT HtmlDocumentCom::QueryService(REFGUID service, REFIID iid, void** out) {
     if (id == service && object)
       return object->QueryInterface(iid, out);
   }
+  if (service_provider_)
+    return service_provider_->QueryService(service, iid, out);
   return E_NOINTERFACE;
 }
 

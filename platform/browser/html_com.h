@@ -149,6 +149,9 @@ class HtmlDocumentCom final
   const std::shared_ptr<HtmlDocument>& document() const { return document_; }
   // Services answered by QueryService.
   void SetService(REFGUID service, IUnknown* object);
+  // Asked for any service not set here (null: none); a windowless document
+  // passes its site's services on this way.
+  void SetServiceProvider(IServiceProvider* provider) { service_provider_ = provider; }
 
   ComPtr<IDispatchEx> ScriptView();
 
@@ -175,6 +178,7 @@ class HtmlDocumentCom final
   std::weak_ptr<void> life_;
   std::map<HtmlNode*, HtmlElementCom*> elements_;
   std::vector<std::pair<GUID, ComPtr<IUnknown>>> services_;
+  ComPtr<IServiceProvider> service_provider_;
 };
 
 // A snapshot of elements (collections of the live page are read at once).

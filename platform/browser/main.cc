@@ -2,7 +2,7 @@
 // library and makes its browser helper object for every tab through
 // DllGetClassObject, exactly as the browser would.
 //
-//   orvella-browser [URL] [--exit-after SECONDS] [--timeout SECONDS]
+//   orvella-browser [URL] [--exit-after SECONDS] [--timeout SECONDS] [--launch]
 //   orvella-browser [--screenshot FILE [--frames N]] [--exit-after SECONDS]
 //   orvella-browser --list-items URL [--timeout SECONDS]
 //   orvella-browser --list-items "search:QUERY" [--provider NAME]
@@ -14,10 +14,14 @@
 //
 // With a URL it opens a tab on it and runs until every tab has closed, or
 // for the given number of seconds; then it prints the journal of what
-// happened. Without one it opens the bundled sample gallery's page in a tab
-// and the wall on the page's feed in a window of its own, until that window
-// closes. With --screenshot, or without a display, the wall renders off
-// screen for N frames (60) and the last is written as a PNG. --list-items
+// happened. With a display it shows the browser's window: the toolbar with
+// the launch button (a press launches the wall for the active page, as the
+// browser's toolbar button does) over the active tab's content area.
+// --launch presses it once the page's feed has been found. Without a URL it
+// opens the bundled sample gallery's page in a tab and the wall on the
+// page's feed in a window of its own, until that window closes. With
+// --screenshot, or without a display, the wall renders off screen for N
+// frames (60) and the last is written as a PNG. --list-items
 // visits the URL in a tab, waits for the page's feed to answer and prints
 // one line per item: index, title, media URL, thumbnail URL and link,
 // tab-separated. A "search:" location lists the first results of that
@@ -45,10 +49,13 @@
 
 #include "common/class_ids.h"
 #include "platform/browser/browser.h"
+#include "platform/browser/browser_window.h"
 #include "platform/browser/command_line_address.h"
 #include "platform/browser/page_fetcher.h"
 #include "platform/browser/png_file.h"
 #include "platform/browser/wall_host_window.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/ole_command_target.h"
 #include "platform/com/unknown.h"
 #include "platform/win32/user.h"
 #include "platform/win32/wgl.h"
@@ -68,6 +75,7 @@ typedef void (*ResizeWallFn)(int, int);
 typedef int (*WallSettledFn)();
 typedef int (*RenderWallFn)(int, double, unsigned char*, int, int);
 typedef void (*CloseWallFn)();
+typedef int (*ActivePageHasFeedFn)();
 
 // The answers of the plug-in's item listing.
 constexpr int kListOk = 0;
@@ -148,6 +156,7 @@ struct Options {
   int frames = -1;  // < 0: kDefaultFrames
   double exit_after_seconds = -1;  // < 0: until the last tab closes
   double timeout_seconds = -1;     // < 0: the browser's default
+  bool launch = false;
   bool help = false;
 };
 
@@ -235,6 +244,11 @@ const std::vector<Flag>& Flags() {
          o.frames = static_cast<int>(frames);
          return end && end != value.c_str() && *end == '\0' && frames >= 1 &&
                 frames <= kMaxFrames;
+       }},
+      {"--launch", false, " once the page's feed is found, launch the wall as the toolbar button does",
+       [](Options& o, const std::string&) {
+         o.launch = true;
+         return true;
        }},
       {"--help", false, " say how to use this and what the exit codes mean",
        [](Options& o, const std::string&) {
@@ -708,6 +722,109 @@ int ShowWall(void* module, DllGetClassObjectFn get_class_object, const std::stri
   return RunWall(wall, get_class_object, run);
 }
 
+// The browser's window and its toolbar button's handler, when a display is
+// present. The toolbar button's presses go to the plug-in's launch-button
+// handler (IOleCommandTarget::Exec), as the browser forwards its toolbar
+// button's clicks.
+struct BrowserShell {
+  ovp::ComPtr<IOleCommandTarget> toolbar_handler;
+  std::unique_ptr<ovp::BrowserWindow> window;
+
+  void PressLaunchButton() {
+    if (toolbar_handler)
+      toolbar_handler->Exec(nullptr, 0, 0, nullptr, nullptr);
+  }
+};
+
+// Where the browser's window opens on the screen.
+constexpr RECT kBrowserWindowPlace{40, 40, 40 + 1280, 40 + 800};
+
+// The installation's data folder beside the plug-in's library folder.
+std::string DataFolder(const std::string& plugin_path) {
+  return (std::filesystem::path(plugin_path).parent_path().parent_path() / "data").string();
+}
+
+// Makes the toolbar button's handler, and with a display the window, whose
+// content area the tabs' windows then live in. Before the first tab.
+void OpenBrowserShell(BrowserShell& shell, ovp::Browser& browser,
+                      DllGetClassObjectFn get_class_object, const std::string& plugin_path) {
+  void* factory = nullptr;
+  if (SUCCEEDED(get_class_object(lumetra::CLSID_LaunchButtonHandler, IID_IClassFactory,
+                                 &factory)) &&
+      factory) {
+    auto* made = static_cast<IClassFactory*>(factory);
+    made->CreateInstance(nullptr, IID_IOleCommandTarget, shell.toolbar_handler.PutVoid());
+    made->Release();
+  }
+  const char* display = getenv("DISPLAY");
+  if (!display || !*display || !ovp::InstallX11Backend(display))
+    return;
+  shell.window = std::make_unique<ovp::BrowserWindow>(
+      kBrowserWindowPlace, DataFolder(plugin_path), [&shell] { shell.PressLaunchButton(); });
+  browser.SetContentWindow(shell.window->content_window());
+  shell.window->Show();
+}
+
+// --launch: a hidden window on the main thread asks the plug-in now and
+// then whether the active page's feed has been found, and then presses the
+// launch button once, as the person would.
+class LaunchOnFeed {
+ public:
+  static constexpr UINT kPollMs = 100;
+
+  LaunchOnFeed(ActivePageHasFeedFn has_feed, BrowserShell* shell)
+      : has_feed_(has_feed), shell_(shell) {
+    static const ATOM registered = [] {
+      WNDCLASSEXW wc{};
+      wc.cbSize = sizeof wc;
+      wc.lpfnWndProc = &LaunchOnFeed::WindowProc;
+      wc.lpszClassName = u"OrvellaBrowserLaunchOnFeed";
+      return RegisterClassExW(&wc);
+    }();
+    (void)registered;
+    window_ = CreateWindowExW(0, u"OrvellaBrowserLaunchOnFeed", u"", WS_POPUP, 0, 0, 0, 0,
+                              nullptr, nullptr, nullptr, this);
+    SetTimer(window_, 1, kPollMs, nullptr);
+  }
+  ~LaunchOnFeed() { DestroyWindow(window_); }
+  LaunchOnFeed(const LaunchOnFeed&) = delete;
+  LaunchOnFeed& operator=(const LaunchOnFeed&) = delete;
+
+  bool launched() const { return launched_; }
+
+ private:
+  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      return 0;
+    }
+    auto* self = reinterpret_cast<LaunchOnFeed*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self && msg == WM_TIMER) {
+      self->Poll();
+      return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  void Poll() {
+    if (launched_ || has_feed_() != 1)
+      return;
+    launched_ = true;
+    KillTimer(window_, 1);
+    std::printf("orvella-browser: the page's feed was found; launching the wall\n");
+    std::fflush(stdout);
+    if (shell_->window)
+      shell_->window->PressLaunchButton();
+    else
+      shell_->PressLaunchButton();
+  }
+
+  ActivePageHasFeedFn has_feed_;
+  BrowserShell* shell_;
+  HWND window_ = nullptr;
+  bool launched_ = false;
+};
+
 #if defined(__SANITIZE_ADDRESS__)
 // The process ends without tearing statics down (EndProcess), and fontconfig
 // holds parts of its loaded configuration through offsets rather than
@@ -809,14 +926,28 @@ int Run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
   if (options.url.empty() || !options.screenshot.empty())
     return ShowWall(module, get_class_object, path, options, started);
 
+  auto has_feed = reinterpret_cast<ActivePageHasFeedFn>(dlsym(module, "OrvellaActivePageHasFeed"));
+  if (options.launch && !has_feed) {
+    std::fprintf(stderr, "orvella-browser: %s cannot tell when a page's feed is found\n",
+                 path.c_str());
+    return kExitPluginUnusable;
+  }
+
   std::vector<ovp::Browser::JournalEntry> journal;
   int tab = 0;
   {
+    // Outlives the browser: the tabs' windows live in its window.
+    BrowserShell shell;
     ovp::Browser browser(get_class_object, {lumetra::CLSID_LumetraBho});
+    OpenBrowserShell(shell, browser, get_class_object, path);
     tab = browser.OpenTab(options.url);
     std::printf("orvella-browser: opened tab %d on %s\n", tab, options.url.c_str());
     std::fflush(stdout);
+    std::unique_ptr<LaunchOnFeed> launch_on_feed;
+    if (options.launch)
+      launch_on_feed = std::make_unique<LaunchOnFeed>(has_feed, &shell);
     RunBrowser(browser, options.exit_after_seconds, started);
+    launch_on_feed.reset();
     for (int open : browser.TabIds())
       browser.CloseTab(open);
     journal = browser.Journal();

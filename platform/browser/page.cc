@@ -7,6 +7,7 @@
 #include "platform/browser/script_bridge.h"
 #include "platform/win32/text.h"
 #include "platform/win32/time_source.h"
+#include "platform/win32/user.h"
 
 namespace ovp {
 
@@ -47,19 +48,28 @@ std::unique_ptr<Page> Page::Load(const std::string& url, std::string* error,
       *error = fetched.error;
     return nullptr;
   }
+  return FromFetched(fetched, url, stop, embedder);
+}
+
+std::unique_ptr<Page> Page::FromFetched(const FetchResult& fetched, const std::string& url,
+                                        const std::atomic<bool>* stop, ObjectEmbedder* embedder,
+                                        const std::function<void(Page*)>& parsed) {
   const std::string address = fetched.final_url.empty() ? url : fetched.final_url;
   // A feed or other XML document is shown as a preview, never parsed as HTML.
   if (IsXmlAnswer(fetched.content_type, fetched.body))
-    return FromMarkup(FeedPreviewMarkup(fetched.body, address), address, stop);
+    return FromMarkup(FeedPreviewMarkup(fetched.body, address), address, stop, nullptr, parsed);
   return FromMarkup(PageFetcher::DecodeText(fetched.body, fetched.content_type), address, stop,
-                    embedder);
+                    embedder, parsed);
 }
 
 std::unique_ptr<Page> Page::FromMarkup(const std::string& markup, const std::string& url,
-                                       const std::atomic<bool>* stop, ObjectEmbedder* embedder) {
+                                       const std::atomic<bool>* stop, ObjectEmbedder* embedder,
+                                       const std::function<void(Page*)>& parsed) {
   std::unique_ptr<Page> page(new Page(HtmlDocument::Parse(markup, url), stop));
   Page* raw = page.get();
   raw->embedder_ = embedder;
+  if (parsed)
+    parsed(raw);
   {
     // The whole load is one turn: twenty endless scripts share one limit.
     ScriptContext::Turn load(raw->script_.get());
@@ -76,6 +86,22 @@ std::unique_ptr<Page> Page::FromMarkup(const std::string& markup, const std::str
       raw->script_->DispatchEvent(nullptr, "load");
   }
   return page;
+}
+
+void Page::RunTurnAndSetTimer(HWND window, UINT_PTR timer) {
+  RunPendingTasks();
+  if (auto due = NextRunDue()) {
+    const int64_t wait_ms = std::max<int64_t>(0, (*due - MonotonicMicros() + 999) / 1000);
+    ::SetTimer(window, timer, static_cast<UINT>(wait_ms), nullptr);
+  }
+}
+
+std::string Page::ErrorPageMarkup(const std::string& error) {
+  std::string text;
+  for (char c : error)
+    text += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+  return "<html><head><title>Cannot open the page</title></head><body><p>" + text +
+         "</p></body></html>";
 }
 
 bool Page::IsScriptType(const std::string& type) {
@@ -147,6 +173,8 @@ bool Page::RunScript(const std::string& source, std::string* result) {
 
 void Page::Post(std::function<void()> task) {
   tasks_.push_back(std::move(task));
+  if (work_listener_)
+    work_listener_();
 }
 
 void Page::DropStaleDue() const {
@@ -163,6 +191,8 @@ void Page::Schedule(int id, Timer& timer, int64_t due) {
   timer.due = due;
   timer.sequence = next_sequence_++;
   due_.push(Due{due, timer.sequence, id});
+  if (work_listener_)
+    work_listener_();
   // Cleared and rescheduled timers leave entries behind; past a bound the
   // queue is made again from the live timers alone.
   if (due_.size() > 2 * timers_.size() + 1024) {

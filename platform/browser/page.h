@@ -26,10 +26,12 @@
 #include "platform/browser/html_com.h"
 #include "platform/browser/html_document.h"
 #include "platform/browser/script_context.h"
+#include "platform/win32/win_types.h"
 
 namespace ovp {
 
 class Page;
+struct FetchResult;
 
 // Places the controls of a page's <object classid=...> elements: each
 // element the page parses or inserts is offered once, before script can
@@ -55,10 +57,21 @@ class Page : public ScriptHost {
   static std::unique_ptr<Page> Load(const std::string& url, std::string* error = nullptr,
                                     const std::atomic<bool>* stop = nullptr,
                                     ObjectEmbedder* embedder = nullptr);
-  // A page from |markup| as if it had been fetched from |url|.
+  // A page from |markup| as if it had been fetched from |url|. |parsed|, when
+  // given, sees the page once its document exists and before any of its
+  // script runs (a host that must know the document when script asks).
   static std::unique_ptr<Page> FromMarkup(const std::string& markup, const std::string& url,
                                           const std::atomic<bool>* stop = nullptr,
-                                          ObjectEmbedder* embedder = nullptr);
+                                          ObjectEmbedder* embedder = nullptr,
+                                          const std::function<void(Page*)>& parsed = {});
+  // A page from a successful fetch of |url|: the answer's text, or the
+  // preview of an XML answer.
+  static std::unique_ptr<Page> FromFetched(const FetchResult& fetched, const std::string& url,
+                                           const std::atomic<bool>* stop = nullptr,
+                                           ObjectEmbedder* embedder = nullptr,
+                                           const std::function<void(Page*)>& parsed = {});
+  // The page a browser shows for a load that failed, saying |error|.
+  static std::string ErrorPageMarkup(const std::string& error);
   ~Page() override;
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
@@ -93,6 +106,12 @@ class Page : public ScriptHost {
   // When the loop has work again: now while tasks are queued (a turn may
   // end with some left), else the next timer.
   std::optional<int64_t> NextRunDue() const;
+  // Called when a task is queued or a timer scheduled, for a host whose
+  // loop does not run a turn after every message of its own.
+  void SetWorkListener(std::function<void()> listener) { work_listener_ = std::move(listener); }
+  // One turn, then the window timer |timer| of |window| (on this thread)
+  // set for when the loop has work again: how a host window drives it.
+  void RunTurnAndSetTimer(HWND window, UINT_PTR timer);
 
   // ScriptHost:
   int SetTimer(int64_t delay_micros, bool repeat, std::function<void()> fire) override;
@@ -145,6 +164,7 @@ class Page : public ScriptHost {
   std::set<std::shared_ptr<HtmlNode>> embedded_objects_;
   std::vector<ScriptError> errors_;
   std::function<void(const ScriptError&)> error_listener_;
+  std::function<void()> work_listener_;
 };
 
 }  // namespace ovp

@@ -9,9 +9,11 @@
 #include "platform/browser/html_event_object.h"
 #include "platform/browser/object_host.h"
 #include "platform/browser/script_bridge.h"
+#include "platform/browser/window_painter.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/sync.h"
+#include "platform/win32/text.h"
 #include "platform/win32/time_source.h"
 #include "platform/win32/user.h"
 
@@ -21,6 +23,11 @@ namespace {
 constexpr UINT kRunMessage = WM_USER + 0x40;
 constexpr UINT_PTR kPageTimer = 1;
 constexpr char16_t kTabWindowClass[] = u"OvpTabWindow";
+// How a tab's window shows its page: the title large, the address under it.
+constexpr uint32_t kPageBackground = 0xFFFFFFFF;
+constexpr uint32_t kTitleColour = 0xFF20242C;
+constexpr uint32_t kAddressColour = 0xFF3A6EA5;
+constexpr int kPageMargin = 16;
 
 
 std::u16string Wide(const std::string& text) {
@@ -136,8 +143,13 @@ Tab::Tab(Browser* browser, int id) : browser_(browser), id_(id) {
       wc.lpszClassName = kTabWindowClass;
       RegisterClassExW(&wc);
     });
-    window_ = CreateWindowExW(0, kTabWindowClass, u"", WS_POPUP, 0, 0, 1024, 768, nullptr,
-                              nullptr, nullptr, this);
+    // Inside the browser's content area when it shows one, filling it.
+    HWND content = browser_->content_window();
+    RECT area{0, 0, 1024, 768};
+    if (content)
+      GetClientRect(content, &area);
+    window_ = CreateWindowExW(0, kTabWindowClass, u"", content ? WS_CHILD : WS_POPUP, 0, 0,
+                              area.right, area.bottom, content, nullptr, nullptr, this);
     browser_object_ = MakeComObject<BrowserObject>(this);
     CreateObjectHost();
     CreateHelpers();
@@ -288,6 +300,10 @@ LRESULT Tab::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       (*task)();
     return 0;
   }
+  if (tab && msg == WM_PAINT) {
+    tab->PaintPage();
+    return 0;
+  }
   if (tab && msg == WM_TIMER && wParam == kPageTimer) {
     KillTimer(hwnd, kPageTimer);
     tab->RunPageTasks();
@@ -351,13 +367,7 @@ void Tab::Navigate(const std::string& url) {
   if (!page) {
     browser_->Record({Browser::JournalEntry::kLoadFailed, id_, url, true, error});
     // The platform shows an error page and completes it like any other.
-    std::string text;
-    for (char c : error)
-      text += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
-    page = Page::FromMarkup(
-        "<html><head><title>Cannot open the page</title></head><body><p>" + text +
-            "</p></body></html>",
-        url, &stopping_);
+    page = Page::FromMarkup(Page::ErrorPageMarkup(error), url, &stopping_);
   }
   ShowPage(std::move(page));
 }
@@ -377,6 +387,7 @@ void Tab::ShowPage(std::unique_ptr<Page> page) {
                                                    std::vector<IID>{DIID_HTMLWindowEvents2});
   }
   RunPageTasks();
+  InvalidateRect(window_, nullptr, FALSE);
   if (window_events_)
     window_events_->Fire(DIID_HTMLWindowEvents2, DISPID_HTMLWINDOWEVENTS2_ONLOAD);
   IDispatch* self = static_cast<IWebBrowser2*>(browser_object_.Get());
@@ -402,13 +413,24 @@ void Tab::DropPage() {
 }
 
 void Tab::RunPageTasks() {
-  if (!page_)
-    return;
-  page_->RunPendingTasks();
-  if (auto due = page_->NextRunDue()) {
-    const int64_t wait_ms = std::max<int64_t>(0, (*due - MonotonicMicros() + 999) / 1000);
-    SetTimer(window_, kPageTimer, static_cast<UINT>(wait_ms), nullptr);
+  if (page_)
+    page_->RunTurnAndSetTimer(window_, kPageTimer);
+}
+
+void Tab::PaintPage() {
+  std::string title;
+  if (page_) {
+    BSTR text = nullptr;
+    if (SUCCEEDED(page_->document_object()->get_title(&text)) && text)
+      Utf16ToUtf8(BstrToU16String(text), title);
+    SysFreeString(text);
   }
+  PaintWindow(window_, kPageBackground, [&](Frame& frame) {
+    const int width = frame.width() - 2 * kPageMargin;
+    frame.DrawText(title.empty() ? url_ : title, kPageMargin, kPageMargin + 22, 22, kTitleColour,
+                   width);
+    frame.DrawText(url_, kPageMargin, kPageMargin + 52, 14, kAddressColour, width);
+  });
 }
 
 bool Tab::Hover(const std::string& element_id) {

@@ -91,6 +91,8 @@ class Tab {
   void ShowPage(std::unique_ptr<Page> page);
   void DropPage();
   void RunPageTasks();
+  // The tab's window shows the page's title and address.
+  void PaintPage();
   struct RunRecord;
   void PostToSelf(std::function<void()> task);
   // Takes the waiting record |id| off the list: it runs now, or (|run|

@@ -33,6 +33,17 @@ struct IConnectionPoint : IUnknown {
   ~IConnectionPoint() = default;
 };
 
+// Told when an object's bindable properties change (its ready state ...).
+struct IPropertyNotifySink : IUnknown {
+  using Base = IUnknown;
+  static constexpr const IID& kIid = IID_IPropertyNotifySink;
+  virtual HRESULT OnChanged(DISPID id) = 0;
+  virtual HRESULT OnRequestEdit(DISPID id) = 0;
+
+ protected:
+  ~IPropertyNotifySink() = default;
+};
+
 struct IConnectionPointContainer : IUnknown {
   using Base = IUnknown;
   static constexpr const IID& kIid = IID_IConnectionPointContainer;

@@ -1,5 +1,6 @@
 #include "platform/win32/gdi.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -261,3 +262,145 @@ int GetDeviceCaps(HDC dc, int index) {
   }
   return 0;
 }
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+  if (rop != SRCCOPY || width <= 0 || height <= 0)
+    return FALSE;
+  auto& g = State();
+  std::unique_lock<std::mutex> lock(g.mutex);
+  auto d = g.dcs.find(dest);
+  auto s = g.dcs.find(source);
+  if (d == g.dcs.end() || s == g.dcs.end())
+    return FALSE;
+  auto bitmap_of = [&](const ovp::DeviceContext& dc) -> ovp::Bitmap* {
+    if (dc.screen)
+      return nullptr;
+    if (dc.selected == ovp::StockBitmap())
+      return ovp::StockBitmap();
+    auto it = g.bitmaps.find(dc.selected);
+    return it == g.bitmaps.end() ? nullptr : it->second.get();
+  };
+  ovp::Bitmap* from = bitmap_of(s->second);
+  ovp::Bitmap* to = bitmap_of(d->second);
+  const bool from_screen = s->second.screen && !s->second.window;
+  const HWND to_window = d->second.screen ? d->second.window : nullptr;
+  if (from && to) {
+    for (int row = 0; row < height; ++row) {
+      for (int col = 0; col < width; ++col) {
+        const int fx = sx + col, fy = sy + row, tx = x + col, ty = y + row;
+        if (fx < 0 || fy < 0 || fx >= from->width || fy >= from->height || tx < 0 || ty < 0 ||
+            tx >= to->width || ty >= to->height)
+          continue;
+        std::memcpy(&to->pixels[(static_cast<size_t>(ty) * to->width + tx) * 4],
+                    &from->pixels[(static_cast<size_t>(fy) * from->width + fx) * 4], 4);
+      }
+    }
+    return TRUE;
+  }
+  if (from_screen && to) {
+    // Read outside the lock: the back end calls into the window table.
+    std::vector<uint32_t> read(static_cast<size_t>(width) * height, 0xFF000000u);
+    lock.unlock();
+    ovp::GetWindowBackend().ReadScreen(RECT{sx, sy, sx + width, sy + height}, read.data());
+    lock.lock();
+    auto again = g.dcs.find(dest);
+    ovp::Bitmap* target = again == g.dcs.end() ? nullptr : bitmap_of(again->second);
+    if (!target)
+      return FALSE;
+    for (int row = 0; row < height; ++row) {
+      for (int col = 0; col < width; ++col) {
+        const int tx = x + col, ty = y + row;
+        if (tx < 0 || ty < 0 || tx >= target->width || ty >= target->height)
+          continue;
+        std::memcpy(&target->pixels[(static_cast<size_t>(ty) * target->width + tx) * 4],
+                    &read[static_cast<size_t>(row) * width + col], 4);
+      }
+    }
+    return TRUE;
+  }
+  if (from && to_window) {
+    // Clipped to the source; the window clips the rest.
+    const int x0 = std::max(0, -sx), y0 = std::max(0, -sy);
+    const int x1 = std::min(width, from->width - sx), y1 = std::min(height, from->height - sy);
+    if (x1 <= x0 || y1 <= y0)
+      return TRUE;
+    std::vector<uint32_t> copy(static_cast<size_t>(x1 - x0) * (y1 - y0));
+    for (int row = y0; row < y1; ++row) {
+      std::memcpy(&copy[static_cast<size_t>(row - y0) * (x1 - x0)],
+                  &from->pixels[(static_cast<size_t>(sy + row) * from->width + sx + x0) * 4],
+                  static_cast<size_t>(x1 - x0) * 4);
+    }
+    lock.unlock();
+    ovp::GetWindowBackend().DrawPixels(to_window, x + x0, y + y0, x1 - x0, y1 - y0, copy.data(),
+                                       x1 - x0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+namespace ovp {
+namespace {
+
+// A 32-bit top-down DIB section of |width| x |height| selected into a new
+// memory context; everything is given back when it goes.
+struct MemoryBitmap {
+  MemoryBitmap(HDC compatible, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc = CreateCompatibleDC(compatible);
+    bitmap = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (bitmap)
+      old = SelectObject(dc, bitmap);
+  }
+  ~MemoryBitmap() {
+    if (old)
+      SelectObject(dc, old);
+    if (bitmap)
+      DeleteObject(bitmap);
+    if (dc)
+      DeleteDC(dc);
+  }
+  MemoryBitmap(const MemoryBitmap&) = delete;
+  MemoryBitmap& operator=(const MemoryBitmap&) = delete;
+  bool ok() const { return bitmap && bits; }
+
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  void* bits = nullptr;
+};
+
+}  // namespace
+
+bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels) {
+  if (width <= 0 || height <= 0 || !pixels)
+    return false;
+  MemoryBitmap memory(dc, width, height);
+  if (!memory.ok())
+    return false;
+  std::memcpy(memory.bits, pixels, static_cast<size_t>(width) * height * 4);
+  return BitBlt(dc, x, y, width, height, memory.dc, 0, 0, SRCCOPY) != FALSE;
+}
+
+bool ReadScreenPixels(int x, int y, int width, int height, uint32_t* pixels) {
+  if (width <= 0 || height <= 0 || !pixels)
+    return false;
+  HDC screen = GetDC(nullptr);
+  bool read = false;
+  {
+    MemoryBitmap memory(screen, width, height);
+    if (memory.ok() && BitBlt(memory.dc, 0, 0, width, height, screen, x, y, SRCCOPY)) {
+      std::memcpy(pixels, memory.bits, static_cast<size_t>(width) * height * 4);
+      read = true;
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  return read;
+}
+
+}  // namespace ovp

@@ -4,6 +4,8 @@
 // selected into memory contexts, and the screen's capabilities. Memory only;
 // nothing here draws.
 
+#include <cstdint>
+
 #include "platform/win32/win_types.h"
 
 struct BITMAPINFOHEADER {
@@ -65,11 +67,31 @@ int GetDeviceCaps(HDC dc, int index);
 // display, when a back end shows the window).
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
+// Raster operations: only the plain copy.
+constexpr DWORD SRCCOPY = 0x00CC0020;
+// Copies |width| x |height| pixels from (sx, sy) of |source| to (x, y) of
+// |dest|, both clipped to their bitmaps: a memory context's bitmap to a
+// window's context (shown when a display back end shows the window), the
+// screen's context (GetDC(null)) to a memory context (the pixels on the
+// display; black without one), or one memory context to another.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+// Drawing here is done when its call returns.
+inline BOOL GdiFlush() {
+  return TRUE;
+}
+
 namespace ovp {
 
 // The window of a context from GetDC or BeginPaint; null for memory and
 // screen contexts and unknown handles.
 HWND WindowOfDC(HDC dc);
+
+// Draws |width| x |height| pixels (0xAARRGGBB, alpha ignored, rows top down)
+// at (x, y) of |dc| through a 32-bit DIB section in a memory context.
+bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels);
+// Reads the screen's pixels at (x, y) into |pixels| (0xFFRRGGBB, rows top
+// down) through the screen's context; black where there is no display.
+bool ReadScreenPixels(int x, int y, int width, int height, uint32_t* pixels);
 
 // Device contexts not yet deleted or released, and bitmaps not yet deleted,
 // for tests that check nothing leaks.

@@ -7,6 +7,8 @@
 // own thread (focus and cursor changes on the thread that made them), with
 // no platform lock held, except InputDescriptor.
 
+#include <cstdint>
+
 #include "platform/win32/win_types.h"
 
 namespace ovp {
@@ -39,6 +41,19 @@ class WindowBackend {
 
   // Fills |rect| of the window's client area with the colour 0x00BBGGRR.
   virtual void FillRect(HWND hwnd, const RECT& rect, DWORD rgb) { (void)hwnd, (void)rect, (void)rgb; }
+  // Copies |width| x |height| pixels (0xAARRGGBB, alpha ignored, rows top
+  // to bottom, |pitch| pixels apart) to (x, y) of the window's client area.
+  virtual void DrawPixels(HWND hwnd, int x, int y, int width, int height, const uint32_t* pixels,
+                          int pitch) {
+    (void)hwnd, (void)x, (void)y, (void)width, (void)height, (void)pixels, (void)pitch;
+  }
+  // Reads the screen's pixels in |rect| (screen coordinates) into |pixels|
+  // (0xFFRRGGBB, rows top to bottom, the rectangle's width apart); false
+  // when there is no screen to read (|pixels| untouched).
+  virtual bool ReadScreen(const RECT& rect, uint32_t* pixels) {
+    (void)rect, (void)pixels;
+    return false;
+  }
 
   // A descriptor that becomes readable when input waits for |thread|'s
   // windows, or -1: the thread's message wait then also sleeps on it and

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -253,6 +254,29 @@ bool IsPopupOnly(DWORD style) {
   return (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
 }
 
+// Where a channel of 8 bits goes in a pixel of a visual's |mask|, and back.
+int MaskShift(unsigned long mask) {
+  int shift = 0;
+  while (shift < 63 && !((mask >> shift) & 1))
+    ++shift;
+  return shift;
+}
+
+unsigned long PlaceChannel(unsigned long mask, uint32_t value) {
+  if (!mask)
+    return 0;
+  const int shift = MaskShift(mask);
+  return ((value * (mask >> shift) + 127) / 255) << shift;
+}
+
+uint32_t TakeChannel(unsigned long mask, unsigned long pixel) {
+  if (!mask)
+    return 0;
+  const int shift = MaskShift(mask);
+  const unsigned long top = mask >> shift;
+  return static_cast<uint32_t>((((pixel & mask) >> shift) * 255 + top / 2) / top);
+}
+
 class X11Backend : public WindowBackend {
  public:
   bool Open(const char* name);
@@ -271,6 +295,9 @@ class X11Backend : public WindowBackend {
   void CursorChanged(HCURSOR cursor, bool visible) override;
   void CursorDestroyed(HCURSOR cursor) override;
   void FillRect(HWND hwnd, const RECT& rect, DWORD rgb) override;
+  void DrawPixels(HWND hwnd, int x, int y, int width, int height, const uint32_t* pixels,
+                  int pitch) override;
+  bool ReadScreen(const RECT& rect, uint32_t* pixels) override;
   int InputDescriptor(DWORD thread) override;
   void ReadInput() override;
 
@@ -856,23 +883,82 @@ void X11Backend::FillRect(HWND hwnd, const RECT& rect, DWORD rgb) {
   if (!m || !m->xwin || rect.right <= rect.left || rect.bottom <= rect.top)
     return;
   const Visual* v = m->visual ? m->visual : DefaultVisual(display_, screen_);
-  auto place = [](unsigned long mask, uint32_t value) {
-    if (!mask)
-      return 0ul;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-      ++shift;
-    const unsigned long top = mask >> shift;
-    return ((value * top + 127) / 255) << shift;
-  };
-  const unsigned long pixel = place(v->red_mask, rgb & 0xFF) | place(v->green_mask, rgb >> 8 & 0xFF) |
-                              place(v->blue_mask, rgb >> 16 & 0xFF);
+  const unsigned long pixel = PlaceChannel(v->red_mask, rgb & 0xFF) |
+                              PlaceChannel(v->green_mask, rgb >> 8 & 0xFF) |
+                              PlaceChannel(v->blue_mask, rgb >> 16 & 0xFF);
   GC gc = XCreateGC(display_, m->xwin, 0, nullptr);
   XSetForeground(display_, gc, pixel);
   XFillRectangle(display_, m->xwin, gc, rect.left, rect.top,
                  static_cast<unsigned>(rect.right - rect.left), static_cast<unsigned>(rect.bottom - rect.top));
   XFreeGC(display_, gc);
   XFlush(display_);
+}
+
+void X11Backend::DrawPixels(HWND hwnd, int x, int y, int width, int height,
+                            const uint32_t* pixels, int pitch) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Mirror* m = display_ ? Find(hwnd) : nullptr;
+  if (!m || !m->xwin || width <= 0 || height <= 0 || !pixels)
+    return;
+  Visual* v = m->visual ? m->visual : DefaultVisual(display_, screen_);
+  const int depth = m->visual ? m->depth : DefaultDepth(display_, screen_);
+  XImage* image = XCreateImage(display_, v, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  if (!image)
+    return;
+  image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * height));
+  if (!image->data) {
+    XDestroyImage(image);
+    return;
+  }
+  for (int row = 0; row < height; ++row) {
+    const uint32_t* source = pixels + static_cast<size_t>(row) * pitch;
+    for (int col = 0; col < width; ++col) {
+      const uint32_t p = source[col];
+      XPutPixel(image, col, row,
+                PlaceChannel(v->red_mask, p >> 16 & 0xFF) |
+                    PlaceChannel(v->green_mask, p >> 8 & 0xFF) |
+                    PlaceChannel(v->blue_mask, p & 0xFF));
+    }
+  }
+  GC gc = XCreateGC(display_, m->xwin, 0, nullptr);
+  XPutImage(display_, m->xwin, gc, image, 0, 0, x, y, static_cast<unsigned>(width),
+            static_cast<unsigned>(height));
+  XFreeGC(display_, gc);
+  XDestroyImage(image);  // frees the pixels too
+  XFlush(display_);
+}
+
+bool X11Backend::ReadScreen(const RECT& rect, uint32_t* pixels) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (!display_ || width <= 0 || height <= 0 || !pixels)
+    return false;
+  // Only the part on the server's screen is read; the rest stays black.
+  const int screen_width = DisplayWidth(display_, screen_);
+  const int screen_height = DisplayHeight(display_, screen_);
+  const int left = rect.left + origin_.x, top = rect.top + origin_.y;
+  const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+  const int x1 = std::min(left + width, screen_width), y1 = std::min(top + height, screen_height);
+  std::fill(pixels, pixels + static_cast<size_t>(width) * height, 0xFF000000u);
+  if (x1 <= x0 || y1 <= y0)
+    return true;
+  XImage* image = XGetImage(display_, root_, x0, y0, static_cast<unsigned>(x1 - x0),
+                            static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+  if (!image)
+    return false;
+  const Visual* v = DefaultVisual(display_, screen_);
+  for (int row = 0; row < y1 - y0; ++row) {
+    uint32_t* target = pixels + static_cast<size_t>(row + y0 - top) * width + (x0 - left);
+    for (int col = 0; col < x1 - x0; ++col) {
+      const unsigned long p = XGetPixel(image, col, row);
+      target[col] = 0xFF000000u | TakeChannel(v->red_mask, p) << 16 |
+                    TakeChannel(v->green_mask, p) << 8 | TakeChannel(v->blue_mask, p);
+    }
+  }
+  XDestroyImage(image);
+  return true;
 }
 
 ::Window X11Backend::DrawableFor(HWND hwnd, Visual* visual, int depth) {
@@ -1042,7 +1128,13 @@ void X11Backend::Translate(XEvent& ev, Actions& actions) {
         if (pointer_window_ == m.xwin)
           pointer_window_ = 0;
         const DWORD time = static_cast<DWORD>(ev.xcrossing.time);
-        actions.push_back([hwnd, time] { PostMouseInput(hwnd, WM_MOUSELEAVE, 0, 0, time); });
+        // A window told of the leave may ask where the pointer went before
+        // the move into the next window has been read.
+        const POINT screen{ev.xcrossing.x_root - origin_.x, ev.xcrossing.y_root - origin_.y};
+        actions.push_back([hwnd, time, screen] {
+          SetCursorPos(screen.x, screen.y);
+          PostMouseInput(hwnd, WM_MOUSELEAVE, 0, 0, time);
+        });
       }
       break;
     case FocusIn:

@@ -26,3 +26,12 @@ class CLaunchButtonHandler final : public ovp::ComObject<IObjectWithSite, IOleCo
 };
 
 }  // namespace lumetra
+
+// For orvella-browser --launch: whether the plug-in's active page has a feed
+// that the toolbar button would launch (1), has none yet (0), or the
+// application thread did not answer in time (-1). Any thread but the
+// application thread.
+extern "C" {
+__attribute__((visibility("default"))) int OrvellaActivePageHasFeed();
+}
+

@@ -52,8 +52,8 @@ class Plugin : public UIControllerHost {
   virtual void CloseAllBackgroundPages() = 0;
   // Loads an http(s) address into an off-screen page; |done| runs later on
   // the application thread with the page (its page events fired), or with
-  // null when it cannot be loaded. This form has no off-screen pages: every
-  // load answers null.
+  // null when it cannot be loaded. This base form has no off-screen pages:
+  // every load answers null (PluginIE has them).
   virtual void CreateBackgroundPage(const std::u16string& url,
                                     std::function<void(WebPage*)> done);
   // Closes the off-screen page of that number; any other number does nothing.

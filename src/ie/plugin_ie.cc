@@ -100,9 +100,59 @@ int PluginIE::FindPageIndex(IHTMLDocument2* document) {
 }
 
 WebPage* PluginIE::FindPageForDocument(IHTMLDocument2* document) {
-  // Hidden background pages come with their own Part; none exist yet.
   const int index = FindPageIndex(document);
-  return index >= 0 ? pages_[index].page.get() : nullptr;
+  if (index >= 0)
+    return pages_[index].page.get();
+  for (const auto& background : backgroundPages_) {
+    if (background->HoldsDocument(document))
+      return background->GetWebPage();
+  }
+  return nullptr;
+}
+
+void PluginIE::CreateBackgroundPage(const std::u16string& url,
+                                    std::function<void(WebPage*)> done) {
+  DCHECK_ON_APPLICATION_THREAD();
+  ovp::ComPtr<CBackgroundWebPage> page = ovp::MakeComObject<CBackgroundWebPage>();
+  // The completion is the owner's either way: the page's on success, here
+  // on a failure.
+  auto shared = std::make_shared<std::function<void(WebPage*)>>(std::move(done));
+  HRESULT hr = page->Initialize([shared](WebPage* loaded) { (*shared)(loaded); });
+  if (SUCCEEDED(hr)) {
+    backgroundPages_.push_back(page);
+    hr = page->Load(url);
+    if (FAILED(hr))
+      std::erase(backgroundPages_, page);
+  }
+  if (FAILED(hr)) {
+    page->Close();
+    page.Reset();
+    (*shared)(nullptr);
+  }
+}
+
+void PluginIE::CloseBackgroundPage(int32_t page_id) {
+  DCHECK_ON_APPLICATION_THREAD();
+  WebPage* page = WebPage::FromId(page_id);
+  if (!page)
+    return;
+  for (auto it = backgroundPages_.begin(); it != backgroundPages_.end(); ++it) {
+    if ((*it)->web_page() == page) {
+      ovp::ComPtr<CBackgroundWebPage> closing = std::move(*it);
+      backgroundPages_.erase(it);
+      closing->Close();
+      return;
+    }
+  }
+}
+
+void PluginIE::CloseAllBackgroundPages() {
+  DCHECK_ON_APPLICATION_THREAD();
+  // Emptied first: closing one may close another by its page id.
+  std::vector<ovp::ComPtr<CBackgroundWebPage>> closing;
+  closing.swap(backgroundPages_);
+  for (auto& page : closing)
+    page->Close();
 }
 
 void PluginIE::PageLoaded(IHTMLDocument2* document, HWND worker_window, int tab_id) {

@@ -18,7 +18,9 @@
 
 #include "platform/browser/html_interfaces.h"
 #include "platform/win32/win_types.h"
+#include "platform/com/com_ptr.h"
 #include "src/core/feeds/web_page.h"
+#include "src/ie/background_web_page.h"
 #include "src/ie/dom_document_ie.h"
 #include "src/ie/plugin.h"
 
@@ -66,7 +68,10 @@ class PluginIE final : public Plugin, public WebPage::Delegate {
                const NavigationArguments* arguments = nullptr) override;
   bool OpenOwnPage(const std::u16string& url, bool new_tab, bool foreground) override;
   std::u16string GetUserAgent() override;
-  void CloseAllBackgroundPages() override {}
+  void CreateBackgroundPage(const std::u16string& url,
+                            std::function<void(WebPage*)> done) override;
+  void CloseBackgroundPage(int32_t page_id) override;
+  void CloseAllBackgroundPages() override;
   void UpdateThreadPriority() override;
   std::u16string GetResourcePath(const std::u16string& name) override;
   std::u16string GetBinaryPath(const std::u16string& name) override;
@@ -81,6 +86,9 @@ class PluginIE final : public Plugin, public WebPage::Delegate {
   std::atomic<bool>& new_tab_gate() { return new_tab_gate_; }
 
   const std::vector<PageEntry>& pages() const { return pages_; }
+  const std::vector<ovp::ComPtr<CBackgroundWebPage>>& background_pages() const {
+    return backgroundPages_;
+  }
   int active_page() const { return active_page_; }
   bool document_completed() const { return document_completed_; }
   uint32_t open_retry_count() const { return open_retry_count_; }
@@ -101,6 +109,7 @@ class PluginIE final : public Plugin, public WebPage::Delegate {
   std::u16string ModuleFolder();
 
   std::vector<PageEntry> pages_;
+  std::vector<ovp::ComPtr<CBackgroundWebPage>> backgroundPages_;
   int active_page_ = -1;
   std::vector<std::pair<HWND, int>> tabs_;  // under ModuleLock
   int active_tab_ = -1;                     // under ModuleLock

@@ -20,6 +20,7 @@
 #include "tests/support/wait_deadline.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace ovtest {
@@ -196,6 +197,28 @@ void XClient::RequestClose(unsigned long xwin) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, xwin, False, NoEventMask, &event);
   XSync(display_, False);
+}
+
+RgbaImage XClient::Shot(int x, int y, int width, int height) {
+  ovp::X11Sync();
+  RgbaImage shot(width, height);
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                            ZPixmap);
+  if (!image)
+    return shot;
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      const unsigned long p = XGetPixel(image, col, row);
+      uint8_t* out = shot.At(col, row);
+      out[0] = p >> 16 & 0xFF;
+      out[1] = p >> 8 & 0xFF;
+      out[2] = p & 0xFF;
+      out[3] = 255;
+    }
+  }
+  XDestroyImage(image);
+  return shot;
 }
 
 void XClient::MoveTo(int x, int y) {

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include "tests/support/golden_image.h"
+
 typedef struct _XDisplay Display;
 
 namespace ovtest {
@@ -63,6 +65,10 @@ class XClient {
   // Asks the owner of the top-level |xwin| to close it, as a window
   // manager's close button does.
   void RequestClose(unsigned long xwin);
+
+  // The screen's pixels in that rectangle, once the server handled all the
+  // back end sent (opaque; empty where nothing could be read).
+  RgbaImage Shot(int x, int y, int width, int height);
 
   // Input, handled by the server before each returns.
   void MoveTo(int x, int y);

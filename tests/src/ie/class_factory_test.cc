@@ -16,7 +16,9 @@
 #include "platform/com/ole_command_target.h"
 #include "platform/win32/module.h"
 #include "src/ie/dll_module.h"
+#include "src/ie/thread_queue_ie.h"
 #include "src/ie/type_library.h"
+#include "tests/support/run_until_idle.h"
 
 namespace {
 
@@ -146,6 +148,10 @@ TEST(ClassFactory, ObjectsAnswerTheirInterfaces) {
     }
   }
   EXPECT_EQ(ovp::LiveComObjectCount(), before) << "every object and factory was destroyed";
+  // The control started the plug-in's services on the application thread;
+  // they finish starting before the test ends, not while the process exits
+  // or the next test changes the environment under them.
+  ovtest::FlushQueue(lumetra::ThreadQueueIE::Instance());
 }
 
 TEST(ClassFactory, ClassesReachableThroughCoCreateInstance) {

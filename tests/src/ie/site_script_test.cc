@@ -285,19 +285,27 @@ TEST_F(SiteScriptTest, AScriptThatFailsGivesAnEmptyFeedAndSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     std::shared_ptr<JavaScriptContentFeed> feed;
+    ovtest::FeedWatcher watcher;
     ovtest::RunOnAppThread([&] {
       ScriptedPage& page = Visit(PageUrl(), std::string("siteMode = '") + c.mode + "';");
       EXPECT_TRUE(Handler()->scriptObject);
       EXPECT_FALSE(Handler()->GetFeedForPage(page.web_page.get()));
-      // Asked by address: no live page gives a feed and none loads off
-      // screen here, so the feed gives up, with its reason.
+      // Asked by address: no live page gives a feed, and the page is gone
+      // from the server when the browser host tries to load it off screen,
+      // so the feed gives up, with its reason.
+      server_.Route("/site/page.html", ovtest::TestHttpServer::Response::Status(404));
       feed = std::dynamic_pointer_cast<JavaScriptContentFeed>(
           ContentFeed::CreateForUrl(u"jsfeed:" + PageUrl16()));
       ASSERT_TRUE(feed);
+      feed->feedChanged.connect(&watcher, &ovtest::FeedWatcher::OnChanged);
       feed->RequestRange({0, 10});
     });
     ASSERT_TRUE(feed);
     ovtest::FlushQueue(ApplicationQueue());
+    bool failed = false;
+    ovtest::RunOnAppThread([&] { failed = !feed->failure.empty(); });
+    for (int changes = 1; !failed && watcher.WaitFor(changes); ++changes)
+      ovtest::RunOnAppThread([&] { failed = !feed->failure.empty(); });
     ovtest::RunOnAppThread([&] {
       EXPECT_FALSE(feed->failure.empty());
       EXPECT_TRUE(feed->GetItems().empty());
@@ -305,6 +313,8 @@ TEST_F(SiteScriptTest, AScriptThatFailsGivesAnEmptyFeedAndSaysWhy) {
       feed.reset();
       page_.reset();
     });
+    server_.Route("/site/page.html", ovtest::TestHttpServer::Response::Text(
+                                         ovtest::ReadTestData("feeds/site_page.html"), "text/html"));
   }
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+
+// The browser's one visible top-level window, made when a display is
+// present: a toolbar strip along the top holding the launch button, and
+// below it the content area, inside which the tabs' windows live (each
+// shows its page's title and address: pages are not rendered) and with
+// them the windows of the controls the pages embed. The launch button
+// lights up under the pointer and forwards a press released inside it.
+//
+// Threading: made, used and destroyed on one thread that runs a message
+// loop (orvella-browser's main thread); the tabs' windows inside it belong
+// to their own threads.
+
+#include <functional>
+#include <string>
+
+#include "platform/browser/window_painter.h"
+#include "platform/win32/win_types.h"
+
+namespace ovp {
+
+class BrowserWindow {
+ public:
+  static constexpr int kToolbarHeight = 36;
+  static constexpr int kButtonMargin = 6;
+  static constexpr uint32_t kToolbarColour = 0xFFE4E7EC;
+  static constexpr char16_t kTitle[] = u"Orvella browser";
+
+  // At |place| on the screen. |data_folder| holds "launch.png" and
+  // "launch.down.png"; |pressed| runs when the launch button is clicked.
+  BrowserWindow(const RECT& place, const std::string& data_folder,
+                std::function<void()> pressed);
+  ~BrowserWindow();
+  BrowserWindow(const BrowserWindow&) = delete;
+  BrowserWindow& operator=(const BrowserWindow&) = delete;
+
+  void Show();
+  // What a click on the launch button does.
+  void PressLaunchButton();
+
+  HWND window() const { return frame_; }
+  HWND toolbar() const { return toolbar_; }
+  HWND launch_button() const { return button_; }
+  // The parent of the tabs' windows (and so of the controls they embed).
+  HWND content_window() const { return content_; }
+  bool button_hovered() const { return hovered_; }
+
+ private:
+  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void PaintToolbar();
+  void PaintButton();
+  void Layout();
+
+  HWND frame_ = nullptr;
+  HWND toolbar_ = nullptr;
+  HWND button_ = nullptr;
+  HWND content_ = nullptr;
+  Picture normal_;
+  Picture lit_;
+  std::function<void()> pressed_;
+  bool hovered_ = false;
+  bool pressing_ = false;
+};
+
+}  // namespace ovp
