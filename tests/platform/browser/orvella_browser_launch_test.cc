@@ -2,13 +2,17 @@
 // launched as a press of the toolbar's launch button launches it, with the
 // browser's window on a display and without one.
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/browser_visit.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
@@ -101,6 +105,54 @@ TEST_F(OrvellaBrowserLaunch, WithoutTheFlagThePersonPressesTheButton) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Count(r.out, kLaunched), 0u) << r.out;
   EXPECT_EQ(Count(r.out, LaunchAddress()), 0u) << r.out;
+}
+
+// Pixels of the screen that are clearly coloured (the gallery's pictures),
+// not the greys of the toolbar, the page lines or the wall's background.
+size_t ColouredPixels(const ovtest::RgbaImage& shot) {
+  size_t n = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      const int high = std::max({p[0], p[1], p[2]});
+      const int low = std::min({p[0], p[1], p[2]});
+      n += high - low > 80;
+    }
+  }
+  return n;
+}
+
+// The whole road a person takes: a gallery page on a web server, the
+// browser's window, the launch once the feed is found, the tab page with the
+// control, and the wall drawn inside the window's content area.
+TEST(OrvellaBrowserLaunchedWall, TheGallerysWallShowsInTheBrowsersWindow) {
+  ovtest::TempHome home;
+  ovtest::XServer x_server(1400, 900);
+  ASSERT_TRUE(x_server.ok());
+  TestHttpServer server;
+  server.ServeFolder("/gallery/", std::string(OV_SOURCE_DIR) + "/data/gallery");
+  ovtest::ProgramResult result;
+  std::thread run([&] {
+    result = ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser"), "--launch",
+                                 "--exit-after", "30", server.Url("/gallery/index.html")},
+                                {{"DISPLAY", x_server.display()}}, 90);
+  });
+  ovtest::XClient client(x_server.display());
+  ovtest::RgbaImage shot;
+  bool shown = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+  while (!shown && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    shot = client.Shot(0, 0, 1400, 900);
+    // A fifth of the browser window's content area shows pictures.
+    shown = ColouredPixels(shot) > 1280u * 760 / 5;
+  }
+  run.join();
+  if (!shown)
+    ovtest::WritePng(std::string(OV_BUILD_DIR) + "/launched-wall.png", shot);
+  EXPECT_TRUE(shown) << "no wall in the window; the last screen is in launched-wall.png";
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(Count(result.out, kLaunched), 1u) << result.out;
 }
 
 }  // namespace
