@@ -119,8 +119,6 @@ class WallCellTest : public WallView {
     WallView::TearDown();
   }
 
-  FeedController* feeds() { return ui->GetFeedController(); }
-  WallLayer& wall() { return ui->GetMainLayer()->content.wall; }
   StatsLog* log() { return ui->GetStatsLog(); }
   // The cell's own drawing and its post-draw, recorded alone.
   std::vector<RecordingWindow::Call> DrawCell(WallCell* cell) {

@@ -76,8 +76,6 @@ class WallTest : public WallView {
     WallView::TearDown();
   }
 
-  FeedController* feeds() { return ui->GetFeedController(); }
-  WallLayer& wall() { return ui->GetMainLayer()->content.wall; }
   int IndexOf(WallCell* cell) {
     for (size_t i = 0; i < wall().cell_count(); ++i) {
       if (wall().cell(i) == cell)

@@ -58,7 +58,6 @@ class WallMotion : public WallView {
     WallView::TearDown();
   }
 
-  WallLayer& wall() { return ui->GetMainLayer()->content.wall; }
   // Frames with a stall's delta: every value lands on its target.
   void Settle() {
     for (int i = 0; i < 3; ++i)

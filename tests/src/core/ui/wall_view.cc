@@ -4,6 +4,7 @@
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/ui/feed_controller.h"
+#include "src/core/ui/main_layer.h"
 #include "tests/support/app_thread.h"
 
 namespace ovtest {
@@ -77,6 +78,14 @@ void WallView::ShowItems(const std::shared_ptr<ContentFeed>& feed, int count,
   });
   Tick(0.016);
   Tick(0.016);
+}
+
+lumetra::FeedController* WallView::feeds() {
+  return ui->GetFeedController();
+}
+
+lumetra::WallLayer& WallView::wall() {
+  return ui->GetMainLayer()->content.wall;
 }
 
 }  // namespace ovtest

@@ -74,6 +74,8 @@ class WallView : public ::testing::Test {
   // that lay the wall out and load around the view.
   void ShowItems(const std::shared_ptr<lumetra::ContentFeed>& feed, int count,
                  const std::function<void(lumetra::ContentItem&, int)>& fill);
+  lumetra::FeedController* feeds();
+  lumetra::WallLayer& wall();
 
   FreshProfile profile;
   ManualClock clock;
