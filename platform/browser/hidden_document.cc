@@ -37,11 +37,6 @@ struct FetchJob {
 
 std::atomic<uint64_t> g_next_job{1};
 
-bool IsWebScheme(const std::string& url) {
-  const std::string scheme = PageFetcher::SchemeOf(url);
-  return scheme == "http" || scheme == "https";
-}
-
 }  // namespace
 
 class HiddenDocument final : public ComObject<IOvpHiddenDocument> {
@@ -85,7 +80,7 @@ class HiddenDocument final : public ComObject<IOvpHiddenDocument> {
 
   HRESULT LoadUrl(BSTR url) override {
     std::string address;
-    if (!url || !Utf16ToUtf8(BstrToU16String(url), address) || !IsWebScheme(address))
+    if (!url || !Utf16ToUtf8(BstrToU16String(url), address) || !PageFetcher::IsWebUrl(address))
       return E_INVALIDARG;
     if (job_ || !window_)
       return E_FAIL;
@@ -168,7 +163,7 @@ class HiddenDocument final : public ComObject<IOvpHiddenDocument> {
     };
     const std::string address = fetched.final_url.empty() ? job->url : fetched.final_url;
     // A redirect may not take an off-screen page off the web.
-    if (fetched.ok && !IsWebScheme(address)) {
+    if (fetched.ok && !PageFetcher::IsWebUrl(address)) {
       fetched.ok = false;
       fetched.error = "redirected to " + address;
     }

@@ -98,7 +98,7 @@ constexpr int kWallOpen = 2;
 constexpr char kSearchPrefix[] = "search:";
 
 // The bundled sample gallery, in the installation's data folder.
-constexpr char kGalleryPage[] = "data/gallery/index.html";
+constexpr char kGalleryPage[] = "gallery/index.html";
 // The wall window's client size, on screen and off.
 constexpr int kWallWidth = 1024;
 constexpr int kWallHeight = 640;
@@ -554,9 +554,14 @@ bool HasDisplay() {
   return display && *display;
 }
 
+// The installation's data folder beside the plug-in's library folder.
+std::string DataFolder(const std::string& plugin_path) {
+  return (std::filesystem::path(plugin_path).parent_path().parent_path() / "data").string();
+}
+
 // The sample gallery's page in the installation beside the plug-in.
 std::string GalleryPath(const std::string& plugin_path) {
-  return (std::filesystem::path(plugin_path).parent_path().parent_path() / kGalleryPage).string();
+  return (std::filesystem::path(DataFolder(plugin_path)) / kGalleryPage).string();
 }
 
 // Runs the thread's messages until |done| answers true or |deadline| has
@@ -739,11 +744,6 @@ struct BrowserShell {
 // Where the browser's window opens on the screen.
 constexpr RECT kBrowserWindowPlace{40, 40, 40 + 1280, 40 + 800};
 
-// The installation's data folder beside the plug-in's library folder.
-std::string DataFolder(const std::string& plugin_path) {
-  return (std::filesystem::path(plugin_path).parent_path().parent_path() / "data").string();
-}
-
 // Makes the toolbar button's handler, and with a display the window, whose
 // content area the tabs' windows then live in. Before the first tab.
 void OpenBrowserShell(BrowserShell& shell, ovp::Browser& browser,
@@ -756,8 +756,7 @@ void OpenBrowserShell(BrowserShell& shell, ovp::Browser& browser,
     made->CreateInstance(nullptr, IID_IOleCommandTarget, shell.toolbar_handler.PutVoid());
     made->Release();
   }
-  const char* display = getenv("DISPLAY");
-  if (!display || !*display || !ovp::InstallX11Backend(display))
+  if (!HasDisplay() || !ovp::InstallX11Backend(getenv("DISPLAY")))
     return;
   shell.window = std::make_unique<ovp::BrowserWindow>(
       kBrowserWindowPlace, DataFolder(plugin_path), [&shell] { shell.PressLaunchButton(); });

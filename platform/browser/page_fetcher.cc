@@ -268,8 +268,7 @@ FetchResult FetchHttp(const std::string& url) {
       const std::string target = location;
       visited.insert(result.final_url);
       result.body.clear();
-      const std::string scheme = PageFetcher::SchemeOf(target);
-      if (scheme != "http" && scheme != "https")
+      if (!PageFetcher::IsWebUrl(target))
         return Failed(std::move(result), FetchFailure::kNotAllowed,
                       "redirected to " + target + ", which is not a web address");
       if (visited.count(target))
@@ -293,6 +292,11 @@ FetchResult FetchHttp(const std::string& url) {
 
 std::string PageFetcher::DecodeText(const std::string& body, const std::string& content_type) {
   return DecodeHtmlBytes(body, CharsetFromContentType(content_type));
+}
+
+bool PageFetcher::IsWebUrl(const std::string& url) {
+  const std::string scheme = SchemeOf(url);
+  return scheme == "http" || scheme == "https";
 }
 
 std::string PageFetcher::SchemeOf(const std::string& url) {
@@ -341,12 +345,11 @@ std::chrono::milliseconds PageFetcher::Timeout() {
 }
 
 FetchResult PageFetcher::Fetch(const std::string& url, const std::string& requester) {
-  const std::string scheme = SchemeOf(url);
-  if (scheme == "http" || scheme == "https")
+  if (IsWebUrl(url))
     return FetchHttp(url);
   FetchResult refused;
   refused.final_url = url;
-  if (scheme == "file") {
+  if (SchemeOf(url) == "file") {
     if (!requester.empty() && SchemeOf(requester) != "file")
       return Failed(refused, FetchFailure::kNotAllowed, "a web page may not read local files");
     return FetchFile(url);

@@ -59,6 +59,8 @@ class PageFetcher {
   // forms pages use (absolute, scheme-relative, root-relative, relative).
   static std::string Resolve(const std::string& base, const std::string& reference);
   static std::string SchemeOf(const std::string& url);
+  // Whether |url| is http or https.
+  static bool IsWebUrl(const std::string& url);
 
   // |body| as UTF-8, decoded by a byte-order mark, the charset that the
   // Content-Type names, or a <meta> charset near the start; undeclared text

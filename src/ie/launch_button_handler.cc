@@ -1,9 +1,8 @@
 #include "src/ie/launch_button_handler.h"
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "src/core/feeds/web_page.h"
 
@@ -49,27 +48,20 @@ namespace {
 // How long the answer may take; the caller asks again later.
 constexpr auto kFeedAnswerLimit = std::chrono::seconds(5);
 
-struct FeedAnswer {
-  std::mutex lock;
-  std::condition_variable answered;
-  int result = -1;  // under lock
-};
-
 }  // namespace
 
 int OrvellaActivePageHasFeed() {
-  auto answer = std::make_shared<FeedAnswer>();
-  lumetra::ThreadQueueIE::Instance()->Post([answer] {
-    lumetra::WebPage* page = lumetra::PluginIE::Instance()->GetActivePage();
-    std::u16string feed_url;
-    uint32_t content_source = 0;
-    const bool found = page && page->GetScriptFeedForUrl(feed_url, content_source);
-    std::lock_guard<std::mutex> hold(answer->lock);
-    answer->result = found ? 1 : 0;
-    answer->answered.notify_all();
-  });
-  std::unique_lock<std::mutex> hold(answer->lock);
-  answer->answered.wait_for(hold, kFeedAnswerLimit, [&] { return answer->result >= 0; });
-  return answer->result;
+  auto found = std::make_shared<std::atomic<bool>>(false);
+  const bool answered = lumetra::ThreadQueueIE::Instance()->RunAndWait(
+      [found] {
+        lumetra::WebPage* page = lumetra::PluginIE::Instance()->GetActivePage();
+        std::u16string feed_url;
+        uint32_t content_source = 0;
+        *found = page && page->GetScriptFeedForUrl(feed_url, content_source);
+      },
+      kFeedAnswerLimit);
+  if (!answered)
+    return -1;
+  return *found ? 1 : 0;
 }
 

@@ -1,5 +1,7 @@
 #include "src/ie/thread_queue_ie.h"
 
+#include <condition_variable>
+#include <memory>
 #include <utility>
 
 #include "platform/com/apartment.h"
@@ -99,6 +101,25 @@ void ThreadQueueIE::PostAndSignal(Task task) {
   if (first)
     WakeUp();
   PostMessageW(window.hwnd, kUrgentSignal, 0, 0);
+}
+
+bool ThreadQueueIE::RunAndWait(Task work, std::chrono::milliseconds limit) {
+  if (IsOwningThread())
+    return false;
+  struct Done {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+  };
+  auto done = std::make_shared<Done>();
+  Post([done, work = std::move(work)] {
+    work();
+    std::lock_guard<std::mutex> lock(done->mutex);
+    done->done = true;
+    done->changed.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(done->mutex);
+  return done->changed.wait_for(lock, limit, [&] { return done->done; });
 }
 
 bool ThreadQueueIE::IsOwningThread() {

@@ -11,6 +11,7 @@
 // signalled by a window message, which modal loops dispatch; thread messages
 // wait for the outer loop.
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -39,6 +40,11 @@ class ThreadQueueIE : public ThreadQueue, public WorkerWindow::Listener {
   // Posts an urgent task and signals the worker window so it runs even inside
   // a modal loop.
   virtual void PostAndSignal(Task task);
+  // From another thread: runs |work| here and waits for it; false when
+  // called on the application thread itself (it would wait for itself) or
+  // when |work| did not end within |limit|. |work| must own what it
+  // touches: after a time-out it may still run.
+  bool RunAndWait(Task work, std::chrono::milliseconds limit);
 
   bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 

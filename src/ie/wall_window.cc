@@ -2,11 +2,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <utility>
 
 #include "platform/win32/user.h"
 #include "src/core/app/lm_rect.h"
@@ -36,27 +35,10 @@ std::atomic<int> g_state{kOrvellaWallClosed};
 // system clock. Application thread only.
 double g_held_time = -1;
 
-// Runs |work| on the application thread and waits for it; false when it
-// did not end within the limit. |work| must own what it touches: after a
-// time-out it may still run.
-bool OnApplicationThread(std::function<void()> work) {
-  ThreadQueueIE* queue = ThreadQueueIE::Instance();
-  if (queue->IsOwningThread())
-    return false;  // it would wait for itself
-  struct Done {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-  };
-  auto done = std::make_shared<Done>();
-  queue->Post([done, work = std::move(work)] {
-    work();
-    std::lock_guard<std::mutex> lock(done->mutex);
-    done->done = true;
-    done->changed.notify_all();
-  });
-  std::unique_lock<std::mutex> lock(done->mutex);
-  return done->changed.wait_for(lock, kAppThreadLimit, [&] { return done->done; });
+// Runs |work| on the application thread and waits for it (see
+// ThreadQueueIE::RunAndWait).
+bool OnApplicationThread(Task work) {
+  return ThreadQueueIE::Instance()->RunAndWait(std::move(work), kAppThreadLimit);
 }
 
 UIController* Controller() {

@@ -45,9 +45,8 @@ void StatsLog::TrackItem(int32_t type, const std::shared_ptr<ContentItem>& item)
 
 void StatsLog::LogItemPosition(int32_t row, int32_t column, const std::shared_ptr<ContentItem>& item) {
   DCHECK_ON_APPLICATION_THREAD();
-  if (!item || std::find(positioned_.begin(), positioned_.end(), item) != positioned_.end())
+  if (!item || !positioned_.insert(item).second)
     return;
-  positioned_.push_back(item);
   Event event{kItemPosition, 0, item, {}};
   event.row = row;
   event.column = column;

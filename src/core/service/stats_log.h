@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/proto/PyrraxInterface.pb.h"
@@ -171,7 +172,8 @@ class StatsLog {
   std::vector<Event> events_;
   // In the order they were first shown.
   std::vector<std::shared_ptr<ContentItem>> shown_;
-  std::vector<std::shared_ptr<ContentItem>> positioned_;
+  // Items whose place was filed; looked up once per cell coming into view.
+  std::unordered_set<std::shared_ptr<ContentItem>> positioned_;
   std::shared_ptr<ContentItem> hovered_;
   int64_t lastZoomInMs_ = 0;
   int64_t lastZoomOutMs_ = 0;
