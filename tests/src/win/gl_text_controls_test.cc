@@ -3,7 +3,9 @@
 // layer places them: a text layer of wrapped lines on a dark background; a
 // scroll layer holding a taller wrapped text, scrolled part way, with its
 // bar; an entry box with focus (its border and caret, then a selection); a
-// password box showing bullets; and an empty box showing its hint.
+// password box showing bullets; and an empty box showing its hint. Then a
+// layout text field in its glyph-atlas font, wrapped, with a selection
+// over three lines.
 
 #include <memory>
 
@@ -15,6 +17,7 @@
 #include "src/core/ui/focus_chain.h"
 #include "src/core/ui/scroll_layer.h"
 #include "src/core/ui/text_entry_box.h"
+#include "src/core/ui/text_field.h"
 #include "src/core/ui/text_layer.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/win/window_win_gl.h"
@@ -121,6 +124,43 @@ TEST(GlTextControls, TextScrollAndEntryBoxesMatchTheirGoldens) {
     c.scrolled.reset();
     c.wrapped.reset();
     c.root.reset();
+    SetSteppedTickTime(-1);
+  });
+  scene.reset();
+}
+
+TEST(GlTextControls, ALayoutTextFieldMatchesItsGolden) {
+  ovtest::TestResourceFolder resources{Utf8ToWideString(OV_SOURCE_DIR "/data/")};
+  auto scene = std::make_unique<GlWindowScene>(240, 120);
+  ASSERT_TRUE(scene->ok());
+  std::unique_ptr<ovtest::PixelRoot> root;
+  std::unique_ptr<TextField> field;
+  scene->OnApp([&] {
+    UIParts::Instance().ResetPath();
+    ASSERT_TRUE(UIParts::Instance().Load());
+    SetSteppedTickTime(100);
+    Window* w = scene->window();
+    root = std::make_unique<ovtest::PixelRoot>(w->controller);
+    root->SetBounds(LmRect{0, 0, 240, 120});
+    w->root_layer->AddChild(root.get());
+    field = std::make_unique<TextField>();
+    field->text_style.size = 14;
+    field->text_style.size_set = true;
+    root->AddChild(field.get());
+    field->SetFrame(20, 15, 150, 10);
+    field->SetText(u"A field of a laid-out page wraps like the text around it.");
+    w->Tick();
+    ASSERT_TRUE(w->controller->GetFocusChain()->SetFocus(field.get()));
+    ASSERT_GE(field->lines.size(), 3u);
+    field->SetSelection(8, static_cast<unsigned>(field->lines[2].first + 4));
+    w->Tick();
+  });
+  const RgbaImage frame = scene->Frame([&](WindowWinGL& w) { w.Clear(0.3f, 0.32f, 0.36f, 1); });
+  EXPECT_TRUE(ovtest::MatchesGolden("gl_text_field", frame));
+  scene->OnApp([&] {
+    scene->window()->controller->GetFocusChain()->SetFocus(nullptr);
+    field.reset();
+    root.reset();
     SetSteppedTickTime(-1);
   });
   scene.reset();
