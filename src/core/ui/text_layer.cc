@@ -17,6 +17,7 @@ namespace {
 
 // Sizes up to one float epsilon count as none.
 constexpr float kTiny = 1.1920929e-7f;
+constexpr float kLineFit = 1e-3f;
 constexpr char16_t kLineFeed = u'\n';
 constexpr char16_t kCarriageReturn = u'\r';
 const Color kEditableTextColor{0.9f, 0.9f, 0.9f, 1};
@@ -527,8 +528,10 @@ void TextLayer::layout() {
   line_bitmaps.clear();
   const float h = LineHeight();
   if (bounds.width >= kTiny && bounds.height >= kTiny && h >= kTiny) {
+    // A layer sized to its lines (GetTextSize) holds all of them, whatever
+    // the rounding of lines times line height.
     const size_t count =
-        wrap_mode != kOneLine ? static_cast<size_t>(std::floor(bounds.height / h)) : 1;
+        wrap_mode != kOneLine ? static_cast<size_t>(std::floor(bounds.height / h + kLineFit)) : 1;
     for (size_t i = 0; i < count; ++i) {
       try {
         line_bitmaps.push_back(Bitmap::CreateBlank(bounds.width, h, Bitmap::kTextureOption));

@@ -651,9 +651,13 @@ TEST_F(TextLayerTest, AWrappedLayerInAScrollLayerScrollsItsContainerToTheCaret) 
     std::u16string value;
     for (int i = 0; i < 10; ++i)
       value += u"line\n";
+    text->SetFrame(0, 0, 187, LineHeight());
     text->SetText(value);
-    text->SetFrame(0, 0, 187, 11 * LineHeight());
+    // Sized to its lines, as the message composer sizes it.
+    text->SetFrame(0, 0, 187, text->GetTextSize().height);
     s->Tick();
+    EXPECT_EQ(text->LineCount(), 11);
+    EXPECT_EQ(text->line_bitmaps.size(), 11u);
     Focus();
     text->SetCaret(0, false);
     text->SetCaret(text->LogicalLength(), false);
