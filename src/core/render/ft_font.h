@@ -171,6 +171,9 @@ class FtFont {
 size_t FindWordBoundary(std::u16string_view text, size_t brk, size_t line_start);
 template <typename Text>
 size_t FindWordBoundaryIn(const Text& text, size_t brk, size_t line_start);
+// Past the word at |p| and the white space after it, not beyond |limit|.
+template <typename Text>
+size_t FindWordEndIn(const Text& text, size_t p, size_t limit);
 
 // White space that separates words (the no-break spaces hold theirs
 // together), and the letters, digits and punctuation words are made of.
@@ -223,6 +226,15 @@ size_t FindWordBoundaryIn(const Text& text, size_t brk, size_t line_start) {
   while (p != line_start && IsWordCharacter(at(p)))
     --p;
   if (p != line_start && IsTextSpace(at(p)))
+    ++p;
+  return p;
+}
+
+template <typename Text>
+size_t FindWordEndIn(const Text& text, size_t p, size_t limit) {
+  while (p < limit && !IsTextSpace(text[p]))
+    ++p;
+  while (p < limit && IsTextSpace(text[p]))
     ++p;
   return p;
 }

@@ -17,6 +17,7 @@
 #include "src/core/render/nine_part_image.h"
 #include "src/core/render/window.h"
 #include "src/core/render/window_controller.h"
+#include "src/core/ui/clipboard_keys.h"
 #include "src/core/ui/focus_chain.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 
@@ -429,6 +430,8 @@ bool TextField::resignFocus() {
 // Keys.
 
 bool TextField::keyDown(const InputEvent& event) {
+  if (HandleClipboardKey(*this, event.key))
+    return true;
   const bool extend = (event.modifiers & kModifierShift) && selectable;
   const unsigned count = static_cast<unsigned>(CharacterCount());
   switch (event.key) {
@@ -471,24 +474,8 @@ bool TextField::keyDown(const InputEvent& event) {
       if (caret > 0)
         SetCaret(static_cast<unsigned>(FindWordBoundary(text, caret - 1, 0)), extend);
       return true;
-    case kKeyWordRight: {
-      unsigned p = caret;
-      while (p < count && !IsTextSpace(text[p]))
-        ++p;
-      while (p < count && IsTextSpace(text[p]))
-        ++p;
-      SetCaret(p, extend);
-      return true;
-    }
-    case kKeyCut:
-      if (Copy())
-        DeleteSelection();
-      return true;
-    case kKeyCopy:
-      Copy();
-      return true;
-    case kKeyPaste:
-      Paste();
+    case kKeyWordRight:
+      SetCaret(static_cast<unsigned>(FindWordEndIn(text, caret, count)), extend);
       return true;
     default:
       // Every key stops here, so none reaches the page's own handlers.

@@ -8,6 +8,7 @@
 #include "src/core/render/input_event.h"
 #include "src/core/render/window.h"
 #include "src/core/render/window_controller.h"
+#include "src/core/ui/clipboard_keys.h"
 #include "src/core/ui/focus_chain.h"
 #include "src/core/ui/scroll_layer.h"
 
@@ -433,11 +434,8 @@ int TextLayer::IndexAtPoint(const PlanePoint& point) {
 // Words.
 
 int TextLayer::WordEndAfter(int p, int limit) const {
-  while (p < limit && !IsTextSpace(CharAt(p)))
-    ++p;
-  while (p < limit && IsTextSpace(CharAt(p)))
-    ++p;
-  return p;
+  return static_cast<int>(
+      FindWordEndIn(LogicalView{this}, static_cast<size_t>(p), static_cast<size_t>(limit)));
 }
 
 void TextLayer::SelectWord() {
@@ -729,6 +727,8 @@ void TextLayer::detachedFromWindow(Window* /*new_window*/) {
 bool TextLayer::keyDown(const InputEvent& event) {
   if (!interactive || !editing)
     return false;
+  if (HandleClipboardKey(*this, event.key))
+    return true;
   const bool extend = (event.modifiers & kModifierShift) && (style & kSelectable);
   const int length = LogicalLength();
   switch (event.key) {
@@ -788,16 +788,6 @@ bool TextLayer::keyDown(const InputEvent& event) {
       return true;
     case kKeyWordRight:
       SetCaret(WordEndAfter(caret, length), extend);
-      return true;
-    case kKeyCut:
-      if (Copy())
-        DeleteSelection();
-      return true;
-    case kKeyCopy:
-      Copy();
-      return true;
-    case kKeyPaste:
-      Paste();
       return true;
     default:
       return false;

@@ -8,6 +8,7 @@
 
 #include "src/core/app/clipboard_text.h"
 #include "tests/src/core/ui/pixel_scene.h"
+#include "tests/src/core/ui/wall_view.h"
 #include "tests/support/app_thread.h"
 
 namespace lumetra {
@@ -22,11 +23,11 @@ class TextWatcher : public TextLayer::Listener {
   std::vector<std::u16string> seen;
 };
 
-class PasswordTextLayerTest : public testing::Test {
+class PasswordTextLayerTest : public ovtest::PixelSceneTest {
  protected:
   void SetUp() override {
+    PixelSceneTest::SetUp();
     ovtest::RunOnAppThread([&] {
-      s.emplace();
       password.emplace();
       s->root->AddChild(&*password);
       password->SetEditable();
@@ -37,20 +38,17 @@ class PasswordTextLayerTest : public testing::Test {
     });
   }
   void TearDown() override {
-    ovtest::RunOnAppThreadAndFlush([&] {
-      password.reset();
-      s.reset();
-    });
+    ovtest::RunOnAppThreadAndFlush([&] { password.reset(); });
+    PixelSceneTest::TearDown();
   }
 
   // The bullets the layer shows.
   std::u16string Shown() { return password->TextLayer::GetText(); }
   static std::u16string Bullets(size_t n) { return std::u16string(n, PasswordTextLayer::kBullet); }
   bool Down(uint16_t key, int modifiers = 0) {
-    return password->keyDown(PixelScene::KeyEvent(key, modifiers));
+    return password->keyDown(ovtest::KeyDown(key, modifiers));
   }
 
-  std::optional<PixelScene> s;
   TextWatcher watcher;
   std::optional<PasswordTextLayer> password;
 };

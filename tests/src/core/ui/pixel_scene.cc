@@ -1,5 +1,8 @@
 #include "tests/src/core/ui/pixel_scene.h"
 
+#include "src/core/ui/uiparts/ui_parts.h"
+#include "tests/support/app_thread.h"
+
 namespace ovtest {
 
 PixelScene::PixelScene(int width, int height) {
@@ -89,13 +92,16 @@ void PixelScene::Paint() {
   window->Paint();
 }
 
-lumetra::InputEvent PixelScene::KeyEvent(uint16_t key, int modifiers) {
-  lumetra::InputEvent event;
-  event.type = lumetra::kEventKey;
-  event.down = true;
-  event.key = key;
-  event.modifiers = modifiers;
-  return event;
+void PixelSceneTest::SetUp() {
+  RunOnAppThread([&] {
+    lumetra::UIParts::Instance().ResetPath();
+    EXPECT_TRUE(lumetra::UIParts::Instance().Load());
+    s.emplace();
+  });
+}
+
+void PixelSceneTest::TearDown() {
+  RunOnAppThreadAndFlush([&] { s.reset(); });
 }
 
 }  // namespace ovtest

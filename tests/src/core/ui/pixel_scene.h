@@ -7,13 +7,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "src/core/app/utf.h"
 #include "src/core/render/input_event.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/pixel_root.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/test_resource_folder.h"
 #include "tests/support/test_window_controller.h"
 
 namespace ovtest {
@@ -39,14 +44,24 @@ class PixelScene {
   // One paint with the call list cleared first.
   void Paint();
 
-  // A key event for handlers called directly.
-  static lumetra::InputEvent KeyEvent(uint16_t key, int modifiers = 0);
-
   FreshProfile profile;
   ManualClock clock{2000.0};
   TestWindowController controller;
   std::unique_ptr<RecordingWindow> window;
   std::unique_ptr<PixelRoot> root;
+};
+
+// A test whose scene lives on the application thread, as the layers'
+// bitmaps need, with the installed UI-parts atlas loaded. Fixtures that add
+// layers make them in their own SetUp after this one's and drop them in
+// their TearDown before this one's.
+class PixelSceneTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TestResourceFolder resources{lumetra::Utf8ToWideString(OV_SOURCE_DIR "/data/")};
+  std::optional<PixelScene> s;
 };
 
 }  // namespace ovtest

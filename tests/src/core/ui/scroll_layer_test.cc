@@ -27,9 +27,10 @@ class SolidLayer : public Layer2D {
 
 // A scroll layer 200 x 400 at (10, 10) of the window, its content 1000
 // high: the overflow is 600.
-class ScrollLayerTest : public testing::Test {
+class ScrollLayerTest : public ovtest::PixelSceneTest {
  protected:
   void SetUp() override {
+    PixelSceneTest::SetUp();
     ovtest::RunOnAppThread([&] {
       s.emplace(400, 600);
       scroll.emplace();
@@ -45,8 +46,8 @@ class ScrollLayerTest : public testing::Test {
     ovtest::RunOnAppThreadAndFlush([&] {
       content.reset();
       scroll.reset();
-      s.reset();
     });
+    PixelSceneTest::TearDown();
   }
 
   ScrollBar& bar() { return scroll->scroll_bar; }
@@ -54,7 +55,6 @@ class ScrollLayerTest : public testing::Test {
   float BarX(float x) { return 10 + bar().position_x + x; }
   float BarY(float y) { return 10 + bar().position_y + y; }
 
-  std::optional<ovtest::PixelScene> s;
   std::vector<std::string> trace;
   std::optional<ScrollLayer> scroll;
   std::optional<SolidLayer> content;

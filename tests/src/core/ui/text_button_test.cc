@@ -13,26 +13,14 @@
 #include "tests/src/core/ui/pixel_scene.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/float_expect.h"
-#include "tests/support/test_resource_folder.h"
 
 namespace lumetra {
 namespace {
 
 using ovtest::RecordingWindow;
 
-class TextButtonTest : public testing::Test {
+class TextButtonTest : public ovtest::PixelSceneTest {
  protected:
-  void SetUp() override {
-    ovtest::RunOnAppThread([&] {
-      UIParts::Instance().ResetPath();
-      EXPECT_TRUE(UIParts::Instance().Load());
-      s.emplace();
-    });
-  }
-  void TearDown() override {
-    ovtest::RunOnAppThreadAndFlush([&] { s.reset(); });
-  }
-
   // The one draw of |bitmap| in the last paint.
   std::optional<RecordingWindow::Call> DrawOf(Bitmap* bitmap) {
     std::optional<RecordingWindow::Call> found;
@@ -44,9 +32,6 @@ class TextButtonTest : public testing::Test {
     }
     return found;
   }
-
-  ovtest::TestResourceFolder resources{Utf8ToWideString(OV_SOURCE_DIR "/data/")};
-  std::optional<ovtest::PixelScene> s;
 };
 
 TEST_F(TextButtonTest, IsAsWideAsItsLabelAndAsHighAsItsBackground) {

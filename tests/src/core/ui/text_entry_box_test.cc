@@ -12,26 +12,14 @@
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/src/core/ui/pixel_scene.h"
 #include "tests/support/app_thread.h"
-#include "tests/support/test_resource_folder.h"
 
 namespace lumetra {
 namespace {
 
 using ovtest::RecordingWindow;
 
-class TextEntryBoxTest : public testing::Test {
+class TextEntryBoxTest : public ovtest::PixelSceneTest {
  protected:
-  void SetUp() override {
-    ovtest::RunOnAppThread([&] {
-      UIParts::Instance().ResetPath();
-      EXPECT_TRUE(UIParts::Instance().Load());
-      s.emplace();
-    });
-  }
-  void TearDown() override {
-    ovtest::RunOnAppThreadAndFlush([&] { s.reset(); });
-  }
-
   // A box of |width| at (30, 40), laid out.
   std::unique_ptr<TextEntryBox> Place(bool password, float width = 180) {
     auto box = std::make_unique<TextEntryBox>(u"Email address", password);
@@ -50,9 +38,6 @@ class TextEntryBoxTest : public testing::Test {
         found.push_back(c);
     return found;
   }
-
-  ovtest::TestResourceFolder resources{Utf8ToWideString(OV_SOURCE_DIR "/data/")};
-  std::optional<ovtest::PixelScene> s;
 };
 
 TEST_F(TextEntryBoxTest, TakesTheBackgroundsHeightAndInsetsItsTextLayer) {

@@ -11,11 +11,10 @@
 #include "src/core/app/utf.h"
 #include "src/core/render/atlas_font.h"
 #include "src/core/render/window.h"
-#include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/src/core/ui/pixel_scene.h"
+#include "tests/src/core/ui/wall_view.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/float_expect.h"
-#include "tests/support/test_resource_folder.h"
 
 namespace lumetra {
 namespace {
@@ -24,13 +23,11 @@ using ovtest::PixelScene;
 using ovtest::RecordingWindow;
 
 // A field 160 wide at (20, 20) of the window, in a 16-unit font.
-class TextFieldTest : public testing::Test {
+class TextFieldTest : public ovtest::PixelSceneTest {
  protected:
   void SetUp() override {
+    PixelSceneTest::SetUp();
     ovtest::RunOnAppThread([&] {
-      UIParts::Instance().ResetPath();
-      EXPECT_TRUE(UIParts::Instance().Load());
-      s.emplace();
       field.emplace();
       field->text_style.size = 16;
       field->text_style.size_set = true;
@@ -40,10 +37,8 @@ class TextFieldTest : public testing::Test {
     });
   }
   void TearDown() override {
-    ovtest::RunOnAppThreadAndFlush([&] {
-      field.reset();
-      s.reset();
-    });
+    ovtest::RunOnAppThreadAndFlush([&] { field.reset(); });
+    PixelSceneTest::TearDown();
   }
 
   float FontLineHeight() {
@@ -57,7 +52,7 @@ class TextFieldTest : public testing::Test {
     s->Tick();
   }
   bool Down(uint16_t key, int modifiers = 0) {
-    return field->keyDown(PixelScene::KeyEvent(key, modifiers));
+    return field->keyDown(ovtest::KeyDown(key, modifiers));
   }
   // The window pixel of the middle of position |p|'s left edge.
   void PointOf(int p, float* x, float* y) {
@@ -67,8 +62,6 @@ class TextFieldTest : public testing::Test {
     *y = 20 + line.top + line.height / 2;
   }
 
-  ovtest::TestResourceFolder resources{Utf8ToWideString(OV_SOURCE_DIR "/data/")};
-  std::optional<PixelScene> s;
   std::optional<TextField> field;
 };
 

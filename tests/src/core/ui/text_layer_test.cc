@@ -12,6 +12,7 @@
 #include "src/core/render/window.h"
 #include "src/core/ui/scroll_layer.h"
 #include "tests/src/core/ui/pixel_scene.h"
+#include "tests/src/core/ui/wall_view.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/float_expect.h"
 #include "tests/support/trace_layer.h"
@@ -40,11 +41,11 @@ class Recorder : public TextLayer::Listener {
 };
 
 // An editable one-line layer 200 pixels wide at (20, 20) of the window.
-class TextLayerTest : public testing::Test {
+class TextLayerTest : public ovtest::PixelSceneTest {
  protected:
   void SetUp() override {
+    PixelSceneTest::SetUp();
     ovtest::RunOnAppThread([&] {
-      s.emplace();
       text.emplace();
       s->root->AddChild(&*text);
       text->SetEditable();
@@ -54,10 +55,8 @@ class TextLayerTest : public testing::Test {
     });
   }
   void TearDown() override {
-    ovtest::RunOnAppThreadAndFlush([&] {
-      text.reset();
-      s.reset();
-    });
+    ovtest::RunOnAppThreadAndFlush([&] { text.reset(); });
+    PixelSceneTest::TearDown();
   }
 
   float LineHeight() { return text->font->GetLineHeight(); }
@@ -70,14 +69,13 @@ class TextLayerTest : public testing::Test {
     text->SetSelection(anchor, caret);
   }
   bool Down(uint16_t key, int modifiers = 0) {
-    return text->keyDown(PixelScene::KeyEvent(key, modifiers));
+    return text->keyDown(ovtest::KeyDown(key, modifiers));
   }
   // The window pixel of logical position |p| on line 0 (its left edge).
   float XOf(int p) { return kLeft - text->bounds.x + text->WidthBetween(0, p); }
 
   static constexpr float kLeft = 20;
   static constexpr float kTop = 20;
-  std::optional<PixelScene> s;
   Recorder recorder;
   std::optional<TextLayer> text;
 };
