@@ -30,13 +30,14 @@ constexpr uint32_t kZeroWidthSpace = 0x200B;
 constexpr uint32_t kNoBreakSpace = 0xA0;
 constexpr uint32_t kReplacement = 0xFFFD;
 
-// The focus border of every field, made on the first draw that needs it
-// (the atlas is loaded by then).
+// The focus border of every field, cut from the atlas on the first draw
+// that finds it loaded.
 const NinePartImage& FocusBorder() {
-  static const auto* border =
-      new NinePartImage(UIParts::Instance().GetPart("focus.border"), TextField::kFocusBorderInset,
-                        TextField::kFocusBorderInset, TextField::kFocusBorderInset,
-                        TextField::kFocusBorderInset);
+  static auto* border = new NinePartImage();
+  if (!border->bitmap) {
+    constexpr float inset = TextField::kFocusBorderInset;
+    *border = NinePartImage(UIParts::Instance().GetPart("focus.border"), inset, inset, inset, inset);
+  }
   return *border;
 }
 
