@@ -672,6 +672,35 @@ TEST_F(TextLayerTest, AWrappedLayerInAScrollLayerScrollsItsContainerToTheCaret) 
   });
 }
 
+TEST_F(TextLayerTest, AWrappedLayerScrolledByItselfDrawsTheLinesInView) {
+  ovtest::RunOnAppThread([&] {
+    text->SetFrame(kLeft, kTop, 200, 3 * LineHeight());
+    text->SetWrapMode(TextLayer::kWrapWords);
+    s->Tick();
+    Focus();
+    text->SetText(u"l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9");
+    text->SetCaret(0, false);
+    text->SetCaret(text->LogicalLength(), false);
+    const int h = static_cast<int>(LineHeight());
+    const int first = 9 - static_cast<int>(std::floor(3 * LineHeight() / h)) + 1;
+    EXPECT_FLOAT_EQ(text->bounds.y, static_cast<float>(first * h));
+    s->Paint();
+    std::vector<RecordingWindow::Call> images = s->window->CallsOf(RecordingWindow::Op::kDrawImage);
+    ASSERT_FALSE(images.empty());
+    for (size_t i = 0; i < images.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FLOAT_EQ(images[i].quad.v[10], static_cast<float>((first + static_cast<int>(i)) * h));
+      // Each holds its line's ink.
+      const auto& pixels = images[i].image->GetBuffer();
+      bool inked = false;
+      for (int y = 0; y < pixels->height() && !inked; ++y)
+        for (int x = 0; x < pixels->width() && !inked; ++x)
+          inked = pixels->Row(y)[x] != 0;
+      EXPECT_TRUE(inked);
+    }
+  });
+}
+
 // Drawing.
 
 TEST_F(TextLayerTest, DrawsItsLineBitmapsTheCaretAndTheSelection) {
