@@ -30,9 +30,26 @@ enum FeedOrigin : int32_t {
 };
 
 enum StatsButton : int32_t {
+  kButtonLowerNavFullScreenOrvellaLogo = 8,
   kButtonMetadataStartMessage = 12,
+  kButtonRegistrationPopupCancel = 24,
+  kButtonRegistrationPopupRegister = 25,
+  kButtonRegistrationPopupLogin = 26,
+  kButtonLoginPopupForgotPassword = 27,
+  kButtonLoginPopupRegister = 28,
+  kButtonLoginPopupCancel = 29,
+  kButtonLoginPopupLogin = 30,
+  kButtonMessagePopupCancel = 31,
+  kButtonMessagePopupSend = 32,
+  kButtonMessagePopupRemoveMedia = 33,
+  kButtonAdScreenShareFeedback = 37,
+  kButtonAdScreenShareOrvella = 38,
+  kButtonAdScreenEnableMySite = 39,
   kButtonMetadataStar = 52,
+  kButtonRegistrationPopupTOS = 55,
+  kButtonRegistrationPopupPrivacy = 56,
   kButtonMetadataShowRegistrationOrLoginPopup = 57,
+  kButtonRegistrationOptInOutButton = 58,
 };
 
 enum StatsItemEvent : int32_t {

@@ -90,9 +90,9 @@ TEST_F(FavoriteFlow, StarWhileLoggedOutAsksToRegisterAndReplaysAfterLogin) {
     Star(u"true");
     EXPECT_EQ(Favorite(*item), u"(none)");
     EXPECT_EQ(delegate->pending_favorite(), item);
-    EXPECT_TRUE(panels().registrationPanelOpen);
-    EXPECT_FALSE(panels().loginPanelOpen);
-    EXPECT_FLOAT_EQ(panels().registrationPanelPoint.x, 100);
+    EXPECT_FALSE(panels().registrationPanel.hidden);
+    EXPECT_TRUE(panels().loginPanel.hidden);
+    EXPECT_FLOAT_EQ(panels().registrationPanel.position_x, 100);
     EXPECT_EQ(Logged(StatsLog::kButtonClick),
               std::vector<int32_t>{kButtonMetadataShowRegistrationOrLoginPopup});
     EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
@@ -113,8 +113,8 @@ TEST_F(FavoriteFlow, ReturningUserGetsTheLoginPanel) {
   ovtest::RunOnAppThread([&] {
     ASSERT_TRUE(Storage::Instance().Set(Storage::kPrefs, u"Misc", u"LoggedInAtLeastOnce", u"true"));
     Star(u"true");
-    EXPECT_TRUE(panels().loginPanelOpen);
-    EXPECT_FALSE(panels().registrationPanelOpen);
+    EXPECT_FALSE(panels().loginPanel.hidden);
+    EXPECT_TRUE(panels().registrationPanel.hidden);
   });
 }
 
@@ -139,8 +139,8 @@ TEST_F(FavoriteFlow, AuthorizingAnswersNoAndOpensNothing) {
   ovtest::RunOnAppThread([&] {
     LoginManager::Instance().SetState(kLoginStateAuthorizing);
     EXPECT_FALSE(delegate->EnsureLoggedIn());
-    EXPECT_FALSE(panels().loginPanelOpen);
-    EXPECT_FALSE(panels().registrationPanelOpen);
+    EXPECT_TRUE(panels().loginPanel.hidden);
+    EXPECT_TRUE(panels().registrationPanel.hidden);
     EXPECT_TRUE(Logged(StatsLog::kButtonClick).empty());
     LoginManager::Instance().SetState(kLoginStateCreatingAnonymous);
     EXPECT_TRUE(delegate->EnsureLoggedIn());
