@@ -2,6 +2,7 @@
 
 #include "platform/win32/mm_timer.h"
 #include "src/core/app/localization_manager.h"
+#include "src/core/app/settings_override.h"
 #include "src/core/ui/hud_layer.h"
 #include "src/core/ui/main_layer.h"
 #include "src/core/ui/uiparts/ui_parts.h"
@@ -16,6 +17,11 @@ using namespace lumetra;
 void PanelView::SetUp() {
   OnApp([this] {
     profile.OpenSettings();
+    // The installation's string table; the manager keeps the first path
+    // it was made with, so every test of the program names the same one.
+    SetSettingOverride(u"Localization", u"File",
+                       Utf8ToWideString(OV_SOURCE_DIR "/data/strings.xml"));
+    ASSERT_TRUE(LocalizationManager::Instance()->Init());
     UIParts::Instance().ResetPath();
     ASSERT_TRUE(UIParts::Instance().Load());
     SetUIControllerHost(&host);
@@ -42,6 +48,7 @@ void PanelView::TearDown() {
     SetUIControllerHost(nullptr);
   });
   OnApp([this] { windows.clear(); });
+  RemoveSettingOverrides(u"Localization");
 }
 
 void PanelView::OnApp(const std::function<void()>& fn) {
