@@ -53,6 +53,8 @@ class FavoriteFlow : public ::testing::Test {
     item = std::make_shared<ContentItem>(feed);
     item->guid = u"photo-1";
     item->link = u"http://photos.example/1";
+    // A send panel attaches only items with a thumbnail to show.
+    item->thumbnails.push_back(MediaContent{u"http://127.0.0.1:9/1.jpg", {}, {}, -1, -1});
     feed->AddItem(u"http://photos.example/feed", item, true);
   }
 

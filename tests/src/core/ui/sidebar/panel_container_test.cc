@@ -124,8 +124,10 @@ TEST(PanelContainerSetting, LoggedInAtLeastOnceMustBeExactlyTrue) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.stored ? WideToUtf8String(c.stored) : "(none)");
       Storage::Instance().Remove(Storage::kPrefs, u"Misc", u"LoggedInAtLeastOnce");
-      if (c.stored)
-        ASSERT_TRUE(Storage::Instance().Set(Storage::kPrefs, u"Misc", u"LoggedInAtLeastOnce", c.stored));
+      if (c.stored) {
+        ASSERT_TRUE(
+            Storage::Instance().Set(Storage::kPrefs, u"Misc", u"LoggedInAtLeastOnce", c.stored));
+      }
       EXPECT_EQ(PanelContainer::HasLoggedInAtLeastOnce(), c.expected);
     }
   });

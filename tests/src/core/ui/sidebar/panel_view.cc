@@ -1,5 +1,8 @@
 #include "tests/src/core/ui/sidebar/panel_view.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/win32/mm_timer.h"
 #include "src/core/app/localization_manager.h"
 #include "src/core/app/settings_override.h"
@@ -9,6 +12,7 @@
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/run_until_idle.h"
+#include "tests/support/wait_deadline.h"
 
 namespace ovtest {
 
@@ -77,6 +81,20 @@ void PanelView::Run(double seconds, double step) {
 void PanelView::RunTimers() {
   ovp::WaitForTimerThreadIdle();
   FlushQueue(ThreadQueueIE::Instance());
+}
+
+bool PanelView::WaitUntil(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + kWaitDeadline;
+  for (;;) {
+    bool ok = false;
+    OnApp([&] { ok = done(); });
+    if (ok)
+      return true;
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    Tick(0.016);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 PlanePoint PanelView::Plane(float x, float y) const {

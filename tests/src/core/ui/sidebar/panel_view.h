@@ -67,6 +67,9 @@ class PanelView : public ::testing::Test {
   void Run(double seconds, double step = 0.05);
   // Posted timer ticks that are due by now run.
   void RunTimers();
+  // Frames of 16 ms until |done| (asked on the application thread) holds;
+  // false when the real-time deadline passes first (loads over loopback).
+  bool WaitUntil(const std::function<bool()>& done);
 
   // The plane point of a window pixel.
   lumetra::PlanePoint Plane(float x, float y) const;
