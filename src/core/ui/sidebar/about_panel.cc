@@ -15,6 +15,7 @@
 #include "src/core/ui/hud_layer.h"
 #include "src/core/ui/sidebar/panel_controller.h"
 #include "src/core/ui/sidebar/panel_sites.h"
+#include "src/core/ui/sidebar/panel_text.h"
 #include "src/core/ui/sidebar/text_bitmaps.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 
@@ -47,7 +48,7 @@ constexpr const char16_t* kCredits[AdPanel::kCreditCount] = {
 
 BitmapImage TextLine(const std::u16string& text, int size, const Color& color) {
   return BitmapImage(
-      RenderWrappedTextBitmap(text, UiFont(size), kUnlimitedTextWidth, color, 0));
+      RenderTextBitmap(text, UiFont(size), color));
 }
 
 // "1.11.5 (29501)": the version without its build number, then the build.

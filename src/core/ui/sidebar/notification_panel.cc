@@ -9,6 +9,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/sidebar/panel_container.h"
 #include "src/core/ui/sidebar/panel_sites.h"
+#include "src/core/ui/sidebar/panel_text.h"
 #include "src/core/ui/sidebar/text_bitmaps.h"
 #include "src/core/ui/sidebar/text_link.h"
 #include "src/core/ui/ui_controller.h"
@@ -127,8 +128,8 @@ void NotificationPanel::SetSegments(const std::vector<TextSegment>& segments,
     if (segment.is_link) {
       runs.push_back(MakeTextLink(segment.text, kFontSize, kLinkColor, kLinkPressedColor, action));
     } else {
-      auto run = std::make_unique<ImageLayer>(BitmapImage(RenderWrappedTextBitmap(
-          segment.text, font, kUnlimitedTextWidth, kTextColor, 0)));
+      auto run =
+          std::make_unique<ImageLayer>(BitmapImage(RenderTextBitmap(segment.text, font, kTextColor)));
       runs.push_back(std::move(run));
     }
     AddChild(runs.back().get());

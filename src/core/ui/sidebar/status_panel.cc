@@ -7,6 +7,7 @@
 #include "src/core/render/window.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/sidebar/panel_controller.h"
+#include "src/core/ui/sidebar/panel_text.h"
 #include "src/core/ui/sidebar/text_bitmaps.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 

@@ -1,6 +1,7 @@
 #include "src/core/ui/sidebar/text_link.h"
 
 #include "src/core/ui/sidebar/button.h"
+#include "src/core/ui/sidebar/panel_text.h"
 #include "src/core/ui/sidebar/text_bitmaps.h"
 
 namespace lumetra {
@@ -11,8 +12,8 @@ std::unique_ptr<Layer2D> MakeTextLink(const std::u16string& text, int font_size,
   FtFont* font = UiFont(font_size);
   auto link = std::make_unique<Button>();
   link->SetImages(
-      BitmapImage(RenderWrappedTextBitmap(text, font, kUnlimitedTextWidth, link_color, 0)),
-      BitmapImage(RenderWrappedTextBitmap(text, font, kUnlimitedTextWidth, pressed_color, 0)));
+      BitmapImage(RenderTextBitmap(text, font, link_color)),
+      BitmapImage(RenderTextBitmap(text, font, pressed_color)));
   link->click_action = std::move(action);
   return link;
 }
