@@ -1,6 +1,5 @@
 #include "src/core/ui/sidebar/button.h"
 
-#include "src/core/app/application_thread.h"
 #include "src/core/render/ft_font.h"
 #include "src/core/render/window.h"
 
@@ -8,18 +7,15 @@ namespace lumetra {
 
 namespace {
 
-constexpr float kFullyShown = 0.9999999f;
+constexpr float kFadeDone = 0.9999999f;
 
-void DrawImageOver(Window* window, const BitmapImage& image, const LmRect& rect) {
-  if (image.bitmap)
-    window->DrawImageQuad(Quad::FromRect(rect), image.bitmap.get(), image.quad);
+bool IsLoading(const BitmapPtr& bitmap) {
+  return bitmap && bitmap->state() == Bitmap::kPending;
 }
 
-// A rectangle of |image|'s size centred in |bounds|, on whole pixels.
-LmRect CentredRect(const BitmapImage& image, const LmRect& bounds) {
-  return RoundRectToPixels(LmRect{bounds.x + (bounds.width - image.width) / 2,
-                                  bounds.y + (bounds.height - image.height) / 2, image.width,
-                                  image.height});
+void DrawImage(Window* window, const BitmapImage& image, const LmRect& r) {
+  if (image.bitmap)
+    window->DrawImageQuad(Quad::FromRect(r), image.bitmap.get(), image.quad);
 }
 
 }  // namespace
@@ -30,123 +26,125 @@ Button::Button() {
 
 Button::~Button() = default;
 
-void Button::RequestRedraw() {
-  if (window)
-    window->redraw_needed = true;
-}
-
-bool Button::WaitFor(const BitmapImage& image, BitmapPtr& pending) {
-  if (!image.bitmap || image.bitmap->state() != Bitmap::kPending) {
-    pending = nullptr;
-    return false;
-  }
-  if (pending.get() != image.bitmap.get()) {
-    pending = image.bitmap;
-    Observe(pending.get());
-  }
-  return true;
-}
-
 void Button::SetImages(const BitmapImage& normal, const BitmapImage& pressed_look) {
-  DCHECK_ON_APPLICATION_THREAD();
-  if (!WaitFor(normal, pending_normal)) {
-    normal_image = normal;
+  if (IsLoading(normal.bitmap)) {
+    pendingNormal = normal.bitmap;
+    Observe(pendingNormal.get());
+  } else {
+    normalImage = normal;
     SetBounds(LmRect{0, 0, normal.width, normal.height});
-    RequestRedraw();
+    if (window)
+      window->redraw_needed = true;
   }
-  if (!WaitFor(pressed_look, pending_pressed))
-    pressed_image = pressed_look;
-  images_equal = pressed_image == normal_image;
+  if (IsLoading(pressed_look.bitmap)) {
+    pendingPressed = pressed_look.bitmap;
+    Observe(pendingPressed.get());
+  } else {
+    pressedImage = pressed_look;
+  }
+  imagesEqual = pressedImage == normalImage;
   fade.SetTarget(1, false, 0);
 }
 
 void Button::SetBackgroundImages(const ThreePartImage& normal, const ThreePartImage& pressed_look) {
-  normal_background = normal;
-  pressed_background = pressed_look;
-  images_equal = false;
+  normalBackground = normal;
+  pressedBackground = pressed_look;
+  imagesEqual = false;
   fade.SetTarget(1, false, 0);
-  RequestRedraw();
+  if (window)
+    window->redraw_needed = true;
 }
 
 void Button::ClearImages() {
-  normal_image = BitmapImage();
-  pressed_image = BitmapImage();
-  pending_normal = nullptr;
-  pending_pressed = nullptr;
+  normalImage = BitmapImage();
+  pressedImage = BitmapImage();
+  pendingNormal = BitmapPtr();
+  pendingPressed = BitmapPtr();
+  imagesEqual = true;
   SetBounds(LmRect{0, 0, 0, 0});
   enabled = false;
+}
+
+void Button::Activate(bool notify) {
+  SetPressed(true);
+  SetPressed(false);
+  if (notify && click_action)
+    click_action();
 }
 
 void Button::SetPressed(bool state) {
   if (state == pressed)
     return;
   pressed = state;
-  if (normal_background.bitmap && pressed_background.bitmap) {
-    RequestRedraw();
+  if (normalBackground.bitmap && pressedBackground.bitmap) {
+    if (window)
+      window->redraw_needed = true;
     return;
   }
-  if (images_equal)
+  if (imagesEqual)
     return;
-  if (state)
+  if (pressed)
     fade.SetTarget(0, false, 0);
   else
     fade.SetTarget(1, true, kReleaseFadeSeconds);
-  RequestRedraw();
+  if (window)
+    window->redraw_needed = true;
 }
 
-void Button::Activate(bool notify) {
-  SetPressed(true);
-  SetPressed(false);
-  if (notify && click_action) {
-    // The action may delete this button (a cell removing itself).
-    const std::function<void()> action = click_action;
-    action();
+void Button::bitmapChanged(Bitmap* bitmap) {
+  (void)bitmap;
+  BitmapImage normal = normalImage;
+  BitmapImage pressed_look = pressedImage;
+  bool changed = false;
+  if (pendingNormal && !IsLoading(pendingNormal)) {
+    normal = BitmapImage(pendingNormal);
+    pendingNormal = BitmapPtr();
+    changed = true;
   }
-}
-
-void Button::bitmapChanged(Bitmap* /*bitmap*/) {
-  // A side still loading is handed back with its bitmap, so SetImages keeps
-  // waiting for it and leaves the stored image as it is.
-  BitmapImage normal = pending_normal ? BitmapImage(pending_normal) : normal_image;
-  BitmapImage pressed_look = pending_pressed ? BitmapImage(pending_pressed) : pressed_image;
-  if (pending_normal && pending_normal->state() != Bitmap::kPending) {
-    pending_normal = nullptr;
-    if (parent)
-      parent->SetNeedsLayout();
+  if (pendingPressed && !IsLoading(pendingPressed)) {
+    pressed_look = BitmapImage(pendingPressed);
+    pendingPressed = BitmapPtr();
+    changed = true;
   }
-  if (pending_pressed && pending_pressed->state() != Bitmap::kPending)
-    pending_pressed = nullptr;
+  if (changed && parent)
+    parent->SetNeedsLayout();
   SetImages(normal, pressed_look);
 }
 
 void Button::draw(Window* target) {
   LmRect r = bounds;
-  if (!stretch && normal_image.bitmap)
-    r = CentredRect(normal_image, bounds);
-  if (!enabled) {
-    target->SetAlpha(kDisabledAlpha);
-    if (normal_background.bitmap)
-      target->DrawThreePartImage(normal_background, r.x, r.y, r.width, r.height);
-    else
-      DrawImageOver(target, normal_image, r);
-    return;
+  if (!stretch && normalImage.bitmap) {
+    r = RoundRectToPixels(LmRect{bounds.x + (bounds.width - normalImage.width) * 0.5f,
+                                 bounds.y + (bounds.height - normalImage.height) * 0.5f,
+                                 normalImage.width, normalImage.height});
   }
   const float value = fade.Value();
+  if (!enabled) {
+    target->SetAlpha(kDisabledAlpha);
+    if (normalBackground.bitmap)
+      target->DrawThreePartImage(normalBackground, r.x, r.y, r.width, r.height);
+    else
+      DrawImage(target, normalImage, r);
+    return;
+  }
   if (pressed) {
-    target->SetAlpha(1);
-    if (normal_background.bitmap) {
-      if (value < kFullyShown)
-        target->SetAlpha(1 - value);
-      target->DrawThreePartImage(pressed_background, r.x, r.y, r.width, r.height);
+    if (normalBackground.bitmap) {
+      target->SetAlpha(value < kFadeDone ? 1 - value : 1);
+      target->DrawThreePartImage(pressedBackground, r.x, r.y, r.width, r.height);
     } else {
-      DrawImageOver(target, pressed_image, CentredRect(pressed_image, bounds));
+      target->SetAlpha(1);
+      const LmRect own = RoundRectToPixels(
+          LmRect{bounds.x + (bounds.width - pressedImage.width) * 0.5f,
+                 bounds.y + (bounds.height - pressedImage.height) * 0.5f, pressedImage.width,
+                 pressedImage.height});
+      DrawImage(target, pressedImage, own);
     }
-  } else if (normal_background.bitmap) {
+  } else if (normalBackground.bitmap) {
     target->SetAlpha(1);
-    target->DrawThreePartImage(normal_background, r.x, r.y, r.width, r.height);
+    target->DrawThreePartImage(normalBackground, r.x, r.y, r.width, r.height);
   } else {
     target->SetAlpha(value);
-    DrawImageOver(target, normal_image, r);
+    DrawImage(target, normalImage, r);
   }
   if (fade.IsRunning())
     target->redraw_needed = true;
@@ -163,14 +161,14 @@ void Button::mouseDragged(const InputEvent& /*event*/) {
   SetPressed(window && window->hovered_layer == this);
 }
 
-void Button::mouseUp(const InputEvent& /*event*/) {
+void Button::mouseUp(const InputEvent& event) {
   if (!pressed)
     return;
   SetPressed(false);
-  if (click_action) {
-    const std::function<void()> action = click_action;
-    action();
-  }
+  // The release must still be over the button.
+  const PlanePoint local = ConvertFromWindow(event.x, event.y);
+  if (enabled && click_action && containsPoint(local.x, local.y))
+    click_action();
 }
 
 }  // namespace lumetra

@@ -1,15 +1,12 @@
 #pragma once
 
-// The image button of the heads-up interface: a normal and a pressed look,
-// each an image or a stretchable background, and a click action run when a
-// press is released over it. Title buttons, checkboxes, tool-bar and side
-// menu buttons are buttons; TextButton adds a rendered label.
+// The image button of the heads-up interface: a normal and a pressed look
+// (atlas parts or whole bitmaps, or stretchable backgrounds), drawn at its
+// own size centred in the bounds unless it stretches, and a click action run
+// when a press is released over it. A bitmap still loading when it is given
+// is waited for; the button then takes its size and its parent lays out.
 //
-// A pressed image shows at once; after the release the normal image fades
-// back in. An image whose bitmap is still loading is kept pending and taken
-// (with its size) when the bitmap has arrived.
-//
-// Threading: the application thread only; bitmap notices arrive there.
+// Threading: the application thread only.
 
 #include <functional>
 
@@ -23,10 +20,8 @@ namespace lumetra {
 
 class Button : public Layer2D, public Bitmap::Delegate {
  public:
-  // How long the normal image takes to come back after a release.
-  static constexpr float kReleaseFadeSeconds = 0.21f;
-  // The alpha a disabled button is drawn with.
   static constexpr float kDisabledAlpha = 0.3f;
+  static constexpr float kReleaseFadeSeconds = 0.21f;
 
   Button();
   ~Button() override;
@@ -36,40 +31,41 @@ class Button : public Layer2D, public Bitmap::Delegate {
   void mouseDragged(const InputEvent& event) override;
   void mouseUp(const InputEvent& event) override;
 
-  // Empties both images, the bounds, and disables the button.
+  // Stores finished images (the bounds follow the normal one) and waits for
+  // bitmaps still loading.
+  void SetImages(const BitmapImage& normal, const BitmapImage& pressed);
+  void SetBackgroundImages(const ThreePartImage& normal, const ThreePartImage& pressed);
+  void SetPressed(bool state);
+  // Empties both images, zeroes the bounds and disables the button.
   virtual void ClearImages();
-  // Flashes the pressed look; with |notify| the click action runs after.
+  // A press and release; runs the click action when |notify|.
   virtual void Activate(bool notify);
-
-  // Finished images are taken at once (the normal one sets the bounds);
-  // an image of a bitmap still loading waits for it.
-  void SetImages(const BitmapImage& normal, const BitmapImage& pressed_image);
-  // Backgrounds drawn over the bounds, which the owner sets.
-  void SetBackgroundImages(const ThreePartImage& normal, const ThreePartImage& pressed_image);
-  void SetPressed(bool pressed);
 
   // Bitmap::Delegate: a pending bitmap finished.
   void bitmapLoaded(Bitmap* bitmap) override { bitmapChanged(bitmap); }
   void bitmapFailed(Bitmap* bitmap) override { bitmapChanged(bitmap); }
   void bitmapChanged(Bitmap* bitmap);
 
+  const BitmapImage& normal_image() const { return normalImage; }
+  const BitmapImage& pressed_image() const { return pressedImage; }
+  // The image the button shows now.
+  const BitmapImage& current_image() const { return pressed ? pressedImage : normalImage; }
+
   bool pressed = false;
   bool enabled = true;
-  bool images_equal = true;
+  bool imagesEqual = true;
+  // Fills the bounds instead of being drawn at its own size.
   bool stretch = false;
-  BitmapImage normal_image;
-  BitmapImage pressed_image;
-  BitmapPtr pending_normal;
-  BitmapPtr pending_pressed;
-  ThreePartImage normal_background;
-  ThreePartImage pressed_background;
-  AnimatedFloat fade;
   std::function<void()> click_action;
 
  private:
-  void RequestRedraw();
-  // The image's bitmap is still loading: kept in |pending| and watched.
-  bool WaitFor(const BitmapImage& image, BitmapPtr& pending);
+  BitmapImage normalImage;
+  BitmapImage pressedImage;
+  BitmapPtr pendingNormal;
+  BitmapPtr pendingPressed;
+  ThreePartImage normalBackground;
+  ThreePartImage pressedBackground;
+  AnimatedFloat fade;
 };
 
 }  // namespace lumetra

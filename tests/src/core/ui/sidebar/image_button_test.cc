@@ -98,7 +98,7 @@ TEST_F(ButtonTest, TheNormalImageFadesBackAfterARelease) {
 
 TEST_F(ButtonTest, EqualImagesShowNoChangeWhenPressed) {
   OnApp([&] { button->SetImages(normal, normal); });
-  EXPECT_TRUE(button->images_equal);
+  EXPECT_TRUE(button->imagesEqual);
   Press(220, 115);
   const auto look = Look();
   EXPECT_EQ(look.first, normal.bitmap.get());
@@ -127,7 +127,9 @@ TEST_F(ButtonTest, ActivateFlashesAndRunsTheActionOnlyWhenAsked) {
     button->Activate(false);
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(button->pressed);
-    EXPECT_TRUE(button->fade.IsRunning()) << "the pressed flash fades out";
+  });
+  EXPECT_NEAR(Look().second, 0, 0.01f) << "the pressed flash fades out";
+  OnApp([&] {
     button->Activate(true);
     EXPECT_EQ(clicks, 1);
   });
@@ -139,18 +141,16 @@ TEST_F(ButtonTest, AnImageStillLoadingIsTakenWhenItArrives) {
     loading = BitmapPtr(new Bitmap(u"http://127.0.0.1:9/never.png", u"", 0, 0, 0));
     BitmapImage waiting(loading);
     button->SetImages(waiting, waiting);
-    EXPECT_EQ(button->normal_image.bitmap.get(), normal.bitmap.get()) << "the old image stays";
+    EXPECT_EQ(button->normal_image().bitmap.get(), normal.bitmap.get()) << "the old image stays";
     EXPECT_EQ(button->bounds.width, 40) << "and its size";
-    EXPECT_EQ(button->pending_normal.get(), loading.get());
     hud().needs_layout = false;
     hud().child_needs_layout = false;
 
     loading->SetBuffer(Bitmap::CreateFilled(64, 20, 1, 0, 0, 1)->GetBuffer(), false);
     loading->SetLoadResult(Bitmap::kLoaded);
-    EXPECT_EQ(button->normal_image.bitmap.get(), loading.get());
+    EXPECT_EQ(button->normal_image().bitmap.get(), loading.get());
     EXPECT_EQ(button->bounds.width, 64);
     EXPECT_EQ(button->bounds.height, 20);
-    EXPECT_FALSE(button->pending_normal);
     EXPECT_TRUE(hud().needs_layout) << "the parent lays out again";
   });
 }
