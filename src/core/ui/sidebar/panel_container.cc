@@ -58,6 +58,11 @@ void PanelContainer::LoginStateChanged(const std::u16string& state) {
 }
 
 void PanelContainer::CloseAllSendPanels() {
+  StatsLog* log = controller ? controller->GetStatsLog() : nullptr;
+  for (const auto& panel : sendPanels) {
+    if (log)
+      log->LogMessageEvent(panel.get(), kMessageCleanupOnLogout);
+  }
   // No fade: the panels go at once.
   sendPanels.clear();
 }
@@ -95,6 +100,8 @@ SendPanel* PanelContainer::OpenSendPanel(PlanePoint point) {
   sendPanels.push_back(std::make_unique<SendPanel>());
   SendPanel* panel = sendPanels.back().get();
   panel->SetPosition(point.x, point.y + kSendPanelStep * static_cast<float>(sendPanels.size()));
+  if (StatsLog* log = controller ? controller->GetStatsLog() : nullptr)
+    log->LogMessageEvent(panel, kMessageStart);
   return panel;
 }
 

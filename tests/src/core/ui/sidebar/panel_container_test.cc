@@ -8,6 +8,7 @@
 #include "src/core/account/login_manager.h"
 #include "src/core/app/storage.h"
 #include "src/core/app/utf.h"
+#include "src/core/service/stats_log.h"
 #include "tests/src/core/ui/sidebar/panel_view.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
@@ -92,9 +93,16 @@ TEST_F(PanelContainerTest, SendPanelsStepDownAndStopAtTen) {
     EXPECT_EQ(c.OpenSendPanel({50, 100}), nullptr);
     EXPECT_EQ(c.send_panel_count(), PanelContainer::kMaxSendPanels);
 
-    // Anything but "Logged In" closes them all, at once.
+    // Anything but "Logged In" closes them all, at once, each filed.
     LoginManager::Instance().SetState(kLoginStateAuthorizing);
     EXPECT_EQ(c.send_panel_count(), 0u);
+    int started = 0, cleaned = 0;
+    for (const auto& e : ui->GetStatsLog()->message_events()) {
+      started += e.type == kMessageStart;
+      cleaned += e.type == kMessageCleanupOnLogout && e.msg_id != 0;
+    }
+    EXPECT_EQ(started, 10);
+    EXPECT_EQ(cleaned, 10);
   });
 }
 
