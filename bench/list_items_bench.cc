@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,21 +75,33 @@ void BM_ReaderAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The program's own peak, through "peak-memory": spawned straight from this
+// process it would count this process's peak as well.
+long PeakOfRun(const std::string& report) {
+  std::ifstream in(report);
+  long kb = 0;
+  in >> kb;
+  return kb;
+}
+
 void BM_ListItemsEndToEnd(benchmark::State& state) {
   ovtest::TempHome home;  // the plug-in keeps its settings there
   const std::string url = Server().Url("/feed.xml");
+  const std::string report = (home.root() / "peak-kb").string();
   long peak_kb = 0;
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    ovtest::ProgramResult run = ovtest::RunProgram(
-        {ovtest::BuiltProgram("orvella-browser"), "--list-items", url}, {}, 120);
+    ovtest::ProgramResult run = ovtest::RunProgram({ovtest::BuiltProgram("peak-memory"), report,
+                                                    ovtest::BuiltProgram("orvella-browser"),
+                                                    "--list-items", url},
+                                                   {}, 120);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (run.exit_code != 0 || std::count(run.out.begin(), run.out.end(), '\n') != kItems) {
       state.SkipWithError(("the listing failed: " + run.err).c_str());
       break;
     }
-    peak_kb = std::max(peak_kb, run.peak_resident_kb);
+    peak_kb = std::max(peak_kb, PeakOfRun(report));
   }
   state.counters["peak_resident_MB"] = peak_kb / kKbPerMb;
   if (g_reader_seconds > 0 && state.iterations() > 0)

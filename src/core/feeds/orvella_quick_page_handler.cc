@@ -80,7 +80,7 @@ void OrvellaQuickPageHandler::OnFeedChanged(std::shared_ptr<ContentFeed> feed) {
     return;
   // The items hold their URLs decoded already.
   if (OrvellaQuickContext* context = ContextOf(page))
-    RecordFeedItems(context->itemRecords, feed, key, true);
+    context->itemRecords.AddFeedItems(feed, key, true);
   if (!feed->GetItems().empty() && !page->launchable) {
     page->launchable = true;
     if (page->delegate)
@@ -143,11 +143,11 @@ bool OrvellaQuickPageHandler::FindRecord(const OrvellaQuickContext& context,
                                          const std::u16string& value,
                                          ContentFeedPtr& feed,
                                          ContentItemPtr& item) {
-  auto record = context.itemRecords.find({key, attribute, value});
-  if (record == context.itemRecords.end())
+  const FeedItemRecord* record = context.itemRecords.Find({key, attribute, value});
+  if (!record)
     return false;
-  feed = record->second.feed;
-  item = record->second.item;
+  feed = record->feed;
+  item = record->item;
   return true;
 }
 

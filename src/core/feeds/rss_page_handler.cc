@@ -78,24 +78,42 @@ void ReportRefusedFeed(const WebPage& page, const std::u16string& url, const std
 
 }  // namespace
 
-void RecordFeedItems(FeedItemRecords& records,
-                     const ContentFeedPtr& feed,
-                     const std::u16string& key,
-                     bool urls_decoded) {
-  for (const ContentItemPtr& item : feed->GetItems()) {
-    const auto add = [&](const char16_t* attribute, const std::u16string& value) {
-      const std::u16string recorded = urls_decoded ? value : RecordValue(attribute, value);
-      for (const std::u16string& record_key : {key, std::u16string(kAnyFeedKey)})
-        records.emplace(FeedItemRecordKey{record_key, attribute, recorded},
-                        FeedItemRecord{feed, item});
-    };
-    add(kLinkUrl, item->link);
-    for (const MediaContent& content : item->contents)
-      add(kContentUrl, content.url);
-    for (const MediaContent& thumbnail : item->thumbnails)
-      add(kThumbnailUrl, thumbnail.url);
-    add(kUid, item->guid);
+void FeedItemRecords::AddFeedItems(const ContentFeedPtr& feed,
+                                   const std::u16string& key,
+                                   bool urls_decoded) {
+  delivered_.push_back(DeliveredItems{feed, feed->GetItems(), key, urls_decoded});
+}
+
+void FeedItemRecords::Add(FeedItemRecordKey key, FeedItemRecord record) {
+  IndexDelivered();
+  records_.emplace(std::move(key), std::move(record));
+}
+
+const FeedItemRecord* FeedItemRecords::Find(const FeedItemRecordKey& key) const {
+  IndexDelivered();
+  auto found = records_.find(key);
+  return found == records_.end() ? nullptr : &found->second;
+}
+
+void FeedItemRecords::IndexDelivered() const {
+  for (const DeliveredItems& delivered : delivered_) {
+    for (const ContentItemPtr& item : delivered.items) {
+      const auto add = [&](const char16_t* attribute, const std::u16string& value) {
+        const std::u16string recorded =
+            delivered.urlsDecoded ? value : RecordValue(attribute, value);
+        for (const std::u16string& record_key : {delivered.key, std::u16string(kAnyFeedKey)})
+          records_.emplace(FeedItemRecordKey{record_key, attribute, recorded},
+                           FeedItemRecord{delivered.feed, item});
+      };
+      add(kLinkUrl, item->link);
+      for (const MediaContent& content : item->contents)
+        add(kContentUrl, content.url);
+      for (const MediaContent& thumbnail : item->thumbnails)
+        add(kThumbnailUrl, thumbnail.url);
+      add(kUid, item->guid);
+    }
   }
+  delivered_.clear();
 }
 
 RssPageHandler::RssPageHandler() {
@@ -173,7 +191,7 @@ void RssPageHandler::OnFeedChanged(std::shared_ptr<ContentFeed> feed) {
   if (!page)
     return;
   if (RssContext* context = ContextOf(page))
-    RecordFeedItems(context->itemRecords, feed, key, false);
+    context->itemRecords.AddFeedItems(feed, key, false);
   if (!feed->GetItems().empty())
     MakeLaunchable(page);
 }
@@ -258,10 +276,10 @@ bool RssPageHandler::FindRecord(const WebPage& page,
                                 const std::u16string& value,
                                 ContentFeedPtr& feed,
                                 ContentItemPtr& item) {
-  auto record = context.itemRecords.find({key, attribute, RecordValue(attribute, value)});
-  if (record != context.itemRecords.end()) {
-    feed = record->second.feed;
-    item = record->second.item;
+  if (const FeedItemRecord* record =
+          context.itemRecords.Find({key, attribute, RecordValue(attribute, value)})) {
+    feed = record->feed;
+    item = record->item;
     return true;
   }
   auto mapped = context.idMap.find(key);
@@ -284,8 +302,7 @@ void RssPageHandler::AddRecord(RssContext& context,
                                const std::u16string& key,
                                const std::u16string& attribute,
                                const std::u16string& value) {
-  context.itemRecords.emplace(RssContext::Key{key, attribute, RecordValue(attribute, value)},
-                              RssContext::Record{feed, item});
+  context.itemRecords.Add({key, attribute, RecordValue(attribute, value)}, {feed, item});
 }
 
 bool RssPageHandler::GetFeedForPage(WebPage* page, ContentFeedPtr& feed) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "src/core/app/signals.h"
 #include "src/core/feeds/web_page_handler.h"
@@ -45,25 +46,42 @@ struct FeedItemRecord {
   ContentItemPtr item;
 };
 using FeedItemRecordKey = std::tuple<std::u16string, std::u16string, std::u16string>;
-using FeedItemRecords = std::map<FeedItemRecordKey, FeedItemRecord>;
 
-// Records each item of |feed| under |key| and under "*": its link
-// ("linkUrl"), each content and thumbnail URL ("contentUrl",
-// "thumbnailUrl") and its guid ("uid"); an earlier record of the same
-// triple stays. URL values are recorded decoded: |urls_decoded| says the
-// items hold them so already (decoding twice would change a "%25").
-void RecordFeedItems(FeedItemRecords& records,
-                     const ContentFeedPtr& feed,
-                     const std::u16string& key,
-                     bool urls_decoded);
+// A feed's items are indexed at the first look-up, not when they arrive:
+// most visits never look one up, and a 10,000-item feed made 80,000
+// entries. The items delivered are kept as they were then, and everything
+// is indexed in the order it was added, so an earlier record of the same
+// triple stays.
+class FeedItemRecords {
+ public:
+  // Records each item of |feed| under |key| and under "*": its link
+  // ("linkUrl"), each content and thumbnail URL ("contentUrl",
+  // "thumbnailUrl") and its guid ("uid"). URL values are recorded decoded:
+  // |urls_decoded| says the items hold them so already (decoding twice
+  // would change a "%25").
+  void AddFeedItems(const ContentFeedPtr& feed, const std::u16string& key, bool urls_decoded);
+  // One record, its value as it is to be found.
+  void Add(FeedItemRecordKey key, FeedItemRecord record);
+  const FeedItemRecord* Find(const FeedItemRecordKey& key) const;
+
+ private:
+  struct DeliveredItems {
+    ContentFeedPtr feed;
+    ContentItemList items;
+    std::u16string key;
+    bool urlsDecoded = false;
+  };
+  void IndexDelivered() const;
+
+  mutable std::vector<DeliveredItems> delivered_;
+  mutable std::map<FeedItemRecordKey, FeedItemRecord> records_;
+};
 
 class RssPageHandler : public WebPageHandler, public has_slots {
  public:
   // One page's records.
   class RssContext : public WebPageHandler::Context {
    public:
-    using Key = FeedItemRecordKey;
-    using Record = FeedItemRecord;
     FeedItemRecords itemRecords;
     // Element id -> feed URL, of "mbf-only" links that carry an id.
     std::map<std::u16string, std::u16string> idMap;

@@ -1,4 +1,3 @@
-#include "src/core/ui/sidebar/panel_text.h"
 #include "src/core/ui/sidebar/text_bitmaps.h"
 
 #include <limits>

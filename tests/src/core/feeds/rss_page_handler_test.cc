@@ -157,6 +157,31 @@ TEST_F(RssPageHandlerTest, LooksAtEachFeedsFirstPageOnly) {
   });
 }
 
+TEST_F(RssPageHandlerTest, APictureTwoFeedsCarryMapsToTheFirstDelivered) {
+  ovtest::RunOnAppThread([&] {
+    auto page = Open("/discovery_page.html");
+    ASSERT_TRUE(page);
+    handler_->pageLoaded(page.get());
+    ASSERT_EQ(2u, page->feeds.size());
+    ContentFeedPtr first = page->feeds[1];
+    ContentFeedPtr second = page->feeds[0];
+    ContentItemPtr first_item = Item(first, "from-the-first");
+    Deliver(first, {first_item});
+    // Looked up between the deliveries and after both: the earlier stays.
+    for (int lookup = 0; lookup < 2; ++lookup) {
+      SCOPED_TRACE(lookup);
+      ContentFeedPtr found;
+      ContentItemPtr found_item;
+      ASSERT_TRUE(handler_->CreateFeedForElement(page.get(), Element(*page, u"by-thumbnail"),
+                                                 found, found_item));
+      EXPECT_EQ(first, found);
+      EXPECT_EQ(first_item, found_item);
+      if (lookup == 0)
+        Deliver(second, {Item(second, "from-the-second")});
+    }
+  });
+}
+
 TEST_F(RssPageHandlerTest, UnloadedAndDestroyedPagesHearNoMore) {
   ovtest::RunOnAppThread([&] {
     auto page = Open("/discovery_page.html");
