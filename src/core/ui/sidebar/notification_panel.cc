@@ -11,7 +11,7 @@
 #include "src/core/ui/sidebar/panel_sites.h"
 #include "src/core/ui/sidebar/panel_text.h"
 #include "src/core/ui/sidebar/text_bitmaps.h"
-#include "src/core/ui/sidebar/text_link.h"
+#include "src/core/ui/text_link_button.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 
@@ -126,7 +126,13 @@ void NotificationPanel::SetSegments(const std::vector<TextSegment>& segments,
   for (const TextSegment& segment : segments) {
     notice += segment.text;
     if (segment.is_link) {
-      runs.push_back(MakeTextLink(segment.text, kFontSize, kLinkColor, kLinkPressedColor, action));
+      auto link = std::make_unique<TextLinkButton>();
+      link->SetFontSize(kFontSize);
+      link->SetLinkColor(kLinkColor);
+      link->SetPressedColor(kLinkPressedColor);
+      link->SetText(segment.text);
+      link->SetClickAction(action);
+      runs.push_back(std::move(link));
     } else {
       auto run =
           std::make_unique<ImageLayer>(BitmapImage(RenderTextBitmap(segment.text, font, kTextColor)));

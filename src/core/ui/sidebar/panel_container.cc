@@ -21,11 +21,17 @@ bool IsLoggedOut() {
 }  // namespace
 
 PanelContainer::PanelContainer(UIController* owner)
-    : controller(owner), focus_group(this, owner) {}
+    : controller(owner),
+      loginPanel(owner),
+      registrationPanel(owner),
+      focus_group(this, owner) {}
 
 PanelContainer::~PanelContainer() {
   *alive_ = false;
   NotificationPanel::DestroyLater(std::move(notificationPanel));
+  if (failPanel)
+    failPanel->Hide();
+  failPanel.reset();
   sendPanels.clear();
 }
 
@@ -39,6 +45,10 @@ void PanelContainer::Initialize() {
   AddChild(&registrationPanel);
   notificationPanel = std::make_unique<NotificationPanel>(controller);
   AddChild(notificationPanel.get());
+  failPanel = std::make_unique<FailPanel>(controller);
+  failPanel->SetFrame(kFailPanelPoint.x, kFailPanelPoint.y, failPanel->bounds.width,
+                      failPanel->bounds.height);
+  AddChild(failPanel.get());
   LoginManager& login = LoginManager::Instance();
   login.stateChanged.connect(this, &PanelContainer::LoginStateChanged);
   // The state may have been set before this view existed.

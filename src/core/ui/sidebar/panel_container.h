@@ -19,8 +19,10 @@
 #include "src/core/render/matrix4.h"
 #include "src/core/ui/focus_behavior.h"
 #include "src/core/ui/layer_2d.h"
+#include "src/core/ui/sidebar/fail_panel.h"
+#include "src/core/ui/sidebar/login_panel.h"
 #include "src/core/ui/sidebar/notification_panel.h"
-#include "src/core/ui/sidebar/panel_layer.h"
+#include "src/core/ui/sidebar/registration_panel.h"
 #include "src/core/ui/sidebar/send_panel.h"
 
 namespace lumetra {
@@ -64,13 +66,17 @@ class PanelContainer : public Layer2D, public has_slots {
   void RemoveSendPanel(SendPanel* panel);
   void CloseAllSendPanels();
 
+  // Lets a task posted by a panel find out whether the container is gone.
+  std::weak_ptr<bool> alive() const { return alive_; }
+
   size_t send_panel_count() const { return sendPanels.size(); }
   SendPanel* send_panel(size_t index) const { return sendPanels[index].get(); }
 
   UIController* const controller;
-  PanelLayer loginPanel;
-  PanelLayer registrationPanel;
+  LoginPanel loginPanel;
+  RegistrationPanel registrationPanel;
   std::unique_ptr<NotificationPanel> notificationPanel;
+  std::unique_ptr<FailPanel> failPanel;
   ContainerFocusBehavior focus_group;
 
  private:

@@ -15,6 +15,7 @@
 #include "src/core/ui/sidebar/notification_panel.h"
 #include "src/core/ui/sidebar/panel_container.h"
 #include "src/core/ui/sidebar/status_panel.h"
+#include "src/core/ui/text_link_button.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/src/core/ui/sidebar/panel_view.h"
 
@@ -231,9 +232,10 @@ TEST_F(NotificationPanelTest, TheLaunchFeedFailedLinkOpensTheSupportedSites) {
         link = i;
     }
     ASSERT_LT(link, segments.size()) << "the text holds a link";
-    auto* button = dynamic_cast<Button*>(notice().runs[link].get());
+    auto* button = dynamic_cast<TextLinkButton*>(notice().runs[link].get());
     ASSERT_TRUE(button);
-    button->Activate(true);
+    ASSERT_TRUE(button->click_action);
+    button->click_action();
     StatsLog* log = ui->GetStatsLog();
     EXPECT_EQ(log->pending_close_mode,
               UserActivityLog_OrvellaCloseEvent_CloseMode_kCloseGotoSupportedSites);
