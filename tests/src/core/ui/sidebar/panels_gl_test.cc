@@ -11,6 +11,8 @@
 #include "src/core/app/settings_override.h"
 #include "src/core/app/utf.h"
 #include "src/core/render/matrix4.h"
+#include "src/core/ui/sidebar/fail_panel.h"
+#include "src/core/ui/sidebar/login_panel.h"
 #include "src/core/ui/sidebar/status_panel.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/win/window_win_gl.h"
@@ -78,6 +80,24 @@ TEST_F(PanelsGl, TheStatusPanelShowsItsSearchAndBar) {
   });
   Place(360, 40);
   EXPECT_TRUE(ovtest::MatchesGolden("gl_status_panel", Draw()));
+}
+
+// The login form as it opens: logo, teaser, the two empty fields with
+// their hints, the buttons and the link on the popup background.
+TEST_F(PanelsGl, TheLoginPanelShowsItsForm) {
+  scene->OnApp([&] { panel = std::make_unique<LoginPanel>(nullptr); });
+  Place(40, 60);
+  EXPECT_TRUE(ovtest::MatchesGolden("gl_login_panel", Draw()));
+}
+
+TEST_F(PanelsGl, TheFailurePanelShowsItsTextAndButtons) {
+  scene->OnApp([&] {
+    auto made = std::make_unique<FailPanel>(nullptr);
+    made->SetText(u"The pictures of this page could not be loaded.");
+    panel = std::move(made);
+  });
+  Place(120, 140);
+  EXPECT_TRUE(ovtest::MatchesGolden("gl_fail_panel", Draw()));
 }
 
 }  // namespace

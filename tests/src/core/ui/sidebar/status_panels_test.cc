@@ -12,6 +12,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/hud_layer.h"
+#include "src/core/ui/sidebar/fail_panel.h"
 #include "src/core/ui/sidebar/notification_panel.h"
 #include "src/core/ui/sidebar/panel_container.h"
 #include "src/core/ui/sidebar/status_panel.h"
@@ -252,6 +253,53 @@ TEST_F(NotificationPanelTest, LoggedInStandsWhereTheLoginPanelIs) {
     EXPECT_FLOAT_EQ(notice().position_x, PanelContainer::kLoginPanelPoint.x);
     EXPECT_FLOAT_EQ(notice().position_y, PanelContainer::kLoginPanelPoint.y);
     EXPECT_EQ(notice().icon.image(), UIParts::Instance().GetPart("icon.loggedin"));
+  });
+}
+
+class FailPanelTest : public ovtest::PanelView {
+ protected:
+  void SetUp() override {
+    PanelView::SetUp();
+    Open();
+  }
+  FailPanel& fail() { return *panels().failPanel; }
+  static ContentFeedPtr Feed(const char16_t* url) {
+    ContentFeedPtr feed = ContentFeed::Create(url, ContentSources::kRss);
+    auto item = std::make_shared<ContentItem>(feed);
+    item->guid = u"x";
+    feed->AddItem(feed->GetUrl(), item, true);
+    feed->loadedRange = feed->bounds = IndexRange{0, 1};
+    return feed;
+  }
+};
+
+TEST_F(FailPanelTest, MadeHiddenAndHiddenAgainByANewFeed) {
+  OnApp([&] {
+    EXPECT_TRUE(fail().hidden);
+    EXPECT_EQ(fail().position_x, PanelContainer::kFailPanelPoint.x);
+    fail().Show();
+    ui->GetFeedController()->SetFeed(Feed(u"http://127.0.0.1:9/a.xml"));
+    EXPECT_TRUE(fail().IsFadingOut());
+  });
+}
+
+TEST_F(FailPanelTest, RetryReloadsAndCancelGoesBack) {
+  OnApp([&] {
+    ui->GetFeedController()->SetFeed(Feed(u"http://127.0.0.1:9/a.xml"));
+    ui->GetFeedController()->SetFeed(Feed(u"http://127.0.0.1:9/b.xml"));
+    fail().Show();
+    fail().cancel_button.Activate(true);
+    EXPECT_TRUE(fail().IsFadingOut());
+    EXPECT_EQ(ui->GetFeedController()->GetCurrentFeed()->GetUrl(), u"http://127.0.0.1:9/a.xml");
+    fail().Show();
+    fail().retry_button.Activate(true);
+    bool reloaded = false;
+    for (const auto& e : ui->GetStatsLog()->events()) {
+      reloaded |= e.kind == StatsLog::kEndFeed &&
+                  e.mode == UserActivityLog_EndFeedEvent_EndFeedMode_kEndReload;
+    }
+    EXPECT_TRUE(reloaded) << "the place was opened again";
+    EXPECT_EQ(ui->GetFeedController()->GetCurrentFeed()->GetUrl(), u"http://127.0.0.1:9/a.xml");
   });
 }
 
