@@ -83,10 +83,7 @@ void LoginPanel::didHide() {
   PanelContainer* panels = controller ? controller->GetPanelContainer() : nullptr;
   if (!panels)
     return;
-  // Both panels share their lower right corner.
-  const LmRect& other = panels->registrationPanel.bounds;
-  panels->ShowRegistrationPanel({position_x + bounds.width - other.width,
-                                 position_y + bounds.height - other.height});
+  panels->ShowRegistrationPanel(SharedCornerPoint(panels->registrationPanel));
 }
 
 void LoginPanel::LoginStateChanged(const std::u16string& state) {

@@ -109,6 +109,11 @@ class PanelLayer : public Layer2D {
   // One fade step: the opacity follows the fade; a finished fade-in calls
   // didShow, a finished fade-out hides the panel and calls didHide.
   void StepFade();
+  // Where |other| stands when it shares this panel's lower right corner.
+  PlanePoint SharedCornerPoint(const PanelLayer& other) const {
+    return {position_x + bounds.width - other.bounds.width,
+            position_y + bounds.height - other.bounds.height};
+  }
   // True while a fade towards hidden runs.
   bool IsFadingOut() const { return fade.IsRunning() && fade.to == 0; }
 

@@ -225,9 +225,7 @@ void RegistrationPanel::didHide() {
   PanelContainer* panels = controller ? controller->GetPanelContainer() : nullptr;
   if (!panels)
     return;
-  const LmRect& other = panels->loginPanel.bounds;
-  panels->ShowLoginPanel({position_x + bounds.width - other.width,
-                          position_y + bounds.height - other.height});
+  panels->ShowLoginPanel(SharedCornerPoint(panels->loginPanel));
 }
 
 void RegistrationPanel::Submit(const std::u16string& show) {
