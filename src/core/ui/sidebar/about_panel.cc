@@ -283,8 +283,7 @@ void AdThumbLayer::OpenAboutPanel() {
   UIController* controller = ControllerOf(this);
   if (!controller)
     return;
-  if (StatsLog* log = controller->GetStatsLog())
-    log->LogButtonClick(kButtonLowerNavFullScreenOrvellaLogo);
+  LogPanelClick(controller, kButtonLowerNavFullScreenOrvellaLogo);
   if (HudLayer* hud = controller->GetHudLayer())
     hud->aboutPanel.Open();
 }

@@ -208,10 +208,7 @@ void ContentGridCell::drawFrame(Window* target, float x, float y, float width, f
 }
 
 void ContentGridCell::RemoveClicked() {
-  if (UIController* controller = ControllerOf(this)) {
-    if (StatsLog* log = controller->GetStatsLog())
-      log->LogButtonClick(kButtonMessagePopupRemoveMedia);
-  }
+  LogPanelClick(ControllerOf(this), kButtonMessagePopupRemoveMedia);
   if (grid)
     grid->RemoveCell(this, true);
 }

@@ -8,6 +8,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/sidebar/form_fields.h"
 #include "src/core/ui/sidebar/panel_container.h"
+#include "src/core/ui/sidebar/panel_controller.h"
 #include "src/core/ui/sidebar/panel_sites.h"
 #include "src/core/ui/sidebar/panel_text.h"
 #include "src/core/ui/ui_controller.h"
@@ -22,11 +23,6 @@ constexpr float kTeaserWidth = 280;
 constexpr int kLinkFontSize = 11;
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kLinkColor{0.42f, 0.81f, 1, 1};
-
-void LogClick(UIController* controller, int32_t id) {
-  if (StatsLog* log = controller ? controller->GetStatsLog() : nullptr)
-    log->LogButtonClick(id);
-}
 
 }  // namespace
 
@@ -109,12 +105,12 @@ void LoginPanel::LoginStateChanged(const std::u16string& state) {
 }
 
 void LoginPanel::CloseClicked() {
-  LogClick(controller, kButtonLoginPopupCancel);
+  LogPanelClick(controller, kButtonLoginPopupCancel);
   Hide();
 }
 
 void LoginPanel::ForgotPasswordClicked() {
-  LogClick(controller, kButtonLoginPopupForgotPassword);
+  LogPanelClick(controller, kButtonLoginPopupForgotPassword);
   if (!controller)
     return;
   if (StatsLog* log = controller->GetStatsLog()) {
@@ -125,13 +121,13 @@ void LoginPanel::ForgotPasswordClicked() {
 }
 
 void LoginPanel::CreateAccountClicked() {
-  LogClick(controller, kButtonLoginPopupRegister);
+  LogPanelClick(controller, kButtonLoginPopupRegister);
   open_registration_after_hide = true;
   Hide();
 }
 
 void LoginPanel::LoginClicked() {
-  LogClick(controller, kButtonLoginPopupLogin);
+  LogPanelClick(controller, kButtonLoginPopupLogin);
   const std::u16string& email = FieldText(email_field);
   const std::u16string& password = FieldText(password_field);
   if (email.empty() || password.empty() || !ready)

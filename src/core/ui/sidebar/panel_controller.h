@@ -6,6 +6,9 @@
 //
 // Threading: the application thread only.
 
+#include <cstdint>
+
+#include "src/core/service/stats_log.h"
 #include "src/core/ui/layer.h"
 #include "src/core/ui/ui_controller.h"
 
@@ -15,6 +18,12 @@ namespace lumetra {
 // drives (test windows).
 inline UIController* ControllerOf(const Layer* layer) {
   return layer ? dynamic_cast<UIController*>(layer->GetController()) : nullptr;
+}
+
+// Files a click of a panel's button in the view's usage log.
+inline void LogPanelClick(UIController* controller, int32_t button) {
+  if (StatsLog* log = controller ? controller->GetStatsLog() : nullptr)
+    log->LogButtonClick(button);
 }
 
 }  // namespace lumetra

@@ -13,6 +13,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/sidebar/form_fields.h"
 #include "src/core/ui/sidebar/panel_container.h"
+#include "src/core/ui/sidebar/panel_controller.h"
 #include "src/core/ui/sidebar/panel_sites.h"
 #include "src/core/ui/sidebar/panel_text.h"
 #include "src/core/ui/sidebar/text_bitmaps.h"
@@ -32,11 +33,6 @@ constexpr Color kLinkColor{0.42f, 0.81f, 1, 1};
 constexpr char16_t kTermsTarget[] = u"0";
 constexpr char16_t kPrivacyTarget[] = u"1";
 constexpr int32_t kLastGoodStatus = 399;
-
-void LogClick(UIController* controller, int32_t id) {
-  if (StatsLog* log = controller ? controller->GetStatsLog() : nullptr)
-    log->LogButtonClick(id);
-}
 
 void AddField(std::u16string& body, const char16_t* name, const std::u16string& value) {
   if (!body.empty())
@@ -280,33 +276,33 @@ void RegistrationPanel::readyStateChanged(HttpRequest* done) {
 }
 
 void RegistrationPanel::CloseClicked() {
-  LogClick(controller, kButtonRegistrationPopupCancel);
+  LogPanelClick(controller, kButtonRegistrationPopupCancel);
   Hide();
 }
 
 void RegistrationPanel::RegisterClicked() {
-  LogClick(controller, kButtonRegistrationPopupRegister);
+  LogPanelClick(controller, kButtonRegistrationPopupRegister);
   Submit(std::u16string());
 }
 
 void RegistrationPanel::AlreadySignedUpClicked() {
-  LogClick(controller, kButtonRegistrationPopupLogin);
+  LogPanelClick(controller, kButtonRegistrationPopupLogin);
   open_login_after_hide = true;
   Hide();
 }
 
 void RegistrationPanel::TermsClicked() {
-  LogClick(controller, kButtonRegistrationPopupTOS);
+  LogPanelClick(controller, kButtonRegistrationPopupTOS);
   Submit(u"tos");
 }
 
 void RegistrationPanel::PrivacyClicked() {
-  LogClick(controller, kButtonRegistrationPopupPrivacy);
+  LogPanelClick(controller, kButtonRegistrationPopupPrivacy);
   Submit(u"priv");
 }
 
 void RegistrationPanel::KeepInLoopClicked() {
-  LogClick(controller, kButtonRegistrationOptInOutButton);
+  LogPanelClick(controller, kButtonRegistrationOptInOutButton);
   keep_in_loop = !keep_in_loop;
   UpdateCheckbox();
 }
