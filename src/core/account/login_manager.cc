@@ -32,6 +32,12 @@ void LoginManager::SetState(const std::u16string& name) {
   stateChanged(announced);
 }
 
+void LoginManager::Login(const std::u16string& user_name, const std::u16string& /*password*/) {
+  DCHECK_ON_APPLICATION_THREAD();
+  loginUser = user_name;
+  SetState(kLoginStateAuthorizing);
+}
+
 void LoginManager::RestoreSession() {
   DCHECK_ON_APPLICATION_THREAD();
   ++restoreCount;

@@ -32,6 +32,11 @@ class LoginManager {
   // first wall window's restore can be seen.
   void RestoreSession();
   int32_t restore_count() const { return restoreCount; }
+  // A login with the name and password as typed: the state goes
+  // "Authorizing" until the account exchange answers. Only the name is
+  // kept; the password is handed on and never stored.
+  void Login(const std::u16string& user_name, const std::u16string& password);
+  const std::u16string& login_user() const { return loginUser; }
   // A web login handed over by a trusted page's script: the user is being
   // authorised with the session it names. The keys are held in memory
   // only, for the account exchange that checks them.
@@ -46,6 +51,7 @@ class LoginManager {
   std::u16string stateName = kLoginStateNotLoggedIn;
   int32_t restoreCount = 0;
   std::u16string scriptLoginUser;
+  std::u16string loginUser;
   std::u16string scriptSessionKey;
   std::u16string scriptSecretKey;
 };

@@ -101,6 +101,32 @@ void StatsLog::LogBackgroundEvent(int32_t type) {
   events_.push_back({kBackground, type, nullptr, {}});
 }
 
+void StatsLog::LogMessageEvent(const void* composer, int32_t type) {
+  DCHECK_ON_APPLICATION_THREAD();
+  int32_t id = 0;
+  auto held = std::find_if(messageIds_.begin(), messageIds_.end(),
+                           [composer](const auto& entry) { return entry.first == composer; });
+  if (type == kMessageStart) {
+    if (held != messageIds_.end())
+      messageIds_.erase(held);
+    id = nextMessageId_++;
+    messageIds_.emplace_back(composer, id);
+  } else if (held != messageIds_.end()) {
+    id = held->second;
+    messageIds_.erase(held);
+  }
+  messageEvents_.push_back({GetTimestamp(), type, id});
+}
+
+void StatsLog::LogSendMessage(const void* composer, int32_t length, int32_t recipients,
+                              int32_t attachments) {
+  DCHECK_ON_APPLICATION_THREAD();
+  auto held = std::find_if(messageIds_.begin(), messageIds_.end(),
+                           [composer](const auto& entry) { return entry.first == composer; });
+  const int32_t id = held != messageIds_.end() ? held->second : 0;
+  sendEvents_.push_back({GetTimestamp(), id, length, recipients, attachments});
+}
+
 void StatsLog::HideAllItems() {
   DCHECK_ON_APPLICATION_THREAD();
   for (const auto& item : shown_)

@@ -43,9 +43,10 @@ bool ContentItemUIDelegate::EnsureLoggedIn() {
     if (StatsLog* log = LogOf(owner))
       log->LogButtonClick(kButtonMetadataShowRegistrationOrLoginPopup);
     if (PanelContainer* panels = owner ? owner->GetPanelContainer() : nullptr) {
-      PlanePoint point = GetPanelPoint({0, 0}, PanelContainer::kAccountPanelWidth,
-                                       PanelContainer::kAccountPanelHeight);
-      if (PanelContainer::HasLoggedInAtLeastOnce())
+      const bool login = PanelContainer::HasLoggedInAtLeastOnce();
+      const LmRect& size = login ? panels->loginPanel.bounds : panels->registrationPanel.bounds;
+      const PlanePoint point = GetPanelPoint({0, 0}, size.width, size.height);
+      if (login)
         panels->ShowLoginPanel(point);
       else
         panels->ShowRegistrationPanel(point);

@@ -35,6 +35,7 @@ HudLayer::HudLayer(UIController* controller)
       sidebarMenu(controller),
       upperNav(controller),
       lowerNav(controller),
+      panelContainer(controller),
       containerFocus(this, controller) {
   visibilityAnimation.SetTarget(1, false, 0);
   AddChild(&lowerNav);
@@ -42,6 +43,7 @@ HudLayer::HudLayer(UIController* controller)
   AddChild(&upperNav);
   AddChild(&statusPanel);
   AddChild(&panelContainer);
+  panelContainer.Initialize();
   AddChild(&aboutPanel);
   AddChild(&tooltip);
   statusPanel.anchor_x = statusPanel.anchor_y = 0.5f;

@@ -21,8 +21,10 @@
 #include "src/core/ui/layer.h"
 #include "src/core/ui/lower_nav_layer.h"
 #include "src/core/ui/sidebar/panel_container.h"
+#include "src/core/ui/sidebar/about_panel.h"
 #include "src/core/ui/sidebar/panel_layer.h"
 #include "src/core/ui/sidebar/sidebar_menu.h"
+#include "src/core/ui/sidebar/status_panel.h"
 #include "src/core/ui/tooltip.h"
 #include "src/core/ui/upper_nav_layer.h"
 

@@ -17,6 +17,12 @@ class Window;
 const NinePartImage& GetCellGlowImage();
 // "cell.shadow", insets 12, 11, 12, 13.
 const NinePartImage& GetCellShadowImage();
+// "mail.thread.preview.border", insets 8, 9, 8, 9: the frame of an
+// attachment's placeholder and picture.
+const NinePartImage& GetPreviewBorderImage();
+// "focus.border", insets 10: the light around a field that has the focus
+// or is a drop target.
+const NinePartImage& GetFocusBorderImage();
 // |image| around the rectangle (x, y, w, h): 5 pixels out to the left, 4
 // upward, 10 wider and higher, so the shadow falls to the lower right.
 void DrawCellFrame(const NinePartImage& image, Window* window, float x, float y, float w, float h);

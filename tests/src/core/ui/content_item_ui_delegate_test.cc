@@ -53,6 +53,8 @@ class FavoriteFlow : public ::testing::Test {
     item = std::make_shared<ContentItem>(feed);
     item->guid = u"photo-1";
     item->link = u"http://photos.example/1";
+    // A send panel attaches only items with a thumbnail to show.
+    item->thumbnails.push_back(MediaContent{u"http://127.0.0.1:9/1.jpg", {}, {}, -1, -1});
     feed->AddItem(u"http://photos.example/feed", item, true);
   }
 
@@ -90,9 +92,9 @@ TEST_F(FavoriteFlow, StarWhileLoggedOutAsksToRegisterAndReplaysAfterLogin) {
     Star(u"true");
     EXPECT_EQ(Favorite(*item), u"(none)");
     EXPECT_EQ(delegate->pending_favorite(), item);
-    EXPECT_TRUE(panels().registrationPanelOpen);
-    EXPECT_FALSE(panels().loginPanelOpen);
-    EXPECT_FLOAT_EQ(panels().registrationPanelPoint.x, 100);
+    EXPECT_FALSE(panels().registrationPanel.hidden);
+    EXPECT_TRUE(panels().loginPanel.hidden);
+    EXPECT_FLOAT_EQ(panels().registrationPanel.position_x, 100);
     EXPECT_EQ(Logged(StatsLog::kButtonClick),
               std::vector<int32_t>{kButtonMetadataShowRegistrationOrLoginPopup});
     EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
@@ -113,8 +115,8 @@ TEST_F(FavoriteFlow, ReturningUserGetsTheLoginPanel) {
   ovtest::RunOnAppThread([&] {
     ASSERT_TRUE(Storage::Instance().Set(Storage::kPrefs, u"Misc", u"LoggedInAtLeastOnce", u"true"));
     Star(u"true");
-    EXPECT_TRUE(panels().loginPanelOpen);
-    EXPECT_FALSE(panels().registrationPanelOpen);
+    EXPECT_FALSE(panels().loginPanel.hidden);
+    EXPECT_TRUE(panels().registrationPanel.hidden);
   });
 }
 
@@ -139,8 +141,8 @@ TEST_F(FavoriteFlow, AuthorizingAnswersNoAndOpensNothing) {
   ovtest::RunOnAppThread([&] {
     LoginManager::Instance().SetState(kLoginStateAuthorizing);
     EXPECT_FALSE(delegate->EnsureLoggedIn());
-    EXPECT_FALSE(panels().loginPanelOpen);
-    EXPECT_FALSE(panels().registrationPanelOpen);
+    EXPECT_TRUE(panels().loginPanel.hidden);
+    EXPECT_TRUE(panels().registrationPanel.hidden);
     EXPECT_TRUE(Logged(StatsLog::kButtonClick).empty());
     LoginManager::Instance().SetState(kLoginStateCreatingAnonymous);
     EXPECT_TRUE(delegate->EnsureLoggedIn());

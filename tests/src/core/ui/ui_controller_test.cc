@@ -131,7 +131,7 @@ TEST_F(WallView, OpensClosesAndOpensAgainWithTheSameMainLayer) {
     EXPECT_EQ(host.notices, (std::vector<bool>{true, false}));
     EXPECT_TRUE(main->hud.statusPanel.hidden);
     EXPECT_TRUE(main->hud.aboutPanel.hidden);
-    EXPECT_TRUE(main->hud.panelContainer.notificationPanel.hidden);
+    EXPECT_TRUE(main->hud.panelContainer.notificationPanel->hidden);
     EXPECT_FALSE(main->hud.upperNav.searchLayer.has_text);
     EXPECT_EQ(CountEvents(ui->GetStatsLog(), StatsLog::kClose), 1);
     EXPECT_EQ(SharedStatsLog::Instance().closes(), shared_closes + 1);
