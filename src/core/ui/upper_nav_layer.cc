@@ -11,7 +11,6 @@
 #include "src/core/app/utf.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/ft_font.h"
-#include "src/core/render/render_types.h"
 #include "src/core/render/window.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/service/system_info.h"
@@ -67,21 +66,6 @@ void CopySamplesInTimeOrder(const FrameTimeStats& stats, float* out) {
 
 }  // namespace
 
-std::u16string GetRendererName(int renderer_kind) {
-  switch (renderer_kind) {
-    case kRendererOpenGl:
-      return u"OpenGL";
-    case kRendererDirect3d:
-      return u"Direct3D";
-    case kRendererPixoDx:
-      return u"Software (Direct3D)";
-    case kRendererPixomatic:
-      return u"Software";
-    default:
-      return u"Unknown";
-  }
-}
-
 UpperNavLayer::StatsText::StatsText() : font(FtFont::Get(FtFont::kUiFace, kFontSize, 0)) {
   opacity = kTextOpacity;
 }
@@ -89,18 +73,20 @@ UpperNavLayer::StatsText::StatsText() : font(FtFont::Get(FtFont::kUiFace, kFontS
 UpperNavLayer::StatsText::~StatsText() = default;
 
 void UpperNavLayer::StatsText::SetText(const std::u16string& value) {
-  if (value == text)
-    return;
-  text = value;
-  redraw = true;
-  if (window)
-    window->redraw_needed = true;
+  if (value != text) {
+    text = value;
+    MarkRedraw();
+  }
 }
 
 void UpperNavLayer::StatsText::SetWrapMode(int mode) {
-  if (mode == wrapMode)
-    return;
-  wrapMode = mode;
+  if (mode != wrapMode) {
+    wrapMode = mode;
+    MarkRedraw();
+  }
+}
+
+void UpperNavLayer::StatsText::MarkRedraw() {
   redraw = true;
   if (window)
     window->redraw_needed = true;

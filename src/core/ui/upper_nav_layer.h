@@ -64,6 +64,9 @@ class UpperNavLayer : public Layer2D, public has_slots {
     int wrapMode = 0;
     BitmapPtr textBitmap;
     bool redraw = true;
+
+   private:
+    void MarkRedraw();
   };
 
   explicit UpperNavLayer(UIController* owner);
@@ -102,8 +105,5 @@ class UpperNavLayer : public Layer2D, public has_slots {
   void RefreshStatsTexts(const FrameTimeStats& stats, bool flash);
   void SetOverlayHidden(bool hidden);
 };
-
-// The renderer's name as the overlay and the logs show it.
-std::u16string GetRendererName(int renderer_kind);
 
 }  // namespace lumetra

@@ -11,6 +11,7 @@
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/window.h"
 #include "src/core/service/stats_log.h"
+#include "src/core/service/system_info.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/hud_layer.h"
 #include "src/core/ui/main_layer.h"
@@ -256,6 +257,31 @@ TEST_F(UpperNavTest, TheSystemLineIsBuiltOnceAndTheHeightPublished) {
   });
   Tick(0.016);
   OnApp([&] { EXPECT_EQ(bar().systemText.GetText(), u"changed"); });
+}
+
+TEST_F(UpperNavTest, TheSystemLineNamesTheRenderer) {
+  struct Case {
+    int32_t kind;
+    const char16_t* name;
+  } cases[] = {
+      {1, u"OpenGL"}, {2, u"Direct3D"}, {3, u"PixomaticDX"},
+      {4, u"Pixomatic"}, {5, u"Unknown software"}, {0, u"Unknown"}, {9, u"Unknown"},
+  };
+  OnApp([&] {
+    SystemInfo& info = SystemInfo::Instance();
+    const int32_t kept = info.renderer;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.kind);
+      info.SetRenderer(c.kind);
+      bar().systemTextBuilt = false;
+      bar().UpdateSystemInfoText();
+      const std::u16string text = bar().systemText.GetText();
+      const std::u16string tail = std::u16string(u"\nGraphics: ") + c.name;
+      ASSERT_GE(text.size(), tail.size());
+      EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    }
+    info.SetRenderer(kept);
+  });
 }
 
 TEST(ProfilePlot, EachColumnIsABarAsTallAsItsFrameTook) {
