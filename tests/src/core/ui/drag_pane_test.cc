@@ -16,7 +16,6 @@
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/core/app/utf.h"
 #include "tests/src/core/ui/wall_view.h"
-#include "tests/support/test_resource_folder.h"
 #include "tests/support/recording_window.h"
 
 namespace lumetra {
@@ -57,11 +56,8 @@ class DragEvents : public has_slots {
 class DragPaneTest : public ovtest::WallView {
  protected:
   void SetUp() override {
+    UseInstalledAtlas();
     WallView::SetUp();
-    OnApp([] {
-      UIParts::Instance().ResetPath();
-      ASSERT_TRUE(UIParts::Instance().Load());
-    });
     Open();
     OnApp([&] {
       a = std::make_unique<DropTarget>("a", &trace);
@@ -111,8 +107,6 @@ class DragPaneTest : public ovtest::WallView {
     });
   }
 
-  // The installed atlas: the arrows, the nub and the cell shadow.
-  ovtest::TestResourceFolder resources{Utf8ToWideString(OV_SOURCE_DIR "/data/")};
   std::vector<std::string> trace;
   std::unique_ptr<DropTarget> a, b;
   std::unique_ptr<Layer2D> inner;

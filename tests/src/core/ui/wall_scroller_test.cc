@@ -17,7 +17,6 @@
 #include "src/core/ui/wall_layer.h"
 #include "src/core/app/utf.h"
 #include "tests/src/core/ui/wall_view.h"
-#include "tests/support/test_resource_folder.h"
 
 namespace lumetra {
 namespace {
@@ -30,11 +29,8 @@ class WallScrollerTest : public ovtest::WallView {
   static constexpr float kMidScroll = 2000;
 
   void SetUp() override {
+    UseInstalledAtlas();
     WallView::SetUp();
-    OnApp([] {
-      UIParts::Instance().ResetPath();
-      ASSERT_TRUE(UIParts::Instance().Load());
-    });
     Open();
     std::shared_ptr<ContentFeed> feed;
     OnApp([&] { feed = std::make_shared<ContentFeed>(0, u"http://photos.example/feed.xml"); });
@@ -116,8 +112,6 @@ class WallScrollerTest : public ovtest::WallView {
   float NubCentreX() { return scroller->nubRest.x + scroller->nubRest.width / 2; }
   float NubCentreY() { return scroller->nubRest.y + scroller->nubRest.height / 2; }
 
-  // The installed atlas: the arrows, the nub and the cell shadow.
-  ovtest::TestResourceFolder resources{Utf8ToWideString(OV_SOURCE_DIR "/data/")};
   std::unique_ptr<WallScroller> scroller;
 };
 
