@@ -80,8 +80,8 @@ void UpperNavLayer::StatsText::SetText(const std::u16string& value) {
 }
 
 void UpperNavLayer::StatsText::SetWrapMode(int mode) {
-  if (mode != wrapMode) {
-    wrapMode = mode;
+  if (mode != wrap_mode) {
+    wrap_mode = mode;
     MarkRedraw();
   }
 }
@@ -97,16 +97,16 @@ void UpperNavLayer::StatsText::layout() {
 }
 
 void UpperNavLayer::StatsText::draw(Window* target) {
-  if (backgroundColor.alpha > 0) {
-    target->SetColor(backgroundColor);
+  if (background_color.alpha > 0) {
+    target->SetColor(background_color);
     target->DrawSolidQuad(Quad::FromRect(bounds));
   }
   if (redraw) {
     redraw = false;
     textBitmap.reset();
     if (!text.empty() && bounds.width >= 1 && bounds.height >= 1)
-      textBitmap = font->RenderTextBitmap(LmRect{0, 0, bounds.width, bounds.height}, textColor,
-                                          wrapMode ? kTextWrap : 0, text);
+      textBitmap = font->RenderTextBitmap(LmRect{0, 0, bounds.width, bounds.height}, text_color,
+                                          wrap_mode ? kTextWrap : 0, text);
   }
   if (!textBitmap)
     return;

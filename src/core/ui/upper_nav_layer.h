@@ -43,7 +43,8 @@ class UpperNavLayer : public Layer2D, public has_slots {
 
   // One line or a few wrapped lines of overlay text in the size-10 face on
   // its background colour; it takes no hits. Rendered into a bitmap once
-  // per text and size.
+  // per text and size. Named as the text layer's members are, whose
+  // read-only, non-interactive form it is.
   class StatsText : public Layer2D {
    public:
     StatsText();
@@ -59,9 +60,9 @@ class UpperNavLayer : public Layer2D, public has_slots {
 
     std::u16string text;
     FtFont* font = nullptr;
-    Color backgroundColor{0, 0, 0, 1};
-    Color textColor{1, 1, 1, 1};
-    int wrapMode = 0;
+    Color background_color{0, 0, 0, 1};
+    Color text_color{1, 1, 1, 1};
+    int wrap_mode = 0;
     BitmapPtr textBitmap;
     bool redraw = true;
 
