@@ -45,6 +45,10 @@ void FillSystemArchInfo(SystemInfo& info);
 // UTF-8, worked out once: the distribution's name, else kernel name and
 // release.
 std::string GetOsDisplayName();
+// The display name of a renderer kind (the numbers of RendererKind):
+// "OpenGL", "Direct3D", "PixomaticDX", "Pixomatic", "Unknown software";
+// "Unknown" for any other number.
+std::u16string GetRendererName(int32_t renderer_kind);
 bool IsProtectedModeProcess();
 // The running program's file name equals |name|, ignoring ASCII case.
 bool IsProcessImageName(const std::u16string& name);

@@ -26,7 +26,6 @@
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/core/ui/wall_layer.h"
 #include "tests/src/core/ui/wall_view.h"
-#include "tests/support/test_resource_folder.h"
 
 namespace lumetra {
 namespace {
@@ -99,11 +98,8 @@ void ExpectRect(const LmRect& got, const LmRect& want) {
 class WallCellTest : public WallView {
  protected:
   void SetUp() override {
+    UseInstalledAtlas();
     WallView::SetUp();
-    OnApp([] {
-      UIParts::Instance().ResetPath();
-      ASSERT_TRUE(UIParts::Instance().Load());
-    });
     SetPreference(kPrefWallRows, u"3");
     Open();
     OnApp([this] { feed = std::make_shared<ContentFeed>(0, u"http://photos.example/feed.xml"); });
@@ -140,7 +136,6 @@ class WallCellTest : public WallView {
     return n;
   }
 
-  ovtest::TestResourceFolder resources{Utf8ToWideString(OV_SOURCE_DIR "/data/")};
   std::shared_ptr<ContentFeed> feed;
 };
 

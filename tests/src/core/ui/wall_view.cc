@@ -3,8 +3,10 @@
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/utf.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/main_layer.h"
+#include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/support/app_thread.h"
 
 namespace ovtest {
@@ -78,6 +80,14 @@ void WallView::ShowItems(const std::shared_ptr<ContentFeed>& feed, int count,
   });
   Tick(0.016);
   Tick(0.016);
+}
+
+void WallView::UseInstalledAtlas() {
+  resources = std::make_unique<TestResourceFolder>(Utf8ToWideString(OV_SOURCE_DIR "/data/"));
+  OnApp([] {
+    UIParts::Instance().ResetPath();
+    ASSERT_TRUE(UIParts::Instance().Load());
+  });
 }
 
 lumetra::FeedController* WallView::feeds() {
