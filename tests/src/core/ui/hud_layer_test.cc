@@ -246,6 +246,29 @@ TEST_F(HudTest, TheLayoutButtonSitsOnTheLowerBarAndFadesWithTheSideMenu) {
   });
 }
 
+TEST_F(HudTest, TheOverlayAndTheDragPaneWorkInWindowPixels) {
+  EXPECT_EQ(ToolbarsVisibleProperty(), u"true");
+  OnApp([&] {
+    Window* w = window();
+    const float width = w->bounds.width, height = w->bounds.height;
+    for (Layer* flat : {static_cast<Layer*>(&hud()), static_cast<Layer*>(&ui->GetMainLayer()->dragPane)}) {
+      const PlanePoint top_left = flat->ConvertToWindow(0, 0);
+      const PlanePoint bottom_right = flat->ConvertToWindow(width, height);
+      // Within a tenth of a pixel.
+      const float tenth = 0.1f / w->pixels_per_unit;
+      EXPECT_NEAR(top_left.x, w->view_rect.x, tenth);
+      EXPECT_NEAR(top_left.y, w->view_rect.y, tenth);
+      EXPECT_NEAR(bottom_right.x, w->view_rect.x + w->view_rect.width, tenth);
+      EXPECT_NEAR(bottom_right.y, w->view_rect.y + w->view_rect.height, tenth);
+      // The pointer's way back goes through the inverse of the perspective
+      // matrix: within half a pixel.
+      const PlanePoint back = flat->ConvertFromWindow(Plane(250, 120).x, Plane(250, 120).y);
+      EXPECT_NEAR(back.x, 250, 0.5);
+      EXPECT_NEAR(back.y, 120, 0.5);
+    }
+  });
+}
+
 TEST_F(HudTest, TheHideSettingHidesTheWholeOverlay) {
   OnApp([&] {
     EXPECT_FALSE(hud().hidden);
