@@ -5,11 +5,56 @@
 #include <GL/glew.h>
 
 #include "src/core/render/window.h"
+#include "src/win/window_win_d3d.h"
 #include "src/win/window_win_gl.h"
 
 namespace lumetra {
 
+bool ReadDirect3DFrame(Window* window, FramePixels* out) {
+  auto* d3d = dynamic_cast<WindowWinD3D*>(window);
+  if (!d3d || !d3d->device || !out)
+    return false;
+  d3d->FlushQuads();
+  IDirect3DSurface9* target = nullptr;
+  if (d3d->device->GetRenderTarget(0, &target) != D3D_OK || !target)
+    return false;
+  D3DSURFACE_DESC desc{};
+  D3DLOCKED_RECT locked{};
+  bool read = false;
+  if (target->GetDesc(&desc) == D3D_OK && target->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+    out->width = static_cast<int>(desc.Width);
+    out->height = static_cast<int>(desc.Height);
+    out->rgba.resize(static_cast<size_t>(out->width) * out->height * 4);
+    for (int y = 0; y < out->height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                          static_cast<size_t>(y) * locked.Pitch);
+      uint8_t* o = &out->rgba[static_cast<size_t>(y) * out->width * 4];
+      for (int x = 0; x < out->width; ++x, o += 4) {
+        o[0] = static_cast<uint8_t>(row[x] >> 16);
+        o[1] = static_cast<uint8_t>(row[x] >> 8);
+        o[2] = static_cast<uint8_t>(row[x]);
+        // The window shows no alpha.
+        o[3] = 0xFF;
+      }
+    }
+    target->UnlockRect();
+    read = true;
+  }
+  target->Release();
+  return read;
+}
+
 bool PaintAndCapture(Window* window, FramePixels* out) {
+  if (auto* d3d = dynamic_cast<WindowWinD3D*>(window)) {
+    d3d->redraw_needed = false;
+    if (!out || !d3d->BeginFrame())
+      return false;
+    if (d3d->root_layer)
+      d3d->DrawLayer(d3d->root_layer);
+    const bool read = ReadDirect3DFrame(d3d, out);
+    d3d->Present();
+    return read;
+  }
   auto* gl = dynamic_cast<WindowWinGL*>(window);
   if (!gl || !out)
     return false;

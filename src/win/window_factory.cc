@@ -8,9 +8,11 @@
 #include "src/core/app/screen.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/render_types.h"
+#include "src/win/direct3d_probe.h"
 #include "src/win/opengl_test.h"
 #include "src/win/renderer_choice.h"
 #include "src/win/window_win.h"
+#include "src/win/window_win_d3d.h"
 #include "src/win/window_win_gl.h"
 
 namespace lumetra {
@@ -34,16 +36,17 @@ WindowWin* MakeOpenGLWindow(WindowController* controller) {
   return new WindowWinGL(controller);
 }
 
-// The back end of |kind|, or null while it has none. The built-in ones come
-// here as they land: WindowWinGL for kRendererOpenGl, WindowWinD3D for
-// kRendererDirect3d, WindowPixoDX for kRendererPixoDx and WindowPixo for
-// the rest.
+// The back end of |kind|, or null while it has none: WindowWinGL for
+// kRendererOpenGl, WindowWinD3D for kRendererDirect3d, WindowPixoDX for
+// kRendererPixoDx and WindowPixo for the rest.
 WindowWin* MakeBackEnd(int kind, WindowController* controller) {
   auto it = TestMakers().find(kind);
   if (it != TestMakers().end())
     return it->second(controller);
   if (kind == kRendererOpenGl)
     return MakeOpenGLWindow(controller);
+  if (kind == kRendererDirect3d)
+    return new WindowWinD3D(controller);
   return nullptr;
 }
 
@@ -72,6 +75,9 @@ Window* Window::Create(const LmRect& bounds, WindowController* controller,
   for (int fallback : {kRendererDirect3d, kRendererOpenGl, kRendererPixoDx, kRendererPixomatic}) {
     if (window)
       break;
+    // Direct3D stands in only where the automatic choice would take it.
+    if (fallback == kRendererDirect3d && !GetDirect3DProbe().direct3d)
+      continue;
     if (fallback != kind)
       window = MakeBackEnd(fallback, controller);
   }

@@ -19,6 +19,7 @@
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/ie/thread_queue_ie.h"
+#include "src/win/frame_capture.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/gl_window_scene.h"
 #include "tests/support/run_until_idle.h"
@@ -32,9 +33,17 @@ class GlWallScene::ProbeLayer : public Layer {
  public:
   void draw(Window* window) override {
     ++paints;
-    if (capture)
-      *capture = GlWindowScene::ReadFramebuffer(static_cast<int>(window->bounds.width),
-                                                static_cast<int>(window->bounds.height));
+    if (!capture)
+      return;
+    lumetra::FramePixels frame;
+    if (lumetra::ReadDirect3DFrame(window, &frame)) {
+      capture->width = frame.width;
+      capture->height = frame.height;
+      capture->pixels = std::move(frame.rgba);
+      return;
+    }
+    *capture = GlWindowScene::ReadFramebuffer(static_cast<int>(window->bounds.width),
+                                              static_cast<int>(window->bounds.height));
   }
   RgbaImage* capture = nullptr;
   int paints = 0;
@@ -61,15 +70,20 @@ GlWallScene::GlWallScene(const Options& options)
     UIController::ResetFirstOpenForTesting();
     UIController::SetWindowMakerForTesting([this, options](const LmRect&, WindowController* controller,
                                                            std::shared_ptr<Screen>, int, HWND) -> Window* {
-      gl_ = new WindowWinGL(controller);
-      gl_->SetPlacement(nullptr, kPlacementPopup, nullptr,
-                        LmRect{0, 0, static_cast<float>(options.width), static_cast<float>(options.height)});
-      return gl_;
+      if (options.make_window) {
+        window_ = options.make_window(controller);
+      } else {
+        gl_ = new WindowWinGL(controller);
+        window_ = gl_;
+      }
+      window_->SetPlacement(nullptr, kPlacementPopup, nullptr,
+                            LmRect{0, 0, static_cast<float>(options.width), static_cast<float>(options.height)});
+      return window_;
     });
     ui_.reset(UIController::Create());
-    if (!ui_->SetupUI(nullptr, LmRect()) || !gl_ || !gl_->context)
+    if (!ui_->SetupUI(nullptr, LmRect()) || !window_ || (gl_ && !gl_->context))
       return;
-    KillTimer(gl_->native_window, gl_->frame_timer_id);
+    KillTimer(window_->native_window, window_->frame_timer_id);
     probe_ = std::make_unique<ProbeLayer>();
     ui_->GetMainLayer()->AddChild(probe_.get());
     feed_ = std::make_shared<ContentFeed>(0, u"http://127.0.0.1/feed.xml");
@@ -120,8 +134,8 @@ void GlWallScene::OnApp(const std::function<void()>& fn) {
 void GlWallScene::Tick(double seconds) {
   OnApp([&] {
     clock_.AdvanceSeconds(seconds);
-    gl_->Tick();
-    gl_->Paint();
+    window_->Tick();
+    window_->Paint();
   });
 }
 
@@ -156,7 +170,7 @@ RgbaImage GlWallScene::Frame() {
   RgbaImage image;
   OnApp([&] {
     probe_->capture = &image;
-    gl_->Paint();
+    window_->Paint();
     probe_->capture = nullptr;
   });
   return image;

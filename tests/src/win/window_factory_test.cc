@@ -16,6 +16,7 @@
 #include "src/win/direct3d_probe.h"
 #include "platform/win32/x11_backend.h"
 #include "src/win/window_win.h"
+#include "src/win/window_win_d3d.h"
 #include "src/win/window_win_gl.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/native_test_window.h"
@@ -101,13 +102,15 @@ TEST_F(WindowFactory, AChangedPreferenceTakesEffectAtTheNextWindow) {
   EXPECT_EQ(first->GetRendererKind(), kRendererDirect3d) << "windows keep their back end";
 }
 
-TEST_F(WindowFactory, AKindWithoutItsBackEndFallsBackToOneThatExists) {
-  WithBackEnds({kRendererPixomatic});
+TEST_F(WindowFactory, ANamedDirect3DIsTheBuiltInWindowWithADevice) {
   Prefer(u"Direct3D");
   std::unique_ptr<Window> window = Create();
   ASSERT_TRUE(window);
-  EXPECT_EQ(window->GetRendererKind(), kRendererPixomatic);
-  EXPECT_EQ(GetRendererSelection().current_kind, kRendererDirect3d) << "the choice itself stands";
+  auto* d3d = dynamic_cast<WindowWinD3D*>(window.get());
+  ASSERT_NE(d3d, nullptr);
+  d3d->Show();
+  EXPECT_NE(d3d->device, nullptr) << "the software device draws even without a display";
+  EXPECT_EQ(GetRendererSelection().current_kind, kRendererDirect3d);
 }
 
 TEST_F(WindowFactory, WithNoBackEndThereIsNoWindow) {

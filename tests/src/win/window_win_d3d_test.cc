@@ -1,0 +1,363 @@
+// The Direct3D back end over the software rasteriser: the scenes of the
+// OpenGL drawing tests against goldens of its own and within a small
+// tolerance of the OpenGL pictures; the quad batch's flushes counted as
+// draw calls; dithering thresholds; lost devices, resets and mode switches.
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/d3d9/d3d9_testing.h"
+#include "src/core/render/bitmap.h"
+#include "src/core/render/bitmap_buffer_base.h"
+#include "src/core/render/mip_textures.h"
+#include "src/core/render/render_resource_registry.h"
+#include "src/win/bitmap_texture_win_d3d.h"
+#include "src/win/frame_capture.h"
+#include "src/win/window_win_d3d.h"
+#include "src/win/direct3d_probe.h"
+#include "tests/support/app_thread.h"
+#include "tests/support/golden_image.h"
+#include "tests/support/software_window_scene.h"
+
+namespace lumetra {
+namespace {
+
+using ovtest::RgbaImage;
+
+Color Rgba(float r, float g, float b, float a = 1) {
+  return Color{r, g, b, a};
+}
+
+uint32_t Argb(int r, int g, int b, int a = 255) {
+  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+         static_cast<uint32_t>(b);
+}
+
+template <typename F>
+BitmapPtr MakeBitmap(int width, int height, F pixel, int32_t flags = 0) {
+  auto buffer = BitmapBufferBase::Create(width, height);
+  buffer->ClearPadding();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      buffer->Row(y)[x] = pixel(x, y);
+  }
+  return BitmapPtr(new Bitmap(buffer, flags));
+}
+
+bool ReadFrame(Window* window, RgbaImage* out) {
+  FramePixels frame;
+  if (!ReadDirect3DFrame(window, &frame))
+    return false;
+  out->width = frame.width;
+  out->height = frame.height;
+  out->pixels = std::move(frame.rgba);
+  return true;
+}
+
+class D3DDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ovd3d9::ResetAdapter();
+    // Probe state of earlier tests (stereo found) would choose exclusive
+    // full screen.
+    ovtest::RunOnAppThread([] {
+      ReleaseCachedDirect3D();
+      GetDirect3DProbe().stereo_available = false;
+    });
+    Open(160, 96);
+  }
+  void Open(int width, int height) {
+    scene = std::make_unique<ovtest::SoftwareWindowScene>(
+        [](WindowController* c) -> WindowWin* { return new WindowWinD3D(c); }, ReadFrame, width, height);
+    OnApp([&] { d3d = static_cast<WindowWinD3D*>(scene->window()); });
+  }
+  void TearDown() override {
+    OnApp([&] { bitmaps.clear(); });
+    scene.reset();
+    ovd3d9::ResetAdapter();
+  }
+  RgbaImage Draw(const std::function<void(WindowWinD3D&)>& draw) {
+    return scene->Frame([&](WindowWin& w) { draw(static_cast<WindowWinD3D&>(w)); });
+  }
+  void OnApp(const std::function<void()>& fn) { scene->OnApp(fn); }
+  BitmapPtr Keep(BitmapPtr bitmap) {
+    bitmaps.push_back(bitmap);
+    return bitmap;
+  }
+  ovd3d9::DeviceCounts Counts() {
+    ovd3d9::DeviceCounts counts;
+    OnApp([&] { counts = ovd3d9::GetDeviceCounts(d3d->device); });
+    return counts;
+  }
+  // Matches its own golden exactly and the OpenGL golden of the same scene
+  // within a few pixels' worth of edge and filtering differences.
+  void ExpectGoldens(const std::string& name, const std::string& gl_name, const RgbaImage& frame,
+                     double max_differing_share) {
+    EXPECT_TRUE(ovtest::MatchesGolden(name, frame, 1));
+    const std::optional<RgbaImage> gl = ovtest::ReadPng(ovtest::GoldenPath(gl_name));
+    ASSERT_TRUE(gl) << gl_name;
+    const int differing = ovtest::CountDifferingPixels(frame, *gl, 24);
+    EXPECT_LE(differing, max_differing_share * frame.width * frame.height)
+        << differing << " pixels differ from the OpenGL picture";
+  }
+
+  std::unique_ptr<ovtest::SoftwareWindowScene> scene;
+  WindowWinD3D* d3d = nullptr;
+  std::vector<BitmapPtr> bitmaps;
+};
+
+TEST_F(D3DDrawing, TheWindowHasADeviceThatPresentsThroughItsOwnSwapChain) {
+  OnApp([&] {
+    ASSERT_TRUE(d3d->device) << "asked for by name, the software device is used";
+    EXPECT_EQ(d3d->GetRendererKind(), kRendererDirect3d);
+    EXPECT_EQ(d3d->presentation_style, 2);
+    EXPECT_TRUE(d3d->parameters.Windowed);
+    ASSERT_TRUE(d3d->swap_chain);
+    EXPECT_EQ(d3d->parameters.BackBufferWidth, 160u) << "the chain takes the window's size";
+    EXPECT_EQ(d3d->batch_capacity, 79);
+  });
+  ASSERT_FALSE(ovd3d9::DeviceCreations().empty());
+  EXPECT_EQ(ovd3d9::DeviceCreations()[0].back_buffer_width, 256u) << "a small implicit back buffer";
+}
+
+TEST_F(D3DDrawing, SolidQuadsMatchTheOpenGLPicture) {
+  const RgbaImage frame = Draw([](WindowWinD3D& w) {
+    w.Clear(0.1f, 0.1f, 0.2f, 1);
+    w.SetColor(1, 0, 0, 1);
+    w.DrawSolidQuad(Quad::FromRect(8, 8, 48, 32));
+    w.SetColor(0, 1, 0, 0.5f);
+    w.DrawSolidQuad(Quad::FromRect(32, 24, 48, 32));
+    w.SetBlendMode(kBlendAdd);
+    w.SetColor(0, 0, 1, 1);
+    w.DrawSolidQuad(Quad::FromRect(88, 8, 32, 32));
+    w.SetBlendMode(kBlendPremultiplied);
+    w.SetColor(1, 1, 1, 1);
+    w.DrawSolidQuad(Quad::FromRect(96, 48, 48, 40));
+    w.SetBlendMode(kBlendMultiply);
+    w.SetColor(1, 0.5f, 0, 1);
+    w.DrawSolidQuad(Quad::FromRect(112, 56, 40, 40));
+    w.SetBlendMode(kBlendPremultiplied);
+    w.opacity = 0.5f;
+    w.SetColor(1, 1, 0, 1);
+    w.DrawSolidQuad(Quad::FromRect(8, 64, 64, 24));
+    w.opacity = 1;
+    w.SetColor(1, 1, 1, 1);
+    w.DrawFrameRect(2, 2, 156, 92);
+  });
+  ASSERT_EQ(frame.width, 160);
+  // Additive and multiplying blends are premultiplied blends here, so the
+  // blue and orange squares differ from OpenGL's where they overlap others.
+  ExpectGoldens("d3d_solid", "gl_solid", frame, 0.11);
+}
+
+TEST_F(D3DDrawing, GradientsMatchTheOpenGLPicture) {
+  const RgbaImage frame = Draw([](WindowWinD3D& w) {
+    w.Clear(0, 0, 0, 1);
+    w.DrawVerticalGradient(LmRect{8, 8, 56, 80}, Rgba(0, 0, 1), Rgba(1, 1, 0));
+    const Color corners[4] = {Rgba(1, 0, 0), Rgba(0, 1, 0), Rgba(0, 0, 1), Rgba(1, 1, 1)};
+    w.DrawGradientQuad(Quad::FromRect(72, 8, 48, 80), corners);
+    const Color fade[4] = {Rgba(0, 0, 0, 0), Rgba(0.5f, 0.5f, 0.5f, 0.5f), Rgba(0.5f, 0.5f, 0.5f, 0.5f),
+                           Rgba(0, 0, 0, 0)};
+    w.DrawGradientQuad(Quad::FromRect(40, 36, 112, 24), fade);
+  });
+  OnApp([&] { EXPECT_FALSE(d3d->dithering_active) << "steep gradients are not dithered"; });
+  ExpectGoldens("d3d_gradient", "gl_gradient", frame, 0.005);
+}
+
+TEST_F(D3DDrawing, ImagesMatchTheOpenGLPicture) {
+  OnApp([&] {
+    Keep(MakeBitmap(32, 32, [](int x, int y) { return Argb(x * 8, y * 8, ((x / 4 + y / 4) & 1) ? 220 : 40); }));
+    Keep(MakeBitmap(20, 12, [](int x, int y) { return x < 10 ? Argb(255, 255, y * 20) : Argb(0, 128, 255); }));
+    Keep(Bitmap::CreateFilled(16, 16, 0.5f, 0.5f, 0.5f, 0.5f));
+  });
+  const RgbaImage frame = Draw([&](WindowWinD3D& w) {
+    w.Clear(0.25f, 0.25f, 0.25f, 1);
+    Bitmap* pattern = bitmaps[0].get();
+    w.DrawImage(Quad::FromRect(8, 8, 32, 32), pattern);
+    w.DrawImage(Quad::FromRect(48, 8, 64, 64), pattern);
+    const Color tint[4] = {Rgba(1, 0, 0), Rgba(0, 1, 0), Rgba(0, 0, 1), Rgba(1, 1, 1)};
+    w.DrawImageQuadColored(Quad::FromRect(8, 52, 32, 32), pattern, pattern->whole_image_quad(), tint);
+    w.SetAlpha(0.5f);
+    const TextureQuad quarter{{0, 16, 16, 16, 16, 0, 0, 0}};
+    w.DrawImageQuad(Quad::FromRect(48, 76, 64, 16), pattern, quarter);
+    w.SetAlpha(1);
+    w.DrawImage(Quad::FromRect(120, 8, 20, 12), bitmaps[1].get());
+    w.DrawImage(Quad::FromRect(120, 28, 30, 18), bitmaps[1].get());
+    w.DrawImage(Quad::FromRect(120, 56, 32, 32), bitmaps[2].get());
+  });
+  ExpectGoldens("d3d_image", "gl_image", frame, 0.02);
+}
+
+TEST_F(D3DDrawing, QuadsShareADrawCallUntilTheBatchIsFullOrStateChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(WindowWinD3D&)> draw;
+    int draw_calls;
+  } cases[] = {
+      {"80 quads of one colour", [](WindowWinD3D& w) {
+         w.SetColor(1, 0, 0, 1);
+         for (int i = 0; i < 80; ++i)
+           w.DrawSolidQuad(Quad::FromRect(static_cast<float>(i % 40), static_cast<float>(i / 40), 1, 1));
+       }, 2},
+      {"translation only", [](WindowWinD3D& w) {
+         for (int i = 0; i < 3; ++i) {
+           Matrix4 m = w.TopMatrix();
+           m.at(3, 0) += 0.1f * static_cast<float>(i);
+           w.PushMatrix(m);
+           w.DrawSolidQuad(Quad::FromRect(0, 0, 4, 4));
+           w.PopMatrix();
+         }
+       }, 1},
+      {"a rotation", [](WindowWinD3D& w) {
+         w.DrawSolidQuad(Quad::FromRect(0, 0, 4, 4));
+         Matrix4 turn;
+         Matrix4::MakeRotation(turn, 0.5f, 0, 0, 1);
+         w.PushMatrix(Matrix4::Multiply(turn, w.TopMatrix()));
+         w.DrawSolidQuad(Quad::FromRect(0, 0, 4, 4));
+         w.PopMatrix();
+       }, 2},
+      {"blend and scissor", [](WindowWinD3D& w) {
+         w.DrawSolidQuad(Quad::FromRect(0, 0, 4, 4));
+         w.SetBlendMode(kBlendCopy);
+         w.DrawSolidQuad(Quad::FromRect(0, 0, 4, 4));
+         w.SetBlendMode(kBlendPremultiplied);
+         w.PushClipRect(LmRect{0, 0, 10, 10});
+         w.DrawSolidQuad(Quad::FromRect(0, 0, 4, 4));
+         w.PopClipRect();
+       }, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = Counts().draw_calls;
+    Draw([&](WindowWinD3D& w) {
+      w.Clear(0, 0, 0, 1);
+      c.draw(w);
+    });
+    EXPECT_EQ(Counts().draw_calls - before, c.draw_calls);
+  }
+}
+
+TEST_F(D3DDrawing, TheSameColourIsLoadedOnce) {
+  int uploads = 0;
+  Draw([&](WindowWinD3D& w) {
+    w.SetColor(0.2f, 0.4f, 0.6f, 1);
+    uploads = ovd3d9::GetDeviceCounts(w.device).vertex_constant_uploads;
+    w.SetColor(0.2f, 0.4f, 0.6f, 1);
+    EXPECT_EQ(ovd3d9::GetDeviceCounts(w.device).vertex_constant_uploads, uploads);
+    w.SetColor(0.2f, 0.4f, 0.7f, 1);
+    EXPECT_EQ(ovd3d9::GetDeviceCounts(w.device).vertex_constant_uploads, uploads + 1);
+  });
+}
+
+TEST_F(D3DDrawing, LongShallowGradientsAreDithered) {
+  scene.reset();
+  Open(640, 64);
+  struct Case {
+    float length;
+    bool dithered;
+  } cases[] = {{500, true}, {400, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    bool dithered = false;
+    Draw([&](WindowWinD3D& w) {
+      // Black on the left to white on the right.
+      const Color colors[4] = {Rgba(0, 0, 0), Rgba(1, 1, 1), Rgba(1, 1, 1), Rgba(0, 0, 0)};
+      w.DrawGradientQuad(Quad::FromRect(0, 0, c.length, 32), colors);
+      dithered = w.dithering_active;
+      // A flat colour leaves dithering off again.
+      w.DrawSolidQuad(Quad::FromRect(0, 40, 8, 8));
+      EXPECT_FALSE(w.dithering_active);
+    });
+    EXPECT_EQ(dithered, c.dithered);
+  }
+}
+
+TEST_F(D3DDrawing, TheFirstFullWindowImageOfAFrameLiesFurtherBack) {
+  OnApp([&] { Keep(MakeBitmap(16, 16, [](int, int) { return Argb(200, 100, 50); })); });
+  Draw([&](WindowWinD3D& w) {
+    w.DrawImage(Quad::FromRect(0, 0, 160, 96), bitmaps[0].get());
+    const WindowWinD3D::QuadDrawData first = w.batch[w.batch_count - 1];
+    EXPECT_FLOAT_EQ(first.rect[1], 5 * 160.0f);
+    EXPECT_FLOAT_EQ(first.rect[0], -2 * 160.0f);
+    EXPECT_FLOAT_EQ(first.move[2], w.quad_translation[2] - 3);
+    w.DrawImage(Quad::FromRect(0, 0, 160, 96), bitmaps[0].get());
+    EXPECT_FLOAT_EQ(w.batch[w.batch_count - 1].rect[1], 160.0f) << "the second one is drawn as it is";
+  });
+}
+
+TEST_F(D3DDrawing, AZeroScissorOnIntelBecomesOnePixel) {
+  scene.reset();
+  ovd3d9::Adapter().vendor_id = 0x8086;
+  Open(160, 96);
+  const RgbaImage frame = Draw([](WindowWinD3D& w) {
+    w.Clear(0, 0, 0, 1);
+    w.PushClipRect(LmRect{20, 30, 0, 0});
+    w.SetColor(1, 1, 1, 1);
+    w.DrawSolidQuad(Quad::FromRect(0, 0, 160, 96));
+    w.PopClipRect();
+  });
+  ASSERT_EQ(frame.width, 160);
+  int lit = 0;
+  for (size_t i = 0; i < frame.pixels.size(); i += 4)
+    lit += frame.pixels[i] == 255;
+  EXPECT_EQ(lit, 1);
+  EXPECT_EQ(frame.At(20, 30)[0], 255);
+}
+
+TEST_F(D3DDrawing, ALostDeviceSkipsFramesUntilItIsReset) {
+  auto red_frame = [](WindowWinD3D& w) {
+    w.Clear(1, 0, 0, 1);
+  };
+  OnApp([&] { ovd3d9::LoseDevice(d3d->device); });
+  EXPECT_EQ(Draw(red_frame).width, 0) << "no frame while lost";
+  const int resets = Counts().resets;
+  OnApp([&] { ovd3d9::RegainDevice(d3d->device); });
+  const RgbaImage frame = Draw(red_frame);
+  ASSERT_EQ(frame.width, 160) << "the device is reset and draws";
+  EXPECT_EQ(frame.At(5, 5)[0], 255);
+  EXPECT_EQ(Counts().resets, resets + 1);
+  OnApp([&] { EXPECT_TRUE(d3d->swap_chain) << "the swap chain is made again"; });
+}
+
+TEST_F(D3DDrawing, TexturesArePowerOfTwoSizedPerLevel) {
+  OnApp([&] {
+    BitmapPtr bitmap = Keep(MakeBitmap(100, 40, [](int x, int y) { return Argb(x, y, 0); }, Bitmap::kMipmapped));
+    struct Case {
+      int level, width, height;
+    } cases[] = {{0, 128, 64}, {1, 64, 32}, {4, 8, 4}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.level);
+      std::unique_ptr<BitmapTextureInstance> t(d3d->CreateTexture(1, bitmap.get(), c.level));
+      auto* texture = static_cast<BitmapTextureWinD3D*>(t.get());
+      ASSERT_TRUE(texture && texture->texture());
+      EXPECT_EQ(texture->texture_width(), c.width);
+      EXPECT_EQ(texture->texture_height(), c.height);
+    }
+    BitmapPtr pending(new Bitmap(u"http://127.0.0.1/none.png", u"", 64, 64, 0));
+    EXPECT_EQ(d3d->CreateTexture(2, pending.get(), 0), nullptr) << "a bitmap still loading has no texture";
+  });
+}
+
+TEST_F(D3DDrawing, AModeSwitchRebuildsTexturesFromTheirKeptPixels) {
+  OnApp([&] { Keep(MakeBitmap(32, 32, [](int x, int y) { return Argb(x * 8, y * 8, 128); })); });
+  auto draw = [&](WindowWinD3D& w) {
+    w.Clear(0, 0, 0, 1);
+    w.DrawImage(Quad::FromRect(10, 10, 64, 64), bitmaps[0].get());
+  };
+  const RgbaImage before = Draw(draw);
+  ASSERT_EQ(before.width, 160);
+  OnApp([&] {
+    d3d->SwitchMode(false);
+    ASSERT_TRUE(d3d->device);
+    EXPECT_FALSE(d3d->parameters.Windowed);
+    d3d->SwitchMode(true);
+    ASSERT_TRUE(d3d->device);
+  });
+  const RgbaImage after = Draw(draw);
+  EXPECT_EQ(ovtest::CountDifferingPixels(before, after, 0), 0);
+}
+
+}  // namespace
+}  // namespace lumetra
