@@ -5,6 +5,8 @@
 #include <GL/glew.h>
 
 #include "src/core/render/window.h"
+#include "platform/pixomatic/pixomatic.h"
+#include "src/win/window_pixo.h"
 #include "src/win/window_win_d3d.h"
 #include "src/win/window_win_gl.h"
 
@@ -44,15 +46,43 @@ bool ReadDirect3DFrame(Window* window, FramePixels* out) {
   return read;
 }
 
+bool ReadSoftwareFrame(Window* window, FramePixels* out) {
+  auto* pixo = dynamic_cast<WindowPixo*>(window);
+  if (!pixo || !pixo->frame_buffer || !out)
+    return false;
+  pixo->FlushStream();
+  const PixoFrameBuffer& fb = *pixo->frame_buffer;
+  const int w = std::min(static_cast<int>(pixo->bounds.width), fb.width);
+  const int h = std::min(static_cast<int>(pixo->bounds.height), fb.height);
+  if (w <= 0 || h <= 0)
+    return false;
+  out->width = w;
+  out->height = h;
+  out->rgba.resize(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(fb.pixels) +
+                                                        static_cast<size_t>(y) * fb.pitch);
+    uint8_t* o = &out->rgba[static_cast<size_t>(y) * w * 4];
+    for (int x = 0; x < w; ++x, o += 4) {
+      o[0] = static_cast<uint8_t>(row[x] >> 16);
+      o[1] = static_cast<uint8_t>(row[x] >> 8);
+      o[2] = static_cast<uint8_t>(row[x]);
+      o[3] = 0xFF;
+    }
+  }
+  return true;
+}
+
 bool PaintAndCapture(Window* window, FramePixels* out) {
-  if (auto* d3d = dynamic_cast<WindowWinD3D*>(window)) {
-    d3d->redraw_needed = false;
-    if (!out || !d3d->BeginFrame())
+  const bool d3d = dynamic_cast<WindowWinD3D*>(window) != nullptr;
+  if (d3d || dynamic_cast<WindowPixo*>(window)) {
+    window->redraw_needed = false;
+    if (!out || !window->BeginFrame())
       return false;
-    if (d3d->root_layer)
-      d3d->DrawLayer(d3d->root_layer);
-    const bool read = ReadDirect3DFrame(d3d, out);
-    d3d->Present();
+    if (window->root_layer)
+      window->DrawLayer(window->root_layer);
+    const bool read = d3d ? ReadDirect3DFrame(window, out) : ReadSoftwareFrame(window, out);
+    window->Present();
     return read;
   }
   auto* gl = dynamic_cast<WindowWinGL*>(window);

@@ -10,7 +10,10 @@
 #include "src/core/render/render_types.h"
 #include "src/win/direct3d_probe.h"
 #include "src/win/opengl_test.h"
+#include "src/win/pixomatic_library.h"
 #include "src/win/renderer_choice.h"
+#include "src/win/window_pixo.h"
+#include "src/win/window_pixo_dx.h"
 #include "src/win/window_win.h"
 #include "src/win/window_win_d3d.h"
 #include "src/win/window_win_gl.h"
@@ -38,7 +41,8 @@ WindowWin* MakeOpenGLWindow(WindowController* controller) {
 
 // The back end of |kind|, or null while it has none: WindowWinGL for
 // kRendererOpenGl, WindowWinD3D for kRendererDirect3d, WindowPixoDX for
-// kRendererPixoDx and WindowPixo for the rest.
+// kRendererPixoDx and WindowPixo for the rest (the last two only where
+// libpixomatic.so loads).
 WindowWin* MakeBackEnd(int kind, WindowController* controller) {
   auto it = TestMakers().find(kind);
   if (it != TestMakers().end())
@@ -47,7 +51,13 @@ WindowWin* MakeBackEnd(int kind, WindowController* controller) {
     return MakeOpenGLWindow(controller);
   if (kind == kRendererDirect3d)
     return new WindowWinD3D(controller);
-  return nullptr;
+  // The software windows need their library; without it they could only
+  // stay black.
+  if (!LoadPixomatic())
+    return nullptr;
+  if (kind == kRendererPixoDx)
+    return new WindowPixoDX(controller);
+  return new WindowPixo(controller);
 }
 
 }  // namespace

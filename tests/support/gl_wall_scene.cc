@@ -36,7 +36,7 @@ class GlWallScene::ProbeLayer : public Layer {
     if (!capture)
       return;
     lumetra::FramePixels frame;
-    if (lumetra::ReadDirect3DFrame(window, &frame)) {
+    if (lumetra::ReadDirect3DFrame(window, &frame) || lumetra::ReadSoftwareFrame(window, &frame)) {
       capture->width = frame.width;
       capture->height = frame.height;
       capture->pixels = std::move(frame.rgba);
