@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/d3d9/d3d9_testing.h"
+#include "platform/win32/icons.h"
+#include "src/core/app/preference_keys.h"
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/stored_property_group.h"
+#include "src/core/app/utf.h"
 #include "src/core/render/bitmap.h"
 #include "src/core/render/bitmap_buffer_base.h"
 #include "src/core/render/mip_textures.h"
@@ -357,6 +362,63 @@ TEST_F(D3DDrawing, AModeSwitchRebuildsTexturesFromTheirKeptPixels) {
   });
   const RgbaImage after = Draw(draw);
   EXPECT_EQ(ovtest::CountDifferingPixels(before, after, 0), 0);
+}
+
+TEST_F(D3DDrawing, DeviceCreationStepsDownTheMultisampleQualities) {
+  scene.reset();
+  ovd3d9::Adapter().multisample_quality_levels = 4;
+  // The quality-1 and quality-0 devices fail; the one without
+  // multisampling is made.
+  ovd3d9::Adapter().failing_device_creations = 2;
+  ovd3d9::DeviceCreations().clear();
+  scene = std::make_unique<ovtest::SoftwareWindowScene>(
+      [](WindowController* c) -> WindowWin* { return new WindowWinD3D(c); }, ReadFrame, 64, 32, [] {
+        SharedServiceMgr::Instance().localConfig->Set(kPrefGfxMultisampling, u"2", PropertyGroup::kChangeUser);
+      });
+  OnApp([&] { d3d = static_cast<WindowWinD3D*>(scene->window()); });
+  const std::vector<ovd3d9::DeviceCreation>& made = ovd3d9::DeviceCreations();
+  ASSERT_GE(made.size(), 3u);
+  EXPECT_EQ(made[0].multisample_type, D3DMULTISAMPLE_NONMASKABLE);
+  EXPECT_EQ(made[0].multisample_quality, 1u);
+  EXPECT_EQ(made[1].multisample_quality, 0u);
+  EXPECT_EQ(made[1].multisample_type, D3DMULTISAMPLE_NONMASKABLE);
+  EXPECT_EQ(made[2].multisample_type, D3DMULTISAMPLE_NONE);
+  EXPECT_TRUE(made[2].made);
+  OnApp([&] { EXPECT_TRUE(d3d->device); });
+}
+
+TEST_F(D3DDrawing, CursorTexturesKeepTheHardwareSizeRule) {
+  OnApp([&] {
+    const std::u16string path = Utf8ToWideString(std::string(OV_SOURCE_DIR) + "/data/openHand.cur");
+    HCURSOR cursor = LoadCursorFromFileW(path.c_str());
+    ASSERT_TRUE(cursor);
+    struct Case {
+      bool hardware;
+      int texture_height;
+    } cases[] = {{true, 64}, {false, 32}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.hardware);
+      WindowWinD3D::CursorTexture record;
+      ASSERT_EQ(d3d->MakeCursorTexture(cursor, &record, c.hardware), S_OK);
+      EXPECT_EQ(record.width, 32);
+      EXPECT_EQ(record.texture_height, c.texture_height);
+      D3DLOCKED_RECT locked{};
+      ASSERT_EQ(record.texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+      uint32_t lower = 0;
+      for (int y = 32; y < c.texture_height; ++y) {
+        for (int x = 0; x < 32; ++x)
+          lower |= static_cast<const uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x];
+      }
+      record.texture->UnlockRect(0);
+      EXPECT_EQ(lower, 0u) << "rows below the cursor are transparent";
+      record.texture->Release();
+      record.surface->Release();
+    }
+    WindowWinD3D::CursorTexture none;
+    EXPECT_EQ(d3d->MakeCursorTexture(nullptr, &none, true), E_FAIL);
+    EXPECT_EQ(none.texture, nullptr);
+    DestroyCursor(cursor);
+  });
 }
 
 }  // namespace
