@@ -3,7 +3,9 @@
 // One window's texture of one mip level of a bitmap on the software
 // renderer: the level's own pixel buffer, which the rasteriser reads in
 // place (the buffers are power-of-two sized on these back ends), so there
-// is nothing to upload, release or restore.
+// is nothing to upload, release or restore. A bitmap made before the
+// renderer changed to this one may have an exact buffer; the texture is
+// then a padded power-of-two copy, brought up to date by Update.
 //
 // Threading: the application thread.
 
@@ -21,7 +23,7 @@ class BitmapTexturePixo : public BitmapTextureInstance {
 
   void Release(bool /*final*/) override {}
   void Restore() override {}
-  bool Update(const LmRect& /*rect*/) override { return true; }
+  bool Update(const LmRect& rect) override;
   std::shared_ptr<BitmapBufferBase> ReadPixels() override { return buffer_; }
 
   const uint32_t* pixels() const;
@@ -32,6 +34,9 @@ class BitmapTexturePixo : public BitmapTextureInstance {
 
  private:
   std::shared_ptr<BitmapBufferBase> buffer_;
+  // The power-of-two copy of an exact buffer, or null.
+  std::shared_ptr<BitmapBufferBase> copy_;
+  float scale_ = 1;
   int width_ = 0;
   int height_ = 0;
   int allocated_width_ = 0;

@@ -1,6 +1,8 @@
 #include "tests/support/gl_wall_scene.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "platform/win32/user.h"
@@ -22,12 +24,27 @@
 #include "src/win/frame_capture.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/gl_window_scene.h"
+#include "tests/support/image_files.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/wait_deadline.h"
 
 namespace ovtest {
 
 using namespace lumetra;
+
+std::string WallItemImage(int i) {
+  const float h = static_cast<float>((i * 47) % 360) / 60;
+  const float light = i % 2 ? 1.0f : 0.7f;
+  auto channel = [&](float offset) {
+    const float k = std::fmod(offset + h, 6.0f);
+    const float v = std::clamp(std::min(k, 4 - k), 0.0f, 1.0f);
+    return static_cast<uint8_t>(std::lround((0.25f + 0.75f * v) * light * 255));
+  };
+  const Rgba c{channel(5), channel(3), channel(1), 255};
+  const Rgba band{static_cast<uint8_t>(c.r / 2 + 127), static_cast<uint8_t>(c.g / 2 + 127),
+                  static_cast<uint8_t>(c.b / 2 + 127), 255};
+  return EncodePng(128, 96, [&](int, int y) { return y < 32 ? band : c; });
+}
 
 class GlWallScene::ProbeLayer : public Layer {
  public:

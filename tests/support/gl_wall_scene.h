@@ -32,6 +32,11 @@ class UIController;
 
 namespace ovtest {
 
+// The wall tests' image i: a hue around the wheel, lighter every other
+// item, with a lighter band across the top third so each thumbnail shows
+// which way up it is; 128 x 96 PNG bytes.
+std::string WallItemImage(int i);
+
 class GlWallScene {
  public:
   struct Options {
