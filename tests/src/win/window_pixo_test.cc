@@ -23,6 +23,7 @@
 #include "src/win/window_pixo.h"
 #include "src/win/window_pixo_dx.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/drawing_scenes.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/software_window_scene.h"
 
@@ -31,25 +32,9 @@ namespace {
 
 using ovtest::RgbaImage;
 
-Color Rgba(float r, float g, float b, float a = 1) {
-  return Color{r, g, b, a};
-}
-
-uint32_t Argb(int r, int g, int b, int a = 255) {
-  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-         static_cast<uint32_t>(b);
-}
-
-template <typename F>
-BitmapPtr MakeBitmap(int width, int height, F pixel, int32_t flags = 0) {
-  auto buffer = BitmapBufferBase::Create(width, height);
-  buffer->ClearPadding();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x)
-      buffer->Row(y)[x] = pixel(x, y);
-  }
-  return BitmapPtr(new Bitmap(buffer, flags));
-}
+using ovtest::Argb;
+using ovtest::MakeBitmap;
+using ovtest::Rgba;
 
 bool ReadFrame(Window* window, RgbaImage* out) {
   FramePixels frame;
@@ -138,68 +123,23 @@ TEST_F(PixoDrawing, TheLibraryLoadsAndTheFrameBufferCoversTheScreen) {
 }
 
 TEST_F(PixoDrawing, SolidQuadsMatchTheOpenGLPicture) {
-  const RgbaImage frame = Draw([](WindowPixo& w) {
-    w.Clear(0.1f, 0.1f, 0.2f, 1);
-    w.SetColor(1, 0, 0, 1);
-    w.DrawSolidQuad(Quad::FromRect(8, 8, 48, 32));
-    w.SetColor(0, 1, 0, 0.5f);
-    w.DrawSolidQuad(Quad::FromRect(32, 24, 48, 32));
-    w.SetBlendMode(kBlendAdd);
-    w.SetColor(0, 0, 1, 1);
-    w.DrawSolidQuad(Quad::FromRect(88, 8, 32, 32));
-    w.SetBlendMode(kBlendPremultiplied);
-    w.SetColor(1, 1, 1, 1);
-    w.DrawSolidQuad(Quad::FromRect(96, 48, 48, 40));
-    w.SetBlendMode(kBlendMultiply);
-    w.SetColor(1, 0.5f, 0, 1);
-    w.DrawSolidQuad(Quad::FromRect(112, 56, 40, 40));
-    w.SetBlendMode(kBlendPremultiplied);
-    w.opacity = 0.5f;
-    w.SetColor(1, 1, 0, 1);
-    w.DrawSolidQuad(Quad::FromRect(8, 64, 64, 24));
-    w.opacity = 1;
-    w.SetColor(1, 1, 1, 1);
-    w.DrawFrameRect(2, 2, 156, 92);
-  });
+  const RgbaImage frame = Draw([](WindowPixo& w) { ovtest::DrawSolidScene(w); });
   ASSERT_EQ(frame.width, 160);
   // Every blend mode has its own factors here, as in OpenGL.
   ExpectGoldens("pixo_solid", "gl_solid", frame, 0.01);
 }
 
 TEST_F(PixoDrawing, GradientsMatchTheOpenGLPicture) {
-  const RgbaImage frame = Draw([](WindowPixo& w) {
-    w.Clear(0, 0, 0, 1);
-    w.DrawVerticalGradient(LmRect{8, 8, 56, 80}, Rgba(0, 0, 1), Rgba(1, 1, 0));
-    const Color corners[4] = {Rgba(1, 0, 0), Rgba(0, 1, 0), Rgba(0, 0, 1), Rgba(1, 1, 1)};
-    w.DrawGradientQuad(Quad::FromRect(72, 8, 48, 80), corners);
-    const Color fade[4] = {Rgba(0, 0, 0, 0), Rgba(0.5f, 0.5f, 0.5f, 0.5f), Rgba(0.5f, 0.5f, 0.5f, 0.5f),
-                           Rgba(0, 0, 0, 0)};
-    w.DrawGradientQuad(Quad::FromRect(40, 36, 112, 24), fade);
-  });
+  const RgbaImage frame = Draw([](WindowPixo& w) { ovtest::DrawGradientScene(w); });
   ExpectGoldens("pixo_gradient", "gl_gradient", frame, 0.005);
 }
 
 TEST_F(PixoDrawing, ImagesMatchTheOpenGLPicture) {
   OnApp([&] {
-    Keep(MakeBitmap(32, 32, [](int x, int y) { return Argb(x * 8, y * 8, ((x / 4 + y / 4) & 1) ? 220 : 40); }));
-    Keep(MakeBitmap(20, 12, [](int x, int y) { return x < 10 ? Argb(255, 255, y * 20) : Argb(0, 128, 255); }));
-    Keep(Bitmap::CreateFilled(16, 16, 0.5f, 0.5f, 0.5f, 0.5f));
+    for (BitmapPtr& b : ovtest::MakeImageSceneBitmaps())
+      Keep(b);
   });
-  const RgbaImage frame = Draw([&](WindowPixo& w) {
-    w.Clear(0.25f, 0.25f, 0.25f, 1);
-    Bitmap* pattern = bitmaps[0].get();
-    w.DrawImage(Quad::FromRect(8, 8, 32, 32), pattern);
-    w.DrawImage(Quad::FromRect(48, 8, 64, 64), pattern);
-    const Color tint[4] = {Rgba(1, 0, 0), Rgba(0, 1, 0), Rgba(0, 0, 1), Rgba(1, 1, 1)};
-    w.DrawImageQuadColored(Quad::FromRect(8, 52, 32, 32), pattern, pattern->whole_image_quad(), tint);
-    w.SetAlpha(0.5f);
-    const TextureQuad quarter{{0, 16, 16, 16, 16, 0, 0, 0}};
-    w.DrawImageQuad(Quad::FromRect(48, 76, 64, 16), pattern, quarter);
-    w.SetAlpha(1);
-    w.DrawImage(Quad::FromRect(120, 8, 20, 12), bitmaps[1].get());
-    w.DrawImage(Quad::FromRect(120, 28, 30, 18), bitmaps[1].get());
-    w.DrawImage(Quad::FromRect(120, 56, 32, 32), bitmaps[2].get());
-  });
+  const RgbaImage frame = Draw([&](WindowPixo& w) { ovtest::DrawImageScene(w, bitmaps); });
   ExpectGoldens("pixo_image", "gl_image", frame, 0.02);
 }
 
