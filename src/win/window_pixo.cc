@@ -20,11 +20,6 @@ namespace {
 // Buffer-open flag of the newer systems.
 constexpr int32_t kBufferFlagsVista = 8;
 
-float PowerOfTwoAtLeast(float n) {
-  const int64_t v = n >= 1 ? static_cast<int64_t>(n) : 1;
-  return static_cast<float>(BitmapPower2Buffer::NextPowerOfTwo(v));
-}
-
 }  // namespace
 
 WindowPixo::WindowPixo(WindowController* controller)
@@ -124,10 +119,7 @@ void WindowPixo::Present() {
 void WindowPixo::ApplyViewport() {
   if (!pixo_)
     return;
-  Matrix4 p = projection;
-  const float shift = pixels_per_unit > 0 ? -0.5f / pixels_per_unit : 0;
-  for (int j = 0; j < 4; ++j)
-    p.at(3, j) += (p.at(0, j) + p.at(1, j)) * shift;
+  const Matrix4 p = HalfPixelProjection();
   pixo_->SetProjectionTransformMatrix(p.m);
   pixo_->SetWorldTransformMatrix(nullptr);
   pixo_->SetViewport(0, 0, static_cast<int32_t>(bounds.width), static_cast<int32_t>(bounds.height));
@@ -382,18 +374,15 @@ void WindowPixo::VertexBufferPixo::Restore() {
   vertices_.assign(static_cast<size_t>(n) * 4 * kFloatsPerVertex, 0);
   float* v = vertices_.data();
   for (int32_t i = 0; i < n; ++i) {
-    const LmRect& r = positions.RectAt(i);
-    const float* c = texture_corners.CornersAt(i);
-    const float xyz[4][3] = {{r.x, r.y + r.height, 0},
-                             {r.x + r.width, r.y + r.height, 0},
-                             {r.x + r.width, r.y, 0},
-                             {r.x, r.y, 0}};
+    float corners[4][5];
+    RectangleVertices(i, width_scale_, height_scale_, corners);
+    // The stream takes the texture coordinates first.
     for (int k = 0; k < 4; ++k, v += kFloatsPerVertex) {
-      v[0] = c[2 * k] * width_scale_;
-      v[1] = c[2 * k + 1] * height_scale_;
-      v[2] = xyz[k][0];
-      v[3] = xyz[k][1];
-      v[4] = xyz[k][2];
+      v[0] = corners[k][3];
+      v[1] = corners[k][4];
+      v[2] = corners[k][0];
+      v[3] = corners[k][1];
+      v[4] = corners[k][2];
     }
   }
 }

@@ -36,10 +36,6 @@ void ReleaseInto(T*& p) {
   }
 }
 
-int NextPowerOfTwo(int n) {
-  return static_cast<int>(BitmapPower2Buffer::NextPowerOfTwo(std::max(n, 1)));
-}
-
 void SetStageOps(IDirect3DDevice9* device, DWORD stage, DWORD op) {
   device->SetTextureStageState(stage, D3DTSS_COLOROP, op);
   device->SetTextureStageState(stage, D3DTSS_ALPHAOP, op);
@@ -289,9 +285,8 @@ void WindowWinD3D::CreateDeviceObjects() {
       if (quad_indices->Lock(0, c * 12, &data, 0) == D3D_OK) {
         auto* index = static_cast<uint16_t*>(data);
         for (int i = 0; i < c; ++i) {
-          const uint16_t b = static_cast<uint16_t>(4 * i);
-          const uint16_t six[6] = {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
-                                   static_cast<uint16_t>(b + 3), b, static_cast<uint16_t>(b + 2)};
+          uint16_t six[6];
+          VertexBufferInstance::RectangleIndices(i, six);
           std::copy(six, six + 6, index + 6 * i);
         }
         quad_indices->Unlock();
@@ -324,7 +319,8 @@ void WindowWinD3D::CreateDeviceObjects() {
 }
 
 void WindowWinD3D::CreateNoiseTexture() {
-  const int w = NextPowerOfTwo(monitor_width), h = NextPowerOfTwo(monitor_height);
+  const int w = static_cast<int>(PowerOfTwoAtLeast(static_cast<float>(monitor_width)));
+  const int h = static_cast<int>(PowerOfTwoAtLeast(static_cast<float>(monitor_height)));
   bool bytes = true;
   if (device->CreateTexture(static_cast<UINT>(w), static_cast<UINT>(h), 1, 0, D3DFMT_L8, D3DPOOL_MANAGED,
                             &noise_texture, nullptr) != D3D_OK) {
@@ -357,11 +353,13 @@ void WindowWinD3D::CreateSwapChain() {
   }
   if (swap_chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &swap_chain_surface) == D3D_OK)
     device->SetRenderTarget(0, swap_chain_surface);
-  const float w = static_cast<float>(parameters.BackBufferWidth);
-  const float h = static_cast<float>(parameters.BackBufferHeight);
-  const float nw = static_cast<float>(NextPowerOfTwo(monitor_width));
-  const float nh = static_cast<float>(NextPowerOfTwo(monitor_height));
-  const float scale[4] = {w / nw * 0.5f, h / nh * 0.5f, w / nw * 0.5f, h / nh * 0.5f};
+  SetNoiseScale(static_cast<float>(parameters.BackBufferWidth), static_cast<float>(parameters.BackBufferHeight));
+}
+
+void WindowWinD3D::SetNoiseScale(float width, float height) {
+  const float nw = PowerOfTwoAtLeast(static_cast<float>(monitor_width));
+  const float nh = PowerOfTwoAtLeast(static_cast<float>(monitor_height));
+  const float scale[4] = {width / nw * 0.5f, height / nh * 0.5f, width / nw * 0.5f, height / nh * 0.5f};
   device->SetVertexShaderConstantF(ovd3d9::kScaleRatioRegister, scale, 1);
 }
 
@@ -376,11 +374,7 @@ void WindowWinD3D::Restore() {
   if (parameters.Windowed) {
     CreateSwapChain();
   } else {
-    const float w = static_cast<float>(monitor_width), h = static_cast<float>(monitor_height);
-    const float nw = static_cast<float>(NextPowerOfTwo(monitor_width));
-    const float nh = static_cast<float>(NextPowerOfTwo(monitor_height));
-    const float scale[4] = {w / nw * 0.5f, h / nh * 0.5f, w / nw * 0.5f, h / nh * 0.5f};
-    device->SetVertexShaderConstantF(ovd3d9::kScaleRatioRegister, scale, 1);
+    SetNoiseScale(static_cast<float>(monitor_width), static_cast<float>(monitor_height));
   }
   device->SetVertexDeclaration(quad_declaration);
   device->SetVertexShader(dithering_active ? dither_vertex_shader : quad_shader);

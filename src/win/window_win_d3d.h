@@ -108,6 +108,8 @@ class WindowWinD3D : public WindowWin {
   void CreateSwapChain();
   void CreateDeviceObjects();
   void CreateNoiseTexture();
+  // g_scale_ratio: one noise texel per pixel of a |width| x |height| target.
+  void SetNoiseScale(float width, float height);
   void ReleaseDevice();
   void SetupCursor();
   HRESULT MakeCursorTexture(HCURSOR cursor, CursorTexture* record, bool hardware_size);
@@ -123,6 +125,8 @@ class WindowWinD3D : public WindowWin {
   void SetQuadView(const Matrix4& m);
   void SetVertexColors(const float (&colors)[4][4]);
   void DrawQuadWithColors(const Color (*colors)[4], const TextureQuad& tex, const Quad& quad, Bitmap* image);
+  // The image quad, with a colour per corner when |colors| is given.
+  void DrawImageQuadWith(const Quad& quad, Bitmap* image, const TextureQuad& tex, const Color (*colors)[4]);
   // A texture about to go is forgotten by the binding records.
   void ForgetTexture(BitmapTextureWinD3D* texture);
 

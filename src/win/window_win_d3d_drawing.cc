@@ -27,11 +27,6 @@ bool IsZero(const float (&v)[4]) {
   return v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0;
 }
 
-float PowerOfTwoAtLeast(float n) {
-  const int64_t v = n >= 1 ? static_cast<int64_t>(n) : 1;
-  return static_cast<float>(BitmapPower2Buffer::NextPowerOfTwo(v));
-}
-
 void Channels(const Color& c, float* out) {
   out[0] = c.red;
   out[1] = c.green;
@@ -201,14 +196,7 @@ void WindowWinD3D::ForgetTexture(BitmapTextureWinD3D* texture) {
 
 void WindowWinD3D::DrawQuadWithColors(const Color (*colors)[4], const TextureQuad& tex, const Quad& quad,
                                       Bitmap* image) {
-  TextureQuad uv = tex;
-  if (image) {
-    const float pw = PowerOfTwoAtLeast(image->width()), ph = PowerOfTwoAtLeast(image->height());
-    for (int k = 0; k < 4; ++k) {
-      uv.uv[2 * k] /= pw;
-      uv.uv[2 * k + 1] /= ph;
-    }
-  }
+  const TextureQuad uv = image ? ToTextureCoordinates(*image, tex) : tex;
   if (!colors) {
     AddQuad(uv, quad);
     return;
@@ -258,18 +246,15 @@ void WindowWinD3D::DrawGradientQuad(const Quad& quad, const Color (&colors)[4]) 
 
 void WindowWinD3D::DrawImageQuadColored(const Quad& quad, Bitmap* image, const TextureQuad& tex,
                                         const Color (&colors)[4]) {
-  ApplyTransform();
-  if (!image)
-    return;
-  float width = 0, height = 0;
-  if (image->flags() & Bitmap::kMipmapped)
-    ProjectedQuadSize(quad, &width, &height);
-  const float none[4] = {};
-  if (BindImage(width, height, tex, image, none))
-    DrawQuadWithColors(&colors, tex, quad, image);
+  DrawImageQuadWith(quad, image, tex, &colors);
 }
 
 void WindowWinD3D::DrawImageQuad(const Quad& quad, Bitmap* image, const TextureQuad& tex) {
+  DrawImageQuadWith(quad, image, tex, nullptr);
+}
+
+void WindowWinD3D::DrawImageQuadWith(const Quad& quad, Bitmap* image, const TextureQuad& tex,
+                                     const Color (*colors)[4]) {
   ApplyTransform();
   if (!image)
     return;
@@ -278,7 +263,7 @@ void WindowWinD3D::DrawImageQuad(const Quad& quad, Bitmap* image, const TextureQ
     ProjectedQuadSize(quad, &width, &height);
   const float none[4] = {};
   if (BindImage(width, height, tex, image, none))
-    DrawQuadWithColors(nullptr, tex, quad, image);
+    DrawQuadWithColors(colors, tex, quad, image);
 }
 
 void WindowWinD3D::DrawImage(const Quad& quad, Bitmap* bitmap) {
@@ -419,11 +404,7 @@ void WindowWinD3D::SetQuadView(const Matrix4& m) {
 void WindowWinD3D::ApplyViewport() {
   if (!device)
     return;
-  Matrix4 p = projection;
-  const float shift = pixels_per_unit > 0 ? -0.5f / pixels_per_unit : 0;
-  for (int j = 0; j < 4; ++j)
-    p.at(3, j) += (p.at(0, j) + p.at(1, j)) * shift;
-  const Matrix4 transposed = Matrix4::Transpose(p);
+  const Matrix4 transposed = Matrix4::Transpose(HalfPixelProjection());
   std::copy(std::begin(transposed.m), std::end(transposed.m), projection_constants);
   FlushQuads();
   device->SetVertexShaderConstantF(ovd3d9::kProjectionRegister, projection_constants, 4);
@@ -513,23 +494,12 @@ void WindowWinD3D::VertexBufferD3D::Restore() {
   }
   auto* v = static_cast<float*>(vdata);
   auto* index = static_cast<uint16_t*>(idata);
-  for (int32_t i = 0; i < n; ++i) {
-    const LmRect& r = positions.RectAt(i);
-    const float* c = texture_corners.CornersAt(i);
-    const float xyz[4][3] = {{r.x, r.y + r.height, 0},
-                             {r.x + r.width, r.y + r.height, 0},
-                             {r.x + r.width, r.y, 0},
-                             {r.x, r.y, 0}};
-    for (int k = 0; k < 4; ++k, v += 5) {
-      v[0] = xyz[k][0];
-      v[1] = xyz[k][1];
-      v[2] = xyz[k][2];
-      v[3] = c[2 * k] * width_scale_;
-      v[4] = c[2 * k + 1] * height_scale_;
-    }
-    const uint16_t b = static_cast<uint16_t>(4 * i);
-    const uint16_t six[6] = {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
-                             static_cast<uint16_t>(b + 3), b, static_cast<uint16_t>(b + 2)};
+  for (int32_t i = 0; i < n; ++i, v += 20) {
+    float corners[4][5];
+    RectangleVertices(i, width_scale_, height_scale_, corners);
+    std::copy(&corners[0][0], &corners[0][0] + 20, v);
+    uint16_t six[6];
+    RectangleIndices(i, six);
     std::copy(six, six + 6, index + 6 * i);
   }
   vertices_->Unlock();

@@ -92,4 +92,18 @@ int CountDifferingPixels(const RgbaImage& a, const RgbaImage& b, int channel_tol
   return n;
 }
 
+::testing::AssertionResult MatchesGoldenAndOpenGL(const std::string& name, const std::string& gl_name,
+                                                  const RgbaImage& frame, double max_share) {
+  ::testing::AssertionResult own = MatchesGolden(name, frame, 1);
+  if (!own)
+    return own;
+  const std::optional<RgbaImage> gl = ReadPng(GoldenPath(gl_name));
+  if (!gl)
+    return ::testing::AssertionFailure() << "no OpenGL golden " << gl_name;
+  const int differing = CountDifferingPixels(frame, *gl, 24);
+  if (differing > max_share * frame.width * frame.height)
+    return ::testing::AssertionFailure() << differing << " pixels differ from the OpenGL picture " << gl_name;
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace ovtest

@@ -8,6 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "src/win/window_win.h"
 #include "tests/support/fresh_profile.h"
@@ -53,5 +56,11 @@ class SoftwareWindowScene {
 
 // Pixels that differ by more than |channel_tolerance| in some channel.
 int CountDifferingPixels(const RgbaImage& a, const RgbaImage& b, int channel_tolerance);
+
+// |frame| matches its own golden |name| (within 1) and differs from the
+// OpenGL golden |gl_name| of the same scene in at most |max_share| of its
+// pixels (by more than 24 in a channel): edges and filtering, no more.
+::testing::AssertionResult MatchesGoldenAndOpenGL(const std::string& name, const std::string& gl_name,
+                                                  const RgbaImage& frame, double max_share);
 
 }  // namespace ovtest

@@ -93,15 +93,6 @@ class PixoDrawing : public ::testing::Test {
     bitmaps.push_back(bitmap);
     return bitmap;
   }
-  void ExpectGoldens(const std::string& name, const std::string& gl_name, const RgbaImage& frame,
-                     double max_differing_share) {
-    EXPECT_TRUE(ovtest::MatchesGolden(name, frame, 1));
-    const std::optional<RgbaImage> gl = ovtest::ReadPng(ovtest::GoldenPath(gl_name));
-    ASSERT_TRUE(gl) << gl_name;
-    const int differing = ovtest::CountDifferingPixels(frame, *gl, 24);
-    EXPECT_LE(differing, max_differing_share * frame.width * frame.height)
-        << differing << " pixels differ from the OpenGL picture";
-  }
 
   std::unique_ptr<ovtest::SoftwareWindowScene> scene;
   WindowPixo* pixo = nullptr;
@@ -126,12 +117,12 @@ TEST_F(PixoDrawing, SolidQuadsMatchTheOpenGLPicture) {
   const RgbaImage frame = Draw([](WindowPixo& w) { ovtest::DrawSolidScene(w); });
   ASSERT_EQ(frame.width, 160);
   // Every blend mode has its own factors here, as in OpenGL.
-  ExpectGoldens("pixo_solid", "gl_solid", frame, 0.01);
+  EXPECT_TRUE(ovtest::MatchesGoldenAndOpenGL("pixo_solid", "gl_solid", frame, 0.01));
 }
 
 TEST_F(PixoDrawing, GradientsMatchTheOpenGLPicture) {
   const RgbaImage frame = Draw([](WindowPixo& w) { ovtest::DrawGradientScene(w); });
-  ExpectGoldens("pixo_gradient", "gl_gradient", frame, 0.005);
+  EXPECT_TRUE(ovtest::MatchesGoldenAndOpenGL("pixo_gradient", "gl_gradient", frame, 0.005));
 }
 
 TEST_F(PixoDrawing, ImagesMatchTheOpenGLPicture) {
@@ -140,7 +131,7 @@ TEST_F(PixoDrawing, ImagesMatchTheOpenGLPicture) {
       Keep(b);
   });
   const RgbaImage frame = Draw([&](WindowPixo& w) { ovtest::DrawImageScene(w, bitmaps); });
-  ExpectGoldens("pixo_image", "gl_image", frame, 0.02);
+  EXPECT_TRUE(ovtest::MatchesGoldenAndOpenGL("pixo_image", "gl_image", frame, 0.02));
 }
 
 TEST_F(PixoDrawing, ImageQuadsAreStreamedUntilTheStreamIsFullOrTheTextureChanges) {

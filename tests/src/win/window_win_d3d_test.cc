@@ -81,17 +81,6 @@ class D3DDrawing : public ::testing::Test {
     OnApp([&] { counts = ovd3d9::GetDeviceCounts(d3d->device); });
     return counts;
   }
-  // Matches its own golden exactly and the OpenGL golden of the same scene
-  // within a few pixels' worth of edge and filtering differences.
-  void ExpectGoldens(const std::string& name, const std::string& gl_name, const RgbaImage& frame,
-                     double max_differing_share) {
-    EXPECT_TRUE(ovtest::MatchesGolden(name, frame, 1));
-    const std::optional<RgbaImage> gl = ovtest::ReadPng(ovtest::GoldenPath(gl_name));
-    ASSERT_TRUE(gl) << gl_name;
-    const int differing = ovtest::CountDifferingPixels(frame, *gl, 24);
-    EXPECT_LE(differing, max_differing_share * frame.width * frame.height)
-        << differing << " pixels differ from the OpenGL picture";
-  }
 
   std::unique_ptr<ovtest::SoftwareWindowScene> scene;
   WindowWinD3D* d3d = nullptr;
@@ -117,13 +106,13 @@ TEST_F(D3DDrawing, SolidQuadsMatchTheOpenGLPicture) {
   ASSERT_EQ(frame.width, 160);
   // Additive and multiplying blends are premultiplied blends here, so the
   // blue and orange squares differ from OpenGL's where they overlap others.
-  ExpectGoldens("d3d_solid", "gl_solid", frame, 0.11);
+  EXPECT_TRUE(ovtest::MatchesGoldenAndOpenGL("d3d_solid", "gl_solid", frame, 0.11));
 }
 
 TEST_F(D3DDrawing, GradientsMatchTheOpenGLPicture) {
   const RgbaImage frame = Draw([](WindowWinD3D& w) { ovtest::DrawGradientScene(w); });
   OnApp([&] { EXPECT_FALSE(d3d->dithering_active) << "steep gradients are not dithered"; });
-  ExpectGoldens("d3d_gradient", "gl_gradient", frame, 0.005);
+  EXPECT_TRUE(ovtest::MatchesGoldenAndOpenGL("d3d_gradient", "gl_gradient", frame, 0.005));
 }
 
 TEST_F(D3DDrawing, ImagesMatchTheOpenGLPicture) {
@@ -132,7 +121,7 @@ TEST_F(D3DDrawing, ImagesMatchTheOpenGLPicture) {
       Keep(b);
   });
   const RgbaImage frame = Draw([&](WindowWinD3D& w) { ovtest::DrawImageScene(w, bitmaps); });
-  ExpectGoldens("d3d_image", "gl_image", frame, 0.02);
+  EXPECT_TRUE(ovtest::MatchesGoldenAndOpenGL("d3d_image", "gl_image", frame, 0.02));
 }
 
 TEST_F(D3DDrawing, QuadsShareADrawCallUntilTheBatchIsFullOrStateChanges) {
