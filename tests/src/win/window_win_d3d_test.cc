@@ -3,6 +3,7 @@
 // tolerance of the OpenGL pictures; the quad batch's flushes counted as
 // draw calls; dithering thresholds; lost devices, resets and mode switches.
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -206,6 +207,31 @@ TEST_F(D3DDrawing, LongShallowGradientsAreDithered) {
     });
     EXPECT_EQ(dithered, c.dithered);
   }
+  // The noise darkens pixels by up to a 32nd of the colour step, never
+  // lightens them.
+  auto ramp = [](WindowWinD3D& w) {
+    w.Clear(0, 0, 0, 1);
+    const Color colors[4] = {Rgba(0, 0, 0), Rgba(1, 1, 1), Rgba(1, 1, 1), Rgba(0, 0, 0)};
+    w.DrawGradientQuad(Quad::FromRect(0, 0, 500, 32), colors);
+  };
+  const RgbaImage noisy = Draw(ramp);
+  OnApp([&] { d3d->dithering_allowed = false; });
+  const RgbaImage plain = Draw(ramp);
+  ASSERT_EQ(noisy.width, 640);
+  int moved = 0;
+  double sum_noisy = 0, sum_plain = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 500; ++x) {
+      const int a = noisy.At(x, y)[0], b = plain.At(x, y)[0];
+      moved += a != b;
+      EXPECT_LE(std::abs(a - b), 9) << x << "," << y;
+      sum_noisy += a;
+      sum_plain += b;
+    }
+  }
+  EXPECT_GT(moved, 500 * 32 / 10) << "the ramp is dithered";
+  EXPECT_LE(sum_noisy, sum_plain + 500 * 32 * 0.5);
+  EXPECT_GE(sum_noisy, sum_plain - 500 * 32 * 8.0);
 }
 
 TEST_F(D3DDrawing, TheFirstFullWindowImageOfAFrameLiesFurtherBack) {
