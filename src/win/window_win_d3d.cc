@@ -1,9 +1,11 @@
 #include "src/win/window_win_d3d.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/d3d9/d3d9_shaders.h"
+#include "platform/nvapi/nvapi.h"
 #include "platform/win32/icons.h"
 #include "platform/win32/monitor.h"
 #include "platform/win32/user.h"
@@ -27,6 +29,10 @@ constexpr DWORD kIntelVendorId = 0x8086;
 // The implicit back buffer of a windowed device that presents through an
 // additional swap chain.
 constexpr UINT kSmallBackBuffer = 256;
+// The driver's convergence for the stereo pair (0.329943), and the
+// signature of the side-by-side surface's header row ("NV3D").
+constexpr uint32_t kStereoConvergenceBits = 0x3EA8EE4A;
+constexpr uint32_t kStereoSignature = 0x4433564E;
 
 template <typename T>
 void ReleaseInto(T*& p) {
@@ -530,6 +536,7 @@ void WindowWinD3D::Present() {
 void WindowWinD3D::ReleaseDevice() {
   if (!device)
     return;
+  ReleaseStereoImage();
   ReleaseStereo();
   ReleaseInto(noise_texture);
   ReleaseInto(quad_vertices);
@@ -627,20 +634,128 @@ HRESULT WindowWinD3D::MakeCursorTexture(HCURSOR cursor, CursorTexture* record, b
   return S_OK;
 }
 
-// Stereo output needs the driver's stereo interface, which this system's
-// driver layer does not offer: the probe never finds stereo available, so
-// no handle is made and these keep it off.
 void WindowWinD3D::InitStereo() {
-  stereo_handle = nullptr;
+  if (!GetDirect3DProbe().stereo_available || !device || stereo_handle)
+    return;
+  StereoHandle handle = nullptr;
+  if (NvAPI_Stereo_CreateHandleFromIUnknown(device, &handle) == NVAPI_OK)
+    stereo_handle = handle;
+  NvU8 enabled = 0;
+  NvAPI_Stereo_IsEnabled(&enabled);
 }
 
 HRESULT WindowWinD3D::ActivateStereo() {
+  const NvAPI_Status status = NvAPI_Stereo_Activate(stereo_handle);
+  if (status != NVAPI_OK)
+    return E_FAIL;
+  NvAPI_Stereo_SetConvergence(stereo_handle, std::bit_cast<float>(kStereoConvergenceBits));
+  stereo_active = true;
   return S_OK;
 }
 
 void WindowWinD3D::ReleaseStereo() {
-  stereo_active = false;
-  stereo_handle = nullptr;
+  if (stereo_active) {
+    NvAPI_Stereo_Deactivate(stereo_handle);
+    stereo_active = false;
+  }
+  if (stereo_handle) {
+    NvAPI_Stereo_DestroyHandle(stereo_handle);
+    stereo_handle = nullptr;
+  }
+}
+
+bool WindowWinD3D::DrawStereoImage(const Quad& quad, Bitmap* bitmap) {
+  const float* v = quad.v;
+  const float w = v[6] - v[9], h = v[1] - v[10];
+  if (!device || !bitmap->stereo() || !GetDirect3DProbe().stereo_available || v[2] != 0 || v[9] != 0 ||
+      v[10] != 0 || !(w >= bounds.width || h >= bounds.height) || opacity < 0.99f)
+    return false;
+  FlushQuads();
+  PrepareStereoImage(bitmap);
+  BuildStereoSurface();
+  if (!stereo_image.side_by_side)
+    return true;
+  IDirect3DSurface9* back = nullptr;
+  if (device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK || !back)
+    return true;
+  D3DSURFACE_DESC desc{};
+  back->GetDesc(&desc);
+  const RECT whole{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+  device->StretchRect(stereo_image.side_by_side, nullptr, back, &whole, D3DTEXF_LINEAR);
+  back->Release();
+  return true;
+}
+
+void WindowWinD3D::PrepareStereoImage(Bitmap* bitmap) {
+  if (stereo_bitmap.get() == bitmap)
+    return;
+  ReleaseStereoImage();
+  const std::shared_ptr<BitmapBufferBase>& level = bitmap->GetLevelBuffer(0);
+  if (!level || level->width() < 2 || level->height() < 1)
+    return;
+  stereo_half_width = level->width() / 2;
+  stereo_height = level->height();
+  stereo_copy_width = stereo_half_width;
+  stereo_copy_height = stereo_height;
+  stereo_source_x = stereo_source_y = 0;
+  auto make_half = [&](int offset, IDirect3DSurface9** out) {
+    if (device->CreateOffscreenPlainSurface(static_cast<UINT>(stereo_half_width), static_cast<UINT>(stereo_height),
+                                            D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, out, nullptr) != D3D_OK) {
+      *out = nullptr;
+      return;
+    }
+    D3DLOCKED_RECT locked{};
+    if ((*out)->LockRect(&locked, nullptr, 0) != D3D_OK)
+      return;
+    for (int y = 0; y < stereo_height; ++y)
+      std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                  level->Row(y) + offset, static_cast<size_t>(stereo_half_width) * 4);
+    (*out)->UnlockRect();
+  };
+  make_half(0, &stereo_image.left);
+  make_half(stereo_half_width, &stereo_image.right);
+  stereo_image.side_by_side_dirty = true;
+  stereo_bitmap = BitmapPtr(bitmap);
+}
+
+void WindowWinD3D::BuildStereoSurface() {
+  if (!stereo_image.side_by_side_dirty || !stereo_image.left || !stereo_image.right)
+    return;
+  ReleaseInto(stereo_image.side_by_side);
+  const int e = stereo_half_width - stereo_eye_crop;
+  if (e <= 0)
+    return;
+  if (device->CreateOffscreenPlainSurface(static_cast<UINT>(2 * e), static_cast<UINT>(stereo_height + 1),
+                                          D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &stereo_image.side_by_side,
+                                          nullptr) != D3D_OK) {
+    stereo_image.side_by_side = nullptr;
+    return;
+  }
+  // The driver shows the right half to the left eye: the left picture, its
+  // inner crop cut, goes right.
+  const RECT left_part{stereo_eye_crop, 0, stereo_eye_crop + e, stereo_height};
+  const RECT right_half{e, 0, 2 * e, stereo_height};
+  device->StretchRect(stereo_image.left, &left_part, stereo_image.side_by_side, &right_half, D3DTEXF_LINEAR);
+  const RECT right_part{0, 0, e, stereo_height};
+  const RECT left_half{0, 0, e, stereo_height};
+  device->StretchRect(stereo_image.right, &right_part, stereo_image.side_by_side, &left_half, D3DTEXF_LINEAR);
+  D3DLOCKED_RECT locked{};
+  if (stereo_image.side_by_side->LockRect(&locked, nullptr, 0) == D3D_OK) {
+    auto* last = static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(stereo_height) * locked.Pitch;
+    std::memset(last, 0xFF, static_cast<size_t>(locked.Pitch));
+    const uint32_t header[5] = {kStereoSignature, static_cast<uint32_t>(2 * e), static_cast<uint32_t>(stereo_height),
+                                32, 2};
+    std::memcpy(last, header, sizeof(header));
+    stereo_image.side_by_side->UnlockRect();
+  }
+  stereo_image.side_by_side_dirty = false;
+}
+
+void WindowWinD3D::ReleaseStereoImage() {
+  ReleaseInto(stereo_image.left);
+  ReleaseInto(stereo_image.right);
+  ReleaseInto(stereo_image.side_by_side);
+  stereo_bitmap = nullptr;
 }
 
 BitmapTextureInstance* WindowWinD3D::CreateTexture(uint32_t serial, Bitmap* bitmap, int level) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "src/core/render/bitmap.h"
 #include "src/core/render/vertex_buffer_instance.h"
 #include "src/win/window_win.h"
 
@@ -47,6 +48,13 @@ class WindowWinD3D : public WindowWin {
     float height_scale_;
     IDirect3DVertexBuffer9* vertices_ = nullptr;
     IDirect3DIndexBuffer9* indices_ = nullptr;
+  };
+
+  struct StereoImageSurfaces {
+    IDirect3DSurface9* left = nullptr;
+    IDirect3DSurface9* right = nullptr;
+    IDirect3DSurface9* side_by_side = nullptr;
+    bool side_by_side_dirty = false;
   };
 
   struct CursorTexture {
@@ -116,6 +124,12 @@ class WindowWinD3D : public WindowWin {
   void InitStereo();
   HRESULT ActivateStereo();
   void ReleaseStereo();
+  // The side-by-side stereo bitmap drawn straight to the back buffer for
+  // the driver's stereo output; false when that path does not apply.
+  bool DrawStereoImage(const Quad& quad, Bitmap* bitmap);
+  void PrepareStereoImage(Bitmap* bitmap);
+  void BuildStereoSurface();
+  void ReleaseStereoImage();
 
   // Drawing.
   void FlushQuads();
@@ -176,6 +190,15 @@ class WindowWinD3D : public WindowWin {
   int32_t monitor_width = 0;
   int32_t monitor_height = 0;
   bool in_size_move = false;
+  StereoImageSurfaces stereo_image;
+  BitmapPtr stereo_bitmap;
+  int32_t stereo_source_x = 0;
+  int32_t stereo_source_y = 0;
+  int32_t stereo_half_width = 640;
+  int32_t stereo_height = 480;
+  int32_t stereo_eye_crop = 10;
+  int32_t stereo_copy_width = 640;
+  int32_t stereo_copy_height = 480;
   bool background_quad = false;
   bool presented_since_switch = false;
   bool toggling = false;

@@ -267,7 +267,7 @@ void WindowWinD3D::DrawImageQuadWith(const Quad& quad, Bitmap* image, const Text
 }
 
 void WindowWinD3D::DrawImage(const Quad& quad, Bitmap* bitmap) {
-  if (!bitmap)
+  if (!bitmap || DrawStereoImage(quad, bitmap))
     return;
   TextureQuad tex = bitmap->whole_image_quad();
   if (bitmap->stereo()) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/d3d9/d3d9_testing.h"
+#include "platform/nvapi/nvapi.h"
 #include "platform/win32/icons.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/shared_service_mgr.h"
@@ -22,6 +23,7 @@
 #include "src/win/bitmap_texture_win_d3d.h"
 #include "src/win/frame_capture.h"
 #include "src/win/window_win_d3d.h"
+#include "src/win/direct3d9_runtime.h"
 #include "src/win/direct3d_probe.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/drawing_scenes.h"
@@ -65,7 +67,7 @@ class D3DDrawing : public ::testing::Test {
     OnApp([&] { d3d = static_cast<WindowWinD3D*>(scene->window()); });
   }
   void TearDown() override {
-    OnApp([&] { bitmaps.clear(); });
+    ovtest::RunOnAppThread([&] { bitmaps.clear(); });
     scene.reset();
     ovd3d9::ResetAdapter();
   }
@@ -373,6 +375,69 @@ TEST_F(D3DDrawing, CursorTexturesKeepTheHardwareSizeRule) {
     EXPECT_EQ(d3d->MakeCursorTexture(nullptr, &none, true), E_FAIL);
     EXPECT_EQ(none.texture, nullptr);
     DestroyCursor(cursor);
+  });
+}
+
+TEST_F(D3DDrawing, StereoOutputShowsSideBySideImagesWithTheDriversHeader) {
+  scene.reset();
+  ovtest::RunOnAppThread([] {
+    ovp::SetStereoDriverForTesting(true);
+    ReleaseCachedDirect3D();
+    // The probe asks the driver while it probes the runtime.
+    InstallDirect3D9Runtime();
+  });
+  Open(160, 96);
+  void* handle = nullptr;
+  OnApp([&] {
+    ASSERT_TRUE(d3d->device);
+    EXPECT_EQ(d3d->presentation_style, 1) << "stereo wants the exclusive device";
+    EXPECT_FALSE(d3d->parameters.Windowed);
+    handle = d3d->stereo_handle;
+    ASSERT_NE(handle, nullptr);
+    // Shown once by the window already, or not yet: activated either way
+    // by the next frame.
+  });
+  // Left half red, right half blue.
+  OnApp([&] {
+    BitmapPtr pair = Keep(MakeBitmap(1280, 100, [](int x, int) { return x < 640 ? Argb(255, 0, 0) : Argb(0, 0, 255); }));
+    pair->set_stereo(true);
+  });
+  const RgbaImage frame = Draw([&](WindowWinD3D& w) { w.DrawImage(Quad::FromRect(0, 0, 160, 96), bitmaps[0].get()); });
+  OnApp([&] {
+    EXPECT_TRUE(d3d->IsStereoActive());
+    EXPECT_TRUE(ovp::IsStereoHandleActive(handle));
+    EXPECT_FLOAT_EQ(ovp::StereoHandleConvergence(handle), 0.329943f);
+    IDirect3DSurface9* pair = d3d->stereo_image.side_by_side;
+    ASSERT_TRUE(pair);
+    D3DSURFACE_DESC desc{};
+    pair->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 1260u) << "two halves less their eye crop";
+    EXPECT_EQ(desc.Height, 101u) << "one row more for the header";
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(pair->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* rows = static_cast<const uint8_t*>(locked.pBits);
+    const auto* header = reinterpret_cast<const uint32_t*>(rows + 100 * locked.Pitch);
+    EXPECT_EQ(header[0], 0x4433564Eu);
+    EXPECT_EQ(header[1], 1260u);
+    EXPECT_EQ(header[2], 100u);
+    EXPECT_EQ(header[3], 32u);
+    EXPECT_EQ(header[4], 2u);
+    EXPECT_EQ(header[5], 0xFFFFFFFFu);
+    const auto* first = reinterpret_cast<const uint32_t*>(rows);
+    EXPECT_EQ(first[10], 0xFF0000FFu) << "the right picture on the left";
+    EXPECT_EQ(first[1250], 0xFFFF0000u) << "the left picture on the right";
+    pair->UnlockRect();
+  });
+  ASSERT_EQ(frame.width, 1920) << "the exclusive back buffer covers the monitor";
+  EXPECT_EQ(frame.At(10, 10)[2], 255) << "the pair fills the back buffer";
+  EXPECT_EQ(frame.At(1900, 10)[0], 255);
+  scene.reset();
+  EXPECT_EQ(ovp::LiveStereoHandles(), 0) << "the handle goes with the device";
+  ovtest::RunOnAppThread([] {
+    ovp::SetStereoDriverForTesting(false);
+    ReleaseCachedDirect3D();
+    SetDirect3DRuntimeMaker(nullptr);
+    GetDirect3DProbe().stereo_available = false;
   });
 }
 
