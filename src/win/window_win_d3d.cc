@@ -85,8 +85,14 @@ WindowWinD3D::WindowWinD3D(WindowController* controller) : WindowWin(controller)
     // a hardware one); asked for by name, it is used all the same.
     direct3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     D3DCAPS9 c{};
-    if (direct3d_ && direct3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &c) == D3D_OK)
+    if (direct3d_ && direct3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &c) == D3D_OK) {
       reading = ReadCaps(ToDirect3DCaps(c));
+      // The client information reports the profiles of the device in use.
+      SystemInfo& info = SystemInfo::Instance();
+      info.ClearShaderProfiles();
+      info.vertex_shader_profiles.insert(reading.vertex_profiles.begin(), reading.vertex_profiles.end());
+      info.pixel_shader_profiles.insert(reading.pixel_profiles.begin(), reading.pixel_profiles.end());
+    }
   }
   batch_capacity = std::min(reading.quad_batch_capacity, kMaxQuadBatch);
   dithering_allowed = reading.dithering_shader;

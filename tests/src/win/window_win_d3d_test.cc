@@ -17,6 +17,7 @@
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/utf.h"
 #include "src/core/render/bitmap.h"
+#include "src/core/service/system_info.h"
 #include "src/core/render/bitmap_buffer_base.h"
 #include "src/core/render/mip_textures.h"
 #include "src/core/render/render_resource_registry.h"
@@ -99,6 +100,10 @@ TEST_F(D3DDrawing, TheWindowHasADeviceThatPresentsThroughItsOwnSwapChain) {
     ASSERT_TRUE(d3d->swap_chain);
     EXPECT_EQ(d3d->parameters.BackBufferWidth, 160u) << "the chain takes the window's size";
     EXPECT_EQ(d3d->batch_capacity, 79);
+    const SystemInfo& info = SystemInfo::Instance();
+    EXPECT_EQ(info.renderer, kRendererDirect3d);
+    EXPECT_TRUE(info.vertex_shader_profiles.count("vs_1_1"));
+    EXPECT_TRUE(info.pixel_shader_profiles.count("ps_2_0"));
   });
   ASSERT_FALSE(ovd3d9::DeviceCreations().empty());
   EXPECT_EQ(ovd3d9::DeviceCreations()[0].back_buffer_width, 256u) << "a small implicit back buffer";
