@@ -26,6 +26,7 @@
 #include "tests/support/gl_window_scene.h"
 #include "tests/support/image_files.h"
 #include "tests/support/run_until_idle.h"
+#include "tests/support/software_window_scene.h"
 #include "tests/support/wait_deadline.h"
 
 namespace ovtest {
@@ -52,13 +53,8 @@ class GlWallScene::ProbeLayer : public Layer {
     ++paints;
     if (!capture)
       return;
-    lumetra::FramePixels frame;
-    if (lumetra::ReadDirect3DFrame(window, &frame) || lumetra::ReadSoftwareFrame(window, &frame)) {
-      capture->width = frame.width;
-      capture->height = frame.height;
-      capture->pixels = std::move(frame.rgba);
+    if (ReadDirect3DFrameInto(window, capture) || ReadSoftwareFrameInto(window, capture))
       return;
-    }
     *capture = GlWindowScene::ReadFramebuffer(static_cast<int>(window->bounds.width),
                                               static_cast<int>(window->bounds.height));
   }

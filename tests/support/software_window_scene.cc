@@ -4,6 +4,7 @@
 
 #include "src/core/render/frame_clock.h"
 #include "src/core/ui/layer.h"
+#include "src/win/frame_capture.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/gl_window_scene.h"
 
@@ -77,6 +78,29 @@ RgbaImage SoftwareWindowScene::Frame(const std::function<void(lumetra::WindowWin
     root_->capture = nullptr;
   });
   return image;
+}
+
+namespace {
+
+bool Into(bool read, lumetra::FramePixels& frame, RgbaImage* out) {
+  if (!read)
+    return false;
+  out->width = frame.width;
+  out->height = frame.height;
+  out->pixels = std::move(frame.rgba);
+  return true;
+}
+
+}  // namespace
+
+bool ReadDirect3DFrameInto(lumetra::Window* window, RgbaImage* out) {
+  lumetra::FramePixels frame;
+  return Into(lumetra::ReadDirect3DFrame(window, &frame), frame, out);
+}
+
+bool ReadSoftwareFrameInto(lumetra::Window* window, RgbaImage* out) {
+  lumetra::FramePixels frame;
+  return Into(lumetra::ReadSoftwareFrame(window, &frame), frame, out);
 }
 
 int CountDifferingPixels(const RgbaImage& a, const RgbaImage& b, int channel_tolerance) {

@@ -54,6 +54,11 @@ class SoftwareWindowScene {
   lumetra::WindowWin* window_ = nullptr;
 };
 
+// The frame being drawn by a Direct3D window, or by a software rasteriser
+// window (ReadDirect3DFrame, ReadSoftwareFrame of frame_capture.h).
+bool ReadDirect3DFrameInto(lumetra::Window* window, RgbaImage* out);
+bool ReadSoftwareFrameInto(lumetra::Window* window, RgbaImage* out);
+
 // Pixels that differ by more than |channel_tolerance| in some channel.
 int CountDifferingPixels(const RgbaImage& a, const RgbaImage& b, int channel_tolerance);
 

@@ -36,15 +36,7 @@ using ovtest::Argb;
 using ovtest::MakeBitmap;
 using ovtest::Rgba;
 
-bool ReadFrame(Window* window, RgbaImage* out) {
-  FramePixels frame;
-  if (!ReadSoftwareFrame(window, &frame))
-    return false;
-  out->width = frame.width;
-  out->height = frame.height;
-  out->pixels = std::move(frame.rgba);
-  return true;
-}
+constexpr auto ReadFrame = ovtest::ReadSoftwareFrameInto;
 
 // The library's own counters, found in the copy the back end loaded.
 PixoStatistics Statistics() {

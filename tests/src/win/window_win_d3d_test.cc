@@ -40,15 +40,7 @@ using ovtest::Argb;
 using ovtest::MakeBitmap;
 using ovtest::Rgba;
 
-bool ReadFrame(Window* window, RgbaImage* out) {
-  FramePixels frame;
-  if (!ReadDirect3DFrame(window, &frame))
-    return false;
-  out->width = frame.width;
-  out->height = frame.height;
-  out->pixels = std::move(frame.rgba);
-  return true;
-}
+constexpr auto ReadFrame = ovtest::ReadDirect3DFrameInto;
 
 class D3DDrawing : public ::testing::Test {
  protected:
