@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "src/core/app/application_thread.h"
+#include "src/core/app/settings_override.h"
+#include "src/core/layout/layout_request.h"
 
 namespace {
 
@@ -12,7 +14,13 @@ namespace {
 // used on their own on the test thread pass their checks as they would alone;
 // the queue names its thread again as soon as a test uses it.
 class ApplicationThreadReset : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { lumetra::SetApplicationThread(0); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    lumetra::SetApplicationThread(0);
+    // Layouts start at the installation's default style sheet: tests never
+    // ask the maker's layout service.
+    lumetra::SetSettingOverride(orvella_layout::kLayoutSettingsGroup,
+                                orvella_layout::kDefaultStyleSheetKey, u"");
+  }
 };
 
 }  // namespace
