@@ -224,6 +224,10 @@ TEST_F(WallTest, EnterOpensTheCentreCell) {
     EXPECT_FALSE(wall().keyDown(KeyDown(kKeyEscape))) << "nothing selected: passed on";
     wall().targetScrollX = 40 * kPitchX;
     wall().UpdateVisibleRange();
+  });
+  // The cells that came into view have their layouts now.
+  OnApp([&] {
+    wall().UpdateVisibleRange();
     WallCell* centre = wall().GetCenterCell();
     ASSERT_TRUE(centre);
     EXPECT_EQ(IndexOf(centre) % 3, 1) << "the middle column's second cell";

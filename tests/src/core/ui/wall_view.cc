@@ -6,6 +6,7 @@
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/main_layer.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/layout_settle.h"
 
 namespace ovtest {
 
@@ -43,6 +44,8 @@ void WallView::TearDown() {
 
 void WallView::OnApp(const std::function<void()>& fn) {
   RunOnAppThreadAndFlush(fn);
+  // The displays' layouts come back from the layout workers.
+  SettleLayouts();
 }
 
 void WallView::Open() {
@@ -77,6 +80,9 @@ void WallView::ShowItems(const std::shared_ptr<ContentFeed>& feed, int count,
     ui->GetFeedController()->SetFeed(feed);
   });
   Tick(0.016);
+  Tick(0.016);
+  // The cells' layouts came back from the layout workers meanwhile: one
+  // frame more places the wall by their sizes.
   Tick(0.016);
 }
 
