@@ -20,6 +20,7 @@
 #include "src/core/ui/ui_controller.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/layout_settle.h"
 #include "tests/support/gl_window_scene.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/wait_deadline.h"
@@ -115,6 +116,8 @@ WallLayer& GlWallScene::wall() {
 
 void GlWallScene::OnApp(const std::function<void()>& fn) {
   RunOnAppThreadAndFlush(fn);
+  // The cells' layouts come back from the layout workers.
+  SettleLayouts();
 }
 
 void GlWallScene::Tick(double seconds) {

@@ -40,11 +40,6 @@ void OvLayoutButton::SetImages(const std::u16string& normal, const std::u16strin
     Show(state, false);
 }
 
-bool OvLayoutButton::containsPoint(float x, float y) {
-  return x >= bounds.x && y >= bounds.y && x < bounds.x + bounds.width &&
-         y < bounds.y + bounds.height;
-}
-
 void OvLayoutButton::SetWindowCursor(CursorKind kind) {
   if (window)
     window->SetCursor(kind);

@@ -31,7 +31,6 @@ class OvLayoutButton : public OvLayoutElement {
   int32_t GetType() override { return kTypeButton; }
   std::string GetDebugName() override { return "OvLayoutButton"; }
   bool ignoresHits() override { return false; }
-  bool containsPoint(float x, float y) override;
   void update(Window* window) override;
   void draw(Window* window) override;
   bool mouseDown(const InputEvent& event) override;

@@ -18,11 +18,6 @@ void OvLayoutTextField::SetTextStyle(const orvella_layout::TextStyle& style) {
   SetNeedsLayout();
 }
 
-bool OvLayoutTextField::containsPoint(float x, float y) {
-  return x >= bounds.x && y >= bounds.y && x < bounds.x + bounds.width &&
-         y < bounds.y + bounds.height;
-}
-
 bool OvLayoutTextField::keyDown(const InputEvent& event) {
   if (event.key != kKeyEnter || !action_on_enter || !owner)
     return false;

@@ -29,7 +29,6 @@ class OvLayoutTextField : public OvLayoutElement {
   int32_t GetType() override { return kTypeTextField; }
   std::string GetDebugName() override { return "OvLayoutTextField"; }
   bool ignoresHits() override { return false; }
-  bool containsPoint(float x, float y) override;
   bool keyDown(const InputEvent& event) override;
 
   std::u16string text;

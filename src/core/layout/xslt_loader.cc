@@ -96,10 +96,12 @@ void XsltLoader::StartLoad() {
   DCHECK_ON_APPLICATION_THREAD();
   // Local style sheets come only from the installation; a feed naming any
   // other file gets no request and fails like a missing one.
-  request_ = HttpRequest::Create(address_, u"GET", LocalReadScope::ForInstallation());
-  if (request_) {
-    request_->SetListener(this);
-    if (request_->Send())
+  HttpRequest* request = HttpRequest::Create(address_, u"GET", LocalReadScope::ForInstallation());
+  if (request) {
+    request_ = request;
+    request->SetListener(this);
+    // A request may report its end from inside Send; then it was handled.
+    if (request->Send() || request_ != request)
       return;
     request_->Release();
     request_ = nullptr;
