@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "src/core/app/application_thread.h"
-#include "src/core/app/settings_override.h"
-#include "src/core/layout/layout_request.h"
+#include "src/core/layout/default_layout_sheet.h"
 
 namespace {
 
@@ -14,13 +13,7 @@ namespace {
 // used on their own on the test thread pass their checks as they would alone;
 // the queue names its thread again as soon as a test uses it.
 class ApplicationThreadReset : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override {
-    lumetra::SetApplicationThread(0);
-    // Layouts start at the installation's default style sheet: tests never
-    // ask the maker's layout service.
-    lumetra::SetSettingOverride(orvella_layout::kLayoutSettingsGroup,
-                                orvella_layout::kDefaultStyleSheetKey, u"");
-  }
+  void OnTestStart(const ::testing::TestInfo&) override { lumetra::SetApplicationThread(0); }
 };
 
 }  // namespace
@@ -44,6 +37,9 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Layouts start at the installation's default style sheet: tests never
+  // ask the maker's layout service.
+  orvella_layout::UseBuiltInWebStyleSheet(false);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationThreadReset);
   return RUN_ALL_TESTS();
 }

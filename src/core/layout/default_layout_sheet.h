@@ -14,3 +14,12 @@ namespace lumetra {
 std::string_view BuiltInDefaultLayoutSheet();
 
 }  // namespace lumetra
+
+namespace orvella_layout {
+
+// Whether items without a style sheet try the maker's default web sheet
+// first (true unless changed). Tests call it with false so that no layout
+// asks the maker's service. Any thread.
+void UseBuiltInWebStyleSheet(bool use);
+
+}  // namespace orvella_layout

@@ -19,6 +19,7 @@
 #include "src/core/app/xml_namespaces.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/content_item.h"
+#include "src/core/layout/default_layout_sheet.h"
 #include "src/core/layout/layout_reader.h"
 
 namespace orvella_layout {
@@ -58,11 +59,22 @@ std::atomic<int>& LiveRequests() {
   return count;
 }
 
+std::atomic<bool>& BuiltInWebStyleSheetInUse() {
+  static std::atomic<bool> use{true};
+  return use;
+}
+
 }  // namespace
 
+void UseBuiltInWebStyleSheet(bool use) {
+  BuiltInWebStyleSheetInUse() = use;
+}
+
 std::u16string DefaultWebStyleSheetUrl() {
-  return lumetra::ExpandLayoutUrl(
-      lumetra::GetSettingValue(kLayoutSettingsGroup, kDefaultStyleSheetKey, kDefaultWebStyleSheet));
+  const std::u16string fallback = BuiltInWebStyleSheetInUse() ? kDefaultWebStyleSheet : u"";
+  const std::u16string address =
+      lumetra::GetSettingValue(kLayoutSettingsGroup, kDefaultStyleSheetKey, fallback);
+  return address.empty() ? address : lumetra::ExpandLayoutUrl(address);
 }
 
 std::u16string DefaultResourceStyleSheetUrl() {

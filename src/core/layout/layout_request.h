@@ -49,7 +49,9 @@ inline constexpr char16_t kDefaultWebStyleSheet[] = u"https://layout.orvella.com
 // The item value whose text replaces the item's own XML as the input.
 inline constexpr char16_t kXmlOverrideKey[] = u"com.orvella.xml-override";
 
-// The expanded addresses of the two fallback style sheets.
+// The expanded addresses of the two fallback style sheets. The web one is
+// the setting when it is set, else kDefaultWebStyleSheet, or empty (no web
+// fallback) after UseBuiltInWebStyleSheet(false) (default_layout_sheet.h).
 std::u16string DefaultWebStyleSheetUrl();
 std::u16string DefaultResourceStyleSheetUrl();
 
