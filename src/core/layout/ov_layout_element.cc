@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "src/core/layout/ov_layout_layer.h"
 #include "src/core/render/matrix4.h"
@@ -216,7 +217,7 @@ void OvLayoutGradientRect::draw(Window* target) {
   const Color c1 = color1.GetValue();
   const Color c2 = color2.GetValue();
   const float w = bounds.width, h = bounds.height;
-  const float shifted = a - static_cast<float>(M_PI / 2);
+  const float shifted = a - std::numbers::pi_v<float> / 2;
   if (angle_dirty_ || shifted != cached_angle_) {
     cos_ = std::cos(a);
     sin_ = std::sin(a);
