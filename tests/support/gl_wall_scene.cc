@@ -23,6 +23,7 @@
 #include "src/ie/thread_queue_ie.h"
 #include "src/win/frame_capture.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/layout_settle.h"
 #include "tests/support/gl_window_scene.h"
 #include "tests/support/image_files.h"
 #include "tests/support/run_until_idle.h"
@@ -142,6 +143,8 @@ WallLayer& GlWallScene::wall() {
 
 void GlWallScene::OnApp(const std::function<void()>& fn) {
   RunOnAppThreadAndFlush(fn);
+  // The cells' layouts come back from the layout workers.
+  SettleLayouts();
 }
 
 void GlWallScene::Tick(double seconds) {

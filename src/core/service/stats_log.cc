@@ -14,6 +14,13 @@ void StatsLog::LogButtonClick(int32_t button) {
   events_.push_back({kButtonClick, button, nullptr, {}});
 }
 
+void StatsLog::LogButtonClickByName(const std::u16string& name) {
+  DCHECK_ON_APPLICATION_THREAD();
+  Event event{kButtonClick, -1, nullptr, {}};
+  event.button_name = name;
+  events_.push_back(std::move(event));
+}
+
 void StatsLog::LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type) {
   DCHECK_ON_APPLICATION_THREAD();
   events_.push_back({kItemEvent, type, item, {}});

@@ -133,9 +133,13 @@ class StatsLog {
     // Position events: the item's one-based place on the wall.
     int32_t row = 0;
     int32_t column = 0;
+    // Button events of layout buttons: the button's name (id -1).
+    std::u16string button_name = {};
   };
 
   void LogButtonClick(int32_t button);
+  // A click on a button known by its name (layout buttons and links).
+  void LogButtonClickByName(const std::u16string& name);
   void LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type);
   // LogItemEvent, then the bookkeeping of shown and hovered items: a shown
   // thumbnail joins the shown items, a hidden one leaves them, the pointer

@@ -8,6 +8,7 @@
 #include "src/core/ui/main_layer.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/layout_settle.h"
 
 namespace ovtest {
 
@@ -45,6 +46,8 @@ void WallView::TearDown() {
 
 void WallView::OnApp(const std::function<void()>& fn) {
   RunOnAppThreadAndFlush(fn);
+  // The displays' layouts come back from the layout workers.
+  SettleLayouts();
 }
 
 void WallView::Open() {
@@ -79,6 +82,9 @@ void WallView::ShowItems(const std::shared_ptr<ContentFeed>& feed, int count,
     ui->GetFeedController()->SetFeed(feed);
   });
   Tick(0.016);
+  Tick(0.016);
+  // The cells' layouts came back from the layout workers meanwhile: one
+  // frame more places the wall by their sizes.
   Tick(0.016);
 }
 
