@@ -271,14 +271,19 @@ void DsObjectDb::InsertSchemaRow(const SchemaStore& row) {
   }
 }
 
-std::vector<SchemaStore> DsObjectDb::LoadSchemaRows() {
+template <typename Store>
+std::vector<Store> DsObjectDb::SelectAll() {
   std::lock_guard<std::recursive_mutex> hold(mutex);
-  std::vector<SchemaStore> rows;
-  DbUtil::Query(db, SchemaStore::selectStmt(), {}, [&](const DbUtil::Row& row) {
+  std::vector<Store> rows;
+  DbUtil::Query(db, Store::selectStmt(), {}, [&](const DbUtil::Row& row) {
     rows.emplace_back();
     rows.back().selectCallback(row);
   });
   return rows;
+}
+
+std::vector<SchemaStore> DsObjectDb::LoadSchemaRows() {
+  return SelectAll<SchemaStore>();
 }
 
 void DsObjectDb::CheckSchema(const SchemaStore& server) {
@@ -361,13 +366,7 @@ void DsObjectDb::SaveRevision(const RevisionStore& row) {
 }
 
 std::vector<RevisionStore> DsObjectDb::LoadRevisions() {
-  std::lock_guard<std::recursive_mutex> hold(mutex);
-  std::vector<RevisionStore> rows;
-  DbUtil::Query(db, RevisionStore::selectStmt(), {}, [&](const DbUtil::Row& row) {
-    rows.emplace_back();
-    rows.back().selectCallback(row);
-  });
-  return rows;
+  return SelectAll<RevisionStore>();
 }
 
 void DsObjectDb::WriteTask(const DsObjectPtr& object) {

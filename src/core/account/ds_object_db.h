@@ -178,6 +178,9 @@ class DsObjectDb {
   void Reset();
   void InsertSchemaRow(const SchemaStore& row);
   void SaveLoginLocked(const LoginStore& store, bool retried);
+  // Every row of a row class's table, through its select statement.
+  template <typename Store>
+  std::vector<Store> SelectAll();
   void LoadLoginLocked(LoginStore& store);
 
   std::recursive_mutex mutex;

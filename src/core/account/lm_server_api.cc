@@ -1,7 +1,5 @@
 #include "src/core/account/lm_server_api.h"
 
-#include <charconv>
-#include <cmath>
 #include <mutex>
 
 #include "src/core/account/account_notices.h"
@@ -173,16 +171,7 @@ std::u16string LmServerApi::PollPayload(const std::map<std::u16string, int64_t>&
 }
 
 double LmServerApi::ParseInterval(const std::u16string& text) {
-  std::string utf8;
-  if (text.empty() || !WideToUtf8(text, utf8))
-    return 0;
-  double seconds = 0;
-  const char* end = utf8.data() + utf8.size();
-  auto [stop, status] = std::from_chars(utf8.data(), end, seconds);
-  // A negative or endless interval from outside must not drive the timer.
-  if (status != std::errc() || stop != end || !std::isfinite(seconds) || seconds < 0)
-    return 0;
-  return seconds;
+  return ParseSeconds(text).value_or(0);
 }
 
 void LmServerApi::HandleServerResponse(const LmServerRequestPtr& request, bool moved) {

@@ -23,21 +23,25 @@ constexpr char16_t kStyleSetting[] = u"Style";
 constexpr char16_t kDsObjectDbGroup[] = u"DsObjectDb";
 constexpr char16_t kDsObjectsSetting[] = u"DsObjects";
 
-// The interval of a state from the settings; a text that is no number (or
-// no sensible interval) keeps |fallback|.
+// The interval of a state from the settings; a text that is no number keeps
+// |fallback|.
 double ReadIntervalSetting(const std::u16string& name, double fallback) {
-  std::string text;
-  if (!WideToUtf8(GetSettingValue(kSettingsGroup, name, u""), text) || text.empty())
-    return fallback;
-  double seconds = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, status] = std::from_chars(text.data(), end, seconds);
-  if (status != std::errc() || stop != end || !std::isfinite(seconds) || seconds < 0)
-    return fallback;
-  return seconds;
+  return ParseSeconds(GetSettingValue(kSettingsGroup, name, u"")).value_or(fallback);
 }
 
 }  // namespace
+
+std::optional<double> ParseSeconds(const std::u16string& text) {
+  std::string utf8;
+  if (text.empty() || !WideToUtf8(text, utf8))
+    return std::nullopt;
+  double seconds = 0;
+  const char* end = utf8.data() + utf8.size();
+  auto [stop, status] = std::from_chars(utf8.data(), end, seconds);
+  if (status != std::errc() || stop != end || !std::isfinite(seconds) || seconds < 0)
+    return std::nullopt;
+  return seconds;
+}
 
 PollManager& PollManager::Instance() {
   static PollManager* manager = new PollManager;

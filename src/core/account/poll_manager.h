@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,11 @@
 namespace lumetra {
 
 class AsyncTimer;
+
+// Seconds written as a plain decimal number, nothing else around it; none
+// for a negative, endless or malformed text (service replies and settings
+// are outside input that drives the poll timer).
+std::optional<double> ParseSeconds(const std::u16string& text);
 
 inline constexpr char16_t kActivityLumetraInactive[] = u"LumetraInactive";
 inline constexpr char16_t kActivityLumetraActive[] = u"LumetraActive";

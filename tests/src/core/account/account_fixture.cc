@@ -91,6 +91,17 @@ void AccountTest::UseServer(const ovtest::TestHttpServer& server) {
   SetSettingOverride(kSiteHostsSettingsGroup, kTrustHttpKey, u"true");
 }
 
+void AccountTest::LogInAsUser5() {
+  ovtest::RunOnAppThread([] {
+    LoginStore store;
+    store.userId = 5;
+    store.sessionKey = u"sess";
+    store.secretKey = u"secret";
+    LoginManager::Instance().SetState(kLoginStateAuthorizing);
+    LoginManager::Instance().LoginSucceeded(store);
+  });
+}
+
 void AccountTest::ResetAccount() {
   LoginManager::Instance().ResetForTesting();
   PollManager::Instance().Reset();

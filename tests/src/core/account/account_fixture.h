@@ -55,6 +55,8 @@ class AccountTest : public ::testing::Test {
   // Points both account services at |server| ("/v1.0/") and trusts its
   // plain http.
   void UseServer(const ovtest::TestHttpServer& server);
+  // Enters "Logged In" as an Authenticate reply for user 5 does.
+  static void LogInAsUser5();
   // Puts the account singletons back as a fresh process has them.
   static void ResetAccount();
   // Runs the store worker's queue and then the application thread's.

@@ -99,9 +99,9 @@ TEST(Contact, MatchesTypedText) {
 using ContactCompletion = AccountTest;
 
 TEST_F(ContactCompletion, OffersVisibleContactsOwnFirstThenBySortName) {
+  std::vector<ContactPtr> made;
   RunOnAppThread([&] {
     ContactManager& contacts = ContactManager::Instance();
-    std::vector<ContactPtr> made;
     for (auto [id, first, last, visible] :
          std::vector<std::tuple<int64_t, std::u16string, std::u16string, bool>>{
              {1, u"Zoe", u"Adams", true},
@@ -119,13 +119,10 @@ TEST_F(ContactCompletion, OffersVisibleContactsOwnFirstThenBySortName) {
     }
     contacts.Apply({made.begin(), made.end()}, false);
     EXPECT_TRUE(contacts.FindCompletions(u"").empty());  // logged out
-
-    LoginStore store;
-    store.userId = 5;
-    store.sessionKey = u"s";
-    store.secretKey = u"k";
-    LoginManager::Instance().SetState(kLoginStateAuthorizing);
-    LoginManager::Instance().LoginSucceeded(store);
+  });
+  LogInAsUser5();
+  RunOnAppThread([&] {
+    ContactManager& contacts = ContactManager::Instance();
     ASSERT_EQ(LoginManager::Instance().own_contact(), made[4]->local_id());
     std::vector<std::u16string> names;
     for (const ContactPtr& contact : contacts.FindCompletions(u""))
@@ -137,8 +134,8 @@ TEST_F(ContactCompletion, OffersVisibleContactsOwnFirstThenBySortName) {
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Bea", u"amy", u"Zoe"}));
     EXPECT_EQ(contacts.FindCompletions(u"zo").size(), 1u);
 
-    // The user's placeholder holds the place until the service's contact
-    // of the same id replaces it, keeping its LocalId.
+    // The service's own contact of the user was there first: no placeholder
+    // hides its names.
     EXPECT_EQ(LoginManager::Instance().UserDisplayName(), u"Bea Ash");
   });
 }

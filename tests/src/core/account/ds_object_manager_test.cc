@@ -264,8 +264,9 @@ TEST_F(ObjectManagers, MessagesOfAThreadNeedTheirSenderAndSortByTime) {
   std::vector<std::string> kinds;
   for (const auto& [kind, notices] : recorder.batches) {
     kinds.push_back(kind);
-    if (kind == "Unread")
+    if (kind == "Unread") {
       EXPECT_EQ(notices.size(), 4u);  // all but the read one
+    }
   }
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Unread"), 1);
 }

@@ -36,14 +36,7 @@ class ServiceCalls : public AccountTest {
     server.Route("/v1.0/Contacts/List/", Response::Text(ReplyXml("<DsObjects/>")));
     server.Route("/v1.0/Collections/List/", Response::Text(ReplyXml("<DsObjects/>")));
     server.Route("/v1.0/Object/Poll/", Response::Text(ReplyXml("")));
-    RunOnAppThread([] {
-      LoginStore store;
-      store.userId = 5;
-      store.sessionKey = u"sess";
-      store.secretKey = u"secret";
-      LoginManager::Instance().SetState(kLoginStateAuthorizing);
-      LoginManager::Instance().LoginSucceeded(store);
-    });
+    LogInAsUser5();
     ASSERT_TRUE(WaitForRequests(server, "/v1.0/Collections/List/", 1));
   }
   std::string Body(const std::string& path) {

@@ -47,16 +47,6 @@ class Polling : public AccountTest {
     });
   }
 
-  static void LogIn() {
-    RunOnAppThread([] {
-      LoginStore store;
-      store.userId = 5;
-      store.sessionKey = u"sess";
-      store.secretKey = u"secret";
-      LoginManager::Instance().SetState(kLoginStateAuthorizing);
-      LoginManager::Instance().LoginSucceeded(store);
-    });
-  }
   // Until no List is outstanding and |type| is known at |revision|.
   bool WaitForRevision(const std::u16string& type, int64_t revision) {
     const auto deadline = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
@@ -96,7 +86,7 @@ class Polling : public AccountTest {
 };
 
 TEST_F(Polling, ListsAtLoginPollsHourlyAndListsWhatChanged) {
-  LogIn();
+  LogInAsUser5();
   ASSERT_TRUE(WaitForRevision(u"Contacts", 10));
   ASSERT_TRUE(WaitForRevision(u"Collections", 4));
   EXPECT_EQ(Count("/v1.0/Messages/List/"), 0u);
@@ -138,7 +128,7 @@ TEST_F(Polling, ListsAtLoginPollsHourlyAndListsWhatChanged) {
 }
 
 TEST_F(Polling, OneListPerTypeAtATimeAndNothingForOlderRevisions) {
-  LogIn();
+  LogInAsUser5();
   ASSERT_TRUE(WaitForRevision(u"Contacts", 10));
   RunOnAppThread([] {
     PollManager& poll = PollManager::Instance();
@@ -154,7 +144,7 @@ TEST_F(Polling, OneListPerTypeAtATimeAndNothingForOlderRevisions) {
 }
 
 TEST_F(Polling, LogoutAndAnotherLoginStartAfresh) {
-  LogIn();
+  LogInAsUser5();
   ASSERT_TRUE(WaitForRevision(u"Contacts", 10));
   RunOnAppThread([] {
     LoginManager::Instance().LoggedOut(false);
@@ -164,21 +154,21 @@ TEST_F(Polling, LogoutAndAnotherLoginStartAfresh) {
   // A stopped timer polls nothing.
   Advance(7200);
   EXPECT_EQ(Count("/v1.0/Object/Poll/"), 0u);
-  LogIn();
+  LogInAsUser5();
   ASSERT_TRUE(WaitForRequests(server, "/v1.0/Contacts/List/", 2));
   EXPECT_NE(Body("/v1.0/Contacts/List/", 1).find("<Revision>0</Revision>"), std::string::npos);
 }
 
 TEST_F(Polling, StoredRevisionsAndObjectsSpareTheLists) {
   SetSettingOverride(u"DsObjectDb", u"DsObjects", u"true");
-  LogIn();
+  LogInAsUser5();
   ASSERT_TRUE(WaitForRevision(u"Contacts", 10));
   ASSERT_TRUE(WaitForRevision(u"Collections", 4));
   Flush();
   // As a new process: the managers and the poll state are gone, the
   // database stays.
   RunOnAppThread([] { LoginManager::Instance().LoggedOut(false); });
-  LogIn();
+  LogInAsUser5();
   // The stored objects come back and a poll follows at once, with the
   // stored revisions; nothing is listed again.
   ASSERT_TRUE(WaitForRequests(server, "/v1.0/Object/Poll/", 1));
