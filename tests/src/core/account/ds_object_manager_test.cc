@@ -221,6 +221,26 @@ TEST_F(ObjectManagers, FavouritesAreThePrivateCollectionAndMarkTheirItems) {
   });
 }
 
+TEST_F(ObjectManagers, ObjectsOnTheirWayAtLogoutAreDropped) {
+  RunOnAppThread([&] {
+    LoginManager::Instance().SetState(kLoginStateLoggedIn);
+    PostApplyDsObjects({MakeContact(3)}, false);
+    LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
+  });
+  Flush();
+  RunOnAppThread([&] {
+    EXPECT_TRUE(ContactManager::Instance().objects().empty());
+    LoginManager::Instance().SetState(kLoginStateLoggedIn);
+    PostApplyDsObjects({MakeContact(4)}, false);
+  });
+  Flush();
+  RunOnAppThread([&] {
+    EXPECT_TRUE(ContactManager::Instance().FindByServerId(4));
+    // Posted objects are announced: the manager is enabled after them.
+    EXPECT_TRUE(ContactManager::Instance().enabled());
+  });
+}
+
 TEST(MergeAttachmentIds, SortsJoinsAndDropsTheDeleted) {
   struct Case {
     std::vector<int64_t> arriving, previous, deleted, expected;
