@@ -69,21 +69,8 @@ class Contact : public DsObjectT<Contact, ContactManager>,
                 public std::enable_shared_from_this<Contact> {
  public:
   Contact() = default;
-  Contact(const Contact& other)
-      : DsObjectT(other),
-        std::enable_shared_from_this<Contact>(),
-        nickname(other.nickname),
-        firstName(other.firstName),
-        lastName(other.lastName),
-        rank(other.rank),
-        photoUrl(other.photoUrl),
-        origin(other.origin),
-        icon(other.icon),
-        metadata(other.metadata),
-        visible(other.visible),
-        alternativeNames(other.alternativeNames),
-        routes(other.routes),
-        emailRoutes(other.emailRoutes) {}
+  // A copy hands out references to itself only once it is shared itself.
+  Contact(const Contact&) = default;
 
   void Serialize(Archive& archive) override;
   // DeriveEmailRoutes.

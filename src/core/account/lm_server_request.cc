@@ -10,7 +10,6 @@
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/system_time.h"
-#include "src/core/app/trust.h"
 #include "src/core/app/xml_document.h"
 #include "src/core/app/xml_writer.h"
 #include "src/core/feeds/content_feed.h"
@@ -83,11 +82,8 @@ void LmServerRequest::Send(const std::u16string& payload) {
   // Account calls carry credentials and session headers: https only, or
   // plain http where the setting that trusts it (tests, the loopback
   // server) allows.
-  if (!StartsWithNoCase(url, u"https://") &&
-      !(StartsWithNoCase(url, u"http://") &&
-        GetSettingBool(kSiteHostsSettingsGroup, kTrustHttpKey, false))) {
+  if (!IsSecureAccountUrl(url))
     return;
-  }
   request_ = HttpRequest::Create(url, u"POST");
   if (!request_)
     return;

@@ -7,7 +7,9 @@
 #include "src/core/app/application_thread.h"
 #include "src/core/app/http_request.h"
 #include "src/core/app/storage.h"
+#include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/trust.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/service/stats_log.h"
 
@@ -37,6 +39,13 @@ void Wipe(std::u16string& secret) {
 }
 
 }  // namespace
+
+bool IsSecureAccountUrl(const std::u16string& url) {
+  if (StartsWithNoCase(url, u"https://"))
+    return true;
+  return StartsWithNoCase(url, u"http://") &&
+         GetSettingBool(kSiteHostsSettingsGroup, kTrustHttpKey, false);
+}
 
 signal1<const std::u16string&>& LoginStateChanged() {
   return LoginManager::Instance().stateChanged;
@@ -232,6 +241,11 @@ void LoginManager::LoginFromScript(const std::u16string& user_id,
 
 bool LoginManager::AddSessionSignature(HttpRequest* request, const std::string& body) const {
   if (!request || loginStore.sessionKey.empty() || loginStore.secretKey.empty())
+    return false;
+  // The session travels over https only (plain http where the setting that
+  // trusts it allows, for the loopback server), whoever signs a request.
+  std::u16string url;
+  if (!request->GetUrl(&url) || !IsSecureAccountUrl(url))
     return false;
   const std::u16string signature = HmacSha256Hex(loginStore.secretKey, body);
   request->SetRequestHeader(kSessionHeader, loginStore.sessionKey);

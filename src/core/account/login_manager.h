@@ -23,6 +23,10 @@ namespace lumetra {
 
 class HttpRequest;
 
+// Whether account calls and session headers may use |url|: https, or plain
+// http where the setting that trusts it (tests, the loopback server) allows.
+bool IsSecureAccountUrl(const std::u16string& url);
+
 class LoginManager {
  public:
   static LoginManager& Instance();

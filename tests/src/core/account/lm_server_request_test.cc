@@ -173,6 +173,21 @@ TEST_F(Envelope, NothingGoesOutWithoutKeysOrOverPlainHttp) {
   EXPECT_EQ(server.RequestsFor("/v1.0/Contacts/List/").size(), 0u);
 }
 
+TEST_F(Envelope, SessionHeadersGoOverHttpsOnlyForEveryCaller) {
+  RunOnAppThread([] {
+    Keys(u"s", u"k");
+    HttpRequest* plain = HttpRequest::Create(u"http://127.0.0.1:9/layout", u"GET");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(LoginManager::Instance().AddSessionSignature(plain, ""));
+    SetSettingOverride(kSiteHostsSettingsGroup, kTrustHttpKey, u"true");
+    EXPECT_TRUE(LoginManager::Instance().AddSessionSignature(plain, ""));
+    plain->Release();
+    EXPECT_TRUE(IsSecureAccountUrl(u"HTTPS://ds.example/"));
+    EXPECT_FALSE(IsSecureAccountUrl(u"ftp://ds.example/"));
+    EXPECT_FALSE(IsSecureAccountUrl(u"file:///etc/passwd"));
+  });
+}
+
 TEST_F(Envelope, RepliesParseIntoErrorsOrData) {
   struct Case {
     const char* name;
