@@ -49,12 +49,20 @@ PollManager& PollManager::Instance() {
 }
 
 PollManager::PollManager() {
+  ReadSettings();
+  interval_ = IntervalFor(activityState);
+  timer_.reset(AsyncTimer::Create([] { PollManager::Instance().OnTimerTick(); }, interval_, true));
+}
+
+void PollManager::ReadSettingsForTesting() {
+  ReadSettings();
+}
+
+void PollManager::ReadSettings() {
   intervals[kActivityLumetraInactive] = ReadIntervalSetting(kActivityLumetraInactive, 3600);
   intervals[kActivityLumetraActive] = ReadIntervalSetting(kActivityLumetraActive, 3600);
   intervals[kActivityChatActive] = ReadIntervalSetting(kActivityChatActive, 2);
   SetActivityState(GetSettingValue(kSettingsGroup, kStateSetting, activityState));
-  interval_ = IntervalFor(activityState);
-  timer_.reset(AsyncTimer::Create([] { PollManager::Instance().OnTimerTick(); }, interval_, true));
   const std::u16string style = GetSettingValue(kSettingsGroup, kStyleSetting, u"");
   if (style == u"None")
     pollStyle = kPollNone;

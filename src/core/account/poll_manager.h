@@ -75,10 +75,15 @@ class PollManager : public has_slots {
   // The interval the timer counts out; it stays after the timer stops.
   double interval() const { return interval_; }
 
+  // Reads the interval table, the activity state and the poll style from
+  // the settings again, as construction does (tests that change them).
+  void ReadSettingsForTesting();
+
   virtual ~PollManager();
 
  private:
   PollManager();
+  void ReadSettings();
   void SetActivityState(const std::u16string& name);
   void SetInterval(double seconds);
   void PollNow();

@@ -183,6 +183,35 @@ TEST_F(Polling, StoredRevisionsAndObjectsSpareTheLists) {
   });
 }
 
+// Sets the poll style for one test; the style stays until set again.
+struct PollStyleScope {
+  explicit PollStyleScope(const char16_t* style) { Use(style); }
+  ~PollStyleScope() { Use(u"Light"); }
+  static void Use(const char16_t* style) {
+    SetSettingOverride(u"PollManager", u"Style", style);
+    RunOnAppThread([] { PollManager::Instance().ReadSettingsForTesting(); });
+  }
+};
+
+TEST_F(Polling, HeavyStyleListsAgainAtEachTickUnlessOutstanding) {
+  PollStyleScope heavy(u"Heavy");
+  LogInAsUser5();
+  ASSERT_TRUE(WaitForRevision(u"Collections", 4));
+  // Collections stay outstanding this time: their list never answers.
+  server.Route("/v1.0/Collections/List/", [](const TestHttpServer::Request&) {
+    TestHttpServer::Response dropped;
+    dropped.failure = TestHttpServer::Failure::kCloseBeforeResponse;
+    return dropped;
+  });
+  RunOnAppThread([] { PollManager::Instance().list(u"Collections"); });
+  ASSERT_TRUE(WaitForRequests(server, "/v1.0/Collections/List/", 2));
+  Advance(3600);
+  ASSERT_TRUE(WaitForRequests(server, "/v1.0/Contacts/List/", 2));
+  Flush();
+  EXPECT_EQ(Count("/v1.0/Object/Poll/"), 0u);
+  EXPECT_EQ(Count("/v1.0/Collections/List/"), 2u);
+}
+
 TEST(PollManager, IntervalTextMustBeANumber) {
   struct Case {
     const char16_t* text;
