@@ -245,6 +245,15 @@ class SharedStatsLog {
   // How often |feature| was used in this process.
   int32_t GetFeatureUseCount(int32_t feature) const;
 
+  // A login, relogin, logout or failed login (UserActivityLog_LoginEvent
+  // types), with the user named by the stored value User/LoggedInUser.
+  struct LoginEventRecord {
+    int32_t type;
+    std::u16string user;
+  };
+  void LogLoginEvent(int32_t type);
+  const std::vector<LoginEventRecord>& login_events() const { return loginEvents_; }
+
   // A launch of the wall, with the URL of the page it came from (empty
   // without one).
   struct Launch {
@@ -292,6 +301,7 @@ class SharedStatsLog {
   std::vector<int32_t> uses_;
   std::vector<ScriptEvent> scriptEvents_;
   std::vector<Launch> launches_;
+  std::vector<LoginEventRecord> loginEvents_;
   int32_t processEnds_ = 0;
   int32_t saves_ = 0;
   int32_t closes_ = 0;
