@@ -31,6 +31,10 @@ enum FeedOrigin : int32_t {
 
 enum StatsButton : int32_t {
   kButtonMetadataStartMessage = 12,
+  kButtonHudDiscovery = 35,
+  kButtonHudShopping = 50,
+  kButtonHudPlaces = 51,
+  kButtonHudLocal = 59,
   kButtonMetadataStar = 52,
   kButtonMetadataShowRegistrationOrLoginPopup = 57,
 };
@@ -91,6 +95,8 @@ class StatsLog {
     kSearch,
     kItemPosition,
     kBackground,
+    kMenuSelection,
+    kButtonClickByName,
   };
   struct Event {
     EventKind kind;
@@ -105,6 +111,11 @@ class StatsLog {
     // Position events: the item's one-based place on the wall.
     int32_t row = 0;
     int32_t column = 0;
+    // Menu selections: the menu, its section and the entry chosen; named
+    // button clicks: the button's name in |entry|.
+    std::u16string menu = {};
+    std::u16string section = {};
+    std::u16string entry = {};
   };
 
   void LogButtonClick(int32_t button);
@@ -131,6 +142,12 @@ class StatsLog {
   // The shown feed ends, filed with the pending end mode.
   void LogEndFeed();
   void LogSearch(const std::u16string& provider, const std::u16string& query);
+  // An entry chosen in a menu (the side menu's category, subheader and
+  // item; the search menu's "Search", "Search" and provider).
+  void LogMenuSelection(const std::u16string& menu, const std::u16string& section,
+                        const std::u16string& entry);
+  // A click on a button a layout names by its id.
+  void LogButtonClickByName(const std::u16string& name);
 
   // The modes the next feed change is filed with (the service schema's
   // StartFeedMode, EndFeedMode and ViewModeChangeEvent.ChangeMode). A start

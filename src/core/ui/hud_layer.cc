@@ -166,7 +166,11 @@ void HudLayer::PositionToolbars() {
   sidebarMenu.opacity = v;
   sidebarMenu.position_x = -25 * (1 - v);
   sidebarMenu.position_y = t;
-  sidebarMenu.available_height = height - (upperNav.bounds.height + 101) - t - 30;
+  const float menu_height = height - (upperNav.bounds.height + 101) - t - 30;
+  if (menu_height != sidebarMenu.maxHeight) {
+    sidebarMenu.maxHeight = menu_height;
+    sidebarMenu.SetNeedsLayout();
+  }
   if (window)
     window->redraw_needed = true;
 }
