@@ -21,14 +21,17 @@ namespace {
 constexpr float kCapsuleCap = 8;
 constexpr float kCapsuleMinWidth = 16;
 
-// The selection backgrounds of the three places, made once per process.
+// The selection backgrounds of the three places, made once per process
+// (again while the atlas has not been loaded yet).
 const ThreePartImage& SelectionImageOf(int32_t style) {
-  static const ThreePartImage images[] = {
-      ThreePartImage(UIParts::Instance().GetPart("sidebar.sel.top"), 15, false),
-      ThreePartImage(UIParts::Instance().GetPart("sidebar.sel.mid"), 1, false),
-      ThreePartImage(UIParts::Instance().GetPart("sidebar.sel.bottom"), 15, false),
-  };
-  return images[std::clamp(style, 0, 2)];
+  static ThreePartImage images[3];
+  static constexpr const char* kNames[] = {"sidebar.sel.top", "sidebar.sel.mid",
+                                           "sidebar.sel.bottom"};
+  static constexpr float kCaps[] = {15, 1, 15};
+  const int32_t i = std::clamp(style, 0, 2);
+  if (!images[i].bitmap)
+    images[i] = ThreePartImage(UIParts::Instance().GetPart(kNames[i]), kCaps[i], false);
+  return images[i];
 }
 
 BitmapPtr RenderLimited(const std::u16string& text, float max_width) {
