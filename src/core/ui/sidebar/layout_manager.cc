@@ -192,6 +192,10 @@ void LayoutManager::OpenLayoutUri(const std::u16string& address) {
       StartsWith(address, kLayoutPrefix)
           ? address.substr(std::char_traits<char16_t>::length(kLayoutPrefix))
           : address;
+  // Links come from pages and feeds: they may not list folders of this
+  // computer, even while the Local category is on show.
+  if (StartsWithNoCase(rest, kLocalPrefix))
+    return;
   userNavigation = true;
   LoadLayout(Params{currentKey.category, rest});
 }
@@ -284,8 +288,10 @@ void LayoutManager::ApplyLayout(const Layout& layout, bool restoring) {
     if (SearchProvider* provider = ProviderForCategory(currentKey.category)) {
       if (!layout.searchbox.action.layout.empty())
         provider->SetUrl(layout.searchbox.action.layout);
-      if (hud)
+      if (hud) {
+        hud->upperNav.searchLayer.menu.UpdateProviderButton(provider->GetName());
         hud->upperNav.searchLayer.SelectProvider(provider->GetName());
+      }
     }
   }
   if (hud)
@@ -322,11 +328,17 @@ void LayoutManager::CloseLayout() {
 }
 
 void LayoutManager::RestoreProviders() {
+  HudLayer* hud = controller ? controller->GetHudLayer() : nullptr;
+  SearchProvider* selected = hud ? hud->upperNav.searchLayer.GetSelectedProvider() : nullptr;
+  bool was_selected = false;
   for (const auto& [category, provider] : categoryProviders) {
     const auto configured = configuredUrls.find(provider);
     if (configured != configuredUrls.end())
       provider->SetUrl(configured->second);
+    was_selected = was_selected || provider == selected;
   }
+  if (was_selected)
+    hud->upperNav.searchLayer.menu.SelectProvider(SearchProviders::Instance().defaultProvider);
 }
 
 void LayoutManager::RestoreLayout(const Layout& layout) {
@@ -389,7 +401,9 @@ void LayoutManager::OpenFeed(const std::u16string& address, const std::u16string
         UserActivityLog_RepeatUsageStatusEvent_Feature_kFeatureLocal);
   SidebarMenuController* menu = controller ? controller->GetSidebarMenuController() : nullptr;
   if (StartsWith(address, kLocalPrefix)) {
-    if (menu && menu->local_layout)
+    // Only the product's own Local layouts open folders; a layout from a
+    // service cannot make the wall read this computer's files.
+    if (category == kLocalCategory && menu && menu->local_layout)
       menu->local_layout->OpenFeed(currentKey,
                                    address.substr(std::char_traits<char16_t>::length(kLocalPrefix)));
     return;
@@ -420,7 +434,7 @@ void LayoutManager::OpenFeed(const std::u16string& address, const std::u16string
       const bool has_text = hud && !Trim(hud->upperNav.searchLayer.GetSearchText()).empty();
       SearchProvider* provider = ProviderForCategory(category);
       is_search = has_text && provider &&
-                  hud->upperNav.searchLayer.provider == provider->GetName() &&
+                  hud->upperNav.searchLayer.GetSelectedProvider() == provider &&
                   subheader.defaultItem == 0;
     }
   }

@@ -96,8 +96,18 @@ Layout LocalLayout::BuildLayout(const Params& key) {
   return layout;
 }
 
-ContentFeedPtr LocalLayout::BuildFeed(const std::u16string& path) {
+LocalLayout::FeedSource LocalLayout::FindFeedSource(const std::u16string& path) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
+  for (const std::unique_ptr<LayoutGenerator>& generator : generators) {
+    const std::u16string id = generator->GetId();
+    if (StartsWith(path, id))
+      return {generator.get(), path.substr(id.size())};
+  }
+  return {};
+}
+
+ContentFeedPtr LocalLayout::BuildFeed(const std::u16string& path) {
+  DCHECK_ON_APPLICATION_THREAD();
   for (const std::unique_ptr<LayoutGenerator>& generator : generators) {
     const std::u16string id = generator->GetId();
     if (!StartsWith(path, id))
@@ -119,10 +129,14 @@ void LocalLayout::LayoutThreadMain(void* argument) {
 void LocalLayout::FeedThreadMain(void* argument) {
   std::unique_ptr<Job> job(static_cast<Job*>(argument));
   std::shared_ptr<LocalLayout> self = job->layout;
-  ContentFeedPtr feed = self->BuildFeed(job->path);
+  const FeedSource source = self->FindFeedSource(job->path);
   const Params key = job->key;
   job.reset();
-  ApplicationQueue()->Post([self, feed, key] { self->DeliverFeed(feed, key); });
+  ApplicationQueue()->Post([self, source, key] {
+    // Generators outlive every task: they never change after creation.
+    ContentFeedPtr feed = source.generator ? source.generator->CreateFeed(source.path) : nullptr;
+    self->DeliverFeed(feed, key);
+  });
 }
 
 void LocalLayout::DeliverLayout(const Layout& layout) {

@@ -10,8 +10,11 @@
 // Threading: made, given requests and listened to on the application
 // thread. Worker threads take turns under |mutex| for the whole of a build,
 // read the generators only, and hand everything they make over by value
-// through the application queue. Each posted task holds the LocalLayout
-// alive; one that runs after the owner cleared the listener does nothing.
+// through the application queue. Feeds themselves are made on the
+// application thread (their items and property groups belong to it): the
+// feed thread only finds the generator that serves the path. Each posted
+// task holds the LocalLayout alive; one that runs after the owner cleared
+// the listener does nothing.
 
 #include <memory>
 #include <mutex>
@@ -67,7 +70,15 @@ class LocalLayout : public std::enable_shared_from_this<LocalLayout> {
   // The listing of |key| as the layout thread builds it, on the calling
   // thread; under |mutex|.
   Layout BuildLayout(const Params& key);
-  // The feed of |path| as the feed thread makes it; under |mutex|.
+  // The generator that serves a feed path and the path it is given: the
+  // first whose id begins |path| (the feed thread's search; under |mutex|).
+  struct FeedSource {
+    LayoutGenerator* generator = nullptr;
+    std::u16string path;
+  };
+  FeedSource FindFeedSource(const std::u16string& path);
+  // The feed of |path|: the first generator whose id begins it and that
+  // makes one. Application thread, where feeds are made.
   ContentFeedPtr BuildFeed(const std::u16string& path);
 
  protected:

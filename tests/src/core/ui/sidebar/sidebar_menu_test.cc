@@ -162,8 +162,8 @@ TEST_F(SidebarMenuTest, ASectionOpensAndClosesOverThreeTenthsOfASecond) {
 
 TEST_F(SidebarMenuTest, RowsRunTheirItemsOnReleaseOnly) {
   Show(ChannelsLayout());
+  Tick(0);
   Tick(0.4);
-  Tick(0.01);
   CategoryMenu& rows = menu().section(0).categoryMenu;
   float row_height = 0;
   OnApp([&] { row_height = rows.RowHeight(); });
