@@ -32,23 +32,28 @@ std::u16string Attr(const DomNodePtr& element, const std::u16string& name) {
   return element->HasAttribute(name) ? element->GetAttribute(name) : std::u16string();
 }
 
-// The whole text as one decimal integer ("-12", "+3", "7").
-bool ReadWholeInteger(const std::u16string& text, int32_t& out) {
+// The text as ASCII without a leading "+", for from_chars, which takes
+// none; empty when a character is not ASCII or the text is only a sign.
+std::string NumberText(const std::u16string& text) {
   std::string ascii;
   for (char16_t c : text) {
     if (c > 0x7f)
-      return false;
+      return std::string();
     ascii.push_back(static_cast<char>(c));
   }
-  const char* begin = ascii.data();
-  const char* end = begin + ascii.size();
-  if (begin != end && *begin == '+')
-    ++begin;
-  if (begin == end || *begin == '+')
-    return false;
+  if (!ascii.empty() && ascii.front() == '+')
+    ascii.erase(0, 1);
+  if (!ascii.empty() && ascii.front() == '+')
+    return std::string();
+  return ascii;
+}
+
+// The whole text as one decimal integer ("-12", "+3", "7").
+bool ReadWholeInteger(const std::u16string& text, int32_t& out) {
+  const std::string ascii = NumberText(text);
   int32_t value = 0;
-  const auto [ptr, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || ptr != end)
+  const auto [ptr, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+  if (ascii.empty() || error != std::errc() || ptr != ascii.data() + ascii.size())
     return false;
   out = value;
   return true;
@@ -57,23 +62,15 @@ bool ReadWholeInteger(const std::u16string& text, int32_t& out) {
 // The whole text as one decimal floating-point number; no "inf", "nan" or
 // hexadecimal form.
 bool ReadWholeNumber(const std::u16string& text, float& out) {
-  std::string ascii;
   for (char16_t c : text) {
-    const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
-                         c == 'E';
-    if (!allowed)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
       return false;
-    ascii.push_back(static_cast<char>(c));
   }
-  const char* begin = ascii.data();
-  const char* end = begin + ascii.size();
-  if (begin != end && *begin == '+')
-    ++begin;
-  if (begin == end || *begin == '+')
-    return false;
+  const std::string ascii = NumberText(text);
   float value = 0;
-  const auto [ptr, error] = std::from_chars(begin, end, value, std::chars_format::general);
-  if (error != std::errc() || ptr != end)
+  const auto [ptr, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value,
+                                            std::chars_format::general);
+  if (ascii.empty() || error != std::errc() || ptr != ascii.data() + ascii.size())
     return false;
   out = value;
   return true;

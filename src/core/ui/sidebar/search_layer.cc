@@ -92,6 +92,7 @@ void SearchLayer::SetProviderIcon(const BitmapImage& image) {
 void SearchLayer::OpenMenu() {
   const UIParts& atlas = UIParts::Instance();
   leftCap.SetImages(atlas.GetPart("search.lcap.dn"), atlas.GetPart("search.lcap"));
+  menu.WantIcons();
   menu.Show();
 }
 

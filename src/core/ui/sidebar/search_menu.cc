@@ -49,12 +49,12 @@ void FitInto(float box, float& width, float& height) {
 
 }  // namespace
 
-BitmapImage SearchMenu::IconImage(const SearchProviderIcon& icon) {
+BitmapImage SearchMenu::IconImage(const SearchProviderIcon& icon, bool load_addresses) {
   switch (icon.kind) {
     case SearchProviderIcon::kUiPart:
       return UIParts::Instance().GetPart(WideToUtf8String(icon.name));
     case SearchProviderIcon::kUrl:
-      return BitmapImage(Bitmap::LoadUrl(icon.name, 0));
+      return load_addresses ? BitmapImage(Bitmap::LoadUrl(icon.name, 0)) : BitmapImage();
     case SearchProviderIcon::kNone:
       break;
   }
@@ -73,7 +73,8 @@ SearchMenuButton::~SearchMenuButton() = default;
 
 void SearchMenuButton::SetProvider(SearchProvider* new_provider) {
   provider = new_provider;
-  BitmapImage image = provider ? SearchMenu::IconImage(provider->GetIcon()) : BitmapImage();
+  BitmapImage image = provider ? SearchMenu::IconImage(provider->GetIcon(), menu->icons_wanted())
+                               : BitmapImage();
   awaited = BitmapPtr();
   if (image.bitmap && image.bitmap->state() == Bitmap::kPending) {
     awaited = image.bitmap;
@@ -139,6 +140,16 @@ SearchMenu::~SearchMenu() {
   alive_.reset();
   for (auto& entry : entries)
     entry->RemoveFromParent();
+}
+
+void SearchMenu::WantIcons() {
+  if (iconsWanted)
+    return;
+  iconsWanted = true;
+  for (auto& entry : entries)
+    entry->SetProvider(entry->provider);
+  if (owner && selectedIndex >= 0)
+    owner->SetProviderIcon(entries[selectedIndex]->icon_image());
 }
 
 void SearchMenu::RebuildButtons() {

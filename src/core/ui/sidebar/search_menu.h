@@ -74,9 +74,13 @@ class SearchMenu : public PanelLayer, public has_slots {
   // An entry's icon changed (its bitmap arrived).
   void EntryIconChanged(SearchMenuButton* entry);
 
-  // The image a provider's icon names: an atlas part, or a bitmap loading
-  // from its address.
-  static BitmapImage IconImage(const SearchProviderIcon& icon);
+  // The image a provider's icon names: an atlas part, or (with
+  // |load_addresses|) a bitmap loading from its address.
+  static BitmapImage IconImage(const SearchProviderIcon& icon, bool load_addresses);
+  // Icons given by address are fetched from the first time the menu opens
+  // on: a view that is never searched from fetches nothing for them.
+  void WantIcons();
+  bool icons_wanted() const { return iconsWanted; }
 
   SearchLayer* const owner;
   std::vector<std::unique_ptr<SearchMenuButton>> entries;
@@ -88,6 +92,7 @@ class SearchMenu : public PanelLayer, public has_slots {
  private:
   // Cleared at destruction, so the posted first build finds the menu gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool iconsWanted = false;
 };
 
 }  // namespace lumetra

@@ -187,6 +187,17 @@ TEST_F(LayoutDocument, ValuesFallBackToTheirDefaults) {
     EXPECT_EQ(layout.action.url, c.url);
     EXPECT_EQ(layout.action.none, c.none);
   }
+  struct CountCase {
+    const char* count;
+    int32_t read;
+  } counts[] = {{"+4", 4}, {"-2", -2}, {"++4", -1}, {"", -1}, {"4.0", -1}, {"99999999999", -1}};
+  for (const CountCase& c : counts) {
+    SCOPED_TRACE(c.count);
+    const Layout layout = ReadBody(std::string(R"(<searchbox><text title="t" count=")") + c.count +
+                                   R"("/></searchbox>)");
+    EXPECT_EQ(layout.searchbox.text.count, c.read);
+  }
+
   // A message alone is no action: it only accompanies a feed.
   EXPECT_TRUE(ReadBody(R"(<action msg="x"/>)").action.IsEmpty());
 }
