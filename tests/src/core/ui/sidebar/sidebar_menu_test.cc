@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/account/collection_manager.h"
 #include "src/core/account/login_manager.h"
 #include "src/core/app/in_memory_property_group.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/utf.h"
+#include "src/core/feeds/content_feed.h"
 #include "src/core/service/stats_log.h"
+#include "src/core/ui/feed_controller.h"
 #include "src/core/ui/hud_layer.h"
 #include "src/core/ui/sidebar/button.h"
 #include "src/core/ui/sidebar/layout_button.h"
@@ -66,7 +69,10 @@ class SidebarMenuTest : public ovtest::WallView {
     Open();
   }
   void TearDown() override {
-    OnApp([] { LoginManager::Instance().SetState(kLoginStateNotLoggedIn); });
+    OnApp([] {
+      LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
+      CollectionManager::Instance().Clear();
+    });
     WallView::TearDown();
   }
   SidebarMenu& menu() const { return ui->GetHudLayer()->sidebarMenu; }
@@ -211,6 +217,74 @@ TEST_F(SidebarMenuTest, PlacesAsksForALoginFirstAndOpensAfterIt) {
     EXPECT_TRUE(controller->pending_places);
     LoginManager::Instance().SetState(kLoginStateLoggedIn);
     EXPECT_FALSE(controller->pending_places);
+    EXPECT_EQ(layouts()->current_category(), u"Places");
+  });
+}
+
+TEST_F(SidebarMenuTest, PlacesTakesDroppedItemsOnceAndAfterALogin) {
+  OnApp([&] {
+    ContentFeedPtr feed = ContentFeed::CreateEmpty();
+    auto item = std::make_shared<ContentItem>(feed);
+    item->guid = u"g1";
+    item->link = u"http://photos.example/1";
+    auto local_item = std::make_shared<ContentItem>(feed);
+    local_item->collectable = false;
+    auto drag_of = [](const ContentItemPtr& carried) {
+      DragInfo info;
+      info.attachments[kDragTypeContentItem] =
+          std::make_shared<DragAttachmentT<ContentItemPtr>>(carried);
+      return info;
+    };
+    SidebarMenuHeader& places = menu().header(2);
+    SidebarMenuHeader& channels = menu().header(0);
+    EXPECT_EQ(places.dragUpdate(drag_of(item)), SidebarMenuHeader::kDropAccepted);
+    EXPECT_TRUE(places.dropHover);
+    places.dragExit();
+    EXPECT_FALSE(places.dropHover);
+    // An item of a local folder, a drag without an item, another header.
+    EXPECT_EQ(places.dragUpdate(drag_of(local_item)), SidebarMenuHeader::kDropNone);
+    EXPECT_EQ(places.dragUpdate(DragInfo()), SidebarMenuHeader::kDropNone);
+    EXPECT_EQ(channels.dragUpdate(drag_of(item)), SidebarMenuHeader::kDropNone);
+
+    // Logged out: the drop asks for a login and waits for it.
+    LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
+    EXPECT_FALSE(places.dragDrop(drag_of(item)));
+    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+    SidebarMenuController* controller = ui->GetSidebarMenuController();
+    EXPECT_EQ(controller->pending_item, item);
+    LoginManager::Instance().SetState(kLoginStateLoggedIn);
+    // The first change notice after the login completes the drop.
+    CollectionManager::Instance().notification(DsObjectManager::NotificationList());
+    EXPECT_EQ(CollectionManager::Instance().favorites().size(), 1u);
+    EXPECT_FALSE(controller->pending_item);
+    // The same item again adds nothing and logs nothing.
+    const size_t logged = ui->GetStatsLog()->events().size();
+    EXPECT_FALSE(places.dragDrop(drag_of(item)));
+    EXPECT_EQ(CollectionManager::Instance().favorites().size(), 1u);
+    EXPECT_EQ(ui->GetStatsLog()->events().size(), logged);
+  });
+}
+
+TEST_F(SidebarMenuTest, LoggingOutWhilePlacesIsShownEmptiesTheWall) {
+  Layout places;
+  places.category = u"Places";
+  places.address = u"https://places.orvella.com/placesLayout.php";
+  places.list.header.text.title = u"Favourites";
+  OnApp([&] { LoginManager::Instance().SetState(kLoginStateLoggedIn); });
+  Show(places);
+  OnApp([&] {
+    ContentFeedPtr feed = ContentFeed::CreateEmpty();
+    feed->SetUrl(u"http://127.0.0.1:9/favourites.xml");
+    ui->GetFeedController()->SetFeed(feed);
+    ASSERT_TRUE(layouts()->IsCurrentCategory(u"Places"));
+    LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
+    EXPECT_FALSE(ui->GetFeedController()->GetCurrentFeed());
+    EXPECT_TRUE(ui->IsWallMode());
+    StatsLog* log = ui->GetStatsLog();
+    EXPECT_EQ(log->pending_change_mode,
+              UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeLogoutInFavoritesFeed);
+    // The cached Places layout is gone; Places loads afresh.
+    EXPECT_FALSE(layouts()->GetCurrentLayout());
     EXPECT_EQ(layouts()->current_category(), u"Places");
   });
 }
