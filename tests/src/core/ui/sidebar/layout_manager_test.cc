@@ -124,6 +124,52 @@ TEST_F(LayoutManagerTest, AFetchedLayoutIsCachedAndApplied) {
   EXPECT_EQ(server.RequestsFor("/shop").size(), 2u);
 }
 
+TEST_F(LayoutManagerTest, ACategoryChangeClosesTheLayoutOnShow) {
+  LoadAndWait({u"Shopping", Address("/shop")});
+  OnApp([&] { ASSERT_TRUE(menu().header(1).expanded); });
+  // Another address of the same category keeps the menu while it loads.
+  OnApp([&] {
+    layouts()->LoadLayout({u"Shopping", Address("/shop2")});
+    EXPECT_TRUE(menu().header(1).expanded);
+  });
+  WaitForRequest();
+  // Channels closes Shopping first: its section empties before the
+  // Channels layout arrives.
+  server.Route("/channels", TestHttpServer::Response::Delayed(
+                                TestHttpServer::Response::Text(kLayoutBody, "text/xml"), 200));
+  OnApp([&] {
+    layouts()->LoadLayout({u"Channels", Address("/channels")});
+    EXPECT_FALSE(menu().header(1).expanded);
+    EXPECT_TRUE(menu().section(1).IsEmpty());
+    EXPECT_EQ(wall().rows, 0);
+  });
+  WaitForRequest();
+  OnApp([&] {
+    EXPECT_TRUE(layouts()->IsCurrentCategory(u"Channels"));
+    EXPECT_EQ(menu().selectedIndex, 0);
+  });
+}
+
+TEST_F(LayoutManagerTest, RestoringAndInvalidating) {
+  LoadAndWait({u"Shopping", Address("/shop")});
+  Layout kept;
+  OnApp([&] {
+    kept = *layouts()->GetCurrentLayout();
+    kept.ClearAction();
+    // The history's copy comes back without its default item chosen again.
+    kept.list.subheaders[0].defaultItem = 1;
+    layouts()->RestoreLayout(kept);
+    EXPECT_TRUE(layouts()->IsCurrentCategory(u"Shopping"));
+    EXPECT_EQ(menu().section(1).categoryMenu.selectedIndex, 1);
+  });
+  const size_t fetched = server.RequestsFor("/shop").size();
+  // Dropping the category's cache while it is on show fetches it afresh.
+  OnApp([&] { layouts()->InvalidateCategory(u"Shopping"); });
+  WaitForRequest();
+  EXPECT_EQ(server.RequestsFor("/shop").size(), fetched + 1);
+  OnApp([&] { EXPECT_TRUE(layouts()->IsCurrentCategory(u"Shopping")); });
+}
+
 TEST_F(LayoutManagerTest, AddressesOutsideTheMakersHostsAreRefused) {
   const size_t before = server.Requests().size();
   OnApp([&] {
