@@ -88,6 +88,16 @@ void StatsLog::LogSearch(const std::u16string& provider, const std::u16string& q
   events_.push_back(event);
 }
 
+void StatsLog::LogMenuSelection(const std::u16string& menu, const std::u16string& section,
+                                const std::u16string& entry) {
+  DCHECK_ON_APPLICATION_THREAD();
+  Event event{kMenuSelection, 0, nullptr};
+  event.menu = menu;
+  event.section = section;
+  event.entry = entry;
+  events_.push_back(event);
+}
+
 void StatsLog::LogViewModeChange(int32_t from, int32_t to) {
   DCHECK_ON_APPLICATION_THREAD();
   Event event{kViewModeChange, from, nullptr, {}, to};

@@ -43,14 +43,18 @@ enum StatsButton : int32_t {
   kButtonMessagePopupCancel = 31,
   kButtonMessagePopupSend = 32,
   kButtonMessagePopupRemoveMedia = 33,
+  kButtonHudDiscovery = 35,
   kButtonAdScreenShareFeedback = 37,
   kButtonAdScreenShareOrvella = 38,
   kButtonAdScreenEnableMySite = 39,
+  kButtonHudShopping = 50,
+  kButtonHudPlaces = 51,
   kButtonMetadataStar = 52,
   kButtonRegistrationPopupTOS = 55,
   kButtonRegistrationPopupPrivacy = 56,
   kButtonMetadataShowRegistrationOrLoginPopup = 57,
   kButtonRegistrationOptInOutButton = 58,
+  kButtonHudLocal = 59,
 };
 
 enum StatsItemEvent : int32_t {
@@ -119,6 +123,7 @@ class StatsLog {
     kSearch,
     kItemPosition,
     kBackground,
+    kMenuSelection,
   };
   struct Event {
     EventKind kind;
@@ -135,6 +140,10 @@ class StatsLog {
     int32_t column = 0;
     // Button events of layout buttons: the button's name (id -1).
     std::u16string button_name = {};
+    // Menu selections: the menu, its section and the entry chosen.
+    std::u16string menu = {};
+    std::u16string section = {};
+    std::u16string entry = {};
   };
 
   void LogButtonClick(int32_t button);
@@ -163,6 +172,10 @@ class StatsLog {
   // The shown feed ends, filed with the pending end mode.
   void LogEndFeed();
   void LogSearch(const std::u16string& provider, const std::u16string& query);
+  // An entry chosen in a menu (the side menu's category, subheader and
+  // item; the search menu's "Search", "Search" and provider).
+  void LogMenuSelection(const std::u16string& menu, const std::u16string& section,
+                        const std::u16string& entry);
 
   // A message composer's event: kMessageStart gives |composer| the next
   // message id; the other kinds file the id it was given and release it

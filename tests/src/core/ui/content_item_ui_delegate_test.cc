@@ -114,6 +114,15 @@ class FavoriteFlow : public ::testing::Test {
     item->Set(kItemFavoriteKey, value, PropertyGroup::kChangeUser);
   }
   PanelContainer& panels() { return *owner->GetPanelContainer(); }
+  // A layout of |category| on show, as a received one is applied.
+  void ShowCategory(const std::u16string& category) {
+    LayoutManager* layouts = owner->GetLayoutManager();
+    layouts->SetCurrentKey({category, u"https://layouts.orvella.com/" + category});
+    Layout layout;
+    layout.category = category;
+    layout.address = layouts->current_address();
+    layouts->ApplyNewLayout(layout);
+  }
 
   ovtest::FreshProfile profile;
   std::unique_ptr<UIController> owner;
@@ -186,7 +195,7 @@ TEST_F(FavoriteFlow, AuthorizingAnswersNoAndOpensNothing) {
 TEST_F(FavoriteFlow, StarAndUnstarWhileLoggedIn) {
   ovtest::RunOnAppThread([&] {
     LogIn();
-    owner->GetLayoutManager()->SetCurrentCategory(u"Places");
+    ShowCategory(u"Places");
     WallCell* cell = owner->GetWallLayer()->AddCell(item);
 
     Star(u"true");
@@ -214,7 +223,7 @@ TEST_F(FavoriteFlow, StarAndUnstarWhileLoggedIn) {
     EXPECT_EQ(edits_sent, 3);
 
     // Outside Places no cell changes.
-    owner->GetLayoutManager()->SetCurrentCategory(u"Channels");
+    ShowCategory(u"Channels");
     cell->SetHighlight(false);
     Star(u"false");
     EXPECT_FALSE(cell->is_highlighted());

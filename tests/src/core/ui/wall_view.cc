@@ -1,5 +1,6 @@
 #include "tests/src/core/ui/wall_view.h"
 
+#include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/string_utils.h"
@@ -17,6 +18,11 @@ using namespace lumetra;
 void WallView::SetUp() {
   OnApp([this] {
     profile.OpenSettings();
+    // The side menu's layouts come from the maker's layout services; here
+    // they stay on this machine, sent to a closed port of the loopback.
+    SetSettingOverride(u"HttpRequest", u"ConnectTo",
+                       u"discover.orvella.com::127.0.0.1:9 shopping.orvella.com::127.0.0.1:9 "
+                       u"places.orvella.com::127.0.0.1:9");
     SetUIControllerHost(&host);
     UIController::ResetFirstOpenForTesting();
     UIController::SetWindowMakerForTesting([this](const LmRect& bounds, WindowController* controller,
@@ -39,6 +45,7 @@ void WallView::TearDown() {
     ui.reset();
     UIController::SetWindowMakerForTesting(nullptr);
     SetUIControllerHost(nullptr);
+    RemoveSettingOverrides(u"HttpRequest");
   });
   // The controller's parts go in tasks of their own; the windows after them.
   OnApp([this] { windows.clear(); });
