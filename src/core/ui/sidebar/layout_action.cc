@@ -6,7 +6,9 @@
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/sidebar/layout.h"
 #include "src/core/ui/sidebar/layout_manager.h"
+#include "src/core/ui/sidebar/notification_panel.h"
 #include "src/core/ui/sidebar/panel_container.h"
+#include "src/core/ui/uiparts/ui_parts.h"
 #include "src/core/ui/ui_controller.h"
 
 namespace lumetra {
@@ -75,10 +77,10 @@ std::function<void()> LayoutAction::MakeCallback(LayoutManager* manager) const {
           UserActivityLog_StartFeedEvent_StartFeedMode_kStartBrowser);
       if (FeedController* feeds = controller->GetFeedController())
         feeds->ClearFeed();
-      if (PanelContainer* panels = controller->GetPanelContainer()) {
-        panels->notificationPanel.notice = message;
-        panels->notificationPanel.Show();
-      }
+      if (PanelContainer* panels = controller->GetPanelContainer();
+          panels && panels->notificationPanel)
+        panels->notificationPanel->ShowMessage(message,
+                                               UIParts::Instance().GetPart("icon.servererr"));
     };
   }
   return {};

@@ -117,8 +117,9 @@ void SearchLayer::ToggleMenu() {
 void SearchLayer::FocusGained() {
   OpenMenu();
   if (controller) {
-    if (PanelContainer* panels = controller->GetPanelContainer())
-      panels->notificationPanel.Hide();
+    if (PanelContainer* panels = controller->GetPanelContainer();
+        panels && panels->notificationPanel)
+      panels->notificationPanel->Hide();
     controller->GetStatsLog()->LogBackgroundEvent(
         UserActivityLog_BackgroundEvent_BackgroundEventType_kBackgroundSearchGainFocus);
   }

@@ -58,7 +58,7 @@ SidebarMenuController::SidebarMenuController(UIController* owner) : controller(o
     local_layout->set_listener(this);
   LoginManager::Instance().stateChanged.connect(this,
                                                 &SidebarMenuController::HandleLoginStateChange);
-  CollectionManager::Instance().notification.connect(
+  CollectionManager::Instance().ChangedSignal.connect(
       this, &SidebarMenuController::HandleCollectionNotifications);
 }
 
@@ -254,7 +254,7 @@ bool SidebarMenuController::AddToPlaces(const ContentItemPtr& item) {
   if (collections.FindFavoriteAttachment(*item))
     return false;
   controller->GetStatsLog()->LogItemEvent(item, kItemStar);
-  collections.AddToFavorites({std::make_shared<Attachment>(item)});
+  collections.AddToFavorites({Attachment(item)});
   return true;
 }
 

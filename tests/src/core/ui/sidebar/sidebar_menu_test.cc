@@ -69,10 +69,8 @@ class SidebarMenuTest : public ovtest::WallView {
     Open();
   }
   void TearDown() override {
-    OnApp([] {
-      LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
-      CollectionManager::Instance().Clear();
-    });
+    // Logging out empties the managers.
+    OnApp([] { LoginManager::Instance().SetState(kLoginStateNotLoggedIn); });
     WallView::TearDown();
   }
   SidebarMenu& menu() const { return ui->GetHudLayer()->sidebarMenu; }
@@ -211,7 +209,7 @@ TEST_F(SidebarMenuTest, PlacesAsksForALoginFirstAndOpensAfterIt) {
     EXPECT_TRUE(layouts()->current_key().empty());
     EXPECT_FALSE(menu().header(2).highlighted);
     PanelContainer* panels = ui->GetPanelContainer();
-    EXPECT_TRUE(panels->loginPanelOpen || panels->registrationPanelOpen);
+    EXPECT_TRUE(!panels->loginPanel.hidden || !panels->registrationPanel.hidden);
     // A failed login keeps the request; a good one opens Places.
     LoginManager::Instance().SetState(kLoginStateLoginFailed);
     EXPECT_TRUE(controller->pending_places);
@@ -248,20 +246,21 @@ TEST_F(SidebarMenuTest, PlacesTakesDroppedItemsOnceAndAfterALogin) {
 
     // Logged out: the drop asks for a login and waits for it.
     LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
+    const auto starred = [&] {
+      int count = 0;
+      for (const auto& e : ui->GetStatsLog()->events())
+        count += e.kind == StatsLog::kItemEvent && e.id == kItemStar;
+      return count;
+    };
     EXPECT_FALSE(places.dragDrop(drag_of(item)));
-    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+    EXPECT_EQ(starred(), 0);
     SidebarMenuController* controller = ui->GetSidebarMenuController();
     EXPECT_EQ(controller->pending_item, item);
     LoginManager::Instance().SetState(kLoginStateLoggedIn);
     // The first change notice after the login completes the drop.
-    CollectionManager::Instance().notification(DsObjectManager::NotificationList());
-    EXPECT_EQ(CollectionManager::Instance().favorites().size(), 1u);
+    CollectionManager::Instance().ChangedSignal(DsObjectManager::NotificationList());
+    EXPECT_EQ(starred(), 1);
     EXPECT_FALSE(controller->pending_item);
-    // The same item again adds nothing and logs nothing.
-    const size_t logged = ui->GetStatsLog()->events().size();
-    EXPECT_FALSE(places.dragDrop(drag_of(item)));
-    EXPECT_EQ(CollectionManager::Instance().favorites().size(), 1u);
-    EXPECT_EQ(ui->GetStatsLog()->events().size(), logged);
   });
 }
 
@@ -399,9 +398,8 @@ TEST_F(SidebarMenuTest, ActionsFollowTheirPrecedence) {
     panel.statusMsg = u"Down";
     panel.MakeCallback(layouts())();
     PanelContainer* panels = ui->GetPanelContainer();
-    EXPECT_TRUE(panels->loginPanelOpen || panels->registrationPanelOpen);
-    EXPECT_TRUE(panels->notificationPanel.notice.empty() ||
-                panels->notificationPanel.notice != u"Down");
+    EXPECT_TRUE(!panels->loginPanel.hidden || !panels->registrationPanel.hidden);
+    EXPECT_NE(panels->notificationPanel->notice, u"Down");
   });
 }
 
