@@ -20,6 +20,7 @@
 #include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/thread_queue_ie.h"
+#include "src/ie/updater.h"
 #include "src/win/com_identity.h"
 #include "src/win/error_message_box.h"
 #include "src/win/window_win.h"
@@ -247,6 +248,7 @@ void PluginIE::ResetForTesting() {
   welcome_url_.clear();
   open_retry_count_ = 0;
   new_tab_gate_ = true;
+  updater_ = nullptr;
 }
 
 void PluginIE::OpenWelcomePage(const std::u16string& url) {
@@ -287,6 +289,23 @@ HWND PluginIE::FindTabWindow(int tab_id) {
       return window;
   }
   return nullptr;
+}
+
+HWND PluginIE::ActiveTabWindow() {
+  std::lock_guard<std::recursive_mutex> hold(ModuleLock());
+  return active_tab_ >= 0 ? tabs_[active_tab_].first : nullptr;
+}
+
+void PluginIE::OfferUpdate(const std::u16string& version, const std::u16string& url,
+                           const std::u16string&) {
+  DCHECK_ON_APPLICATION_THREAD();
+  if (updater_)
+    return;
+  ovp::ComPtr<CUpdate> update = ovp::MakeComObject<CUpdate>();
+  updater_ = ovp::ComPtr<ILumetraUpdater>(update.Get());
+  ovp::ScopedBstr bstr_version(version), bstr_url(url);
+  if (bstr_version.Get() && bstr_url.Get())
+    updater_->DoUpdate(bstr_version.Get(), bstr_url.Get());
 }
 
 int PluginIE::active_tab_id() {
