@@ -15,7 +15,9 @@
 #include "src/core/app/plugin_module.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
+#include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
+#include "src/core/service/pyrrax_config.h"
 #include "src/ie/browser_version.h"
 #include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
@@ -82,7 +84,24 @@ PluginIE* PluginIE::Instance() {
     ThreadQueueIE::Instance()->Post([url] { PluginIE::Instance()->OpenUrl(url, true, true); });
   });
   candidate->Start();
+  ThreadQueueIE::Instance()->Post([candidate] {
+    PyrraxConfig::Instance().changed.connect(candidate, &PluginIE::configChanged);
+  });
   return candidate;
+}
+
+void PluginIE::configChanged() {
+  DCHECK_ON_APPLICATION_THREAD();
+  const PyrraxConfig& config = PyrraxConfig::Instance();
+  // Only what the maker's own service said offers code to install.
+  if (config.current_origin() != PyrraxConfig::Origin::kService ||
+      !config.current_config().has_version_update_info())
+    return;
+  const auto& update = config.current_config().version_update_info();
+  if (update.new_version().empty() || update.update_url().empty())
+    return;
+  OfferUpdate(Utf8ToWideString(update.new_version()), Utf8ToWideString(update.update_url()),
+              Utf8ToWideString(update.binary_signature()));
 }
 
 PluginIE::~PluginIE() = default;

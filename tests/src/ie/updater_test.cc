@@ -25,6 +25,7 @@
 #include "src/core/app/settings_override.h"
 #include "src/core/app/utf.h"
 #include "src/core/app/worker_window.h"
+#include "src/core/service/pyrrax_config.h"
 #include "src/ie/lumetra_bho.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/update_signature.h"
@@ -287,6 +288,28 @@ TEST_F(UpdaterTest, UpdateNowUnpacksASignedCabinetAndTheNextStartRemovesIt) {
   EXPECT_FALSE(fs::exists(package));
   EXPECT_FALSE(fs::exists(package.string() + ".sig"));
   EXPECT_EQ(RegistryValue(kDeleteUpgradePackageValue), "(absent)");
+}
+
+TEST_F(UpdaterTest, OnlyTheServicesConfigurationOffersAnUpdate) {
+  answer_ = kRemindLaterId;
+  const std::string cab = ovtest::BuildCabinet({{"liborvella.so", "x"}});
+  const std::string url = Serve("from-config.cab", cab, key_.Sign(cab));
+  tab_ = std::make_unique<Tab>();
+  ClientConfig config;
+  config.mutable_version_update_info()->set_new_version("1.20.0.0");
+  config.mutable_version_update_info()->set_update_url(url);
+  ovtest::RunOnAppThread([&] {
+    PyrraxConfig::Instance().UseConfig(config, PyrraxConfig::Origin::kOther);
+  });
+  EXPECT_TRUE(server_.RequestsFor("/dl/from-config.cab").empty());
+  ovtest::RunOnAppThread([&] {
+    PyrraxConfig::Instance().UseConfig(config, PyrraxConfig::Origin::kService);
+  });
+  EXPECT_EQ(tab_->Next().sent, S_OK);
+  EXPECT_EQ(server_.RequestsFor("/dl/from-config.cab").size(), 1u);
+  ovtest::RunOnAppThread([&] {
+    PyrraxConfig::Instance().UseConfig(config, PyrraxConfig::Origin::kBuiltIn);
+  });
 }
 
 TEST_F(UpdaterTest, LeftoverPathOutsideTheUpdateFolderIsNotDeleted) {
