@@ -7,21 +7,16 @@
 #include "platform/com/apartment.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
+#include "src/ie/flash_browser_objects.h"
 #include "src/ie/flash_control.h"
 
 namespace lumetra {
 namespace {
 
 // A stand-in for the Flash control, registered only by these tests.
-class FakeFlash final : public ovp::ComObject<IShockwaveFlash> {
+class FakeFlash final : public NoScriptDispatch<IShockwaveFlash> {
  public:
   explicit FakeFlash(long version) : version_(version) {}
-  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
   HRESULT put_WMode(BSTR) override { return S_OK; }
   HRESULT put_Movie(BSTR) override { return S_OK; }
   HRESULT put_FlashVars(BSTR) override { return S_OK; }
