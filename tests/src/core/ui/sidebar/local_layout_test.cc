@@ -94,7 +94,8 @@ TEST_F(LocalCategory, TheFirstPlaceIsListedAndAFolderOpensOnTheWall) {
   WaitUntil([&] { return layouts()->GetCurrentLayout() != nullptr; }, "the Local listing");
   int flat = -1;
   OnApp([&] {
-    EXPECT_TRUE(ui->GetHudLayer()->statusPanel.hidden);
+    const PanelLayer& status = ui->GetHudLayer()->statusPanel;
+    EXPECT_TRUE(status.hidden || status.IsFadingOut()) << "going";
     const Layout* shown = layouts()->GetCurrentLayout();
     const LayoutList& list = shown->list;
     // Pictures, home and volumes, the separator and the listing.

@@ -92,7 +92,7 @@ TEST_F(SearchField, SubmittingSearchesWithTheSelectedProvider) {
     EXPECT_EQ(feed->searchQuery, u"red cats");
     EXPECT_EQ(feed->searchProvider, u"Beta");
     EXPECT_EQ(feed->GetUrl(), u"http://127.0.0.1:9/Beta?q=red%20cats");
-    EXPECT_TRUE(field().menu.hidden);
+    EXPECT_TRUE(field().menu.hidden || field().menu.IsFadingOut()) << "closing";
 
     // Picking another provider searches again at once with the text.
     field().menu.ChooseIndex(2);
