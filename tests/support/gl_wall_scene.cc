@@ -8,6 +8,7 @@
 #include "platform/win32/user.h"
 #include "platform/win32/x11_backend.h"
 #include "src/core/app/preference_keys.h"
+#include "src/core/app/localization_manager.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/string_utils.h"
@@ -79,6 +80,7 @@ GlWallScene::GlWallScene(const Options& options)
     EffectDefinition::RegisterBuiltins();
     UIParts::Instance().ResetPath();
     UIParts::Instance().Load();
+    LocalizationManager::Instance()->Init();
     SharedServiceMgr::Instance().localConfig->Set(kPrefGfxEffects, options.effects,
                                                   PropertyGroup::kChangeUser);
     UIController::ResetFirstOpenForTesting();
