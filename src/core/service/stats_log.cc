@@ -4,6 +4,7 @@
 
 #include "src/core/app/application_thread.h"
 #include "src/core/app/instance_id.h"
+#include "src/core/app/storage.h"
 #include "src/core/app/trust.h"
 #include "src/core/service/service_time.h"
 
@@ -12,6 +13,13 @@ namespace lumetra {
 void StatsLog::LogButtonClick(int32_t button) {
   DCHECK_ON_APPLICATION_THREAD();
   events_.push_back({kButtonClick, button, nullptr, {}});
+}
+
+void StatsLog::LogButtonClickByName(const std::u16string& name) {
+  DCHECK_ON_APPLICATION_THREAD();
+  Event event{kButtonClick, -1, nullptr, {}};
+  event.button_name = name;
+  events_.push_back(std::move(event));
 }
 
 void StatsLog::LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type) {
@@ -159,6 +167,13 @@ void SharedStatsLog::RecordFeatureUse(int32_t feature) {
 
 int32_t SharedStatsLog::GetFeatureUseCount(int32_t feature) const {
   return static_cast<int32_t>(std::count(uses_.begin(), uses_.end(), feature));
+}
+
+void SharedStatsLog::LogLoginEvent(int32_t type) {
+  DCHECK_ON_APPLICATION_THREAD();
+  std::u16string user;
+  Storage::Instance().Get(Storage::kPrefs, u"User", u"LoggedInUser", user);
+  loginEvents_.push_back({type, std::move(user)});
 }
 
 void SharedStatsLog::LogLaunch(const std::u16string& page_url, int32_t mode) {

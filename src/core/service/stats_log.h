@@ -133,9 +133,13 @@ class StatsLog {
     // Position events: the item's one-based place on the wall.
     int32_t row = 0;
     int32_t column = 0;
+    // Button events of layout buttons: the button's name (id -1).
+    std::u16string button_name = {};
   };
 
   void LogButtonClick(int32_t button);
+  // A click on a button known by its name (layout buttons and links).
+  void LogButtonClickByName(const std::u16string& name);
   void LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type);
   // LogItemEvent, then the bookkeeping of shown and hovered items: a shown
   // thumbnail joins the shown items, a hidden one leaves them, the pointer
@@ -241,6 +245,15 @@ class SharedStatsLog {
   // How often |feature| was used in this process.
   int32_t GetFeatureUseCount(int32_t feature) const;
 
+  // A login, relogin, logout or failed login (UserActivityLog_LoginEvent
+  // types), with the user named by the stored value User/LoggedInUser.
+  struct LoginEventRecord {
+    int32_t type;
+    std::u16string user;
+  };
+  void LogLoginEvent(int32_t type);
+  const std::vector<LoginEventRecord>& login_events() const { return loginEvents_; }
+
   // A launch of the wall, with the URL of the page it came from (empty
   // without one).
   struct Launch {
@@ -288,6 +301,7 @@ class SharedStatsLog {
   std::vector<int32_t> uses_;
   std::vector<ScriptEvent> scriptEvents_;
   std::vector<Launch> launches_;
+  std::vector<LoginEventRecord> loginEvents_;
   int32_t processEnds_ = 0;
   int32_t saves_ = 0;
   int32_t closes_ = 0;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <fstream>
 
+#include "common/proto/PyrraxInterface.pb.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/text.h"
 #include "src/core/app/startup_trace.h"
@@ -28,6 +29,23 @@ void FillSystemArchInfo(SystemInfo& info) {
   struct sysinfo facts;
   if (sysinfo(&facts) == 0)
     info.arch.physicalMemory = static_cast<uint64_t>(facts.totalram) * facts.mem_unit;
+}
+
+std::u16string GetRendererName(int32_t renderer_kind) {
+  switch (renderer_kind) {
+    case ClientInfo::kRendererOpenGl:
+      return u"OpenGL";
+    case ClientInfo::kRendererDirect3d:
+      return u"Direct3D";
+    case ClientInfo::kRendererPixoDx:
+      return u"PixomaticDX";
+    case ClientInfo::kRendererPixomatic:
+      return u"Pixomatic";
+    case ClientInfo::kRendererUnknownSwOnly:
+      return u"Unknown software";
+    default:
+      return u"Unknown";
+  }
 }
 
 std::string GetOsDisplayName() {

@@ -29,8 +29,8 @@ std::unique_ptr<ContentItemUIDelegate> ContentItemUIDelegate::Create(UIControlle
 }
 
 ContentItemUIDelegate::ContentItemUIDelegate(UIController* owner) : owner(owner) {
-  LoginManager::Instance().stateChanged.connect(this, &ContentItemUIDelegate::OnLoginStateChanged);
-  CollectionManager::Instance().notification.connect(
+  LoginStateChanged().connect(this, &ContentItemUIDelegate::OnLoginStateChanged);
+  CollectionManager::Instance().ChangedSignal.connect(
       this, &ContentItemUIDelegate::OnCollectionsChanged);
 }
 
@@ -67,7 +67,7 @@ void ContentItemUIDelegate::AddFavorite(const ContentItemPtr& item) {
   }
   CollectionManager& collections = CollectionManager::Instance();
   if (!collections.FindFavoriteAttachment(*item))
-    collections.AddToFavorites({std::make_shared<Attachment>(item)});
+    collections.AddToFavorites({Attachment(item)});
   UpdatePlacesCell(item, false);
 }
 
@@ -81,7 +81,7 @@ void ContentItemUIDelegate::RemoveFavorite(const ContentItemPtr& item) {
     log->LogItemEvent(item, kItemUnstar);
   }
   CollectionManager& collections = CollectionManager::Instance();
-  if (AttachmentPtr favorite = collections.FindFavoriteAttachment(*item))
+  if (int64_t favorite = collections.FindFavoriteAttachment(*item))
     collections.RemoveFromFavorites({favorite});
   UpdatePlacesCell(item, true);
 }

@@ -44,9 +44,11 @@ void TextButton::UpdateLabel() {
 }
 
 void TextButton::ClearImages() {
+  // As the image button clears its own: no images, no size, disabled.
   background = ThreePartImage();
   pressed_background = ThreePartImage();
-  SetBounds(LmRect{bounds.x, bounds.y, 0, 0});
+  SetBounds(LmRect{0, 0, 0, 0});
+  enabled = false;
   batching = true;
   label.clear();
   label_color = Color{1, 1, 1, 1};

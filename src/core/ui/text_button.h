@@ -6,7 +6,8 @@
 // button is as wide as its label and as high as its background. Presses,
 // enabling and the click action are the image button's.
 //
-// The backgrounds are kept here until the image button draws its own.
+// The backgrounds are kept and drawn here until the image button keeps and
+// draws its own (SetBackgroundImages, draw, a virtual ClearImages).
 //
 // Threading: the application thread only.
 
@@ -39,8 +40,8 @@ class TextButton : public Button {
   // Renders the label and sizes the button to it; nothing while batching
   // or for an empty label, which keeps the bitmap of the last one.
   void UpdateLabel();
-  // Clears the images and the size, then the label settings back to their
-  // defaults in one batch.
+  // Clears the images and the size and disables the button, then puts the
+  // label settings back to their defaults in one batch.
   void ClearImages();
 
   void draw(Window* window) override;

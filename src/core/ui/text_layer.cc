@@ -327,9 +327,15 @@ int TextLayer::LineOf(int p) const {
   return std::max(k, 0);
 }
 
+int TextLayer::LineStart(int line) const {
+  if (line >= 0 && line < static_cast<int>(line_starts.size()))
+    return line_starts[static_cast<size_t>(line)];
+  return line < 0 ? 0 : LogicalLength();
+}
+
 int TextLayer::VisibleLineEnd(int line) const {
-  const int start = line_starts[static_cast<size_t>(line)];
-  int end = line_starts[static_cast<size_t>(line + 1)];
+  const int start = LineStart(line);
+  int end = LineStart(line + 1);
   if (wrap_mode == kOneLine)
     return end;
   if (end > start && CharAt(end - 1) == kLineFeed) {
@@ -361,7 +367,7 @@ void TextLayer::UpdateLineBreaks(int from) {
   // From the line before the edited one: an edit near a line's start can
   // let part of its first word move up.
   const int line = std::max(LineOf(from) - 1, 0);
-  int start = line < LineCount() ? line_starts[static_cast<size_t>(line)] : 0;
+  int start = line < LineCount() ? LineStart(line) : 0;
   line_starts.resize(static_cast<size_t>(line));
   while (start < length) {
     line_starts.push_back(start);
@@ -403,8 +409,8 @@ float TextLayer::WidthBetween(int from, int to) {
 }
 
 int TextLayer::IndexInLine(int line, float x) {
-  const int start = line_starts[static_cast<size_t>(line)];
-  const int next_start = line_starts[static_cast<size_t>(line + 1)];
+  const int start = LineStart(line);
+  const int next_start = LineStart(line + 1);
   const int end = VisibleLineEnd(line);
   int result = end;
   float left = 0;
@@ -440,7 +446,7 @@ int TextLayer::WordEndAfter(int p, int limit) const {
 
 void TextLayer::SelectWord() {
   const int line = LineOf(caret);
-  const int start = line_starts[static_cast<size_t>(line)];
+  const int start = LineStart(line);
   const int end = VisibleLineEnd(line);
   const int word =
       static_cast<int>(FindWordBoundaryIn(LogicalView{this}, static_cast<size_t>(caret),
@@ -563,7 +569,7 @@ void TextLayer::RenderLineBitmaps() {
       const LmRect rect{0, 0, bitmap->width(), bitmap->height()};
       const int end = VisibleLineEnd(line);
       TextPen pen{-bounds.x, ascent};
-      for (int p = line_starts[static_cast<size_t>(line)]; p < end && pen.x < rect.width; ++p) {
+      for (int p = LineStart(line); p < end && pen.x < rect.width; ++p) {
         const char16_t next = p + 1 < end ? CharAt(p + 1) : 0;
         font->DrawGlyph(CharAt(p), next, bitmap, rect, pen, text_color);
       }
@@ -584,7 +590,7 @@ void TextLayer::DrawSelection(Window* target) {
     const float y = static_cast<float>(line * h);
     if (y + h <= bounds.y || y >= bottom)
       continue;
-    const int line_start = line_starts[static_cast<size_t>(line)];
+    const int line_start = LineStart(line);
     const float x0 = WidthBetween(line_start, std::max(start, line_start));
     const float x1 = WidthBetween(line_start, std::min(end, VisibleLineEnd(line)));
     const float a = std::clamp(x0, left, right), b = std::clamp(x1, left, right);
@@ -597,7 +603,7 @@ void TextLayer::DrawSelection(Window* target) {
 void TextLayer::DrawCaret(Window* target) {
   const int h = PixelLineHeight();
   const int line = LineOf(caret);
-  const float x = std::ceil(WidthBetween(line_starts[static_cast<size_t>(line)], caret));
+  const float x = std::ceil(WidthBetween(LineStart(line), caret));
   const float y = static_cast<float>(line * h + 2);
   target->SetColor(text_color.red, text_color.green, text_color.blue, caret_blink.Value());
   target->DrawSolidQuad(Quad::FromRect(x, y, 1, static_cast<float>(h - 4)));
@@ -754,7 +760,7 @@ bool TextLayer::keyDown(const InputEvent& event) {
         SetCaret(up ? 0 : length, extend);
         return true;
       }
-      const float x = WidthBetween(line_starts[static_cast<size_t>(line)], caret);
+      const float x = WidthBetween(LineStart(line), caret);
       SetCaret(IndexInLine(other, x), extend);
       return true;
     }

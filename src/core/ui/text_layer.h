@@ -143,6 +143,9 @@ class TextLayer : public Layer2D {
   int LineCount() const { return static_cast<int>(line_starts.size()) - 1; }
   // The line that holds logical position |p|.
   int LineOf(int p) const;
+  // Where line |line| starts; the text's end past the table (an empty
+  // wrapped text has no lines at all).
+  int LineStart(int line) const;
   // Where line |line| stops being drawn: before a final LF or CR LF in the
   // wrap modes.
   int VisibleLineEnd(int line) const;

@@ -131,6 +131,47 @@ TEST_F(TextFieldTest, EveryPositionIsHitWhereItsCaretIsDrawn) {
   });
 }
 
+TEST_F(TextFieldTest, AnyRunOfKeysAndClicksKeepsEveryCharacterOnItsRecord) {
+  ovtest::RunOnAppThread([&] {
+    const uint16_t keys[] = {kKeyBackspace, kKeyDelete,    kKeyEnter,      kKeyLeftArrow,
+                             kKeyRightArrow, kKeyHome,     kKeyEnd,        kKeySelectAll,
+                             kKeyWordLeft,  kKeyWordRight, kKeyCut,        kKeyPaste};
+    // Spaces, a pair of surrogates, a lone one, a line feed, a wide word.
+    const std::u16string pieces[] = {u"a", u" ", u"\U0001F600", u"\xD800", u"\n", u"wwwwwwwwww"};
+    ASSERT_TRUE(SetClipboardText(u"pasted words"));
+    ASSERT_TRUE(s->controller.focus_chain.SetFocus(&*field));
+    uint32_t seed = 7;
+    auto next = [&](uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 9) % n;
+    };
+    for (int step = 0; step < 300; ++step) {
+      SCOPED_TRACE(step);
+      const uint32_t what = next(10);
+      if (what < 5)
+        Down(keys[next(12)], next(3) == 0 ? kModifierShift : 0);
+      else if (what < 9)
+        field->InsertText(pieces[next(6)]);
+      else
+        s->Click(20 + static_cast<float>(next(170)),
+                 20 + static_cast<float>(next(static_cast<uint32_t>(field->bounds.height + 10))));
+      s->Tick();
+      ASSERT_LE(field->caret, field->text.size());
+      ASSERT_LE(field->anchor, field->text.size());
+      int counted = 0;
+      for (const TextField::Line& line : field->lines) {
+        ASSERT_EQ(line.first, counted);
+        counted += line.count();
+      }
+      ASSERT_EQ(counted, static_cast<int>(field->text.size()));
+      const int hit = field->IndexAtPoint(PlanePoint{field->CaretX(), 1});
+      ASSERT_GE(hit, 0);
+      ASSERT_LE(hit, field->CharacterCount());
+    }
+    s->Paint();
+  });
+}
+
 TEST_F(TextFieldTest, KeysMoveTheCaretAndEveryKeyButTwoIsTaken) {
   ovtest::RunOnAppThread([&] {
     Show(u"one two");

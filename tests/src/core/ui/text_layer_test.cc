@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "src/core/app/clipboard_text.h"
 #include "src/core/app/utf.h"
 #include "src/core/render/window.h"
+#include "src/core/ui/password_text_layer.h"
 #include "src/core/ui/scroll_layer.h"
 #include "tests/src/core/ui/pixel_scene.h"
 #include "tests/src/core/ui/wall_view.h"
@@ -146,6 +149,80 @@ TEST_F(TextLayerTest, EditsAnywhereMatchAPlainStringAndTheLinesOfAFreshLayout) {
       ASSERT_EQ(text->line_starts, fresh.line_starts) << WideToUtf8String(model);
     }
     fresh.RemoveFromParent();
+  });
+}
+
+TEST_F(TextLayerTest, AnyRunOfKeysAndClicksKeepsTheLayerConsistent) {
+  ovtest::RunOnAppThread([&] {
+    // Keys, typed characters and clicks at random, in every wrap mode, for
+    // a plain and a password layer: after each step the positions lie in
+    // the text, the gap sits at the caret, and the line table is the one a
+    // fresh layout of the same text gives.
+    const uint16_t keys[] = {kKeyBackspace, kKeyDelete,      kKeyEnter,     kKeyUpArrow,
+                             kKeyDownArrow, kKeyLeftArrow,   kKeyRightArrow, kKeyHome,
+                             kKeyEnd,       kKeySelectAll,   kKeyWordLeft,  kKeyWordRight,
+                             kKeyCut,       kKeyCopy,        kKeyPaste};
+    const char16_t typed[] = {u'a', u'b', u' ', u'W', u'\u00e9', u'\u58c1', u'.'};
+    uint32_t seed = 99;
+    auto next = [&](uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 9) % n;
+    };
+    for (int mode : {TextLayer::kOneLine, TextLayer::kWrapWords, TextLayer::kWrapCharacters}) {
+      for (bool secret : {false, true}) {
+        SCOPED_TRACE(std::to_string(mode) + (secret ? " password" : ""));
+        std::unique_ptr<TextLayer> layer = secret ? std::make_unique<PasswordTextLayer>()
+                                                  : std::make_unique<TextLayer>();
+        TextLayer fresh;
+        float y = 100;
+        for (TextLayer* l : {layer.get(), &fresh}) {
+          s->root->AddChild(l);
+          l->SetEditable();
+          l->SetFrame(kLeft, y, 90, 4 * LineHeight());
+          l->SetWrapMode(mode);
+          y += 100;
+        }
+        s->Tick();
+        ASSERT_TRUE(s->controller.focus_chain.SetFocus(layer.get()));
+        ASSERT_TRUE(SetClipboardText(u"clip board"));
+        for (int step = 0; step < 300; ++step) {
+          SCOPED_TRACE(step);
+          const uint32_t what = next(10);
+          if (what < 5) {
+            s->Key(keys[next(15)], next(3) == 0 ? kModifierShift : 0);
+          } else if (what < 9) {
+            s->Type(std::u16string(1, typed[next(7)]));
+          } else {
+            const float h = 4 * LineHeight();
+            s->Click(kLeft + static_cast<float>(next(90)),
+                     100 + static_cast<float>(next(static_cast<uint32_t>(h))),
+                     1 + static_cast<int>(next(3)));
+            ASSERT_EQ(s->window->focused_layer, layer.get());
+          }
+          const int length = layer->LogicalLength();
+          ASSERT_GE(layer->caret, 0);
+          ASSERT_LE(layer->caret, length);
+          ASSERT_GE(layer->anchor, 0);
+          ASSERT_LE(layer->anchor, length);
+          ASSERT_TRUE(layer->editing);
+          ASSERT_GE(layer->gap_length, 1);
+          ASSERT_EQ(layer->gap_end - layer->gap_length, layer->caret);
+          ASSERT_EQ(layer->line_starts.front(), 0);
+          ASSERT_EQ(layer->line_starts.back(), length);
+          ASSERT_TRUE(std::is_sorted(layer->line_starts.begin(), layer->line_starts.end()));
+          const std::u16string shown = layer->TextLayer::GetText();
+          if (secret) {
+            ASSERT_EQ(layer->GetText().size(), shown.size());
+            ASSERT_EQ(shown, std::u16string(shown.size(), PasswordTextLayer::kBullet));
+          }
+          fresh.SetText(shown);
+          ASSERT_EQ(layer->line_starts, fresh.line_starts) << WideToUtf8String(shown);
+        }
+        s->Paint();  // whatever the steps left draws
+        fresh.RemoveFromParent();
+        layer->RemoveFromParent();
+      }
+    }
   });
 }
 
@@ -669,6 +746,35 @@ TEST_F(TextLayerTest, AWrappedLayerInAScrollLayerScrollsItsContainerToTheCaret) 
     scroll.SetContent(nullptr);
     s->root->AddChild(&*text);
     scroll.RemoveFromParent();
+  });
+}
+
+TEST_F(TextLayerTest, AWrappedLayerScrolledByItselfDrawsTheLinesInView) {
+  ovtest::RunOnAppThread([&] {
+    text->SetFrame(kLeft, kTop, 200, 3 * LineHeight());
+    text->SetWrapMode(TextLayer::kWrapWords);
+    s->Tick();
+    Focus();
+    text->SetText(u"l0\nl1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9");
+    text->SetCaret(0, false);
+    text->SetCaret(text->LogicalLength(), false);
+    const int h = static_cast<int>(LineHeight());
+    const int first = 9 - static_cast<int>(std::floor(3 * LineHeight() / h)) + 1;
+    EXPECT_FLOAT_EQ(text->bounds.y, static_cast<float>(first * h));
+    s->Paint();
+    std::vector<RecordingWindow::Call> images = s->window->CallsOf(RecordingWindow::Op::kDrawImage);
+    ASSERT_FALSE(images.empty());
+    for (size_t i = 0; i < images.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FLOAT_EQ(images[i].quad.v[10], static_cast<float>((first + static_cast<int>(i)) * h));
+      // Each holds its line's ink.
+      const auto& pixels = images[i].image->GetBuffer();
+      bool inked = false;
+      for (int y = 0; y < pixels->height() && !inked; ++y)
+        for (int x = 0; x < pixels->width() && !inked; ++x)
+          inked = pixels->Row(y)[x] != 0;
+      EXPECT_TRUE(inked);
+    }
   });
 }
 

@@ -3,9 +3,12 @@
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/utf.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/main_layer.h"
+#include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/layout_settle.h"
 
 namespace ovtest {
 
@@ -43,6 +46,8 @@ void WallView::TearDown() {
 
 void WallView::OnApp(const std::function<void()>& fn) {
   RunOnAppThreadAndFlush(fn);
+  // The displays' layouts come back from the layout workers.
+  SettleLayouts();
 }
 
 void WallView::Open() {
@@ -78,6 +83,17 @@ void WallView::ShowItems(const std::shared_ptr<ContentFeed>& feed, int count,
   });
   Tick(0.016);
   Tick(0.016);
+  // The cells' layouts came back from the layout workers meanwhile: one
+  // frame more places the wall by their sizes.
+  Tick(0.016);
+}
+
+void WallView::UseInstalledAtlas() {
+  resources = std::make_unique<TestResourceFolder>(Utf8ToWideString(OV_SOURCE_DIR "/data/"));
+  OnApp([] {
+    UIParts::Instance().ResetPath();
+    ASSERT_TRUE(UIParts::Instance().Load());
+  });
 }
 
 lumetra::FeedController* WallView::feeds() {
