@@ -6,6 +6,7 @@
 #include "src/core/ui/main_layer.h"
 #include "src/core/ui/sidebar/panel_container.h"
 #include "src/core/ui/ui_controller.h"
+#include "src/core/ui/uiparts/ui_parts.h"
 
 namespace lumetra {
 
@@ -16,24 +17,20 @@ NotificationPanel* FirstViewNotificationPanel() {
   if (views.empty())
     return nullptr;
   PanelContainer* panels = (*views.begin())->GetPanelContainer();
-  return panels ? &panels->notificationPanel : nullptr;
+  return panels ? panels->notificationPanel.get() : nullptr;
 }
 
 }  // namespace
 
-void ShowAccountMessage(const std::u16string& message, const char* /*icon_part*/) {
+void ShowAccountMessage(const std::u16string& message, const char* icon_part) {
   // Shown even when empty: the panel says that something failed.
-  if (NotificationPanel* panel = FirstViewNotificationPanel()) {
-    panel->notice = message;
-    panel->Show();
-  }
+  if (NotificationPanel* panel = FirstViewNotificationPanel())
+    panel->ShowMessage(message, UIParts::Instance().GetPart(icon_part ? icon_part : "icon.servererr"));
 }
 
 void ShowAccountLoggedIn() {
-  if (NotificationPanel* panel = FirstViewNotificationPanel()) {
-    panel->notice = u"notification-panel.logged-in";
-    panel->Show();
-  }
+  if (NotificationPanel* panel = FirstViewNotificationPanel())
+    panel->ShowLoggedIn();
 }
 
 }  // namespace lumetra
