@@ -40,7 +40,11 @@ class PanelsGl : public ::testing::Test {
     });
   }
   void TearDown() override {
-    scene->OnApp([this] { panel.reset(); });
+    scene->OnApp([this] {
+      if (panel)
+        panel->SetWindow(nullptr);
+      panel.reset();
+    });
     scene.reset();
     RemoveSettingOverrides(u"Localization");
   }
@@ -49,6 +53,9 @@ class PanelsGl : public ::testing::Test {
     scene->OnApp([&] {
       panel->position_x = x;
       panel->position_y = y;
+      // In the window, as the heads-up layer's panels are: the scroll
+      // layers clip to their place in it.
+      panel->SetWindow(scene->window());
       panel->hidden = false;
       panel->fade.SetTarget(1, false, 0);
       panel->setOpacity(1);
