@@ -25,7 +25,6 @@ constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kGrey{0.54f, 0.54f, 0.54f, 1};
 constexpr Color kHintColor{1, 1, 1, 0.3f};
 constexpr float kCap = 5;
-constexpr float kHighlightOutset = 5;
 
 // The token background, lit while the pointer is over the cell.
 const ThreePartImage& GetRecipientBackground(bool hover) {
@@ -286,14 +285,8 @@ void ContactListField::draw(Window* target) {
   target->SetAlpha(1);
   if (text_input.GetText().empty() && cells.empty())
     DrawBitmapAt(target, hint.get(), text_input.position_x, text_input.position_y);
-  if (drop_highlight) {
-    const NinePartImage& border = GetFocusBorderImage();
-    if (border.bitmap) {
-      target->DrawNinePartImage(border, -kHighlightOutset, -kHighlightOutset,
-                                bounds.width + 2 * kHighlightOutset,
-                                bounds.height + 2 * kHighlightOutset);
-    }
-  }
+  if (drop_highlight)
+    DrawFocusBorderAround(target, LmRect{0, 0, bounds.width, bounds.height});
 }
 
 }  // namespace lumetra

@@ -26,16 +26,10 @@ constexpr int kTitleFontSize = 13;
 constexpr Color kTitleColor{0.75f, 0.75f, 0.75f, 1};
 constexpr float kFieldShade = 0.06f;
 constexpr float kOutlineAlpha = 0.1f;
-constexpr float kHighlightOutset = 5;
 
 void DrawFocusAround(Window* target, const Layer2D& field) {
-  const NinePartImage& border = GetFocusBorderImage();
-  if (!border.bitmap)
-    return;
-  target->DrawNinePartImage(border, field.position_x - kHighlightOutset,
-                            field.position_y - kHighlightOutset,
-                            field.bounds.width + 2 * kHighlightOutset,
-                            field.bounds.height + 2 * kHighlightOutset);
+  DrawFocusBorderAround(target, LmRect{field.position_x, field.position_y, field.bounds.width,
+                                       field.bounds.height});
 }
 
 }  // namespace
