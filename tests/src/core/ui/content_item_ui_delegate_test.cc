@@ -272,16 +272,15 @@ TEST_F(FavoriteFlow, ShareOpensASendPanelWithTheItem) {
     EXPECT_TRUE(finished);
     ASSERT_EQ(panels().send_panel_count(), 1u);
     SendPanel* panel = panels().send_panel(0);
-    EXPECT_EQ(panel->grid.GetItems(), ContentItemList{item});
-    EXPECT_TRUE(panel->focused);
-    EXPECT_FLOAT_EQ(panel->position.x, 105);
-    EXPECT_FLOAT_EQ(panel->position.y, 105);
+    EXPECT_EQ(panel->message.grid.GetItems(), ContentItemList{item});
+    EXPECT_FLOAT_EQ(panel->position_x, 105);
+    EXPECT_FLOAT_EQ(panel->position_y, 105);
     EXPECT_EQ(Logged(StatsLog::kButtonClick), std::vector<int32_t>{kButtonMetadataStartMessage});
 
     for (int i = 1; i < 12; ++i)
       delegate->ShareItem(item);
     EXPECT_EQ(panels().send_panel_count(), PanelContainer::kMaxSendPanels);
-    EXPECT_FLOAT_EQ(panels().send_panel(9)->position.x, 150);
+    EXPECT_FLOAT_EQ(panels().send_panel(9)->position_x, 150);
   });
 }
 

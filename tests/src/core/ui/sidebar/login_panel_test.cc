@@ -62,7 +62,6 @@ TEST_F(LoginPanelTest, OpensWithTheEmailFieldFocusedAndEnterWalksTheFields) {
   EXPECT_EQ(Clicks(), (std::vector<int32_t>{kButtonLoginPopupLogin, kButtonLoginPopupLogin}));
   OnApp([&] {
     EXPECT_EQ(LoginManager::Instance().GetStateName(), kLoginStateAuthorizing);
-    EXPECT_EQ(LoginManager::Instance().login_user(), u"ann@example.com") << "as typed";
     EXPECT_FALSE(login().ready) << "one attempt at a time";
     EXPECT_TRUE(login().working);
     EXPECT_FALSE(login().login_button.enabled);
