@@ -1,21 +1,38 @@
 #include "src/ie/flash_media_cell_active_x.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/com/com_object.h"
+#include "platform/win32/monitor.h"
 #include "platform/win32/user.h"
+#include "src/core/app/settings_override.h"
+#include "src/core/app/trust.h"
+#include "src/core/app/utf.h"
+#include "src/core/feeds/content_feed.h"
+#include "src/core/feeds/content_item.h"
+#include "src/core/layout/ov_layout_layer.h"
+#include "src/core/layout/ov_layout_media_cell.h"
 #include "src/core/render/window.h"
 #include "src/ie/flash_com_object.h"
 #include "tests/src/ie/fake_flash_control.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/fresh_profile.h"
 #include "tests/support/golden_png.h"
+#include "tests/support/image_files.h"
+#include "tests/support/layout_settle.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/test_http_server.h"
+#include "tests/support/wait_deadline.h"
 
 namespace lumetra {
 namespace {
@@ -426,6 +443,144 @@ TEST_F(FlashCellTest, SiteAnswers) {
     EXPECT_EQ(site->GetContainer(&container), E_NOINTERFACE);
     EXPECT_EQ(container, nullptr);
   });
+}
+
+// An item's layout whose media element names a movie before a picture: the
+// layout shows the movie when a Flash control can be made, and passes over
+// to the picture when none can.
+constexpr char kMovieSheet[] = R"(<?xml version="1.0"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:xul="http://www.mozilla.org/keymaster/gatekeeper/there.is.only.xul"
+    xmlns:media="http://search.yahoo.com/mrss/"
+    xmlns:ov="http://schemas.orvella.net/layout/2008"
+    exclude-result-prefixes="media">
+  <xsl:template match="/item">
+    <xul:window>
+      <xul:vbox id="page" flex="1">
+        <ov:embedGroup id="movie" flex="1">
+          <ov:embed src="http://media.test/clip.swf#autoplay=1" type="application/x-shockwave-flash"
+              style="-ov-image-width: 64px; -ov-image-height: 48px"/>
+          <xsl:for-each select="media:group/media:content">
+            <xul:image src="{@url}"/>
+          </xsl:for-each>
+        </ov:embedGroup>
+      </xul:vbox>
+    </xul:window>
+  </xsl:template>
+</xsl:stylesheet>
+)";
+
+class FlashLayoutTest : public ::testing::Test {
+ protected:
+  using Response = ovtest::TestHttpServer::Response;
+
+  void SetUp() override {
+    ovp::SetScreens({ovp::ScreenConfig{RECT{0, 0, 1920, 1080}, 32}});
+    SetSettingOverride(kSiteHostsSettingsGroup, kTrustedHostsKey, u"127.0.0.1");
+    SetSettingOverride(kSiteHostsSettingsGroup, kTrustHttpKey, u"true");
+    server_.Route("/movie.xsl", Response::Text(kMovieSheet, "text/xml"));
+    server_.Route("/still.png",
+                  Response::Text(ovtest::SolidPng(40, 30, {20, 160, 60, 255}), "image/png"));
+    ovtest::RunOnAppThreadAndFlush([this] {
+      profile_.OpenSettings();
+      window_ = std::make_unique<ovtest::RecordingWindow>();
+      window_->Resize(800, 600);
+      feed_ = std::make_shared<ContentFeed>(0, u"http://photos.example/feed.xml");
+      item_ = std::make_shared<ContentItem>(feed_);
+      MediaContent still;
+      still.url = Url("/still.png");
+      item_->contents.push_back(still);
+      item_->stylesheetUrl = Url("/movie.xsl");
+      layer_ = std::make_unique<OvLayoutLayer>(nullptr);
+      window_->SetRootLayer(layer_.get());
+    });
+  }
+  void TearDown() override {
+    ovtest::RunOnAppThreadAndFlush([this] {
+      window_->SetRootLayer(nullptr);
+      layer_.reset();
+      item_.reset();
+      feed_.reset();
+      window_.reset();
+      registration_.reset();
+    });
+    EXPECT_EQ(log_->alive, 0);
+    ClearSettingOverrides();
+    ovp::SetScreens({});
+  }
+  std::u16string Url(const std::string& path) {
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    return Utf8ToWideString(server_.Url(path + "?" + test));
+  }
+  // Lays the item out selected at 400 x 300; the cell of the "movie"
+  // element once the layout is done.
+  MediaCellPtr ShowMovie() {
+    ovtest::RunOnAppThreadAndFlush([this] {
+      layer_->requested_width = 400;
+      layer_->requested_height = 300;
+      layer_->SetPropertyGroup(item_);
+      layer_->SetDisplayState(OvLayoutLayer::kDisplaySelected);
+    });
+    const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
+    MediaCellPtr cell;
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < until) {
+      ovtest::SettleLayouts();
+      ovtest::RunOnAppThreadAndFlush([&] {
+        done = layer_->layout_state == OvLayoutLayer::kLayoutDone;
+        auto found = layer_->elements_by_id.find("movie");
+        auto* element = found == layer_->elements_by_id.end()
+                            ? nullptr
+                            : dynamic_cast<OvLayoutMediaCell*>(found->second);
+        cell = element ? element->cell : nullptr;
+      });
+      if (!done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(done) << "state " << layer_->layout_state;
+    return cell;
+  }
+
+  std::shared_ptr<FakeFlashLog> log_ = std::make_shared<FakeFlashLog>();
+  std::unique_ptr<ovtest::FakeFlashRegistration> registration_;
+  ovtest::FreshProfile profile_;
+  ovtest::TestHttpServer server_;
+  std::unique_ptr<ovtest::RecordingWindow> window_;
+  std::shared_ptr<ContentFeed> feed_;
+  std::shared_ptr<ContentItem> item_;
+  std::unique_ptr<OvLayoutLayer> layer_;
+};
+
+TEST_F(FlashLayoutTest, ALayoutShowsTheMovieWhenAControlCanBeMade) {
+  log_->advise_timer = false;
+  RunOnAppThread([this] { registration_ = std::make_unique<ovtest::FakeFlashRegistration>(log_); });
+  MediaCellPtr cell = ShowMovie();
+  ASSERT_TRUE(cell);
+  RunOnAppThread([&] {
+    EXPECT_EQ(cell->GetMediaType(), MediaCell::kMediaFlash);
+    EXPECT_EQ(cell->GetUrl(), u"http://media.test/clip.swf");
+    EXPECT_EQ(cell->GetLoadState(), MediaCell::kLoaded) << "the first frame was drawn";
+    float w = 0, h = 0;
+    cell->GetNativeSize(&w, &h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_EQ(cell->GetBitmap()->GetBuffer()->Row(40)[40], 0xFF808080u);
+    cell.reset();
+  });
+  EXPECT_EQ(log_->alive, 1) << "the layout holds the movie";
+  EXPECT_NE(std::find(log_->calls.begin(), log_->calls.end(), "FlashVars autoplay=1"),
+            log_->calls.end());
+}
+
+TEST_F(FlashLayoutTest, WithoutAControlTheLayoutShowsTheNextSource) {
+  MediaCellPtr cell = ShowMovie();
+  ASSERT_TRUE(cell);
+  RunOnAppThread([&] {
+    EXPECT_EQ(cell->GetMediaType(), MediaCell::kMediaImage);
+    EXPECT_EQ(cell->GetUrl(), Url("/still.png"));
+    cell.reset();
+  });
+  EXPECT_TRUE(log_->calls.empty());
 }
 
 }  // namespace
