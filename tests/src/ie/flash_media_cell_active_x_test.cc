@@ -22,6 +22,7 @@
 #include "src/core/layout/ov_layout_layer.h"
 #include "src/core/layout/ov_layout_media_cell.h"
 #include "src/core/render/window.h"
+#include "src/core/ui/ui_controller.h"
 #include "src/ie/flash_com_object.h"
 #include "tests/src/ie/fake_flash_control.h"
 #include "tests/support/app_thread.h"
@@ -292,6 +293,49 @@ TEST_F(FlashCellTest, TheMoviesTimerDrivesItsFrames) {
   clock.AdvanceMillis(400);
   RunOnAppThread(PumpMessages);
   EXPECT_EQ(log_->draws, first + 1) << "closing the control stopped its timer";
+}
+
+TEST_F(FlashCellTest, FramesWithContentAskTheWallsWindowForARedraw) {
+  ovtest::FreshProfile profile;
+  std::unique_ptr<ovtest::RecordingWindow> wall_window;
+  std::unique_ptr<UIController> ui;
+  RunOnAppThread([&] {
+    profile.OpenSettings();
+    UIController::SetWindowMakerForTesting(
+        [&](const LmRect& bounds, WindowController* controller, std::shared_ptr<Screen>, int mode,
+            HWND) -> Window* {
+          wall_window = std::make_unique<ovtest::RecordingWindow>(controller);
+          wall_window->bounds = bounds;
+          wall_window->placement_mode = mode;
+          return wall_window.get();
+        });
+    ui.reset(UIController::Create());
+    ASSERT_TRUE(ui->SetupUI(nullptr, LmRect()));
+  });
+  log_->blank_draws = 2;
+  RunOnAppThread([&] {
+    cell_ = FlashMediaCellActiveX::Make(kMovie, ui.get(), kWidth, kHeight, false, false);
+    ASSERT_TRUE(cell_);
+    wall_window->redraw_needed = false;
+  });
+  Repaint();
+  RunOnAppThread([&] {
+    EXPECT_FALSE(wall_window->redraw_needed) << "nothing to show yet";
+  });
+  Repaint();
+  RunOnAppThread([&] {
+    EXPECT_TRUE(wall_window->redraw_needed) << "the first drawn frame";
+    wall_window->redraw_needed = false;
+  });
+  Repaint();
+  RunOnAppThreadAndFlush([&] {
+    EXPECT_TRUE(wall_window->redraw_needed);
+    cell_.reset();
+    ui->close();
+    ui.reset();
+    UIController::SetWindowMakerForTesting(nullptr);
+  });
+  RunOnAppThreadAndFlush([&] { wall_window.reset(); });
 }
 
 TEST_F(FlashCellTest, InputReachesTheMovieAtThePointUnderThePointer) {
