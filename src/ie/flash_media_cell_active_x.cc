@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "src/core/app/local_read_scope.h"
+#include "src/core/render/texture_limits.h"
 #include "src/core/render/window.h"
 #include "src/ie/flash_com_object.h"
 
@@ -62,11 +63,16 @@ std::shared_ptr<FlashMediaCellActiveX> FlashMediaCellActiveX::Make(const std::u1
   // A movie with no size of its own gets the player's default.
   if (width <= 0 || height <= 0)
     width = height = 0;
+  // Its frames become a texture: a movie larger than any texture cannot
+  // be shown, and its buffers are not worth making.
+  const auto largest = static_cast<int64_t>(MaxTextureSize());
+  if (width > largest || height > largest)
+    return nullptr;
   std::shared_ptr<FlashMediaCellActiveX> cell;
   try {
     cell = std::make_shared<FlashMediaCellActiveX>(url, width, height, transparent, new_tab);
   } catch (const std::bad_alloc&) {
-    return nullptr;  // a frame larger than a bitmap may be
+    return nullptr;
   }
   // The control fetches what it is given: only web addresses, never a
   // local file or a script URL from a layout.

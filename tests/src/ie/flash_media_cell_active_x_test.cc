@@ -21,6 +21,7 @@
 #include "src/core/feeds/content_item.h"
 #include "src/core/layout/ov_layout_layer.h"
 #include "src/core/layout/ov_layout_media_cell.h"
+#include "src/core/render/texture_limits.h"
 #include "src/core/render/window.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/ie/flash_com_object.h"
@@ -198,6 +199,16 @@ TEST_F(FlashCellTest, AMissingSideGivesTheDefaultMovieSize) {
     EXPECT_EQ(log_->calls.front(), "SetObjectRects 550x400");
     RunOnAppThreadAndFlush([&] { cell.reset(); });
   }
+}
+
+TEST_F(FlashCellTest, AMovieLargerThanTheLargestTextureIsNotMade) {
+  int largest = 0;
+  RunOnAppThread([&] { largest = static_cast<int>(MaxTextureSize()); });
+  EXPECT_EQ(Make(kMovie, false, largest + 1, 10), nullptr);
+  EXPECT_EQ(Make(kMovie, false, 10, 1 << 30), nullptr);
+  EXPECT_TRUE(log_->calls.empty());
+  cell_ = Make(kMovie, false, largest, 2);
+  EXPECT_TRUE(cell_) << "one the size of the largest texture is";
 }
 
 TEST_F(FlashCellTest, AnOpaqueMovieFillsTheCellsBitmapOpaque) {
