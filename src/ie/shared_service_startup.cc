@@ -67,7 +67,7 @@ bool SharedServiceMgr::RunStartupSteps() {
   if (versionChanged) {
     PyrraxWelcomeUpdater& welcome = PyrraxWelcomeUpdater::Instance();
     welcome.installStatus = check.status;
-    welcome.Run();
+    welcome.RunOnce();
     PyrraxUninstallUpdater::Instance();
     WriteUninstallReports();
     // The new version fetches a fresh configuration.
@@ -76,7 +76,7 @@ bool SharedServiceMgr::RunStartupSteps() {
     MigrateSettingsOnUpgrade(check);
   }
 
-  PyrraxConfigUpdater::Instance().Run();
+  PyrraxConfigUpdater::Instance().RunOnce();
   SharedStatsLogUpdater::Instance();
   OrphanedLogUpdater::Instance();
   SearchProviders::Instance();

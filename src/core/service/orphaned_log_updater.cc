@@ -9,15 +9,16 @@ OrphanedLogUpdater& OrphanedLogUpdater::Instance() {
   return *updater;
 }
 
-OrphanedLogUpdater::OrphanedLogUpdater() {
+OrphanedLogUpdater::OrphanedLogUpdater() : BaseUpdater(true, 0) {
   NoteStartupCall("OrphanedLogUpdater::Instance");
 }
 
-void OrphanedLogUpdater::Run() {
+void OrphanedLogUpdater::RunOnce() {
   NoteStartupCall("OrphanedLogUpdater::Run");
 }
 
 void OrphanedLogUpdater::StopTimer() {
+  BaseUpdater::StopTimer();
   NoteStartupCall("OrphanedLogUpdater::StopTimer");
 }
 

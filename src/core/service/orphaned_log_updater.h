@@ -5,6 +5,9 @@
 // more; it sends nothing and starts no timer. The upload and its 60-second
 // repeating timer come with the service protocol.
 
+#include <string>
+#include <vector>
+
 #include "src/core/service/base_updater.h"
 
 namespace lumetra {
@@ -14,8 +17,16 @@ class OrphanedLogUpdater : public BaseUpdater {
   // Created on first use.
   static OrphanedLogUpdater& Instance();
 
-  void Run() override;
+  void RunOnce() override;
   void StopTimer() override;
+
+ protected:
+  // First form: no exchange yet.
+  void HeartbeatImpl() override {}
+  void OnSuccess(const std::u16string&, const std::vector<uint8_t>&) override {}
+  void OnFailure(const std::u16string&, int32_t) override {}
+
+ public:
 
  private:
   OrphanedLogUpdater();

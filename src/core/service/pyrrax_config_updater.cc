@@ -10,16 +10,17 @@ PyrraxConfigUpdater& PyrraxConfigUpdater::Instance() {
   return *updater;
 }
 
-PyrraxConfigUpdater::PyrraxConfigUpdater() {
+PyrraxConfigUpdater::PyrraxConfigUpdater() : BaseUpdater(false, 0) {
   NoteStartupCall("PyrraxConfigUpdater::Instance");
   cachedConfigPath = AppData::Instance().GetProductFilePath(u"px_config.pb");
 }
 
-void PyrraxConfigUpdater::Run() {
+void PyrraxConfigUpdater::RunOnce() {
   NoteStartupCall("PyrraxConfigUpdater::Run");
 }
 
 void PyrraxConfigUpdater::StopTimer() {
+  BaseUpdater::StopTimer();
   NoteStartupCall("PyrraxConfigUpdater::StopTimer");
 }
 

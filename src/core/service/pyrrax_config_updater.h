@@ -5,6 +5,7 @@
 // service comes with the service-client issue.
 
 #include <string>
+#include <vector>
 
 #include "src/core/service/base_updater.h"
 
@@ -15,10 +16,16 @@ class PyrraxConfigUpdater : public BaseUpdater {
   // Created on first use.
   static PyrraxConfigUpdater& Instance();
 
-  void Run() override;
+  void RunOnce() override;
   void StopTimer() override;
   // The cached configuration file in the product data folder.
   std::u16string cachedConfigPath;
+
+ protected:
+  // First form: no exchange yet.
+  void HeartbeatImpl() override {}
+  void OnSuccess(const std::u16string&, const std::vector<uint8_t>&) override {}
+  void OnFailure(const std::u16string&, int32_t) override {}
 
  private:
   PyrraxConfigUpdater();

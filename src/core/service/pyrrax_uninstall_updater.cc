@@ -9,15 +9,16 @@ PyrraxUninstallUpdater& PyrraxUninstallUpdater::Instance() {
   return *updater;
 }
 
-PyrraxUninstallUpdater::PyrraxUninstallUpdater() {
+PyrraxUninstallUpdater::PyrraxUninstallUpdater() : BaseUpdater(true, 0) {
   NoteStartupCall("PyrraxUninstallUpdater::Instance");
 }
 
-void PyrraxUninstallUpdater::Run() {
+void PyrraxUninstallUpdater::RunOnce() {
   NoteStartupCall("PyrraxUninstallUpdater::Run");
 }
 
 void PyrraxUninstallUpdater::StopTimer() {
+  BaseUpdater::StopTimer();
   NoteStartupCall("PyrraxUninstallUpdater::StopTimer");
 }
 

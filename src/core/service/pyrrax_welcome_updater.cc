@@ -9,15 +9,16 @@ PyrraxWelcomeUpdater& PyrraxWelcomeUpdater::Instance() {
   return *updater;
 }
 
-PyrraxWelcomeUpdater::PyrraxWelcomeUpdater() {
+PyrraxWelcomeUpdater::PyrraxWelcomeUpdater() : BaseUpdater(false, 0) {
   NoteStartupCall("PyrraxWelcomeUpdater::Instance");
 }
 
-void PyrraxWelcomeUpdater::Run() {
+void PyrraxWelcomeUpdater::RunOnce() {
   NoteStartupCall("PyrraxWelcomeUpdater::Run");
 }
 
 void PyrraxWelcomeUpdater::StopTimer() {
+  BaseUpdater::StopTimer();
   NoteStartupCall("PyrraxWelcomeUpdater::StopTimer");
 }
 

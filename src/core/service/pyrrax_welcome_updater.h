@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
 #include "src/core/service/base_updater.h"
 
 namespace lumetra {
@@ -15,8 +18,16 @@ class PyrraxWelcomeUpdater : public BaseUpdater {
   // Created on first use.
   static PyrraxWelcomeUpdater& Instance();
 
-  void Run() override;
+  void RunOnce() override;
   void StopTimer() override;
+
+ protected:
+  // First form: no exchange yet.
+  void HeartbeatImpl() override {}
+  void OnSuccess(const std::u16string&, const std::vector<uint8_t>&) override {}
+  void OnFailure(const std::u16string&, int32_t) override {}
+
+ public:
   // 0 same version, 1 first run, 2 another version; set before Run.
   int32_t installStatus = 0;
 

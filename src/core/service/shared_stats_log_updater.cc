@@ -9,15 +9,16 @@ SharedStatsLogUpdater& SharedStatsLogUpdater::Instance() {
   return *updater;
 }
 
-SharedStatsLogUpdater::SharedStatsLogUpdater() {
+SharedStatsLogUpdater::SharedStatsLogUpdater() : BaseUpdater(true, 0) {
   NoteStartupCall("SharedStatsLogUpdater::Instance");
 }
 
-void SharedStatsLogUpdater::Run() {
+void SharedStatsLogUpdater::RunOnce() {
   NoteStartupCall("SharedStatsLogUpdater::Run");
 }
 
 void SharedStatsLogUpdater::StopTimer() {
+  BaseUpdater::StopTimer();
   NoteStartupCall("SharedStatsLogUpdater::StopTimer");
 }
 

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
 #include "src/core/service/base_updater.h"
 
 namespace lumetra {
@@ -16,8 +19,16 @@ class SharedStatsLogUpdater : public BaseUpdater {
   // Created on first use.
   static SharedStatsLogUpdater& Instance();
 
-  void Run() override;
+  void RunOnce() override;
   void StopTimer() override;
+
+ protected:
+  // First form: no exchange yet.
+  void HeartbeatImpl() override {}
+  void OnSuccess(const std::u16string&, const std::vector<uint8_t>&) override {}
+  void OnFailure(const std::u16string&, int32_t) override {}
+
+ public:
   // Starts an upload unless one runs; the first form counts the requests.
   void UploadNow() { ++uploadRequests_; }
   int32_t upload_requests() const { return uploadRequests_; }
