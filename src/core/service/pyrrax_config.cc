@@ -1,6 +1,7 @@
 #include "src/core/service/pyrrax_config.h"
 
 #include <cstring>
+#include <random>
 
 #include "src/core/app/regex.h"
 #include "src/core/app/settings_override.h"
@@ -41,7 +42,21 @@ bool IsRunnableSiteScript(const std::u16string& url) {
          GetSettingBool(kSiteHostsSettingsGroup, kTrustHttpKey, false);
 }
 
+float (*percentDrawForTesting)() = nullptr;
+
 }  // namespace
+
+float DrawPercent() {
+  if (percentDrawForTesting)
+    return percentDrawForTesting();
+  static std::mt19937 engine{std::random_device{}()};
+  std::uniform_int_distribution<int> grid(0, 99999);
+  return static_cast<float>(grid(engine) * 0.001);
+}
+
+void SetPercentDrawForTesting(float (*draw)()) {
+  percentDrawForTesting = draw;
+}
 
 PyrraxConfig& PyrraxConfig::Instance() {
   static PyrraxConfig* config = new PyrraxConfig;
@@ -51,6 +66,22 @@ PyrraxConfig& PyrraxConfig::Instance() {
 PyrraxConfig::PyrraxConfig() {
   NoteStartupCall("PyrraxConfig::Instance");
   LoadDefaultConfig();
+  DrawClientLogSettings();
+}
+
+void PyrraxConfig::DrawClientLogSettings() {
+  const float r = DrawPercent();
+  float sum = 0;
+  for (const ClientConfig::LogSampling& entry : current->log_sampling()) {
+    sum += entry.percent();
+    if (sum > r) {
+      if (entry.has_client_events())
+        clientLogSetting = entry.client_events();
+      if (entry.has_search_events())
+        searchLogSetting = entry.search_events();
+      return;
+    }
+  }
 }
 
 void PyrraxConfig::LoadDefaultConfig() {

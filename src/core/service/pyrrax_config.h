@@ -17,6 +17,12 @@
 
 namespace lumetra {
 
+// One draw of the configuration's weighted choices: a value from 0.000 to
+// 99.999 in steps of 0.001, each equally likely.
+float DrawPercent();
+// Tests fix the next draws (nullptr goes back to random ones).
+void SetPercentDrawForTesting(float (*draw)());
+
 class PyrraxConfig {
  public:
   // Created on first use.
@@ -67,6 +73,15 @@ class PyrraxConfig {
   // Experiment name -> value, from the current configuration.
   std::map<std::u16string, std::u16string> experiments;
 
+  // The client-wide log settings, drawn once per process from the built-in
+  // default's log_sampling; later configurations do not change them.
+  LogSetting client_log_setting() const { return clientLogSetting; }
+  LogSetting search_log_setting() const { return searchLogSetting; }
+  void SetLogSettingsForTesting(LogSetting client, LogSetting search) {
+    clientLogSetting = client;
+    searchLogSetting = search;
+  }
+
   // Emitted on the application thread after each configuration is applied.
   signal0 changed;
 
@@ -76,8 +91,13 @@ class PyrraxConfig {
   // (and an empty cookie) stand in, and construction goes on.
   void LoadDefaultConfig();
 
+  void DrawClientLogSettings();
+
   ClientConfig builtInDefault;
   ClientConfig received;
+  // Nothing is logged when the draw picks no entry.
+  LogSetting clientLogSetting = kLogNothing;
+  LogSetting searchLogSetting = kLogNothing;
   const ClientConfig* current = &builtInDefault;
   Origin currentOrigin = Origin::kBuiltIn;
 };

@@ -1,9 +1,7 @@
 #pragma once
 
-// The usage statistics log of one wall view, and the process-wide shared log
-// of feature use. This first form keeps the events in memory, in order, so
-// the content side can record them; uploading comes with the service
-// clients.
+// The usage statistics log of one wall view. This first form keeps the
+// events in memory, in order, so the content side can record them.
 //
 // Threading: the application thread only.
 
@@ -15,6 +13,7 @@
 
 #include "common/proto/PyrraxInterface.pb.h"
 #include "src/core/app/object_wrapper.h"
+#include "src/core/service/shared_stats_log.h"
 
 namespace lumetra {
 
@@ -69,13 +68,6 @@ enum StatsFeature : int32_t {
 enum StatsViewMode : int32_t {
   kViewWall = 0,
   kViewFullScreen = 1,
-};
-
-// How the wall was launched for a page.
-enum LaunchMode : int32_t {
-  kLaunchDom = 0,
-  kLaunchToolbar = 1,
-  kLaunchJavascript = 2,
 };
 
 class StatsLog {
@@ -177,70 +169,6 @@ class StatsLog {
   std::shared_ptr<ContentItem> hovered_;
   int64_t lastZoomInMs_ = 0;
   int64_t lastZoomOutMs_ = 0;
-};
-
-class SharedStatsLog {
- public:
-  static SharedStatsLog& Instance();
-
-  void RecordFeatureUse(int32_t feature);
-  // How often |feature| was used in this process.
-  int32_t GetFeatureUseCount(int32_t feature) const;
-
-  // A launch of the wall, with the URL of the page it came from (empty
-  // without one).
-  struct Launch {
-    std::u16string page_url;
-    int32_t mode;
-  };
-  void LogLaunch(const std::u16string& page_url, int32_t mode);
-  const std::vector<Launch>& launches() const { return launches_; }
-  // The browser process is ending; the log is kept for the next upload.
-  void LogBrowserProcessEnd() { ++processEnds_; }
-  // A wall window closed; nothing while usage logging is off, which comes
-  // with the log updater.
-  void LogClose() { ++closes_; }
-  int32_t closes() const { return closes_; }
-  // The frame times of the window that closed, without and with a Flash
-  // item selected, and its frame rate when it had one.
-  void SetPerformanceInfo(const ClientInfo_PerformanceInfo& frames,
-                          const ClientInfo_PerformanceInfo& flash_frames);
-  const ClientInfo_PerformanceInfo& performance_info() const { return performance_; }
-  const ClientInfo_PerformanceInfo& flash_performance_info() const { return flashPerformance_; }
-  void set_frame_rate(float fps) { frameRate_ = fps; }
-  float frame_rate() const { return frameRate_; }
-  int32_t process_ends() const { return processEnds_; }
-  // Writing the log to its file comes with the log updater; until then the
-  // request is only counted.
-  void SaveToFile() { ++saves_; }
-  int32_t saves() const { return saves_; }
-  // Milliseconds since 1970.
-  void set_start_time(int64_t ms) { startTime_ = ms; }
-  int64_t start_time() const { return startTime_; }
-
-  // Page script's "stats" service: "reportEvent" ([name, value]) for every
-  // page, "getUuid" (the installation id) only for the maker's pages.
-  void MakeScriptFunctions(const std::u16string& page_url, ObjectWrapperPtr& out);
-  void RecordScriptEvent(const std::u16string& name, const std::u16string& value);
-  // The script events, oldest first.
-  struct ScriptEvent {
-    std::u16string name;
-    std::u16string value;
-  };
-  const std::vector<ScriptEvent>& script_events() const { return scriptEvents_; }
-
- private:
-  SharedStatsLog() = default;
-  std::vector<int32_t> uses_;
-  std::vector<ScriptEvent> scriptEvents_;
-  std::vector<Launch> launches_;
-  int32_t processEnds_ = 0;
-  int32_t saves_ = 0;
-  int32_t closes_ = 0;
-  ClientInfo_PerformanceInfo performance_;
-  ClientInfo_PerformanceInfo flashPerformance_;
-  float frameRate_ = 0;
-  int64_t startTime_ = 0;
 };
 
 }  // namespace lumetra

@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 
@@ -28,6 +29,28 @@ void FillSystemArchInfo(SystemInfo& info) {
   struct sysinfo facts;
   if (sysinfo(&facts) == 0)
     info.arch.physicalMemory = static_cast<uint64_t>(facts.totalram) * facts.mem_unit;
+}
+
+void SystemInfo::GetSystemArchInfo(ClientInfo::SystemArchInfo& out) const {
+  out.Clear();
+  if (arch.architecture.empty())
+    return;
+  const std::string& a = arch.architecture;
+  if (a == "x86_64" || a == "amd64")
+    out.set_cpu_arch(ClientInfo::kCpuArchX64);
+  else if (a.size() == 4 && a[0] == 'i' && a.substr(2) == "86")
+    out.set_cpu_arch(ClientInfo::kCpuArchX86);
+  else if (a == "ia64")
+    out.set_cpu_arch(ClientInfo::kCpuArchIA64);
+  else if (a.rfind("ppc", 0) == 0)
+    out.set_cpu_arch(ClientInfo::kCpuArchPPC);
+  else
+    out.set_cpu_arch(ClientInfo::kCpuArchUnknown);
+  if (arch.cores > 0)
+    out.set_num_logical_cores(arch.cores);
+  if (arch.physicalMemory > 0)
+    out.set_system_physical_ram_kb(static_cast<int32_t>(
+        std::min<uint64_t>(arch.physicalMemory / 1024, INT32_MAX)));
 }
 
 std::string GetOsDisplayName() {

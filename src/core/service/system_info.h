@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "common/proto/PyrraxInterface.pb.h"
+
 namespace lumetra {
 
 class SystemInfo {
@@ -31,8 +33,14 @@ class SystemInfo {
     pixel_shader_profiles.clear();
   }
 
+  // The processor and memory as the client description reports them.
+  void GetSystemArchInfo(ClientInfo::SystemArchInfo& out) const;
+
   ArchInfo arch;
   int32_t renderer = 0;
+  // The renderer's adapter, screens and shader models, filled by the
+  // renderer once it is chosen; empty before.
+  ClientInfo::RendererInfo renderer_info;
   // The shader models the renderer's device supports ("vs_2_0", "ps_1_4").
   std::set<std::string> vertex_shader_profiles;
   std::set<std::string> pixel_shader_profiles;

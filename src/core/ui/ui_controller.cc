@@ -260,7 +260,7 @@ void UIController::close() {
   shared.SetPerformanceInfo(SummarizeFrameTimes(window->frame_stats),
                             SummarizeFrameTimes(window->flash_frame_stats));
   if (HasFrameRate(window->frame_stats))
-    shared.set_frame_rate(GetFrameRate(window->frame_stats));
+    shared.SetFpsSample(GetFrameRate(window->frame_stats));
 
   Window* closing = window;
   window = nullptr;
