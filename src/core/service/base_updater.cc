@@ -112,6 +112,9 @@ void BaseUpdater::HandleResponse(HttpRequest* request) {
   int32_t status = 0;
   if (!request->GetStatus(&status))
     status = 0;
+  responseUrl.clear();
+  if (!request->GetFinalUrl(&responseUrl))
+    request->GetUrl(&responseUrl);
   if (status == 0 || status >= 400) {
     OnFailure(text, status);
   } else if (bytes.empty() && !emptyResponseOk) {

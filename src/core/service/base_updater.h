@@ -88,6 +88,9 @@ class BaseUpdater : public HttpRequest::Listener {
 
   std::list<HttpRequest*> requestsInFlight;
   std::u16string url;
+  // The address the answer being handled finally came from (after any
+  // redirect); set before OnSuccess and OnFailure run.
+  std::u16string responseUrl;
 
  private:
   std::unique_ptr<AsyncTimer> timer;

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <random>
 
+#include "src/core/app/app_data.h"
+#include "src/core/app/file.h"
 #include "src/core/app/regex.h"
+#include "src/core/app/storage.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/trust.h"
@@ -12,6 +15,7 @@
 #include "src/core/app/utf.h"
 #include "src/core/service/default_pyrrax_config.h"
 #include "src/core/service/message_files.h"
+#include "src/core/service/shared_stats_log.h"
 
 namespace lumetra {
 
@@ -65,8 +69,83 @@ PyrraxConfig& PyrraxConfig::Instance() {
 
 PyrraxConfig::PyrraxConfig() {
   NoteStartupCall("PyrraxConfig::Instance");
+  MigrateDownloadPartner();
   LoadDefaultConfig();
   DrawClientLogSettings();
+}
+
+std::u16string PyrraxConfig::download_partner_path() const {
+  return AppData::Instance().GetProductFilePath(u"dlp.pb");
+}
+
+void PyrraxConfig::MigrateDownloadPartner() {
+  Storage& storage = Storage::Instance();
+  std::u16string url;
+  if (!storage.Get(Storage::kPrefs, u"DownloadPartner", u"dlpOpenSearch", url) || url.empty())
+    return;
+  ClientConfig::SearchProviderConfig partner;
+  partner.set_url(WideToUtf8String(url));
+  partner.set_type(ClientConfig::SearchProviderConfig::kTypeOpensearch);
+  partner.set_is_download_partner(true);
+  partner.set_is_default_provider(true);
+  SaveMessageToFile(partner, download_partner_path());
+  storage.Remove(Storage::kPrefs, u"DownloadPartner", u"dlpOpenSearch");
+}
+
+void PyrraxConfig::SetCurrentConfig(const ClientConfig& config, Origin origin) {
+  UseConfig(config, origin);
+}
+
+bool PyrraxConfig::Deserialize(const std::u16string& path, Origin origin) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(bytes, path))
+    return false;
+  return Deserialize(bytes, false, origin);
+}
+
+bool PyrraxConfig::Deserialize(const std::vector<uint8_t>& bytes, bool from_service,
+                               Origin origin) {
+  if (bytes.empty())
+    return false;
+  ClientConfig config;
+  if (!ParseMessage(bytes.data(), bytes.size(), config))
+    return false;
+  SetCurrentConfig(config, origin == Origin::kBuiltIn ? Origin::kOther : origin);
+  if (!from_service)
+    return true;
+  OfferVersionUpdate(config);
+  SaveDownloadPartner(config);
+  return true;
+}
+
+void PyrraxConfig::OfferVersionUpdate(const ClientConfig& config) {
+  if (!config.has_version_update_info())
+    return;
+  const ClientConfig::VersionUpdateInfo& info = config.version_update_info();
+  const std::u16string version = Utf8ToWideString(info.new_version());
+  const std::u16string url = Utf8ToWideString(info.update_url());
+  if (version.empty() || url.empty() || !updateOffer)
+    return;
+  updateOffer(version, url, Utf8ToWideString(info.binary_signature()));
+}
+
+void PyrraxConfig::SaveDownloadPartner(const ClientConfig& config) {
+  for (const ClientConfig::SearchProviderConfig& provider : config.search_provider_config()) {
+    if (provider.is_download_partner()) {
+      SaveMessageToFile(provider, download_partner_path());
+      return;
+    }
+  }
+}
+
+void PyrraxConfig::GatherRequestData(std::vector<uint8_t>& out) {
+  ClientConfigRequest request;
+  SharedStatsLog::Instance().FillClientInfo(*request.mutable_client_info());
+  request.set_is_upgrade_or_install(is_default_current());
+  ClientConfig::SearchProviderConfig partner;
+  if (LoadMessageFromFile(partner, download_partner_path()))
+    *request.mutable_current_download_partner_config() = partner;
+  SerializeMessage(request, out);
 }
 
 void PyrraxConfig::DrawClientLogSettings() {

@@ -1,15 +1,19 @@
 #pragma once
 
-// The process-wide service configuration. This form holds the built-in
-// default configuration, parsed at construction, and answers from it; the
-// cached configuration and those the service sends come with the
-// configuration updater.
+// The process-wide service configuration: the built-in default, parsed at
+// construction, or the configuration the updater last applied (from the
+// cached file or the service's answer), and what the rest of the program
+// asks of it: service addresses, site scripts, experiment values, the log
+// settings and the body of the next configuration request. It keeps the
+// download partner's search provider in "dlp.pb".
 //
 // Threading: the application thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/proto/PyrraxInterface.pb.h"
 #include "src/core/app/object_wrapper.h"
@@ -57,6 +61,25 @@ class PyrraxConfig {
   // ignores |config|) and emits changed.
   void UseConfig(const ClientConfig& config, Origin origin);
 
+  // Applies the binary configuration in the file at |path| (the cached
+  // copy; never acts on its update offer or download partner). False, with
+  // nothing changed, when it cannot be read or does not parse.
+  bool Deserialize(const std::u16string& path, Origin origin);
+  // Applies a binary configuration; |from_service| also offers its update
+  // and keeps its download partner. False, with nothing changed, for empty
+  // bytes or bytes that are not one complete ClientConfig.
+  bool Deserialize(const std::vector<uint8_t>& bytes, bool from_service, Origin origin);
+  // The binary ClientConfigRequest of the next configuration request.
+  void GatherRequestData(std::vector<uint8_t>& out);
+  // The file "dlp.pb" in the product data folder.
+  std::u16string download_partner_path() const;
+
+  // Where the host shows an update offer (new version, address, signature);
+  // without a handler offers are dropped.
+  using UpdateOfferHandler = std::function<void(
+      const std::u16string& version, const std::u16string& url, const std::u16string& signature)>;
+  void SetUpdateOfferHandler(UpdateOfferHandler handler) { updateOffer = std::move(handler); }
+
   // The site script for the page at |url|: the scraper entries filed under
   // the host's second-level label, then those under "*", the first whose
   // pattern matches the whole URL. Nothing when the configuration in force
@@ -92,6 +115,13 @@ class PyrraxConfig {
   void LoadDefaultConfig();
 
   void DrawClientLogSettings();
+  // A stored opensearch address of the download partner becomes "dlp.pb".
+  void MigrateDownloadPartner();
+  void SetCurrentConfig(const ClientConfig& config, Origin origin);
+  void OfferVersionUpdate(const ClientConfig& config);
+  void SaveDownloadPartner(const ClientConfig& config);
+
+  UpdateOfferHandler updateOffer;
 
   ClientConfig builtInDefault;
   ClientConfig received;

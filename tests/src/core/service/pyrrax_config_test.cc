@@ -13,6 +13,9 @@
 #include "src/core/app/utf.h"
 #include "src/core/service/default_pyrrax_config.h"
 #include "src/core/service/message_files.h"
+#include "src/core/app/file_utils.h"
+#include "tests/support/app_thread.h"
+#include "tests/support/fresh_profile.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_resource_folder.h"
 
@@ -123,6 +126,72 @@ TEST(PyrraxConfig, SiteScriptsComeFromTheLabelsEntriesThenTheSharedOnes) {
   EXPECT_TRUE(pyrrax.FindScraperScript(u"http://www.flickr.com/photos/x", pattern, script))
       << "the built-in default names the maker's https scripts";
   EXPECT_EQ(script, u"https://static.orvella.com/feeds/flickr/flickr.js");
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+std::vector<uint8_t> Bytes(const ClientConfig& config) {
+  const std::string bytes = config.SerializeAsString();
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(PyrraxConfigDeserialize, AServiceAnswerOffersItsUpdateAndKeepsItsDownloadPartner) {
+  ovtest::FreshProfile profile;
+  ovtest::RunOnAppThread([] {
+    PyrraxConfig& pyrrax = PyrraxConfig::Instance();
+    std::vector<std::u16string> offers;
+    pyrrax.SetUpdateOfferHandler([&](const std::u16string& version, const std::u16string& url,
+                                     const std::u16string& signature) {
+      offers.push_back(version + u"|" + url + u"|" + signature);
+    });
+    ClientConfig config;
+    config.set_cookie("svc");
+    config.mutable_version_update_info()->set_update_url("https://dl.orvella.com/u");
+    config.add_search_provider_config()->set_name("plain");
+    auto* partner = config.add_search_provider_config();
+    partner->set_name("partner");
+    partner->set_is_download_partner(true);
+
+    // From the cache: neither the offer nor the partner file.
+    config.mutable_version_update_info()->set_new_version("2.0");
+    config.mutable_version_update_info()->set_binary_signature("sig");
+    EXPECT_TRUE(pyrrax.Deserialize(Bytes(config), false, PyrraxConfig::Origin::kOther));
+    EXPECT_TRUE(offers.empty());
+    EXPECT_FALSE(IsFile(pyrrax.download_partner_path()));
+
+    EXPECT_TRUE(pyrrax.Deserialize(Bytes(config), true, PyrraxConfig::Origin::kService));
+    EXPECT_EQ(offers, std::vector<std::u16string>{u"2.0|https://dl.orvella.com/u|sig"});
+    ClientConfig::SearchProviderConfig saved;
+    ASSERT_TRUE(LoadMessageFromFile(saved, pyrrax.download_partner_path()));
+    EXPECT_EQ(saved.name(), "partner");
+
+    // No version: no offer; no partner: the file stays.
+    config.mutable_version_update_info()->clear_new_version();
+    config.mutable_search_provider_config(1)->set_is_download_partner(false);
+    EXPECT_TRUE(pyrrax.Deserialize(Bytes(config), true, PyrraxConfig::Origin::kService));
+    EXPECT_EQ(offers.size(), 1u);
+    ASSERT_TRUE(LoadMessageFromFile(saved, pyrrax.download_partner_path()));
+    EXPECT_EQ(saved.name(), "partner");
+
+    // The next request carries the partner; bad bytes change nothing.
+    std::vector<uint8_t> body;
+    pyrrax.GatherRequestData(body);
+    ClientConfigRequest request;
+    ASSERT_TRUE(request.ParseFromArray(body.data(), static_cast<int>(body.size())));
+    EXPECT_EQ(request.current_download_partner_config().name(), "partner");
+    EXPECT_FALSE(request.is_upgrade_or_install());
+    EXPECT_FALSE(pyrrax.Deserialize(std::vector<uint8_t>{}, true, PyrraxConfig::Origin::kService));
+    EXPECT_FALSE(pyrrax.Deserialize(std::vector<uint8_t>{0x10, 0x05}, true,
+                                    PyrraxConfig::Origin::kService));
+    EXPECT_EQ(pyrrax.GetCookie(), u"svc");
+
+    pyrrax.SetUpdateOfferHandler(nullptr);
+    pyrrax.UseConfig(ClientConfig(), PyrraxConfig::Origin::kBuiltIn);
+  });
 }
 
 }  // namespace
