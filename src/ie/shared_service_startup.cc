@@ -29,6 +29,7 @@
 #include "src/core/service/shared_stats_log_updater.h"
 #include "src/core/service/system_info.h"
 #include "src/core/service/uninstall_reports.h"
+#include "src/core/ui/ui_controller.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/ie/launcher_manager.h"
 #include "src/win/direct3d_probe.h"
@@ -78,6 +79,7 @@ bool SharedServiceMgr::RunStartupSteps() {
 
   PyrraxConfigUpdater::Instance().RunOnce();
   SharedStatsLogUpdater::Instance();
+  OrphanedLogUpdater::SetOpenSessionCount(&UIController::OpenWindowCount);
   OrphanedLogUpdater::Instance();
   SearchProviders::Instance();
   LauncherManager::Instance().UpdateShortcuts();

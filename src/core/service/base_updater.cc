@@ -4,7 +4,10 @@
 
 #include "src/core/app/async_timer.h"
 #include "src/core/app/thread_queue.h"
+#include "src/core/app/app_data.h"
+#include "src/core/service/message_files.h"
 #include "src/core/service/pyrrax_config.h"
+#include "src/core/service/service_time.h"
 
 namespace lumetra {
 
@@ -102,6 +105,13 @@ bool BaseUpdater::PostToService(OrvellaService service,
   else
     request->SendData(body.data(), body.size());
   return true;
+}
+
+bool BaseUpdater::SaveAndPostLog(const std::u16string& prefix, const std::vector<uint8_t>& bytes,
+                                 const Headers& headers, std::u16string& path) {
+  path = WriteNewMessageFile(AppData::Instance().GetActivityLogFolder(), prefix, GetTimestamp(),
+                             bytes);
+  return PostToService(kServicePyrraxLog, headers, bytes);
 }
 
 void BaseUpdater::HandleResponse(HttpRequest* request) {

@@ -83,6 +83,13 @@ class BaseUpdater : public HttpRequest::Listener {
   bool PostToService(OrvellaService service, const Headers& headers,
                      const std::vector<uint8_t>& body);
 
+  // A log upload: |bytes| go first to a new file |prefix| + milliseconds in
+  // the activity-log folder (|path|; empty when it could not be written,
+  // which does not stop the upload), then to the log service with
+  // |headers|. False when no request could be made; the file then stays.
+  bool SaveAndPostLog(const std::u16string& prefix, const std::vector<uint8_t>& bytes,
+                      const Headers& headers, std::u16string& path);
+
   // The completion rules, for a request of the in-flight list.
   void HandleResponse(HttpRequest* request);
 

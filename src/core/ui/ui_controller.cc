@@ -284,7 +284,7 @@ void UIController::close() {
   shared.LogClose();
   statsUploader->send_now = true;
   statsUploader->FeedStarted();
-  SharedStatsLogUpdater::Instance().UploadNow();
+  SharedStatsLogUpdater::Instance().RunOnce();
   --g_openWindowCount;
   openedOrClosed(this);
 }
