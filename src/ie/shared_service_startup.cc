@@ -32,6 +32,7 @@
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/ie/launcher_manager.h"
+#include "src/ie/plugin.h"
 #include "src/win/direct3d_probe.h"
 #include "src/win/obsolete_media_files.h"
 #include "src/win/start_platform.h"
@@ -68,6 +69,10 @@ bool SharedServiceMgr::RunStartupSteps() {
   if (versionChanged) {
     PyrraxWelcomeUpdater& welcome = PyrraxWelcomeUpdater::Instance();
     welcome.installStatus = check.status;
+    welcome.openWelcomePage = [](const std::u16string& url) {
+      if (Plugin* plugin = Plugin::Current())
+        plugin->OpenWelcomePage(url);
+    };
     welcome.RunOnce();
     PyrraxUninstallUpdater::Instance();
     WriteUninstallReports();
@@ -78,9 +83,9 @@ bool SharedServiceMgr::RunStartupSteps() {
   }
 
   PyrraxConfigUpdater::Instance().RunOnce();
-  SharedStatsLogUpdater::Instance();
+  SharedStatsLogUpdater::Instance().StartHeartbeat();
   OrphanedLogUpdater::SetOpenSessionCount(&UIController::OpenWindowCount);
-  OrphanedLogUpdater::Instance();
+  OrphanedLogUpdater::Instance().StartHeartbeat();
   SearchProviders::Instance();
   LauncherManager::Instance().UpdateShortcuts();
 

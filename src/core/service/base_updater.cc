@@ -65,6 +65,8 @@ void BaseUpdater::DeleteWhenIdle(BaseUpdater* updater) {
 }
 
 void BaseUpdater::StartTimer() {
+  if (timerInterval <= 0)
+    timerInterval = kDefaultIntervalSeconds;
   if (!timer) {
     // A tick posted just before the timer stops still runs: it must find
     // out whether the updater still exists.

@@ -70,8 +70,10 @@ class BaseUpdater : public HttpRequest::Listener {
   virtual void OnSuccess(const std::u16string& text, const std::vector<uint8_t>& bytes) = 0;
   virtual void OnFailure(const std::u16string& text, int32_t status) = 0;
 
-  // Makes the timer when there is none, then (re)starts it.
+  // Makes the timer when there is none, then (re)starts it; the period is
+  // the interval given at construction, else kDefaultIntervalSeconds.
   void StartTimer();
+  static constexpr float kDefaultIntervalSeconds = 60;
   // The timer's tick: posts HeartbeatImpl to the application thread.
   void Heartbeat();
 

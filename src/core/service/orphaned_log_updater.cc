@@ -23,7 +23,7 @@ bool IsGzip(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 OrphanedLogUpdater& OrphanedLogUpdater::Instance() {
-  static OrphanedLogUpdater* updater = new OrphanedLogUpdater;
+  static OrphanedLogUpdater* updater = new OrphanedLogUpdater(false);
   return *updater;
 }
 
@@ -31,7 +31,8 @@ void OrphanedLogUpdater::SetOpenSessionCount(OpenSessionCount count) {
   openSessionCount = count;
 }
 
-OrphanedLogUpdater::OrphanedLogUpdater() : BaseUpdater(true, kIntervalSeconds) {
+OrphanedLogUpdater::OrphanedLogUpdater(bool heartbeat)
+    : BaseUpdater(true, heartbeat ? kIntervalSeconds : 0) {
   NoteStartupCall("OrphanedLogUpdater::Instance");
   auto listing = DirContentsIterator::Create(AppData::Instance().GetActivityLogFolder());
   DirContentsIterator::Entry entry;

@@ -18,10 +18,12 @@ namespace lumetra {
 
 class OrphanedLogUpdater : public BaseUpdater {
  public:
-  // Created on first use; its heartbeat runs from then on.
+  // Created on first use, without a heartbeat: start-up starts it
+  // (StartHeartbeat), so a view closed before start-up ran sets off none.
   static OrphanedLogUpdater& Instance();
-  // The process has one (Instance); tests make their own.
-  OrphanedLogUpdater();
+  // The process has one (Instance); tests make their own, beating at once.
+  explicit OrphanedLogUpdater(bool heartbeat = true);
+  void StartHeartbeat() { StartTimer(); }
 
   void RunOnce() override;
   void StopTimer() override;

@@ -38,12 +38,13 @@ std::u16string SitePreference() {
   return site;
 }
 
-const BaseUpdater::Headers& ServiceHeaders() {
-  static const BaseUpdater::Headers headers = {
+// Built at each use: a static would be destroyed at exit while the
+// application thread may still run a heartbeat.
+BaseUpdater::Headers ServiceHeaders() {
+  return {
       {u"Content-Type", BaseUpdater::kBinaryContentType},
       {u"Connection", BaseUpdater::kConnectionClose},
   };
-  return headers;
 }
 
 // Watches the upload of one configuration event and deletes itself when it

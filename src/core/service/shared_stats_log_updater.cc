@@ -30,11 +30,12 @@ const ClientConfig::LogBufferingParams& CurrentLogLimits() {
 }
 
 SharedStatsLogUpdater& SharedStatsLogUpdater::Instance() {
-  static SharedStatsLogUpdater* updater = new SharedStatsLogUpdater;
+  static SharedStatsLogUpdater* updater = new SharedStatsLogUpdater(false);
   return *updater;
 }
 
-SharedStatsLogUpdater::SharedStatsLogUpdater() : BaseUpdater(true, kIntervalSeconds) {
+SharedStatsLogUpdater::SharedStatsLogUpdater(bool heartbeat)
+    : BaseUpdater(true, heartbeat ? kIntervalSeconds : 0) {
   NoteStartupCall("SharedStatsLogUpdater::Instance");
   std::u16string start;
   if (!Storage::Instance().Get(Storage::kStats, kStatsV2Group, kPeriodStartKey, start))
@@ -71,7 +72,7 @@ void SharedStatsLogUpdater::SendStream() {
   shared.AddRepeatUsageEvents();
   MessageBytes bytes;
   SerializeGzipMessage(log, bytes);
-  static const Headers headers = {
+  const Headers headers = {
       {u"Content-Type", kBinaryContentType},
       {u"Content-Encoding", kGzipEncoding},
       {u"Connection", kConnectionClose},

@@ -18,10 +18,12 @@ namespace lumetra {
 
 class SharedStatsLogUpdater : public BaseUpdater {
  public:
-  // Created on first use; its heartbeat runs from then on.
+  // Created on first use, without a heartbeat: start-up starts it
+  // (StartHeartbeat), so a view closed before start-up ran sets off none.
   static SharedStatsLogUpdater& Instance();
-  // The process has one (Instance); tests make their own.
-  SharedStatsLogUpdater();
+  // The process has one (Instance); tests make their own, beating at once.
+  explicit SharedStatsLogUpdater(bool heartbeat = true);
+  void StartHeartbeat() { StartTimer(); }
 
   // Uploads the log now unless an upload is in flight.
   void RunOnce() override;

@@ -54,7 +54,8 @@ void SystemInfo::GetSystemArchInfo(ClientInfo::SystemArchInfo& out) const {
 }
 
 std::string GetOsDisplayName() {
-  static const std::string name = [] {
+  // Never destroyed: service heartbeats may still ask while the process exits.
+  static const std::string* name = new std::string([] {
     std::ifstream release("/etc/os-release");
     std::string line;
     const std::string key = "PRETTY_NAME=";
@@ -71,8 +72,8 @@ std::string GetOsDisplayName() {
     if (uname(&uts) == 0)
       return std::string(uts.sysname) + " " + uts.release;
     return std::string("Linux");
-  }();
-  return name;
+  }());
+  return *name;
 }
 
 bool IsProcessImageName(const std::u16string& name) {
