@@ -66,17 +66,7 @@ class BaseUpdaterTest : public ::testing::Test {
     SetSettingOverride(u"Pyrrax", u"kServicePyrraxLog", Utf8ToWideString(url));
   }
   // Runs |done| on the application thread until it says yes.
-  static void WaitOnApp(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
-    for (;;) {
-      bool yes = false;
-      ovtest::RunOnAppThread([&] { yes = done(); });
-      if (yes)
-        return;
-      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the updater never finished";
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  static void WaitOnApp(const std::function<bool()>& done) { ovtest::WaitOnAppThread(done); }
   // One POST through a fresh updater; its single outcome.
   std::string Outcome(bool empty_response_ok, const std::vector<uint8_t>& body = {'x'}) {
     NotingUpdater* updater = nullptr;

@@ -46,17 +46,7 @@ class InstallReportsTest : public ::testing::Test {
     ovtest::RunOnAppThread([] { SharedStatsLog::Instance().Reset(); });
     ClearSettingOverrides();
   }
-  static void WaitOnApp(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
-    for (;;) {
-      bool yes = false;
-      ovtest::RunOnAppThread([&] { yes = done(); });
-      if (yes)
-        return;
-      ASSERT_LT(std::chrono::steady_clock::now(), until) << "never finished";
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  static void WaitOnApp(const std::function<bool()>& done) { ovtest::WaitOnAppThread(done); }
   static std::u16string Get(Storage::Table table, const std::u16string& group,
                             const std::u16string& key) {
     std::u16string value;

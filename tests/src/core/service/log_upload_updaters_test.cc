@@ -62,17 +62,7 @@ class LogUploadTest : public ::testing::Test {
     OrphanedLogUpdater::SetOpenSessionCount(nullptr);
     ClearSettingOverrides();
   }
-  static void WaitOnApp(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
-    for (;;) {
-      bool yes = false;
-      ovtest::RunOnAppThread([&] { yes = done(); });
-      if (yes)
-        return;
-      ASSERT_LT(std::chrono::steady_clock::now(), until) << "never finished";
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  static void WaitOnApp(const std::function<bool()>& done) { ovtest::WaitOnAppThread(done); }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_))

@@ -77,17 +77,7 @@ class PyrraxConfigUpdaterTest : public ::testing::Test {
     ClearSettingOverrides();
   }
 
-  static void WaitOnApp(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
-    for (;;) {
-      bool yes = false;
-      ovtest::RunOnAppThread([&] { yes = done(); });
-      if (yes)
-        return;
-      ASSERT_LT(std::chrono::steady_clock::now(), until) << "never finished";
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  static void WaitOnApp(const std::function<bool()>& done) { ovtest::WaitOnAppThread(done); }
   // Application thread.
   static std::u16string Stored(const std::u16string& key) {
     std::u16string value;
