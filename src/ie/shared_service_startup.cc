@@ -32,7 +32,6 @@
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/ie/launcher_manager.h"
-#include "src/ie/plugin.h"
 #include "src/win/direct3d_probe.h"
 #include "src/win/obsolete_media_files.h"
 #include "src/win/start_platform.h"
@@ -69,10 +68,6 @@ bool SharedServiceMgr::RunStartupSteps() {
   if (versionChanged) {
     PyrraxWelcomeUpdater& welcome = PyrraxWelcomeUpdater::Instance();
     welcome.installStatus = check.status;
-    welcome.openWelcomePage = [](const std::u16string& url) {
-      if (Plugin* plugin = Plugin::Current())
-        plugin->OpenWelcomePage(url);
-    };
     welcome.RunOnce();
     PyrraxUninstallUpdater::Instance();
     WriteUninstallReports();
