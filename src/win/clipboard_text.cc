@@ -1,4 +1,4 @@
-#include "src/win/clipboard_text.h"
+#include "src/core/app/clipboard_text.h"
 
 #include <cstring>
 

@@ -112,7 +112,9 @@ class Bitmap : public HttpRequest::Listener {
   // Within the screen (GetScreenSizeLimit), without a referer.
   static BitmapPtr LoadUrl(const std::u16string& url, int32_t flags);
   // The installation's image |name| at its own size, decoded once; a
-  // missing or undecodable one is null, and is not looked for again.
+  // missing or undecodable one is null, and is not looked for again;
+  // asked before the installation's folder is known, it is null and is
+  // looked for on the next request.
   static BitmapPtr GetResourceBitmap(const std::u16string& name);
   // The primary screen's size, each side at most MaxTextureSize().
   static BitmapSize GetScreenSizeLimit();

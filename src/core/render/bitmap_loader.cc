@@ -458,6 +458,10 @@ BitmapPtr BitmapLoader::GetResourceBitmap(const std::u16string& name) {
   std::vector<std::u16string> components;
   SplitPath(name, components);
   const std::u16string folder = GetResourceFolder();
+  // Before the host has said where the installation is, nothing was looked
+  // for: a later request looks again instead of finding a cached miss.
+  if (folder.empty())
+    return bitmap;
   const bool inside = !folder.empty() && !components.empty() &&
                       std::none_of(components.begin(), components.end(),
                                    [](const std::u16string& c) { return c == u".."; });

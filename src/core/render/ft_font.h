@@ -117,6 +117,11 @@ class FtFont {
   // (stopping at line breaks) after a CR, LF or CR LF.
   size_t FindBreakByWidth(std::u16string_view text, size_t begin, size_t end, float max_width,
                           bool stop_at_line_breaks);
+  // The same over any text that answers operator[] with a position (such
+  // as an edited text with its gap stepped over).
+  template <typename Text>
+  size_t FindBreakIn(const Text& text, size_t begin, size_t end, float max_width,
+                     bool stop_at_line_breaks);
 
   int font_id() const { return font_id_; }
   int size() const { return requested_size_; }
@@ -164,6 +169,75 @@ class FtFont {
 // back over white space, back over letters, digits and punctuation, and
 // forward again past one white space. |line_start| when the line is one word.
 size_t FindWordBoundary(std::u16string_view text, size_t brk, size_t line_start);
+template <typename Text>
+size_t FindWordBoundaryIn(const Text& text, size_t brk, size_t line_start);
+// Past the word at |p| and the white space after it, not beyond |limit|.
+template <typename Text>
+size_t FindWordEndIn(const Text& text, size_t p, size_t limit);
+
+// White space that separates words (the no-break spaces hold theirs
+// together), and the letters, digits and punctuation words are made of.
+bool IsTextSpace(char16_t c);
+bool IsWordCharacter(char16_t c);
+inline bool IsLineBreakCharacter(char16_t c) {
+  return c == u'\r' || c == u'\n';
+}
+
+template <typename Text>
+size_t FtFont::FindBreakIn(const Text& text, size_t begin, size_t end, float max_width,
+                           bool stop_at_line_breaks) {
+  if (begin >= end)
+    return end;
+  float sum = 0;
+  size_t c = begin;
+  for (; c + 1 < end; ++c) {
+    // The characters before c no longer fit: the line ends before the one
+    // that overflowed.
+    if (sum > max_width)
+      return c == begin ? begin : c - 1;
+    const char16_t ch = text[c];
+    const char16_t next = text[c + 1];
+    if (stop_at_line_breaks) {
+      if (ch == u'\r' && next == u'\n')
+        return c + 2;
+      if (IsLineBreakCharacter(ch))
+        return c + 1;
+    }
+    if (EnsureGlyph(ch))
+      sum += GetAdvance(ch, next);
+  }
+  // The last character. The characters before it are checked as above, so
+  // that a line never ends past a character that already overflowed.
+  if (sum > max_width)
+    return c == begin ? begin : c - 1;
+  if (stop_at_line_breaks && IsLineBreakCharacter(text[c]))
+    return end;
+  if (EnsureGlyph(text[c]))
+    sum += GetAdvance(text[c], 0);
+  return sum > max_width ? end - 1 : end;
+}
+
+template <typename Text>
+size_t FindWordBoundaryIn(const Text& text, size_t brk, size_t line_start) {
+  size_t p = brk;
+  auto at = [&](size_t i) -> char16_t { return i < text.size() ? text[i] : u'\0'; };
+  while (p != line_start && IsTextSpace(at(p)))
+    --p;
+  while (p != line_start && IsWordCharacter(at(p)))
+    --p;
+  if (p != line_start && IsTextSpace(at(p)))
+    ++p;
+  return p;
+}
+
+template <typename Text>
+size_t FindWordEndIn(const Text& text, size_t p, size_t limit) {
+  while (p < limit && !IsTextSpace(text[p]))
+    ++p;
+  while (p < limit && IsTextSpace(text[p]))
+    ++p;
+  return p;
+}
 
 // Each of the four values rounded to a whole pixel.
 LmRect RoundRectToPixels(const LmRect& rect);

@@ -23,19 +23,6 @@ const std::u16string& Ellipsis() {
   return *text;
 }
 
-bool IsLineBreak(char16_t c) {
-  return c == kCarriageReturn || c == kLineFeed;
-}
-
-// White space that separates words; the no-break spaces hold theirs together.
-bool IsSpace(char16_t c) {
-  return u_isWhitespace(static_cast<UChar32>(c));
-}
-
-bool IsWordCharacter(char16_t c) {
-  return u_isalnum(static_cast<UChar32>(c)) || u_ispunct(static_cast<UChar32>(c));
-}
-
 bool HasRightToLeft(std::u16string_view text) {
   for (char16_t c : text) {
     const UCharDirection d = u_charDirection(static_cast<UChar32>(c));
@@ -71,47 +58,19 @@ std::u16string VisualOrder(const std::u16string& logical) {
 
 size_t FtFont::FindBreakByWidth(std::u16string_view text, size_t begin, size_t end,
                                 float max_width, bool stop_at_line_breaks) {
-  if (begin >= end)
-    return end;
-  float sum = 0;
-  size_t c = begin;
-  for (; c + 1 < end; ++c) {
-    // The characters before c no longer fit: the line ends before the one
-    // that overflowed.
-    if (sum > max_width)
-      return c == begin ? begin : c - 1;
-    const char16_t ch = text[c];
-    const char16_t next = text[c + 1];
-    if (stop_at_line_breaks) {
-      if (ch == kCarriageReturn && next == kLineFeed)
-        return c + 2;
-      if (IsLineBreak(ch))
-        return c + 1;
-    }
-    if (EnsureGlyph(ch))
-      sum += GetAdvance(ch, next);
-  }
-  // The last character. The characters before it are checked as above, so
-  // that a line never ends past a character that already overflowed.
-  if (sum > max_width)
-    return c == begin ? begin : c - 1;
-  if (stop_at_line_breaks && IsLineBreak(text[c]))
-    return end;
-  if (EnsureGlyph(text[c]))
-    sum += GetAdvance(text[c], 0);
-  return sum > max_width ? end - 1 : end;
+  return FindBreakIn(text, begin, end, max_width, stop_at_line_breaks);
 }
 
 size_t FindWordBoundary(std::u16string_view text, size_t brk, size_t line_start) {
-  size_t p = brk;
-  auto at = [&](size_t i) { return i < text.size() ? text[i] : u'\0'; };
-  while (p != line_start && IsSpace(at(p)))
-    --p;
-  while (p != line_start && IsWordCharacter(at(p)))
-    --p;
-  if (p != line_start && IsSpace(at(p)))
-    ++p;
-  return p;
+  return FindWordBoundaryIn(text, brk, line_start);
+}
+
+bool IsTextSpace(char16_t c) {
+  return u_isWhitespace(static_cast<UChar32>(c));
+}
+
+bool IsWordCharacter(char16_t c) {
+  return u_isalnum(static_cast<UChar32>(c)) || u_ispunct(static_cast<UChar32>(c));
 }
 
 TextSize FtFont::GetTextWidth(std::u16string_view text) {
@@ -209,7 +168,7 @@ TextSize FtFont::DrawText(std::u16string_view text, Bitmap* bitmap, const LmRect
               brk = cut;
             }
           }
-        } else if (wrap && !IsSpace(text[brk - 1])) {
+        } else if (wrap && !IsTextSpace(text[brk - 1])) {
           const size_t word = FindWordBoundary(text, brk, line_start);
           // A word longer than the line breaks where the width ran out.
           if (word != line_start)
@@ -230,7 +189,7 @@ TextSize FtFont::DrawText(std::u16string_view text, Bitmap* bitmap, const LmRect
       if (visible_end != line_start)
         WalkLine(text, line_start, visible_end, measure, bitmap, rect, ink, pen, truncated,
                  ellipsis_width);
-      if (wrap && IsLineBreak(text[brk - 1]))
+      if (wrap && IsLineBreakCharacter(text[brk - 1]))
         newline_ended = true;
     }
     const bool progressed = brk != line_start;

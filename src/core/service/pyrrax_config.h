@@ -60,6 +60,7 @@ class PyrraxConfig {
   // Puts |config| in force (kBuiltIn goes back to the built-in default and
   // ignores |config|) and emits changed.
   void UseConfig(const ClientConfig& config, Origin origin);
+  Origin current_origin() const { return currentOrigin; }
 
   // Applies the binary configuration in the file at |path| (the cached
   // copy; never acts on its update offer or download partner). False, with

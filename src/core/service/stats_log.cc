@@ -4,6 +4,7 @@
 
 #include "src/core/app/application_thread.h"
 #include "src/core/app/instance_id.h"
+#include "src/core/app/storage.h"
 #include "src/core/app/trust.h"
 #include "src/core/service/service_time.h"
 
@@ -12,6 +13,13 @@ namespace lumetra {
 void StatsLog::LogButtonClick(int32_t button) {
   DCHECK_ON_APPLICATION_THREAD();
   events_.push_back({kButtonClick, button, nullptr, {}});
+}
+
+void StatsLog::LogButtonClickByName(const std::u16string& name) {
+  DCHECK_ON_APPLICATION_THREAD();
+  Event event{kButtonClick, -1, nullptr, {}};
+  event.button_name = name;
+  events_.push_back(std::move(event));
 }
 
 void StatsLog::LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type) {
@@ -80,6 +88,16 @@ void StatsLog::LogSearch(const std::u16string& provider, const std::u16string& q
   events_.push_back(event);
 }
 
+void StatsLog::LogMenuSelection(const std::u16string& menu, const std::u16string& section,
+                                const std::u16string& entry) {
+  DCHECK_ON_APPLICATION_THREAD();
+  Event event{kMenuSelection, 0, nullptr};
+  event.menu = menu;
+  event.section = section;
+  event.entry = entry;
+  events_.push_back(event);
+}
+
 void StatsLog::LogViewModeChange(int32_t from, int32_t to) {
   DCHECK_ON_APPLICATION_THREAD();
   Event event{kViewModeChange, from, nullptr, {}, to};
@@ -99,6 +117,32 @@ void StatsLog::LogBackgroundEvent(int32_t type) {
     last = now;
   }
   events_.push_back({kBackground, type, nullptr, {}});
+}
+
+void StatsLog::LogMessageEvent(const void* composer, int32_t type) {
+  DCHECK_ON_APPLICATION_THREAD();
+  int32_t id = 0;
+  auto held = std::find_if(messageIds_.begin(), messageIds_.end(),
+                           [composer](const auto& entry) { return entry.first == composer; });
+  if (type == kMessageStart) {
+    if (held != messageIds_.end())
+      messageIds_.erase(held);
+    id = nextMessageId_++;
+    messageIds_.emplace_back(composer, id);
+  } else if (held != messageIds_.end()) {
+    id = held->second;
+    messageIds_.erase(held);
+  }
+  messageEvents_.push_back({GetTimestamp(), type, id});
+}
+
+void StatsLog::LogSendMessage(const void* composer, int32_t length, int32_t recipients,
+                              int32_t attachments) {
+  DCHECK_ON_APPLICATION_THREAD();
+  auto held = std::find_if(messageIds_.begin(), messageIds_.end(),
+                           [composer](const auto& entry) { return entry.first == composer; });
+  const int32_t id = held != messageIds_.end() ? held->second : 0;
+  sendEvents_.push_back({GetTimestamp(), id, length, recipients, attachments});
 }
 
 void StatsLog::HideAllItems() {

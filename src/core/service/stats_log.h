@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/proto/PyrraxInterface.pb.h"
@@ -29,9 +30,30 @@ enum FeedOrigin : int32_t {
 };
 
 enum StatsButton : int32_t {
+  kButtonLowerNavFullScreenOrvellaLogo = 8,
   kButtonMetadataStartMessage = 12,
+  kButtonRegistrationPopupCancel = 24,
+  kButtonRegistrationPopupRegister = 25,
+  kButtonRegistrationPopupLogin = 26,
+  kButtonLoginPopupForgotPassword = 27,
+  kButtonLoginPopupRegister = 28,
+  kButtonLoginPopupCancel = 29,
+  kButtonLoginPopupLogin = 30,
+  kButtonMessagePopupCancel = 31,
+  kButtonMessagePopupSend = 32,
+  kButtonMessagePopupRemoveMedia = 33,
+  kButtonHudDiscovery = 35,
+  kButtonAdScreenShareFeedback = 37,
+  kButtonAdScreenShareOrvella = 38,
+  kButtonAdScreenEnableMySite = 39,
+  kButtonHudShopping = 50,
+  kButtonHudPlaces = 51,
   kButtonMetadataStar = 52,
+  kButtonRegistrationPopupTOS = 55,
+  kButtonRegistrationPopupPrivacy = 56,
   kButtonMetadataShowRegistrationOrLoginPopup = 57,
+  kButtonRegistrationOptInOutButton = 58,
+  kButtonHudLocal = 59,
 };
 
 enum StatsItemEvent : int32_t {
@@ -62,6 +84,16 @@ enum StatsFeature : int32_t {
   kFeatureAdLink = 8,
   kFeatureFeedOrLayoutUrl = 9,
   kFeatureStar = 10,
+  kFeatureSendMessage = 11,
+};
+
+// What happened to a message being written (the schema's
+// MessageEvent.MessageEventType).
+enum StatsMessageEvent : int32_t {
+  kMessageStart = 0,
+  kMessageCancel = 1,
+  kMessageCleanupOnLogout = 2,
+  kMessageSend = 3,
 };
 
 // The two views of a wall window, as view-mode changes file them.
@@ -83,6 +115,7 @@ class StatsLog {
     kSearch,
     kItemPosition,
     kBackground,
+    kMenuSelection,
   };
   struct Event {
     EventKind kind;
@@ -97,9 +130,17 @@ class StatsLog {
     // Position events: the item's one-based place on the wall.
     int32_t row = 0;
     int32_t column = 0;
+    // Button events of layout buttons: the button's name (id -1).
+    std::u16string button_name = {};
+    // Menu selections: the menu, its section and the entry chosen.
+    std::u16string menu = {};
+    std::u16string section = {};
+    std::u16string entry = {};
   };
 
   void LogButtonClick(int32_t button);
+  // A click on a button known by its name (layout buttons and links).
+  void LogButtonClickByName(const std::u16string& name);
   void LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type);
   // LogItemEvent, then the bookkeeping of shown and hovered items: a shown
   // thumbnail joins the shown items, a hidden one leaves them, the pointer
@@ -123,6 +164,32 @@ class StatsLog {
   // The shown feed ends, filed with the pending end mode.
   void LogEndFeed();
   void LogSearch(const std::u16string& provider, const std::u16string& query);
+  // An entry chosen in a menu (the side menu's category, subheader and
+  // item; the search menu's "Search", "Search" and provider).
+  void LogMenuSelection(const std::u16string& menu, const std::u16string& section,
+                        const std::u16string& entry);
+
+  // A message composer's event: kMessageStart gives |composer| the next
+  // message id; the other kinds file the id it was given and release it
+  // (an unknown composer files id 0).
+  struct MessageRecord {
+    int64_t timestamp;
+    int32_t type;
+    int32_t msg_id;
+  };
+  void LogMessageEvent(const void* composer, int32_t type);
+  // A message sent from |composer| (before its kMessageSend event).
+  struct SendRecord {
+    int64_t timestamp;
+    int32_t msg_id;
+    int32_t length;
+    int32_t recipients;
+    int32_t attachments;
+  };
+  void LogSendMessage(const void* composer, int32_t length, int32_t recipients,
+                      int32_t attachments);
+  const std::vector<MessageRecord>& message_events() const { return messageEvents_; }
+  const std::vector<SendRecord>& send_events() const { return sendEvents_; }
 
   // The modes the next feed change is filed with (the service schema's
   // StartFeedMode, EndFeedMode and ViewModeChangeEvent.ChangeMode). A start
@@ -167,6 +234,10 @@ class StatsLog {
   // Items whose place was filed; looked up once per cell coming into view.
   std::unordered_set<std::shared_ptr<ContentItem>> positioned_;
   std::shared_ptr<ContentItem> hovered_;
+  std::vector<MessageRecord> messageEvents_;
+  std::vector<SendRecord> sendEvents_;
+  std::vector<std::pair<const void*, int32_t>> messageIds_;
+  int32_t nextMessageId_ = 1;
   int64_t lastZoomInMs_ = 0;
   int64_t lastZoomOutMs_ = 0;
 };

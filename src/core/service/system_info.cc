@@ -8,6 +8,7 @@
 #include <climits>
 #include <fstream>
 
+#include "common/proto/PyrraxInterface.pb.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/text.h"
 #include "src/core/app/startup_trace.h"
@@ -51,6 +52,23 @@ void SystemInfo::GetSystemArchInfo(ClientInfo::SystemArchInfo& out) const {
   if (arch.physicalMemory > 0)
     out.set_system_physical_ram_kb(static_cast<int32_t>(
         std::min<uint64_t>(arch.physicalMemory / 1024, INT32_MAX)));
+}
+
+std::u16string GetRendererName(int32_t renderer_kind) {
+  switch (renderer_kind) {
+    case ClientInfo::kRendererOpenGl:
+      return u"OpenGL";
+    case ClientInfo::kRendererDirect3d:
+      return u"Direct3D";
+    case ClientInfo::kRendererPixoDx:
+      return u"PixomaticDX";
+    case ClientInfo::kRendererPixomatic:
+      return u"Pixomatic";
+    case ClientInfo::kRendererUnknownSwOnly:
+      return u"Unknown software";
+    default:
+      return u"Unknown";
+  }
 }
 
 std::string GetOsDisplayName() {

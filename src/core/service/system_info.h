@@ -53,12 +53,20 @@ void FillSystemArchInfo(SystemInfo& info);
 // UTF-8, worked out once: the distribution's name, else kernel name and
 // release.
 std::string GetOsDisplayName();
+// The display name of a renderer kind (the numbers of RendererKind):
+// "OpenGL", "Direct3D", "PixomaticDX", "Pixomatic", "Unknown software";
+// "Unknown" for any other number.
+std::u16string GetRendererName(int32_t renderer_kind);
 bool IsProtectedModeProcess();
 // The running program's file name equals |name|, ignoring ASCII case.
 bool IsProcessImageName(const std::u16string& name);
 // The system is as recent as the renderer's Direct3D probe asks for; this
 // one always is.
 inline bool IsOsXpSp2OrLater() {
+  return true;
+}
+// The system presents windowed Direct3D devices as the newer systems do.
+inline bool IsOsVistaOrLater() {
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "src/core/app/application_thread.h"
 #include "src/core/render/window.h"
+#include "src/core/ui/sidebar/cell_frames.h"
 
 namespace lumetra {
 
@@ -29,6 +30,7 @@ void DragImageLayer::draw(Window* window) {
   const float w = bw * k, h = bh * k;
   const float x = bounds.x + (bounds.width - w) * 0.5f;
   const float y = bounds.y + (bounds.height - h) * 0.5f;
+  DrawCellFrame(GetCellShadowImage(), window, x, y, w, h);
   window->DrawImage(Quad::FromRect(x, y, w, h), bitmap.get());
 }
 
@@ -42,24 +44,72 @@ void DragPane::applyTransform(Matrix4& m) {
   ApplyWindowPixelTransform(window, m);
 }
 
-void DragPane::update(Window* target) {
-  if (!dragInfo || !imageLayer)
-    return;
-  const PlanePoint at = ConvertFromWindow(target->pointer_x, target->pointer_y);
-  if (fade.IsRunning()) {
-    imageLayer->opacity = kImageOpacity * fade.Value();
-    target->redraw_needed = true;
+namespace {
+
+bool IsInTree(const Layer* root, const Layer* layer) {
+  if (root == layer)
+    return true;
+  for (const Layer* child : root->children) {
+    if (IsInTree(child, layer))
+      return true;
   }
-  if (imageLayer->position_x != at.x || imageLayer->position_y != at.y) {
-    imageLayer->position_x = at.x;
-    imageLayer->position_y = at.y;
-    target->redraw_needed = true;
+  return false;
+}
+
+}  // namespace
+
+void DragPane::update(Window* target) {
+  if (!dragInfo)
+    return;
+  if (imageLayer) {
+    const PlanePoint at = ConvertFromWindow(target->pointer_x, target->pointer_y);
+    if (fade.IsRunning()) {
+      imageLayer->opacity = kImageOpacity * fade.Value();
+      target->redraw_needed = true;
+    }
+    if (imageLayer->position_x != at.x || imageLayer->position_y != at.y) {
+      imageLayer->position_x = at.x;
+      imageLayer->position_y = at.y;
+      target->redraw_needed = true;
+    }
+  }
+  TrackDestination(target);
+}
+
+void DragPane::TrackDestination(Window* target) {
+  DragDestination* found = nullptr;
+  Layer* found_layer = nullptr;
+  for (Layer* layer = target->hovered_layer; layer; layer = layer->parent) {
+    if ((found = dynamic_cast<DragDestination*>(layer))) {
+      found_layer = layer;
+      break;
+    }
+  }
+  // A target taken out of the tree during the drag (a panel that closed)
+  // may be gone: it is forgotten without a call.
+  if (destinationLayer && target->root_layer && !IsInTree(target->root_layer, destinationLayer)) {
+    destination = nullptr;
+    destinationLayer = nullptr;
+  }
+  if (found != destination) {
+    DragDestination* old = destination;
+    destination = found;
+    destinationLayer = found_layer;
+    if (old)
+      old->draggingExited(*dragInfo);
+    if (found)
+      found->draggingEntered(*dragInfo);
+  } else if (found) {
+    found->draggingUpdated(*dragInfo);
   }
 }
 
 void DragPane::mouseUp(const InputEvent& /*event*/) {
   if (!dragInfo)
     return;
+  if (destination && window && window->root_layer &&
+      IsInTree(window->root_layer, destinationLayer))
+    destination->performDrop(*dragInfo);
   dragEvent(*dragInfo, kDragEnded);
   CancelDrag();
 }
@@ -83,6 +133,8 @@ void DragPane::CancelDrag() {
   DCHECK_ON_APPLICATION_THREAD();
   imageLayer.reset();
   dragInfo.reset();
+  destination = nullptr;
+  destinationLayer = nullptr;
   hidden = true;
   if (window)
     window->redraw_needed = true;

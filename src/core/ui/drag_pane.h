@@ -4,10 +4,10 @@
 // DragImageLayer, makes the pane the window's captured layer and calls
 // BeginDrag; the pane then carries the picture with the pointer until the
 // button is released, announcing the start and the end on |dragEvent|. The
-// main layer holds it as its topmost child, hidden while no drag runs.
-//
-// A first form: finding the drop destination under the pointer comes with
-// the side menu's drop targets; a release ends the drag over nothing.
+// pane takes no hits itself, so the hovered layer under it is computed as
+// usual: the drop target is the nearest DragDestination from the hovered
+// layer up through its parents. The main layer holds the pane as its
+// topmost child, hidden while no drag runs.
 //
 // Threading: the application thread only.
 
@@ -43,10 +43,30 @@ struct DragInfo {
   std::map<std::string, std::shared_ptr<DragAttachment>> attachments;
 };
 
-// The picture under the pointer: the bitmap fitted into the layer's bounds.
+// A drop target: a layer that also derives from this. The pane tells it
+// when a drag comes over it, moves over it (every frame), leaves it and is
+// released over it. The answers of the first two (3 accepts, 0 refuses)
+// are the target's own business; the pane does not read them.
+class DragDestination {
+ public:
+  enum Operation : int32_t { kDragRefused = 0, kDragAccepted = 3 };
+
+  virtual ~DragDestination() = default;
+  virtual int32_t draggingEntered(DragInfo& info) { return draggingUpdated(info); }
+  virtual int32_t draggingUpdated(DragInfo& /*info*/) { return kDragRefused; }
+  virtual void draggingExited(DragInfo& /*info*/) {}
+  // Called by nothing; kept so targets may implement it.
+  virtual void draggingConcluded(DragInfo& /*info*/) {}
+  // True when the target took the drop.
+  virtual bool performDrop(DragInfo& /*info*/) { return false; }
+};
+
+// The picture under the pointer: the bitmap fitted into the layer's bounds
+// on the cell shadow. It never takes a hit, so the target under it is found.
 class DragImageLayer : public Layer2D {
  public:
   explicit DragImageLayer(BitmapPtr image) : bitmap(std::move(image)) {}
+  Layer* hitTest(float /*x*/, float /*y*/, const Matrix4& /*parent*/) override { return nullptr; }
   void draw(Window* window) override;
 
   BitmapPtr bitmap;
@@ -76,6 +96,12 @@ class DragPane : public Layer {
   std::unique_ptr<DragImageLayer> imageLayer;
   std::unique_ptr<DragInfo> dragInfo;
   AnimatedFloat fade;
+  // The target under the pointer, and the layer that is it (not owned).
+  DragDestination* destination = nullptr;
+  Layer* destinationLayer = nullptr;
+
+ private:
+  void TrackDestination(Window* window);
 };
 
 // Window pixels from the top-left corner, one unit in front of the eye: the

@@ -365,8 +365,8 @@ void FeedController::RestoreHistoryEntry(const FeedHistoryEntry& entry) {
 void FeedController::GoHome() {
   DCHECK_ON_APPLICATION_THREAD();
   owner->GetStatsLog()->forced_redirect = true;
-  if (PanelContainer* panels = owner->GetPanelContainer())
-    panels->notificationPanel.ShowLaunchFeedFailed();
+  if (PanelContainer* panels = owner->GetPanelContainer(); panels && panels->notificationPanel)
+    panels->notificationPanel->ShowLaunchFeedFailed();
   if (SidebarMenuController* menu = owner->GetSidebarMenuController())
     menu->ShowChannels(false);
 }

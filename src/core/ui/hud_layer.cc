@@ -35,13 +35,17 @@ HudLayer::HudLayer(UIController* controller)
       sidebarMenu(controller),
       upperNav(controller),
       lowerNav(controller),
+      panelContainer(controller),
       containerFocus(this, controller) {
   visibilityAnimation.SetTarget(1, false, 0);
+  layoutButton.hidden = true;
   AddChild(&lowerNav);
   AddChild(&sidebarMenu);
   AddChild(&upperNav);
+  AddChild(&layoutButton);
   AddChild(&statusPanel);
   AddChild(&panelContainer);
+  panelContainer.Initialize();
   AddChild(&aboutPanel);
   AddChild(&tooltip);
   statusPanel.anchor_x = statusPanel.anchor_y = 0.5f;
@@ -74,11 +78,29 @@ void HudLayer::applyTransform(Matrix4& m) {
   ApplyWindowPixelTransform(window, m);
 }
 
-void HudLayer::update(Window* /*window*/) {
-  if (!visibilityAnimation.IsRunning())
-    return;
-  visibility = visibilityAnimation.Value();
-  PositionToolbars();
+void HudLayer::update(Window* target) {
+  const double now = GetFrameClock();
+  const bool active = target->pointer_motion_x != 0 || target->pointer_motion_y != 0 ||
+                      target->wheel_motion_x != 0 || target->wheel_motion_y != 0 ||
+                      target->buttons_down[0] || target->buttons_down[1] ||
+                      target->buttons_down[2];
+  if (active) {
+    SetToolbarsHidden(false, false);
+    lastActivityTime = now;
+  }
+  if (!toolbarsHidden && now - lastActivityTime >= kIdleSeconds && owner->IsDetailMode() &&
+      !IsPointerOver(&upperNav) && !IsPointerOver(&lowerNav))
+    SetToolbarsHidden(true, false);
+  if (visibilityAnimation.IsRunning()) {
+    visibility = visibilityAnimation.Value();
+    PositionToolbars();
+  }
+  layoutButton.opacity = sidebarMenu.opacity;
+}
+
+bool HudLayer::IsPointerOver(Layer* bar) {
+  const PlanePoint p = bar->ConvertFromWindow(window->pointer_x, window->pointer_y);
+  return bar->containsPoint(p.x, p.y);
 }
 
 void HudLayer::layout() {
@@ -164,9 +186,16 @@ void HudLayer::PositionToolbars() {
                       ? 8
                       : upperNav.bounds.y + upperNav.bounds.height + 8;
   sidebarMenu.opacity = v;
-  sidebarMenu.position_x = -25 * (1 - v);
+  sidebarMenu.position_x = -kSidebarSlide * (1 - v);
   sidebarMenu.position_y = t;
-  sidebarMenu.available_height = height - (upperNav.bounds.height + 101) - t - 30;
+  const float menu_height = height - (upperNav.bounds.height + 101) - t - 30;
+  if (menu_height != sidebarMenu.maxHeight) {
+    sidebarMenu.maxHeight = menu_height;
+    sidebarMenu.SetNeedsLayout();
+  }
+  layoutButton.opacity = v;
+  layoutButton.position_x = lowerNav.position_x;
+  layoutButton.position_y = lowerNav.position_y - layoutButton.bounds.height;
   if (window)
     window->redraw_needed = true;
 }

@@ -6,11 +6,12 @@
 // "sys.toolbars-visible", and tells the wall which part of the window it
 // leaves free.
 //
-// A first form: hiding and showing the tool bars (with the sticky request),
-// the content area, the visible area, the pixel transform and the placing
-// of the bars are here; the automatic hiding after inactivity in the detail
-// view and the layout button come with the heads-up layer's own issue. The
-// tooltip label is its last child, so it is drawn over everything else.
+// Pointer motion, a wheel turn or a held button shows the bars; in the
+// detail view they hide by themselves after kIdleSeconds of stillness
+// unless the pointer rests over one of them, and the pointer hides with
+// them. A sticky request (Alt+Escape) holds against all of that until the
+// next sticky one. The tooltip label is its last child, so it is drawn over
+// everything else.
 //
 // Threading: the application thread only.
 
@@ -20,9 +21,12 @@
 #include "src/core/ui/focus_behavior.h"
 #include "src/core/ui/layer.h"
 #include "src/core/ui/lower_nav_layer.h"
+#include "src/core/ui/sidebar/button.h"
 #include "src/core/ui/sidebar/panel_container.h"
+#include "src/core/ui/sidebar/about_panel.h"
 #include "src/core/ui/sidebar/panel_layer.h"
 #include "src/core/ui/sidebar/sidebar_menu.h"
+#include "src/core/ui/sidebar/status_panel.h"
 #include "src/core/ui/tooltip.h"
 #include "src/core/ui/upper_nav_layer.h"
 
@@ -35,6 +39,9 @@ class UIController;
 class HudLayer : public Layer, public has_slots {
  public:
   static constexpr float kSlideSeconds = 0.5f;
+  static constexpr double kIdleSeconds = 2.5;
+  // The side menu slides this many pixels left as the bars hide.
+  static constexpr float kSidebarSlide = 25;
 
   explicit HudLayer(UIController* owner);
   ~HudLayer() override;
@@ -56,6 +63,8 @@ class HudLayer : public Layer, public has_slots {
   LmRect GetContentArea(bool narrow);
   void SetVisibleArea(const LmRect& rect);
   void PositionToolbars();
+  // The window's pointer lies inside |bar|.
+  bool IsPointerOver(Layer* bar);
 
   UIController* const owner;
   float width = 0;
@@ -71,6 +80,8 @@ class HudLayer : public Layer, public has_slots {
   LowerNavLayer lowerNav;
   PanelContainer panelContainer;
   StatusPanel statusPanel;
+  // The custom-UI layouts' button, sitting on top of the lower bar.
+  Button layoutButton;
   AdPanel aboutPanel;
   Tooltip tooltip;
   ContainerFocusBehavior containerFocus;

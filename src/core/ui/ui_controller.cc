@@ -243,7 +243,7 @@ void UIController::CreateWindowInternal(std::shared_ptr<Screen> screen, int32_t 
     ToggleFullScreen();
   if (g_firstOpen) {
     g_firstOpen = false;
-    LoginManager::Instance().RestoreSession();
+    LoginManager::Instance().relogin();
   }
   openedOrClosed(this);
 }
@@ -275,7 +275,8 @@ void UIController::close() {
   hud.SetToolbarsHidden(false, false);
   hud.statusPanel.hidden = true;
   hud.aboutPanel.hidden = true;
-  hud.panelContainer.notificationPanel.hidden = true;
+  if (hud.panelContainer.notificationPanel)
+    hud.panelContainer.notificationPanel->hidden = true;
   hud.upperNav.searchLayer.SetSearchText(std::u16string());
   hud.upperNav.searchLayer.has_text = !hud.upperNav.searchLayer.GetSearchText().empty();
 
@@ -462,7 +463,8 @@ void UIController::MainLayersNeedLayout() {
     return;
   mainLayer->hud.SetNeedsLayout();
   mainLayer->content.SetNeedsLayout();
-  mainLayer->hud.panelContainer.notificationPanel.SetNeedsLayout();
+  if (NotificationPanel* notice = mainLayer->hud.panelContainer.notificationPanel.get())
+    notice->SetNeedsLayout();
 }
 
 // Parts of the main layer.

@@ -1,26 +1,71 @@
 #pragma once
 
-// An image button of the tool bars and panels. A first form: it keeps the
-// states the bars switch (hidden, enabled, pressed) and runs its click
-// action on a press released over it; its images and drawing come with the
-// shared controls.
+// The image button of the heads-up interface: a normal and a pressed look
+// (atlas parts or whole bitmaps, or stretchable backgrounds), drawn at its
+// own size centred in the bounds unless it stretches, and a click action run
+// when a press is released over it. A bitmap still loading when it is given
+// is waited for; the button then takes its size and its parent lays out.
 //
 // Threading: the application thread only.
 
 #include <functional>
 
+#include "src/core/render/bitmap.h"
+#include "src/core/render/bitmap_image.h"
+#include "src/core/render/three_part_image.h"
+#include "src/core/ui/animated_float.h"
 #include "src/core/ui/layer_2d.h"
 
 namespace lumetra {
 
-class Button : public Layer2D {
+class Button : public Layer2D, public Bitmap::Delegate {
  public:
+  static constexpr float kDisabledAlpha = 0.3f;
+  static constexpr float kReleaseFadeSeconds = 0.21f;
+
+  Button();
+  ~Button() override;
+
+  void draw(Window* window) override;
   bool mouseDown(const InputEvent& event) override;
+  void mouseDragged(const InputEvent& event) override;
   void mouseUp(const InputEvent& event) override;
+
+  // Stores finished images (the bounds follow the normal one) and waits for
+  // bitmaps still loading.
+  void SetImages(const BitmapImage& normal, const BitmapImage& pressed);
+  void SetBackgroundImages(const ThreePartImage& normal, const ThreePartImage& pressed);
+  void SetPressed(bool state);
+  // Empties both images, zeroes the bounds and disables the button.
+  virtual void ClearImages();
+  // A press and release; runs the click action when |notify|.
+  virtual void Activate(bool notify);
+
+  // Bitmap::Delegate: a pending bitmap finished.
+  void bitmapLoaded(Bitmap* bitmap) override { bitmapChanged(bitmap); }
+  void bitmapFailed(Bitmap* bitmap) override { bitmapChanged(bitmap); }
+  void bitmapChanged(Bitmap* bitmap);
+
+  const BitmapImage& normal_image() const { return normalImage; }
+  const BitmapImage& pressed_image() const { return pressedImage; }
+  // The image the button shows now.
+  const BitmapImage& current_image() const { return pressed ? pressedImage : normalImage; }
 
   bool pressed = false;
   bool enabled = true;
+  bool imagesEqual = true;
+  // Fills the bounds instead of being drawn at its own size.
+  bool stretch = false;
   std::function<void()> click_action;
+
+ private:
+  BitmapImage normalImage;
+  BitmapImage pressedImage;
+  BitmapPtr pendingNormal;
+  BitmapPtr pendingPressed;
+  ThreePartImage normalBackground;
+  ThreePartImage pressedBackground;
+  AnimatedFloat fade;
 };
 
 }  // namespace lumetra

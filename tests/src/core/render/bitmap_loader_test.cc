@@ -615,6 +615,24 @@ TEST_F(BitmapLoaderTest, ReadsResourceImagesOnce) {
   });
 }
 
+TEST_F(BitmapLoaderTest, AResourceAskedForBeforeTheFolderIsKnownIsLookedForAgain) {
+  static std::u16string folder;
+  folder = U(ImagesFolder());
+  BitmapPtr early, later;
+  RunOnAppThread([&] {
+    SetResourcePathResolver(nullptr);
+    early = Bitmap::GetResourceBitmap(u"meta_plain.png");
+    SetResourcePathResolver([](const std::u16string& name) { return JoinPath(folder, name); });
+    later = Bitmap::GetResourceBitmap(u"meta_plain.png");
+  });
+  EXPECT_FALSE(early);
+  EXPECT_TRUE(later) << "the miss before the folder was known is not kept";
+  RunOnAppThreadAndFlush([&] {
+    later.reset();
+    SetResourcePathResolver(nullptr);
+  });
+}
+
 class ThumbnailSizeTest : public testing::Test {
  protected:
   ThumbnailSizeTest() {

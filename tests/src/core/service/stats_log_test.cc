@@ -83,6 +83,37 @@ TEST(StatsLog, AnItemsPositionIsFiledOnce) {
   });
 }
 
+TEST(StatsLog, MessageEventsFileTheIdEachComposerWasGiven) {
+  ovtest::RunOnAppThreadAndFlush([] {
+    StatsLog log;
+    int first = 0, second = 0, stranger = 0;
+    log.LogMessageEvent(&first, kMessageStart);
+    log.LogMessageEvent(&second, kMessageStart);
+    log.LogSendMessage(&second, 12, 2, 1);
+    log.LogMessageEvent(&second, kMessageSend);
+    log.LogMessageEvent(&first, kMessageCleanupOnLogout);
+    log.LogMessageEvent(&first, kMessageCancel);
+    log.LogMessageEvent(&stranger, kMessageCancel);
+    struct Expected {
+      int32_t type;
+      int32_t id;
+    } expected[] = {{kMessageStart, 1}, {kMessageStart, 2}, {kMessageSend, 2},
+                    {kMessageCleanupOnLogout, 1}, {kMessageCancel, 0}, {kMessageCancel, 0}};
+    const auto& events = log.message_events();
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(events[i].type, expected[i].type);
+      EXPECT_EQ(events[i].msg_id, expected[i].id) << "a released id is not filed again";
+    }
+    ASSERT_EQ(log.send_events().size(), 1u);
+    EXPECT_EQ(log.send_events()[0].msg_id, 2);
+    EXPECT_EQ(log.send_events()[0].length, 12);
+    EXPECT_EQ(log.send_events()[0].recipients, 2);
+    EXPECT_EQ(log.send_events()[0].attachments, 1);
+  });
+}
+
 TEST(StatsLog, ZoomsAreFiledAtMostFourTimesASecondEach) {
   ovtest::ManualClock clock;
   ovtest::RunOnAppThreadAndFlush([&] {

@@ -5,6 +5,7 @@
 #include "src/core/render/frame_clock.h"
 #include "src/core/ui/animated_color.h"
 #include "src/core/ui/animated_float.h"
+#include "src/core/ui/animated_point.h"
 #include "src/core/ui/animated_rect.h"
 #include "tests/support/layer_scene.h"
 
@@ -96,6 +97,25 @@ TEST_F(AnimatedValueTest, RectAnimatesAllComponentsFromTheirCurrentValues) {
   EXPECT_FLOAT_EQ(v[3], 10);
   r.AnimateTo(wider, 1);  // same target: nothing
   EXPECT_EQ(r.startTime, 100);
+}
+
+TEST_F(AnimatedValueTest, PointEasesBothCoordinatesAndKeepsARepeatedTarget) {
+  AnimatedPoint p;
+  p.RestAt(PlanePoint{10, 20});
+  EXPECT_EQ(p.GetValue().x, 10);
+  p.AnimateTo(PlanePoint{30, 0}, 1);
+  At(100.5);
+  EXPECT_FLOAT_EQ(p.GetValue().x, 20);
+  EXPECT_FLOAT_EQ(p.GetValue().y, 10);
+  p.AnimateTo(PlanePoint{30, 0}, 1);  // the same target: not restarted
+  EXPECT_EQ(p.startTime, 100);
+  // A new target starts from the point now shown.
+  p.AnimateTo(PlanePoint{20, 10}, 1);
+  EXPECT_FLOAT_EQ(p.from.x, 20);
+  EXPECT_EQ(p.startTime, 100.5);
+  At(102);
+  EXPECT_EQ(p.GetValue().x, 20);
+  EXPECT_FALSE(p.IsRunning()) << "the read at the end finishes it";
 }
 
 TEST_F(AnimatedValueTest, ColourTargetsCompareBytes) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "src/core/app/localization_manager.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
@@ -233,8 +234,10 @@ TEST_F(FeedControllerTest, BackWithNothingEarlierGoesHome) {
     ASSERT_EQ(MenuRequests().size(), 1u);
     EXPECT_EQ(MenuRequests()[0].kind, Request::kShowChannels);
     EXPECT_TRUE(ui->GetStatsLog()->forced_redirect);
-    EXPECT_EQ(ui->GetPanelContainer()->notificationPanel.notice,
-              u"notification-panel.launch-feed-failed");
+    NotificationPanel* notice = ui->GetPanelContainer()->notificationPanel.get();
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->hidden);
+    EXPECT_EQ(notice->timer->GetInterval(), NotificationPanel::kLaunchFeedFailedSeconds);
   });
 }
 
@@ -243,7 +246,10 @@ TEST_F(FeedControllerTest, AnEmptyFeedLeavesTheHistory) {
   OnApp([&] {
     feeds()->SetFeed(Feed(kA, {u"a"}));
     feeds()->SetFeed(Feed(kB, {}));
-    EXPECT_EQ(ui->GetHudLayer()->statusPanel.message, u"no-items");
+    const StatusPanel& status = ui->GetHudLayer()->statusPanel;
+    EXPECT_FALSE(status.hidden);
+    EXPECT_EQ(status.message, GetLocalizedString("status-panel.no-items-in-feed"));
+    EXPECT_EQ(status.progress.to, 0) << "a final state: no progress bar";
     feeds()->SetFeed(Feed(kC, {u"c"}));
     feeds()->GoBack();
     EXPECT_EQ(CurrentUrl(), kA);
@@ -410,7 +416,8 @@ TEST_F(FeedControllerTest, ASearchOpensItsFeedOnceAndFilesTheQuery) {
     EXPECT_EQ(ui->GetStatsLog()->last_query, u"red cats");
     EXPECT_EQ(StartModes().back(), UserActivityLog_StartFeedEvent_StartFeedMode_kStartSearch);
     EXPECT_TRUE(feeds()->search_opened);
-    EXPECT_EQ(ui->GetHudLayer()->statusPanel.message, u"searching:Loop:red cats");
+    EXPECT_EQ(ui->GetHudLayer()->statusPanel.message, GetSearchingForText(u"red cats", u"Loop"));
+    EXPECT_EQ(ui->GetHudLayer()->statusPanel.progress.to, 1);
 
     // The same search again does nothing.
     const size_t logged = ui->GetStatsLog()->events().size();

@@ -19,6 +19,7 @@
 #include "tests/support/fresh_profile.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/test_resource_folder.h"
 
 namespace ovtest {
 
@@ -76,6 +77,10 @@ class WallView : public ::testing::Test {
                  const std::function<void(lumetra::ContentItem&, int)>& fill);
   lumetra::FeedController* feeds();
   lumetra::WallLayer& wall();
+  // Answers the installation's data folder from now on and loads its atlas
+  // (arrows, frames, shadows) for the test; call before SetUp, so the
+  // controller is made knowing the folder.
+  void UseInstalledAtlas();
 
   FreshProfile profile;
   ManualClock clock;
@@ -84,6 +89,7 @@ class WallView : public ::testing::Test {
   std::vector<std::unique_ptr<RecordingWindow>> windows;
   // Placement mode of every window the factory was asked for.
   std::vector<int> modes;
+  std::unique_ptr<TestResourceFolder> resources;
 };
 
 }  // namespace ovtest

@@ -1,6 +1,8 @@
 #pragma once
 
-// Text on the system clipboard. Application thread only.
+// Text on the system clipboard. Declared here for the interface, defined
+// with the platform forms (src/win/clipboard_text.cc). Application thread
+// only.
 
 #include <string>
 
