@@ -48,6 +48,7 @@ TEST(PyrraxConfig, StartsWithTheBuiltInConfiguration) {
 
 TEST(PyrraxConfig, ServiceUrlsComeFromTheSettingElseTheConfiguration) {
   OverrideGuard guard;
+  RemoveSettingOverrides(u"Pyrrax");
   const ClientConfig builtIn = BuiltIn();
   PyrraxConfig& config = PyrraxConfig::Instance();
   for (const ClientConfig::ServiceUrlConfig& entry : builtIn.service_url_configs()) {
