@@ -4,6 +4,12 @@
 #include <random>
 
 #include "src/core/app/app_data.h"
+#include "src/core/app/client_version.h"
+#include "src/core/app/flash_version.h"
+#include "src/core/app/instance_id.h"
+#include "src/core/app/locale.h"
+#include "src/core/app/preference_keys.h"
+#include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/file.h"
 #include "src/core/app/regex.h"
 #include "src/core/app/storage.h"
@@ -11,6 +17,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/app/trust.h"
 #include "src/core/app/startup_trace.h"
+#include "src/core/app/stored_property_group.h"
 #include "src/core/app/url.h"
 #include "src/core/app/utf.h"
 #include "src/core/service/default_pyrrax_config.h"
@@ -149,18 +156,14 @@ void PyrraxConfig::GatherRequestData(std::vector<uint8_t>& out) {
 }
 
 void PyrraxConfig::DrawClientLogSettings() {
-  const float r = DrawPercent();
-  float sum = 0;
-  for (const ClientConfig::LogSampling& entry : current->log_sampling()) {
-    sum += entry.percent();
-    if (sum > r) {
-      if (entry.has_client_events())
-        clientLogSetting = entry.client_events();
-      if (entry.has_search_events())
-        searchLogSetting = entry.search_events();
-      return;
-    }
-  }
+  const int drawn = DrawByPercent(current->log_sampling());
+  if (drawn < 0)
+    return;
+  const ClientConfig::LogSampling& entry = current->log_sampling(drawn);
+  if (entry.has_client_events())
+    clientLogSetting = entry.client_events();
+  if (entry.has_search_events())
+    searchLogSetting = entry.search_events();
 }
 
 void PyrraxConfig::LoadDefaultConfig() {
@@ -180,12 +183,39 @@ std::u16string PyrraxConfig::GetServiceUrl(OrvellaService service) const {
     return {};
   const std::u16string key = EnumValueName(OrvellaService_descriptor(), service);
   std::u16string url = GetSettingValue(kServiceOverrideGroup, key, u"");
-  if (!url.empty())
-    return url;
-  std::string found = FindServiceTemplate(*current, service);
-  if (found.empty())
-    found = FindServiceTemplate(builtInDefault, service);
-  return Utf8ToWideString(found);
+  if (url.empty()) {
+    std::string found = FindServiceTemplate(*current, service);
+    if (found.empty())
+      found = FindServiceTemplate(builtInDefault, service);
+    url = Utf8ToWideString(found);
+  }
+  if (url.empty())
+    return {};
+  // ExpandUrlTemplate's keys are patterns: each field as literal text.
+  std::map<std::u16string, std::u16string> fields;
+  for (const auto& [field, value] : GetUrlTemplateValues())
+    fields[RegexEscape(field)] = value;
+  return ExpandUrlTemplate(fields, url);
+}
+
+const std::map<std::u16string, std::u16string>& PyrraxConfig::GetUrlTemplateValues() const {
+  if (templateValues.empty()) {
+    templateValues[u"{ovVersion}"] = Utf8ToWideString(kClientVersion);
+    templateValues[u"{ovGuid}"] = GetInstanceId();
+    templateValues[u"{ovLocale}"] = GetLocale();
+    templateValues[u"{ovPid}"] = GetDownloadPartnerId();
+    templateValues[u"{ovHasFlash}"] = IsFlashInstalled() ? u"1" : u"0";
+  }
+  templateValues[u"{ovSite}"] = GetSitePreference();
+  return templateValues;
+}
+
+std::u16string GetSitePreference() {
+  StoredPropertyGroup* prefs = SharedServiceMgr::Instance().localConfig.get();
+  std::u16string site;
+  if (prefs)
+    prefs->Get(kPrefEnvSite, site);
+  return site;
 }
 
 std::u16string PyrraxConfig::GetTabPageUrl() const {
@@ -242,12 +272,29 @@ bool PyrraxConfig::FindScraperScript(const std::u16string& url,
 void PyrraxConfig::MakeExperimentFunction(ObjectWrapperPtr& out) {
   out = ObjectWrapper::Create();
   out->AddMethod(u"getExperimentValue", [this](const VariantPtr& arguments) {
-    std::u16string name;
-    if (!Variant::IsArray(arguments) || !GetVariantString(arguments->GetElement(0), name))
+    if (!Variant::IsArray(arguments) || arguments->GetLength() < 1)
       return VariantPtr();
-    auto it = experiments.find(name);
-    return it == experiments.end() ? VariantPtr() : Variant::FromString(it->second);
+    std::u16string name;
+    GetVariantString(arguments->GetElement(0), name);  // not a string: the empty name
+    std::string value;
+    if (!GetExperimentValue(WideToUtf8String(name), value))
+      return VariantPtr();
+    return Variant::FromString(Utf8ToWideString(value));
   });
+}
+
+bool PyrraxConfig::GetExperimentValue(const std::string& name, std::string& value) const {
+  float r = DrawPercent();
+  for (const ClientConfig::Custom& entry : current->custom()) {
+    if (entry.name() != name)
+      continue;
+    r -= entry.has_percent() ? entry.percent() : 100.0f;
+    if (r <= 0) {
+      value = entry.value();
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace lumetra

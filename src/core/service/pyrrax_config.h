@@ -27,6 +27,24 @@ float DrawPercent();
 // Tests fix the next draws (nullptr goes back to random ones).
 void SetPercentDrawForTesting(float (*draw)());
 
+// The entry one draw picks among weighted |entries| (each with a percent;
+// an absent one weighs 0): the first at which the running sum passes the
+// draw. -1 when none does.
+template <typename Entries>
+int DrawByPercent(const Entries& entries) {
+  const float r = DrawPercent();
+  float sum = 0;
+  for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+    sum += entries.Get(i).percent();
+    if (sum > r)
+      return i;
+  }
+  return -1;
+}
+
+// The preference "com.orvella.env.site"; empty without one.
+std::u16string GetSitePreference();
+
 class PyrraxConfig {
  public:
   // Created on first use.
@@ -38,9 +56,14 @@ class PyrraxConfig {
   // The address prefix of a service: the setting "Pyrrax"/<the service's
   // value name> when it is not empty, else the last entry for the service
   // in the current configuration, else the last in the built-in default;
-  // empty when none names it. Template fields ("{ovGuid}" ...) are still in
-  // the text.
+  // empty when none names it. The fields of GetUrlTemplateValues are filled
+  // in, percent-encoded; others ("{searchTerms}", "{ovInstallType}") stay
+  // for the caller.
   std::u16string GetServiceUrl(OrvellaService service) const;
+  // Template field ("{ovGuid}") -> value: the client version, the
+  // installation id, the locale, the download partner id and whether Flash
+  // is installed, worked out once; "{ovSite}" follows the site preference.
+  const std::map<std::u16string, std::u16string>& GetUrlTemplateValues() const;
   // The tab page's address (kServiceOrvellaTab) with a "resource:" address
   // made the file URL of that installation page: the built-in default names
   // the page the installation brings, the setting or the service's
@@ -92,10 +115,12 @@ class PyrraxConfig {
                          std::u16string& script_url) const;
 
   // Page script's "experiments" service: "getExperimentValue"
-  // ([experiment name]) gives the configured value as a string, or nothing.
+  // ([experiment name]) gives a drawn value as a string, or nothing.
   void MakeExperimentFunction(ObjectWrapperPtr& out);
-  // Experiment name -> value, from the current configuration.
-  std::map<std::u16string, std::u16string> experiments;
+  // Draws one of the current configuration's custom entries named |name|
+  // (each weighing its percent, 100 when absent); false when none is drawn.
+  // Every call draws anew.
+  bool GetExperimentValue(const std::string& name, std::string& value) const;
 
   // The client-wide log settings, drawn once per process from the built-in
   // default's log_sampling; later configurations do not change them.
@@ -130,6 +155,7 @@ class PyrraxConfig {
   LogSetting clientLogSetting = kLogNothing;
   LogSetting searchLogSetting = kLogNothing;
   const ClientConfig* current = &builtInDefault;
+  mutable std::map<std::u16string, std::u16string> templateValues;
   Origin currentOrigin = Origin::kBuiltIn;
 };
 

@@ -30,14 +30,6 @@ constexpr char16_t kDownloadTimestampKey[] = u"DownloadTimestamp";
 constexpr char16_t kDownloadOverHttpsKey[] = u"DownloadOverHttps";
 constexpr char16_t kConfigEventPrefix[] = u"config_event_log.pb.";
 
-std::u16string SitePreference() {
-  StoredPropertyGroup* prefs = SharedServiceMgr::Instance().localConfig.get();
-  std::u16string site;
-  if (prefs)
-    prefs->Get(kPrefEnvSite, site);
-  return site;
-}
-
 // Built at each use: a static would be destroyed at exit while the
 // application thread may still run a heartbeat.
 BaseUpdater::Headers ServiceHeaders() {
@@ -154,7 +146,7 @@ void PyrraxConfigUpdater::RequestConfig() {
   std::vector<uint8_t> body;
   PyrraxConfig::Instance().GatherRequestData(body);
   const OrvellaService service =
-      SitePreference().empty() ? kServicePyrraxConfig : kServiceSitePyrraxConfig;
+      GetSitePreference().empty() ? kServicePyrraxConfig : kServiceSitePyrraxConfig;
   if (!PostToService(service, ServiceHeaders(), body))
     return;
   // The site service is monitored as the configuration service.

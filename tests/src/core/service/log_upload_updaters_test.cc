@@ -18,6 +18,8 @@
 #include "src/core/service/pyrrax_config.h"
 #include "src/core/service/shared_stats_log.h"
 #include "src/core/service/shared_stats_log_updater.h"
+#include "src/core/service/stats_log.h"
+#include "src/core/service/stats_log_updater.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
@@ -136,6 +138,91 @@ TEST_F(LogUploadTest, ARefusedSharedLogStaysOnDisk) {
   ovtest::RunOnAppThread([&] {
     EXPECT_TRUE(updater->current_path().empty());
     delete updater;
+  });
+}
+
+TEST_F(LogUploadTest, TheSessionLogGoesWhenFullOrFlushedAndIsClearedOnceSent) {
+  StatsLog* log = nullptr;
+  StatsLogUpdater* updater = nullptr;
+  ovtest::RunOnAppThread([&] {
+    UseLimits(3, 300);
+    log = new StatsLog;
+    updater = new StatsLogUpdater(log);
+    for (int i = 0; i < 3; ++i)
+      log->LogButtonClick(kButtonMetadataStar);
+    updater->RunOnce();
+    EXPECT_FALSE(updater->busy()) << "3 events are not more than max_events";
+    log->LogButtonClick(0);
+    updater->RunOnce();
+    EXPECT_TRUE(updater->busy());
+    EXPECT_EQ(log->EventCount(), 0) << "the events live in the file now";
+    EXPECT_EQ(log->log().button_click_events_size(), 0);
+    EXPECT_FALSE(updater->current_path().empty());
+  });
+  WaitOnApp([&] { return !updater->busy(); });
+  auto requests = server_.RequestsFor("/log");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Header("Content-Encoding"), "gzip");
+  EXPECT_EQ(requests[0].Header("Content-Type"), "binary/octet-stream");
+  EXPECT_EQ(requests[0].Header("Connection"), "close");
+  UserActivityLog sent;
+  ASSERT_TRUE(sent.ParseFromString(requests[0].body));
+  ASSERT_EQ(sent.button_click_events_size(), 4);
+  EXPECT_EQ(sent.button_click_events(3).name(), "kButtonUpperNavClose");
+  EXPECT_TRUE(sent.client_info().has_instance_id());
+  EXPECT_EQ(sent.session_event().id().size(), 16u);
+  EXPECT_TRUE(Files().empty()) << "the service took it";
+
+  // A flush sends whatever the log holds; the session event went already.
+  ovtest::RunOnAppThread([&] {
+    log->LogButtonClick(1);
+    updater->flush_requested = true;
+    updater->RunOnce();
+    EXPECT_FALSE(updater->flush_requested);
+  });
+  WaitOnApp([&] { return !updater->busy(); });
+  requests = server_.RequestsFor("/log");
+  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_TRUE(sent.ParseFromString(requests[1].body));
+  EXPECT_EQ(sent.button_click_events_size(), 1);
+  EXPECT_FALSE(sent.has_session_event());
+  EXPECT_EQ(updater->uploads_started(), 2);
+  ovtest::RunOnAppThread([&] {
+    delete updater;
+    delete log;
+  });
+}
+
+TEST_F(LogUploadTest, ARefusedSessionLogStaysOnDiskAndABusyUpdaterDropsTheFlush) {
+  server_.Route("/log", TestHttpServer::Response::Status(500));
+  StatsLog* log = nullptr;
+  StatsLogUpdater* updater = nullptr;
+  ovtest::RunOnAppThread([&] {
+    log = new StatsLog;
+    updater = new StatsLogUpdater(log);
+    log->LogButtonClick(kButtonMetadataStar);
+    updater->flush_requested = true;
+    updater->RunOnce();
+    ASSERT_TRUE(updater->busy());
+    log->LogButtonClick(0);
+    updater->flush_requested = true;
+    updater->RunOnce();
+    EXPECT_FALSE(updater->flush_requested) << "cleared even when nothing was sent";
+    EXPECT_EQ(updater->uploads_started(), 1);
+    EXPECT_EQ(log->EventCount(), 1) << "the later event waits for the next upload";
+  });
+  WaitOnApp([&] { return !updater->busy(); });
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].rfind("ua_log.pb.", 0), 0u);
+  UserActivityLog kept;
+  ASSERT_TRUE(LoadGzipMessageFromFile(kept, Utf8ToWideString((folder_ / files[0]).string())));
+  ASSERT_EQ(kept.button_click_events_size(), 1);
+  EXPECT_EQ(kept.button_click_events(0).name(), "kButtonMetadataStar");
+  ovtest::RunOnAppThread([&] {
+    EXPECT_TRUE(updater->current_path().empty());
+    delete updater;
+    delete log;
   });
 }
 

@@ -53,6 +53,8 @@ TEST(PyrraxConfig, ServiceUrlsComeFromTheSettingElseTheConfiguration) {
   PyrraxConfig& config = PyrraxConfig::Instance();
   for (const ClientConfig::ServiceUrlConfig& entry : builtIn.service_url_configs()) {
     SCOPED_TRACE(entry.service_name());
+    if (entry.service_url_prefix_template().find('{') != std::string::npos)
+      continue;  // expanded, below
     EXPECT_EQ(config.GetServiceUrl(entry.service_name()),
               Utf8ToWideString(entry.service_url_prefix_template()));
   }
@@ -66,6 +68,79 @@ TEST(PyrraxConfig, ServiceUrlsComeFromTheSettingElseTheConfiguration) {
   SetSettingOverride(u"Pyrrax", u"", u"http://wrong.example/");
   EXPECT_EQ(config.GetServiceUrl(static_cast<OrvellaService>(13)), u"");
   EXPECT_EQ(config.GetServiceUrl(static_cast<OrvellaService>(-1)), u"");
+}
+
+TEST(PyrraxConfig, ServiceUrlsFillTheTemplateFieldsPercentEncoded) {
+  OverrideGuard guard;
+  ovtest::FreshProfile profile;
+  ovtest::RunOnAppThread([] {
+    RemoveSettingOverrides(u"Pyrrax");
+    PyrraxConfig& pyrrax = PyrraxConfig::Instance();
+    const auto& fields = pyrrax.GetUrlTemplateValues();
+    EXPECT_EQ(fields.at(u"{ovVersion}"), u"1.11.5.29501");
+    EXPECT_EQ(fields.at(u"{ovPid}"), u"000000000001");
+    const std::u16string guid = fields.at(u"{ovGuid}");
+    ASSERT_FALSE(guid.empty());
+    // Hyphens and the like are percent-encoded; fields the caller fills stay.
+    std::u16string encoded;
+    for (char16_t c : guid)
+      encoded += c == u'-' ? std::u16string(u"%2D") : std::u16string(1, c);
+    EXPECT_EQ(pyrrax.GetServiceUrl(kServiceWelcomePage),
+              u"https://www.orvella.com/welcome/?v=1.11.5.29501&g=" + encoded +
+                  u"&pid=000000000001&t={ovInstallType}");
+    const std::u16string channels = pyrrax.GetServiceUrl(kServiceDiscoverChannelSet);
+    EXPECT_NE(channels.find(u"q={searchTerms}"), std::u16string::npos) << WideToUtf8String(channels);
+    EXPECT_EQ(channels.find(u"{ov"), std::u16string::npos) << WideToUtf8String(channels);
+    // An override is expanded as well.
+    SetSettingOverride(u"Pyrrax", u"kServiceHelp", u"http://127.0.0.1:9/{ovVersion}/{ovSite}/");
+    EXPECT_EQ(pyrrax.GetServiceUrl(kServiceHelp), u"http://127.0.0.1:9/1.11.5.29501//");
+  });
+}
+
+float g_draw = 0;
+float FixedDraw() {
+  return g_draw;
+}
+
+TEST(PyrraxConfig, ExperimentsDrawAmongTheEntriesOfTheirName) {
+  ovtest::RunOnAppThread([] {
+    PyrraxConfig& pyrrax = PyrraxConfig::Instance();
+    ClientConfig config;
+    config.set_cookie("exp");
+    auto add = [&](const char* name, float percent, const char* value) {
+      ClientConfig::Custom* entry = config.add_custom();
+      entry->set_name(name);
+      if (percent >= 0)
+        entry->set_percent(percent);
+      entry->set_value(value);
+    };
+    add("color", 30, "red");
+    add("other", 50, "x");
+    add("color", -1, "blue");  // no percent: 100
+    add("size", 20, "big");
+    pyrrax.UseConfig(config, PyrraxConfig::Origin::kOther);
+    SetPercentDrawForTesting(&FixedDraw);
+    struct Case {
+      const char* name;
+      float draw;
+      bool found;
+      const char* value;
+    } cases[] = {
+        {"color", 0, true, "red"},       {"color", 29.999f, true, "red"},
+        {"color", 30.5f, true, "blue"},  {"color", 99.999f, true, "blue"},
+        {"size", 19.5f, true, "big"},    {"size", 20.5f, false, ""},
+        {"missing", 0, false, ""},       {"Color", 0, false, ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.draw));
+      g_draw = c.draw;
+      std::string value;
+      EXPECT_EQ(pyrrax.GetExperimentValue(c.name, value), c.found);
+      EXPECT_EQ(value, c.value);
+    }
+    SetPercentDrawForTesting(nullptr);
+    pyrrax.UseConfig(ClientConfig(), PyrraxConfig::Origin::kBuiltIn);
+  });
 }
 
 TEST(PyrraxConfig, SiteScriptsComeFromTheLabelsEntriesThenTheSharedOnes) {
