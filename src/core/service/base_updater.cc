@@ -5,6 +5,7 @@
 #include "src/core/app/async_timer.h"
 #include "src/core/app/thread_queue.h"
 #include "src/core/app/app_data.h"
+#include "src/core/app/file_utils.h"
 #include "src/core/service/message_files.h"
 #include "src/core/service/pyrrax_config.h"
 #include "src/core/service/service_time.h"
@@ -114,6 +115,23 @@ bool BaseUpdater::SaveAndPostLog(const std::u16string& prefix, const std::vector
   path = WriteNewMessageFile(AppData::Instance().GetActivityLogFolder(), prefix, GetTimestamp(),
                              bytes);
   return PostToService(kServicePyrraxLog, headers, bytes);
+}
+
+bool BaseUpdater::UploadLog(const std::u16string& prefix, const UserActivityLog& log,
+                            std::u16string& path) {
+  MessageBytes bytes;
+  SerializeGzipMessage(log, bytes);
+  const Headers headers = {
+      {u"Content-Type", kBinaryContentType},
+      {u"Content-Encoding", kGzipEncoding},
+      {u"Connection", kConnectionClose},
+  };
+  if (SaveAndPostLog(prefix, bytes, headers, path))
+    return true;
+  if (!path.empty())
+    DeleteFileAt(path);
+  path.clear();
+  return false;
 }
 
 void BaseUpdater::HandleResponse(HttpRequest* request) {

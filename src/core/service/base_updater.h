@@ -91,6 +91,11 @@ class BaseUpdater : public HttpRequest::Listener {
   // |headers|. False when no request could be made; the file then stays.
   bool SaveAndPostLog(const std::u16string& prefix, const std::vector<uint8_t>& bytes,
                       const Headers& headers, std::u16string& path);
+  // A usage log's upload: SaveAndPostLog of the gzip'd |log| with the log
+  // headers. When no request could be made the file is deleted again (the
+  // events stay in memory for the next upload; a file as well would send
+  // them twice) and the result is false.
+  bool UploadLog(const std::u16string& prefix, const UserActivityLog& log, std::u16string& path);
 
   // The completion rules, for a request of the in-flight list.
   void HandleResponse(HttpRequest* request);

@@ -70,22 +70,8 @@ void SharedStatsLogUpdater::SendStream() {
   UserActivityLog& log = shared.log();
   shared.FillClientInfo(*log.mutable_client_info());
   shared.AddRepeatUsageEvents();
-  MessageBytes bytes;
-  SerializeGzipMessage(log, bytes);
-  const Headers headers = {
-      {u"Content-Type", kBinaryContentType},
-      {u"Content-Encoding", kGzipEncoding},
-      {u"Connection", kConnectionClose},
-  };
-  if (!SaveAndPostLog(kSharedLogPrefix, bytes, headers, currentPath)) {
-    // The events stay in memory for the next upload; a file as well would
-    // send them twice.
-    if (!currentPath.empty())
-      DeleteFileAt(currentPath);
-    currentPath.clear();
-    return;
-  }
-  shared.Reset();
+  if (UploadLog(kSharedLogPrefix, log, currentPath))
+    shared.Reset();
 }
 
 void SharedStatsLogUpdater::OnSuccess(const std::u16string&, const std::vector<uint8_t>&) {

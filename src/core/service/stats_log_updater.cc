@@ -2,7 +2,6 @@
 
 #include "src/core/app/application_thread.h"
 #include "src/core/app/file_utils.h"
-#include "src/core/service/message_files.h"
 #include "src/core/service/shared_stats_log.h"
 #include "src/core/service/shared_stats_log_updater.h"
 #include "src/core/service/stats_log.h"
@@ -28,21 +27,8 @@ void StatsLogUpdater::RunOnce() {
 void StatsLogUpdater::SendStream() {
   UserActivityLog& message = log->log();
   SharedStatsLog::Instance().FillClientInfo(*message.mutable_client_info());
-  MessageBytes bytes;
-  SerializeGzipMessage(message, bytes);
-  const Headers headers = {
-      {u"Content-Type", kBinaryContentType},
-      {u"Content-Encoding", kGzipEncoding},
-      {u"Connection", kConnectionClose},
-  };
-  if (!SaveAndPostLog(kSessionLogPrefix, bytes, headers, currentPath)) {
-    // The events stay in memory for the next upload; a file as well would
-    // send them twice.
-    if (!currentPath.empty())
-      DeleteFileAt(currentPath);
-    currentPath.clear();
+  if (!UploadLog(kSessionLogPrefix, message, currentPath))
     return;
-  }
   ++uploadsStarted;
   log->ClearAfterFeed();
 }

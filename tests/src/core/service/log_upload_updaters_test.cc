@@ -65,6 +65,11 @@ class LogUploadTest : public ::testing::Test {
     ClearSettingOverrides();
   }
   static void WaitOnApp(const std::function<bool()>& done) { ovtest::WaitOnAppThread(done); }
+  static void ExpectLogUploadHeaders(const TestHttpServer::Request& request) {
+    EXPECT_EQ(request.Header("Content-Encoding"), "gzip");
+    EXPECT_EQ(request.Header("Content-Type"), "binary/octet-stream");
+    EXPECT_EQ(request.Header("Connection"), "close");
+  }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_))
@@ -105,9 +110,7 @@ TEST_F(LogUploadTest, TheSharedLogGoesGzippedAndIsEmptiedOnceSent) {
   WaitOnApp([&] { return !updater->busy(); });
   const auto requests = server_.RequestsFor("/log");
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].Header("Content-Encoding"), "gzip");
-  EXPECT_EQ(requests[0].Header("Content-Type"), "binary/octet-stream");
-  EXPECT_EQ(requests[0].Header("Connection"), "close");
+  ExpectLogUploadHeaders(requests[0]);
   // The test server undoes the gzip encoding, as the service does.
   UserActivityLog sent;
   ASSERT_TRUE(sent.ParseFromString(requests[0].body));
@@ -162,9 +165,7 @@ TEST_F(LogUploadTest, TheSessionLogGoesWhenFullOrFlushedAndIsClearedOnceSent) {
   WaitOnApp([&] { return !updater->busy(); });
   auto requests = server_.RequestsFor("/log");
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].Header("Content-Encoding"), "gzip");
-  EXPECT_EQ(requests[0].Header("Content-Type"), "binary/octet-stream");
-  EXPECT_EQ(requests[0].Header("Connection"), "close");
+  ExpectLogUploadHeaders(requests[0]);
   UserActivityLog sent;
   ASSERT_TRUE(sent.ParseFromString(requests[0].body));
   ASSERT_EQ(sent.button_click_events_size(), 4);
