@@ -120,7 +120,9 @@ bool PyrraxConfig::Deserialize(const std::vector<uint8_t>& bytes, bool from_serv
   SetCurrentConfig(config, origin == Origin::kBuiltIn ? Origin::kOther : origin);
   if (!from_service)
     return true;
-  OfferVersionUpdate(config);
+  // Only what the maker's own service sent over https offers code to install.
+  if (origin == Origin::kService)
+    OfferVersionUpdate(config);
   SaveDownloadPartner(config);
   return true;
 }
