@@ -13,6 +13,7 @@
 #include "src/core/service/shared_stats_log.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {
@@ -184,6 +185,31 @@ TEST_F(AdRequestTest, AnAnswerThatIsNoFeedExhaustsTheRequest) {
       request_->Release();
     });
   }
+}
+
+TEST_F(AdRequestTest, AnAnswerLaterThanASecondIsDroppedAsATimeout) {
+  ovtest::ManualClock clock;
+  server_.Route("/ads", TestHttpServer::Response::Delayed(
+                            TestHttpServer::Response::Text(AdAnswer(2, "late"), "application/rss+xml"), 800));
+  static const bool kConnected = true;
+  AdPlacement placement;
+  placement.set_placement_mode(AdPlacement::kRandomRow);
+  ovtest::RunOnAppThread([&] {
+    SetNetworkConnectedForTesting(&kConnected);
+    Send(placement, 2);
+    EXPECT_TRUE(request_->in_flight());
+  });
+  clock.AdvanceSeconds(AdRequest::kTimeoutSeconds + 0.1);
+  WaitForAnswer();
+  ovtest::RunOnAppThread([&] {
+    EXPECT_TRUE(request_->exhausted());
+    EXPECT_EQ(listener_.calls, 1);
+    EXPECT_TRUE(request_->continuation_token().empty()) << "the late answer is not read";
+    const auto* monitored = AdsMonitoring();
+    ASSERT_TRUE(monitored);
+    EXPECT_EQ(monitored->num_timeouts(), 1);
+    SetNetworkConnectedForTesting(nullptr);
+  });
 }
 
 TEST_F(AdRequestTest, NoAdsPerColumnSendsNothing) {
