@@ -16,6 +16,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/browser/connection_guard.h"
 #include "platform/browser/feed_preview.h"
 #include "platform/browser/html_charset.h"
 #include "platform/win32/local_file.h"
@@ -224,6 +225,7 @@ FetchResult FetchHttp(const std::string& url) {
     return Failed(result, FetchFailure::kOther, "no HTTP client");
   Sink sink{&result.body, curl.get()};
   char error[CURL_ERROR_SIZE] = {};
+  GuardConnections(curl.get());
   curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);

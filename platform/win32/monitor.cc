@@ -133,6 +133,8 @@ int GetSystemMetrics(int index) {
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
       return 4;
+    case SM_CMONITORS:
+      return static_cast<int>(s.list.size());
   }
   return 0;
 }

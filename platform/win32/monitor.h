@@ -18,6 +18,7 @@ constexpr int SM_CYSCREEN = 1;
 // The box around a first click inside which a second one is a double click.
 constexpr int SM_CXDOUBLECLK = 36;
 constexpr int SM_CYDOUBLECLK = 37;
+constexpr int SM_CMONITORS = 80;
 constexpr int CCHDEVICENAME = 32;
 
 struct MONITORINFO {

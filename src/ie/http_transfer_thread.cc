@@ -10,6 +10,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/browser/connection_guard.h"
 #include "src/core/app/client_version.h"
 
 namespace lumetra {
@@ -144,6 +145,7 @@ class HttpTransferThread::Impl {
     if (!t->easy)
       return false;
     CURL* e = t->easy;
+    ovp::GuardConnections(e);
     curl_easy_setopt(e, CURLOPT_URL, t->spec.url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);

@@ -149,7 +149,7 @@ void Plugin::launchButtonClicked() {
   DCHECK_ON_APPLICATION_THREAD();
   if (!hoverPage || !hoverElement)
     return;
-  SharedStatsLog::Instance().LogLaunch(hoverPage->url, kLaunchDom);
+  SharedStatsLog::Instance().LogLaunch(hoverPage->url, hoverPage->launchable, kLaunchDom);
   SharedStatsLog::Instance().RecordFeatureUse(kFeatureLaunch);
   // Launching may unload pages; keep what it needs.
   WebPage* page = hoverPage;
@@ -161,7 +161,8 @@ void Plugin::launchButtonClicked() {
 
 void Plugin::LaunchFromToolbar(WebPage* page) {
   DCHECK_ON_APPLICATION_THREAD();
-  SharedStatsLog::Instance().LogLaunch(page ? page->url : std::u16string(), kLaunchToolbar);
+  SharedStatsLog::Instance().LogLaunch(page ? page->url : std::u16string(), page && page->launchable,
+                                      kLaunchToolbar);
   SharedStatsLog::Instance().RecordFeatureUse(kFeatureLaunch);
   Launch(page, nullptr);
 }
@@ -170,7 +171,8 @@ void Plugin::LaunchFeed(const std::u16string& feed_url, const std::u16string& it
                         const std::u16string& item_value) {
   DCHECK_ON_APPLICATION_THREAD();
   WebPage* active = GetActivePage();
-  SharedStatsLog::Instance().LogLaunch(active ? active->url : std::u16string(), kLaunchJavascript);
+  SharedStatsLog::Instance().LogLaunch(active ? active->url : std::u16string(), active && active->launchable,
+                                      kLaunchJavascript);
   SharedStatsLog::Instance().RecordFeatureUse(kFeatureLaunch);
   OpenLaunchUrl(ScriptLaunchUrl(LaunchPageUrl(), feed_url, item_key, item_value));
 }
@@ -224,6 +226,11 @@ std::u16string Plugin::GetCachedBrowserVersion() {
   if (browserVersion.empty())
     GetBrowserVersion(&browserVersion);
   return browserVersion;
+}
+
+std::u16string GetHostBrowserVersion() {
+  Plugin* plugin = Plugin::Current();
+  return plugin ? plugin->GetCachedBrowserVersion() : std::u16string();
 }
 
 std::u16string Plugin::LaunchPageUrl() {

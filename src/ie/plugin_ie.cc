@@ -85,23 +85,12 @@ PluginIE* PluginIE::Instance() {
   });
   candidate->Start();
   ThreadQueueIE::Instance()->Post([candidate] {
-    PyrraxConfig::Instance().changed.connect(candidate, &PluginIE::configChanged);
+    // The service's answers offer their updates here; cached copies never do.
+    PyrraxConfig::Instance().SetUpdateOfferHandler(
+        [candidate](const std::u16string& version, const std::u16string& url,
+                    const std::u16string& signature) { candidate->OfferUpdate(version, url, signature); });
   });
   return candidate;
-}
-
-void PluginIE::configChanged() {
-  DCHECK_ON_APPLICATION_THREAD();
-  const PyrraxConfig& config = PyrraxConfig::Instance();
-  // Only what the maker's own service said offers code to install.
-  if (config.current_origin() != PyrraxConfig::Origin::kService ||
-      !config.current_config().has_version_update_info())
-    return;
-  const auto& update = config.current_config().version_update_info();
-  if (update.new_version().empty() || update.update_url().empty())
-    return;
-  OfferUpdate(Utf8ToWideString(update.new_version()), Utf8ToWideString(update.update_url()),
-              Utf8ToWideString(update.binary_signature()));
 }
 
 PluginIE::~PluginIE() = default;

@@ -89,10 +89,6 @@ class PluginIE final : public Plugin, public WebPage::Delegate {
                    const std::u16string& signature) override;
   // Null until the first offer.
   ILumetraUpdater* updater() const { return updater_.Get(); }
-  // A configuration from the maker's service that announces a newer client
-  // offers it (OfferUpdate).
-  void configChanged();
-
   // Hands |url| to the desktop; a task on the application thread.
   void ShellOpen(const std::u16string& url, bool background);
 

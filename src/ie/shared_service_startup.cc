@@ -29,6 +29,7 @@
 #include "src/core/service/shared_stats_log_updater.h"
 #include "src/core/service/system_info.h"
 #include "src/core/service/uninstall_reports.h"
+#include "src/core/ui/ui_controller.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/ie/launcher_manager.h"
 #include "src/win/direct3d_probe.h"
@@ -67,7 +68,7 @@ bool SharedServiceMgr::RunStartupSteps() {
   if (versionChanged) {
     PyrraxWelcomeUpdater& welcome = PyrraxWelcomeUpdater::Instance();
     welcome.installStatus = check.status;
-    welcome.Run();
+    welcome.RunOnce();
     PyrraxUninstallUpdater::Instance();
     WriteUninstallReports();
     // The new version fetches a fresh configuration.
@@ -76,9 +77,10 @@ bool SharedServiceMgr::RunStartupSteps() {
     MigrateSettingsOnUpgrade(check);
   }
 
-  PyrraxConfigUpdater::Instance().Run();
-  SharedStatsLogUpdater::Instance();
-  OrphanedLogUpdater::Instance();
+  PyrraxConfigUpdater::Instance().RunOnce();
+  SharedStatsLogUpdater::Instance().StartHeartbeat();
+  OrphanedLogUpdater::SetOpenSessionCount(&UIController::OpenWindowCount);
+  OrphanedLogUpdater::Instance().StartHeartbeat();
   SearchProviders::Instance();
   LauncherManager::Instance().UpdateShortcuts();
 

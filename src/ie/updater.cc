@@ -13,6 +13,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/browser/connection_guard.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/message_box.h"
@@ -115,6 +116,7 @@ HRESULT DownloadUrlToFile(const std::u16string& url, const std::u16string& path)
   CURLcode code = CURLE_FAILED_INIT;
   if (curl) {
     const std::string address = WideToUtf8String(url);
+    ovp::GuardConnections(curl);
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -155,7 +155,11 @@ TextureQuad ToTextureCoordinates(float bitmap_width, float bitmap_height,
 }
 
 WindowWin::WindowWin(WindowController* controller) : Window(controller) {
-  SystemInfo::Instance().SetRenderer(GetRendererSelection().current_kind);
+  SystemInfo& info = SystemInfo::Instance();
+  info.SetRenderer(GetRendererSelection().current_kind);
+  SystemInfo::RendererFacts facts;
+  facts.autoselected = GetRendererSelection().autoselected;
+  info.FillRendererInfo(info.renderer, facts);
   SetCursor(kCursorArrow);
 }
 

@@ -14,6 +14,7 @@
 #include "src/core/render/multisample_level.h"
 #include "src/core/render/noise_bytes.h"
 #include "src/core/render/render_resource_registry.h"
+#include "src/core/render/render_startup.h"
 #include "src/core/service/system_info.h"
 #include "src/win/bitmap_texture_win_d3d.h"
 #include "src/win/direct3d9_runtime.h"
@@ -205,7 +206,13 @@ LRESULT WindowWinD3D::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         smooth_mipmapping = caps.MaxSimultaneousTextures >= 2 && caps.MaxTextureBlendStages >= 3 &&
                             (caps.TextureOpCaps & D3DTEXOPCAPS_LERP);
         dithering_allowed = dithered_gradients && dithering_allowed;
-        SystemInfo::Instance().SetRenderer(kRendererDirect3d);
+        SystemInfo& info = SystemInfo::Instance();
+        info.SetRenderer(kRendererDirect3d);
+        SystemInfo::RendererFacts facts;
+        facts.vendor.assign(adapter_identifier.Description,
+                            strnlen(adapter_identifier.Description, sizeof adapter_identifier.Description));
+        facts.autoselected = GetRendererSelection().autoselected;
+        info.FillRendererInfo(kRendererDirect3d, facts);
         CreateDeviceObjects();
         Restore();
       }

@@ -281,6 +281,22 @@ void WindowWinGL::PublishShaderProfiles() {
     info.pixel_shader_profiles.insert("arbfp1");
   if (GLEW_NV_fragment_program2)
     info.pixel_shader_profiles.insert("fp40");
+  SystemInfo::RendererFacts facts;
+  auto text = [](GLenum name) {
+    const GLubyte* value = glGetString(name);
+    return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+  };
+  facts.version = text(GL_VERSION);
+  facts.vendor = text(GL_VENDOR);
+  facts.autoselected = GetRendererSelection().autoselected;
+  // Only some drivers say how much memory their device has (in KiB).
+  if (GLEW_NVX_gpu_memory_info) {
+    GLint kib = 0;
+    glGetIntegerv(GL_GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX, &kib);
+    if (kib > 0)
+      facts.videoMemoryBytes = static_cast<uint64_t>(kib) << 10;
+  }
+  info.FillRendererInfo(kRendererOpenGl, facts);
 }
 
 void WindowWinGL::CreateNoiseTexture() {

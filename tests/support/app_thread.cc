@@ -3,11 +3,13 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/run_until_idle.h"
+#include "tests/support/wait_deadline.h"
 
 namespace ovtest {
 
@@ -26,6 +28,21 @@ void RunOnAppThread(const std::function<void()>& fn) {
 void RunOnAppThreadAndFlush(const std::function<void()>& fn) {
   RunOnAppThread(fn);
   FlushQueue(lumetra::ThreadQueueIE::Instance());
+}
+
+void WaitOnAppThread(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + kWaitDeadline;
+  for (;;) {
+    bool yes = false;
+    RunOnAppThread([&] { yes = done(); });
+    if (yes)
+      return;
+    if (std::chrono::steady_clock::now() >= until) {
+      ADD_FAILURE() << "the application thread never reached the awaited state";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 }  // namespace ovtest

@@ -15,4 +15,8 @@ void RunOnAppThread(const std::function<void()>& fn);
 // application thread (deferred deletions of bitmaps and windows) have run.
 void RunOnAppThreadAndFlush(const std::function<void()>& fn);
 
+// Asks |done| on the application thread, again and again, until it says
+// yes; fails the test once kWaitDeadline has passed.
+void WaitOnAppThread(const std::function<bool()>& done);
+
 }  // namespace ovtest

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/browser/connection_guard.h"
 #include "src/core/app/application_thread.h"
+#include "src/core/app/settings_override.h"
 #include "src/core/layout/default_layout_sheet.h"
 
 namespace {
@@ -12,9 +16,28 @@ namespace {
 // the rest of the process. Each test starts with none named, so core classes
 // used on their own on the test thread pass their checks as they would alone;
 // the queue names its thread again as soon as a test uses it.
+//
+// The maker's configuration, log and ad services and the welcome page
+// start each test at a loopback port where nothing listens, so updaters a
+// test sets off fail at once instead of reaching out; tests that talk to
+// them point these settings at their own server.
 class ApplicationThreadReset : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { lumetra::SetApplicationThread(0); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    lumetra::SetApplicationThread(0);
+    for (const char16_t* service : {u"kServicePyrraxConfig", u"kServicePyrraxLog",
+                                    u"kServicePyrraxAds", u"kServiceSitePyrraxConfig",
+                                    u"kServiceWelcomePage"})
+      lumetra::SetSettingOverride(u"Pyrrax", service,
+                                  std::u16string(u"http://127.0.0.1:9/") + service);
+  }
 };
+
+// Nothing a test runs may connect outside this machine: such a connection
+// is refused and fails the test.
+void RefuseOutsideConnection(const std::string& address) {
+  ADD_FAILURE() << "a connection to " << address
+                << " was attempted; tests reach only loopback servers";
+}
 
 }  // namespace
 
@@ -37,6 +60,7 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  ovp::KeepConnectionsLocal(&RefuseOutsideConnection);
   // Layouts start at the installation's default style sheet: tests never
   // ask the maker's layout service.
   orvella_layout::UseBuiltInWebStyleSheet(false);

@@ -4,6 +4,15 @@
 
 #include "src/core/app/application_thread.h"
 #include "src/core/app/async_timer.h"
+#include "src/core/app/dom_document.h"
+#include "src/core/app/dom_node.h"
+#include "src/core/app/http_request.h"
+#include "src/core/app/utf.h"
+#include "src/core/app/xml_document.h"
+#include "src/core/feeds/content_feed.h"
+#include "src/core/feeds/rss_content_feed.h"
+#include "src/core/service/pyrrax_config.h"
+#include "src/core/service/shared_stats_log.h"
 
 namespace lumetra {
 
@@ -14,32 +23,36 @@ AdRequest::AdSource& Source() {
   return source;
 }
 
+// The token of the answer's channel: the text of its first "alreadyServed"
+// element in the ad namespace; false when it has none.
+bool FindContinuationToken(const DomDocumentPtr& document, std::string& token) {
+  DomNodePtr root = document ? document->GetDocumentElement() : nullptr;
+  for (DomNodePtr channel = root ? root->GetFirstChildElement() : nullptr; channel;
+       channel = channel->GetNextSiblingElement()) {
+    if (channel->GetLocalName() != u"channel")
+      continue;
+    for (DomNodePtr child = channel->GetFirstChildElement(); child;
+         child = child->GetNextSiblingElement()) {
+      if (child->GetLocalName() == u"alreadyServed" && child->GetNamespaceURI() == kAdNamespaceUri) {
+        token = WideToUtf8String(child->GetText());
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
 }  // namespace
 
-std::vector<int32_t> ComputeAdRows(const AdPlacement& placement, int32_t seed, int32_t rows) {
-  std::vector<int32_t> out;
-  switch (placement.placement_mode()) {
-    case AdPlacement::kAllRows:
-      for (int32_t r = 0; r < rows; ++r)
-        out.push_back(r);
-      break;
-    case AdPlacement::kRandomRow: {
-      if (rows <= 0)
-        break;
-      // 32-bit arithmetic that wraps, as the service computes it.
-      const uint32_t c = static_cast<uint32_t>(seed);
-      const int32_t v = static_cast<int32_t>((c * (c + 11u) + 23u) * 31u);
-      out.push_back(v % rows);
-      break;
-    }
-    case AdPlacement::kIndexedRows:
-      out.assign(placement.rows().begin(), placement.rows().end());
-      break;
-    default:
-      break;
-  }
-  return out;
-}
+class AdRequest::HttpListener : public HttpRequest::Listener {
+ public:
+  explicit HttpListener(AdRequest* owner) : owner(owner) {}
+  void readyStateChanged(HttpRequest* request) override { owner->HandleResponse(request); }
+
+ private:
+  AdRequest* const owner;
+};
 
 void AdRequest::SetAdSource(AdSource source) {
   Source() = std::move(source);
@@ -65,6 +78,77 @@ AdRequest::AdRequest(const AdPlacement& chosen, std::shared_ptr<ContentFeed> sho
 AdRequest::~AdRequest() {
   if (timeout)
     timeout->Stop();
+  DropRequest();
+}
+
+void AdRequest::DropRequest() {
+  if (!request)
+    return;
+  HttpRequest* dropped = request;
+  request = nullptr;
+  dropped->SetListener(nullptr);
+  dropped->Abort();
+  dropped->Release();
+}
+
+bool AdRequest::PostRequest() {
+  AdsRequest message;
+  SharedStatsLog::Instance().FillClientInfo(*message.mutable_client_info());
+  if (!token.empty())
+    message.set_continuation_token(token);
+  AdsRequest::WallAds* wall = message.mutable_wall_ads();
+  wall->set_num_ads_requested(askedCount);
+  wall->set_feed_uri(feed ? WideToUtf8String(feed->GetUrl()) : std::string());
+  wall->set_num_rows(rows);
+  wall->set_starting_phase(static_cast<int32_t>(queue.size() % adsPerColumn));
+  *wall->mutable_ad_placement() = placement;
+  wall->mutable_ad_placement()->clear_percent();
+  std::string bytes;
+  message.SerializeToString(&bytes);
+  requestUrl = PyrraxConfig::Instance().GetServiceUrl(kServicePyrraxAds);
+  request = HttpRequest::Create(requestUrl, u"POST");
+  if (!request)
+    return false;
+  if (!httpListener)
+    httpListener = std::make_unique<HttpListener>(this);
+  request->SetRequestHeader(u"Content-type", u"binary/octet-stream");
+  request->SetListener(httpListener.get());
+  if (!request->SendData(bytes.data(), bytes.size())) {
+    DropRequest();
+    return false;
+  }
+  return true;
+}
+
+void AdRequest::HandleResponse(HttpRequest* answered) {
+  DCHECK_ON_APPLICATION_THREAD();
+  if (answered != request || answered->GetReadyState() != HttpRequest::kReadyStateDone)
+    return;
+  if (timeout)
+    timeout->Stop();
+  int32_t status = 0;
+  DomDocumentPtr document;
+  if (answered->GetStatus(&status) && status > 0 && status < 400 &&
+      !answered->GetResponseData().empty()) {
+    const std::vector<uint8_t>& body = answered->GetResponseData();
+    document = LoadXmlDocumentFromBytes(0, body);
+  }
+  request = nullptr;
+  answered->SetListener(nullptr);
+  RssDocument rss;
+  if (document && RssContentFeed::ParseDocument(requestUrl, document, rss)) {
+    std::string served;
+    if (FindContinuationToken(document, served))
+      token = served;
+    if (feed)
+      RssContentFeed::AdoptItems(feed, rss.items, rss);
+    SharedStatsLog::Instance().ServiceRequestSuccess(kServicePyrraxAds);
+    HandleAds(rss.items);
+  } else {
+    SharedStatsLog::Instance().ServiceRequestFailure(kServicePyrraxAds);
+    HandleFailure();
+  }
+  answered->Release();
 }
 
 void AdRequest::SendRequest() {
@@ -72,6 +156,14 @@ void AdRequest::SendRequest() {
   if (adsPerColumn == 0 || isExhausted)
     return;
   askedCount = columnsWanted * static_cast<int32_t>(adsPerColumn);
+  if (!Source()) {
+    SharedStatsLog::Instance().ServiceRequestInitiated(kServicePyrraxAds);
+    if (!PostRequest()) {
+      SharedStatsLog::Instance().ServiceRequestFailure(kServicePyrraxAds);
+      Exhaust();
+      return;
+    }
+  }
   inFlight = true;
   if (!timeout) {
     std::weak_ptr<AdRequest> self = weak_from_this();
@@ -112,6 +204,7 @@ bool AdRequest::TakeColumn(std::vector<ContentItemPtr>& out) {
 void AdRequest::Release() {
   listener = nullptr;
   inFlight = false;
+  DropRequest();
   if (timeout) {
     timeout->Stop();
     timeout.reset();
@@ -156,6 +249,10 @@ void AdRequest::OnTimeout() {
   if (!inFlight)
     return;
   inFlight = false;
+  if (request) {
+    DropRequest();
+    SharedStatsLog::Instance().ServiceRequestTimeout(kServicePyrraxAds);
+  }
   Exhaust();
 }
 

@@ -1,25 +1,58 @@
 #pragma once
 
-// The usage statistics log of one wall view, and the process-wide shared log
-// of feature use. This first form keeps the events in memory, in order, so
-// the content side can record them; uploading comes with the service
-// clients.
+// The usage log of one wall session (UIController): the feeds shown and how
+// they were reached, buttons, view and slide changes, searches, what
+// happened to each item, background gestures, messages and menu choices,
+// as one UserActivityLog the session-log updater uploads and then clears
+// (ClearAfterFeed). How much is written is decided per kind by the log
+// settings of the service configuration and of the feed in force.
+//
+// The user interface sets the pending modes before the call that logs.
+// Besides the message, every call is kept in events() in order for the
+// whole session (the last kTraceSize of them), so the user interface can
+// be checked against what it asked for whatever the log settings.
 //
 // Threading: the application thread only.
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "common/proto/PyrraxInterface.pb.h"
 #include "src/core/app/object_wrapper.h"
+#include "src/core/service/shared_stats_log.h"
 
 namespace lumetra {
 
 class ContentItem;
+class PyrraxFeedConfig;
+
+// What a session log asks of its wall session; the user interface gives
+// it. Without one there is no current item, the feed settings are the
+// defaults and no window counts as open.
+class StatsLogOwner {
+ public:
+  virtual ~StatsLogOwner() = default;
+  // The feed controller's current item, or null.
+  virtual std::shared_ptr<ContentItem> GetStatsCurrentItem() const = 0;
+  // The feed configuration in force, or null.
+  virtual const PyrraxFeedConfig* GetStatsFeedConfig() const = 0;
+  // Wall windows open in the process.
+  virtual int32_t GetStatsOpenWindowCount() const = 0;
+};
+
+// "image", "video.flv", "image.jpeg", "audio.mpeg", "flash" or "unknown":
+// the media kind the log files for a MIME type.
+std::u16string GetMediaKind(const std::u16string& mime_type);
+// The name the log files for a button id; "" for an unknown id.
+std::u16string GetButtonName(int32_t button);
 
 // Where a shown feed came from, as the log files it.
 enum FeedOrigin : int32_t {
@@ -103,15 +136,15 @@ enum StatsViewMode : int32_t {
   kViewFullScreen = 1,
 };
 
-// How the wall was launched for a page.
-enum LaunchMode : int32_t {
-  kLaunchDom = 0,
-  kLaunchToolbar = 1,
-  kLaunchJavascript = 2,
-};
-
 class StatsLog {
  public:
+  explicit StatsLog(std::unique_ptr<StatsLogOwner> owner = nullptr);
+  virtual ~StatsLog();
+  StatsLog(const StatsLog&) = delete;
+  StatsLog& operator=(const StatsLog&) = delete;
+
+  static constexpr size_t kTraceSize = 4096;
+
   enum EventKind {
     kButtonClick,
     kItemEvent,
@@ -124,6 +157,7 @@ class StatsLog {
     kItemPosition,
     kBackground,
     kMenuSelection,
+    kSlideChange,
   };
   struct Event {
     EventKind kind;
@@ -195,7 +229,24 @@ class StatsLog {
     int32_t attachments;
   };
   void LogSendMessage(const void* composer, int32_t length, int32_t recipients,
-                      int32_t attachments);
+                      int32_t attachments,
+                      const std::vector<std::shared_ptr<ContentItem>>& attached = {});
+  // A slide change in full screen, filed with the pending slide mode.
+  void LogSlideChange();
+  // Writes the item's introduction (once per log, only while its role is
+  // logged in full); its id is what the item's events refer to.
+  void IntroduceItem(const std::shared_ptr<ContentItem>& item);
+
+  // Events added since the last ClearAfterFeed.
+  int32_t EventCount() const { return eventCount; }
+  // The message the updater uploads.
+  UserActivityLog& log() { return activityLog; }
+  const UserActivityLog& log() const { return activityLog; }
+  // After an upload: the log and the per-log numbering start again; the
+  // pending values, the summary table, the message ids, the current feed,
+  // the session start, the flush counter and the launch id stay.
+  void ClearAfterFeed();
+  int32_t launch_id() const { return launchId; }
   const std::vector<MessageRecord>& message_events() const { return messageEvents_; }
   const std::vector<SendRecord>& send_events() const { return sendEvents_; }
 
@@ -207,6 +258,17 @@ class StatsLog {
     pending_end_mode = mode;
     end_mode_pending = true;
   }
+  void SetStartFeedMode(int32_t mode) { RecordStartMode(mode); }
+  void SetEndFeedMode(int32_t mode) { SetPendingEndMode(mode); }
+  void SetCloseMode(int32_t mode) { SetPendingCloseMode(mode); }
+  void SetChangeMode(int32_t mode) {
+    pending_change_mode = mode;
+    change_mode_pending = true;
+  }
+  void SetSlideMode(int32_t mode) { pending_slide_mode = mode; }
+  void SetLayoutOverride() { layout_override = true; }
+  void SetForcedRedirect() { forced_redirect = true; }
+  void SetSearchQuery(const std::u16string& query) { last_query = query; }
   void SetPendingCloseMode(int32_t mode) {
     pending_close_mode = mode;
     close_mode_pending = true;
@@ -225,18 +287,48 @@ class StatsLog {
   bool close_mode_pending = false;
   int32_t pending_change_mode = 0;
   bool change_mode_pending = false;
+  int32_t pending_slide_mode = 0;
   bool forced_redirect = false;
   bool layout_override = false;
+  // The query that leads to the next feed; LogStartFeed files and clears it.
   std::u16string last_query;
 
-  const std::vector<Event>& events() const { return events_; }
+  const std::deque<Event>& events() const { return events_; }
   const std::vector<std::shared_ptr<ContentItem>>& shown_items() const { return shown_; }
   const std::shared_ptr<ContentItem>& hovered_item() const { return hovered_; }
   // The pointer left the wall's cells.
   void ClearHoveredItem() { hovered_.reset(); }
 
  private:
-  std::vector<Event> events_;
+  using ItemPtr = std::shared_ptr<ContentItem>;
+  void Trace(Event event);
+  void FileButtonClick(const std::u16string& name);
+  void NoteMessage(int64_t timestamp, int32_t type, int32_t id);
+  LogSetting ClientSetting() const;
+  LogSetting FeedSetting() const;
+  LogSetting ItemSetting(const ContentItem& item) const;
+  // Files (type, item) in full or counts it in the summary table.
+  void FileItemEvent(const ItemPtr& item, int32_t type);
+  // The intro id of |item|, introducing it first; -1 when it is not logged
+  // in full.
+  int32_t IntroId(const ItemPtr& item);
+  void FlushSummaries();
+
+  std::unique_ptr<StatsLogOwner> owner;
+  UserActivityLog activityLog;
+  int32_t eventCount = 0;
+  int32_t nextIntroId = 0;
+  std::map<ItemPtr, int32_t> introIds;
+  std::set<ItemPtr> uniquelyShown;
+  // (event type, role, media kind) -> count, under kLogAnonymized.
+  std::map<std::tuple<int32_t, int32_t, std::u16string>, int32_t> summaries;
+  int64_t feedStartMs = 0;
+  int64_t sessionStartMs = 0;
+  std::u16string currentFeedUri;
+  int32_t flushCounter = 0;
+  int32_t launchId = 0;
+
+  std::deque<Event> events_;
   // In the order they were first shown.
   std::vector<std::shared_ptr<ContentItem>> shown_;
   // Items whose place was filed; looked up once per cell coming into view.
@@ -248,80 +340,6 @@ class StatsLog {
   int32_t nextMessageId_ = 1;
   int64_t lastZoomInMs_ = 0;
   int64_t lastZoomOutMs_ = 0;
-};
-
-class SharedStatsLog {
- public:
-  static SharedStatsLog& Instance();
-
-  void RecordFeatureUse(int32_t feature);
-  // How often |feature| was used in this process.
-  int32_t GetFeatureUseCount(int32_t feature) const;
-
-  // A login, relogin, logout or failed login (UserActivityLog_LoginEvent
-  // types), with the user named by the stored value User/LoggedInUser.
-  struct LoginEventRecord {
-    int32_t type;
-    std::u16string user;
-  };
-  void LogLoginEvent(int32_t type);
-  const std::vector<LoginEventRecord>& login_events() const { return loginEvents_; }
-
-  // A launch of the wall, with the URL of the page it came from (empty
-  // without one).
-  struct Launch {
-    std::u16string page_url;
-    int32_t mode;
-  };
-  void LogLaunch(const std::u16string& page_url, int32_t mode);
-  const std::vector<Launch>& launches() const { return launches_; }
-  // The browser process is ending; the log is kept for the next upload.
-  void LogBrowserProcessEnd() { ++processEnds_; }
-  // A wall window closed; nothing while usage logging is off, which comes
-  // with the log updater.
-  void LogClose() { ++closes_; }
-  int32_t closes() const { return closes_; }
-  // The frame times of the window that closed, without and with a Flash
-  // item selected, and its frame rate when it had one.
-  void SetPerformanceInfo(const ClientInfo_PerformanceInfo& frames,
-                          const ClientInfo_PerformanceInfo& flash_frames);
-  const ClientInfo_PerformanceInfo& performance_info() const { return performance_; }
-  const ClientInfo_PerformanceInfo& flash_performance_info() const { return flashPerformance_; }
-  void set_frame_rate(float fps) { frameRate_ = fps; }
-  float frame_rate() const { return frameRate_; }
-  int32_t process_ends() const { return processEnds_; }
-  // Writing the log to its file comes with the log updater; until then the
-  // request is only counted.
-  void SaveToFile() { ++saves_; }
-  int32_t saves() const { return saves_; }
-  // Milliseconds since 1970.
-  void set_start_time(int64_t ms) { startTime_ = ms; }
-  int64_t start_time() const { return startTime_; }
-
-  // Page script's "stats" service: "reportEvent" ([name, value]) for every
-  // page, "getUuid" (the installation id) only for the maker's pages.
-  void MakeScriptFunctions(const std::u16string& page_url, ObjectWrapperPtr& out);
-  void RecordScriptEvent(const std::u16string& name, const std::u16string& value);
-  // The script events, oldest first.
-  struct ScriptEvent {
-    std::u16string name;
-    std::u16string value;
-  };
-  const std::vector<ScriptEvent>& script_events() const { return scriptEvents_; }
-
- private:
-  SharedStatsLog() = default;
-  std::vector<int32_t> uses_;
-  std::vector<ScriptEvent> scriptEvents_;
-  std::vector<Launch> launches_;
-  std::vector<LoginEventRecord> loginEvents_;
-  int32_t processEnds_ = 0;
-  int32_t saves_ = 0;
-  int32_t closes_ = 0;
-  ClientInfo_PerformanceInfo performance_;
-  ClientInfo_PerformanceInfo flashPerformance_;
-  float frameRate_ = 0;
-  int64_t startTime_ = 0;
 };
 
 }  // namespace lumetra

@@ -1,33 +1,53 @@
 #pragma once
 
-// Uploads one wall view's usage log. A first form: it keeps the flags the
-// view sets (send now, delete when finished) and counts the uploads it is
-// asked for; the upload itself comes with the log upload updaters.
+// Uploads the usage log of one wall session (StatsLog): when a new feed
+// starts and the configuration asks for an upload on every feed, when the
+// log holds more events than the configuration allows, and when the
+// session's window closes. Each upload goes to a "ua_log.pb." file first;
+// the session log is emptied once sent and the file deleted once the
+// service took it, else the file stays for the orphaned-log upload of a
+// later start.
 //
-// Threading: the application thread only.
+// Threading: the application thread only. Owned by its UIController; one
+// destroyed with an upload in flight is handed to DeleteWhenIdle.
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "src/core/service/base_updater.h"
 
 namespace lumetra {
 
 class StatsLog;
 
-class StatsLogUpdater {
+class StatsLogUpdater : public BaseUpdater {
  public:
-  explicit StatsLogUpdater(StatsLog* log) : log(log) {}
-  StatsLogUpdater(const StatsLogUpdater&) = delete;
-  StatsLogUpdater& operator=(const StatsLogUpdater&) = delete;
+  explicit StatsLogUpdater(StatsLog* log);
 
-  // A feed started: with the send-now flag set an upload is asked for
-  // (unless one runs), and the flag is cleared.
-  void FeedStarted();
-  // True while an upload runs; none does in this form.
-  bool HasRunningUploads() const { return false; }
+  // Uploads when the flush flag is set or the log holds more than the
+  // configuration's max_events, unless an upload is in flight; the flag is
+  // cleared in every case.
+  void RunOnce() override;
+  void SendStream();
+
+  // The file of the upload in flight; empty when none.
+  const std::u16string& current_path() const { return currentPath; }
+  // Calls of RunOnce that started an upload, in this updater's life.
+  int32_t uploads_started() const { return uploadsStarted; }
 
   StatsLog* const log;
-  bool send_now = false;
-  bool delete_when_finished = false;
-  int32_t uploads_requested = 0;
+  // Set by the callers before RunOnce: upload whatever the log holds.
+  bool flush_requested = false;
+
+ protected:
+  void HeartbeatImpl() override {}
+  void OnSuccess(const std::u16string& text, const std::vector<uint8_t>& bytes) override;
+  void OnFailure(const std::u16string& text, int32_t status) override;
+
+ private:
+  std::u16string currentPath;
+  int32_t uploadsStarted = 0;
 };
 
 }  // namespace lumetra

@@ -14,9 +14,10 @@
 #include "src/core/feeds/search_provider.h"
 #include "src/core/feeds/search_providers.h"
 #include "src/core/render/window.h"
-#include "src/core/service/active_feed_config.h"
+#include "src/core/service/pyrrax_feed_config.h"
 #include "src/core/service/pyrrax_config.h"
 #include "src/core/service/stats_log.h"
+#include "src/core/service/shared_stats_log_updater.h"
 #include "src/core/service/stats_log_updater.h"
 #include "src/core/ui/content_item_ui_delegate.h"
 #include "src/core/ui/content_layer.h"
@@ -214,14 +215,13 @@ void FeedController::SetFeed(const ContentFeedPtr& feed) {
   }
   if (feed) {
     if (StatsLogUpdater* updater = owner->GetStatsLogUpdater()) {
-      const ClientConfig& config = PyrraxConfig::Instance().current_config();
-      updater->send_now = config.log_buffering_params().send_on_every_feed();
-      updater->FeedStarted();
+      updater->flush_requested = CurrentLogLimits().send_on_every_feed();
+      updater->RunOnce();
     }
   }
-  ActiveFeedConfig* feedConfig = owner->GetActiveFeedConfig();
+  PyrraxFeedConfig* feedConfig = owner->GetActiveFeedConfig();
   if (feedConfig)
-    feedConfig->SelectForFeed(feed);
+    feedConfig->UpdateToFeed(feed);
   const FeedEvent event = home_requested ? kFeedRedirected : kFeedChanged;
   home_requested = false;
   HandleFeedUpdate(feed, event);

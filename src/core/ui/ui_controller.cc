@@ -20,8 +20,8 @@
 #include "src/core/feeds/content_feed.h"
 #include "src/core/render/frame_time_stats.h"
 #include "src/core/render/window.h"
-#include "src/core/service/active_feed_config.h"
 #include "src/core/service/pyrrax_config.h"
+#include "src/core/service/pyrrax_feed_config.h"
 #include "src/core/service/shared_stats_log_updater.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/service/stats_log_updater.h"
@@ -39,6 +39,23 @@
 namespace lumetra {
 
 namespace {
+
+// What the session log asks of its controller.
+class ControllerStatsOwner : public StatsLogOwner {
+ public:
+  explicit ControllerStatsOwner(UIController* controller) : controller(controller) {}
+  std::shared_ptr<ContentItem> GetStatsCurrentItem() const override {
+    FeedController* feeds = controller->GetFeedController();
+    return feeds ? feeds->GetSelectedItem() : nullptr;
+  }
+  const PyrraxFeedConfig* GetStatsFeedConfig() const override {
+    return controller->GetActiveFeedConfig();
+  }
+  int32_t GetStatsOpenWindowCount() const override { return UIController::OpenWindowCount(); }
+
+ private:
+  UIController* const controller;
+};
 
 constexpr char16_t kFeedPrefix[] = u"feed:";
 constexpr char16_t kScriptFeedPrefix[] = u"jsfeed:";
@@ -136,10 +153,10 @@ UIController* UIController::Create() {
 }
 
 void UIController::Setup() {
-  statsLog = std::make_unique<StatsLog>();
+  statsLog = std::make_unique<StatsLog>(std::make_unique<ControllerStatsOwner>(this));
   focusChain = std::make_unique<FocusChain>();
   interactiveModeMgr = std::make_unique<InteractiveModeMgr>();
-  activeFeedConfig = std::make_unique<ActiveFeedConfig>();
+  activeFeedConfig = std::make_unique<PyrraxFeedConfig>();
   feedController = FeedController::Create(this);
   layoutManager = LayoutManager::Create(this);
   tooltipMgr = std::make_unique<TooltipMgr>(this);
@@ -186,10 +203,8 @@ UIController::~UIController() {
   focusChain.reset();
   LayoutManager::Destroy(std::move(layoutManager));
   interactiveModeMgr.reset();
-  if (statsUploader && statsUploader->HasRunningUploads()) {
-    statsUploader->delete_when_finished = true;
-    statsUploader.release();
-  }
+  if (statsUploader && statsUploader->busy())
+    BaseUpdater::DeleteWhenIdle(statsUploader.release());
   statsUploader.reset();
   SharedServiceMgr::Instance().uiControllers.erase(this);
   PyrraxConfig::Instance().changed.disconnect(this);
@@ -260,7 +275,7 @@ void UIController::close() {
   shared.SetPerformanceInfo(SummarizeFrameTimes(window->frame_stats),
                             SummarizeFrameTimes(window->flash_frame_stats));
   if (HasFrameRate(window->frame_stats))
-    shared.set_frame_rate(GetFrameRate(window->frame_stats));
+    shared.SetFpsSample(GetFrameRate(window->frame_stats));
 
   Window* closing = window;
   window = nullptr;
@@ -283,9 +298,9 @@ void UIController::close() {
   statsLog->HideAllItems();
   statsLog->LogClose();
   shared.LogClose();
-  statsUploader->send_now = true;
-  statsUploader->FeedStarted();
-  SharedStatsLogUpdater::Instance().UploadNow();
+  statsUploader->flush_requested = true;
+  statsUploader->RunOnce();
+  SharedStatsLogUpdater::Instance().RunOnce();
   --g_openWindowCount;
   openedOrClosed(this);
 }

@@ -30,7 +30,7 @@
 
 namespace lumetra {
 
-class ActiveFeedConfig;
+class PyrraxFeedConfig;
 class ContentLayer;
 class FeedController;
 class FocusChain;
@@ -137,7 +137,7 @@ class UIController : public WindowController, public has_slots {
   InteractiveModeMgr* GetInteractiveModeMgr() const { return interactiveModeMgr.get(); }
   StatsLog* GetStatsLog() const { return statsLog.get(); }
   StatsLogUpdater* GetStatsLogUpdater() const { return statsUploader.get(); }
-  ActiveFeedConfig* GetActiveFeedConfig() const { return activeFeedConfig.get(); }
+  PyrraxFeedConfig* GetActiveFeedConfig() const { return activeFeedConfig.get(); }
   UIControllerDragEventListener* GetDragListener() const { return dragListener.get(); }
   // Parts of the main layer; null before it is made.
   ContentLayer* GetContentLayer() const;
@@ -172,7 +172,7 @@ class UIController : public WindowController, public has_slots {
   std::unique_ptr<InteractiveModeMgr> interactiveModeMgr;
   std::unique_ptr<StatsLog> statsLog;
   std::unique_ptr<StatsLogUpdater> statsUploader;
-  std::unique_ptr<ActiveFeedConfig> activeFeedConfig;
+  std::unique_ptr<PyrraxFeedConfig> activeFeedConfig;
   bool fullScreen = false;
   // Cleared at destruction, so a task posted earlier finds the controller
   // gone.

@@ -9,7 +9,7 @@
 #include "src/core/render/bitmap_image.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/window.h"
-#include "src/core/service/active_feed_config.h"
+#include "src/core/service/pyrrax_feed_config.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/feed_controller.h"
@@ -281,7 +281,7 @@ void WallCell::DrawFrame(Window* target, float x, float y, float w, float h) {
   int32_t style = frameStyle;
   Color glowColor{1, 1, 1, 1};
   if (style == orvella_layout::kWindowFrameAuto) {
-    ActiveFeedConfig* config = wall && wall->controller ? wall->controller->GetActiveFeedConfig() : nullptr;
+    PyrraxFeedConfig* config = wall && wall->controller ? wall->controller->GetActiveFeedConfig() : nullptr;
     if (item->advertisement == 1 && config && config->placement().has_ad_border_color_rgba()) {
       const uint32_t rgba = static_cast<uint32_t>(config->placement().ad_border_color_rgba());
       glowColor = Color{static_cast<float>((rgba >> 24) & 0xff) / 255,

@@ -14,7 +14,7 @@
 #include "src/core/render/approach_value.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/window.h"
-#include "src/core/service/active_feed_config.h"
+#include "src/core/service/pyrrax_feed_config.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/drag_pane.h"
@@ -235,7 +235,7 @@ void WallLayer::PlaceCells(std::map<ContentItem*, std::unique_ptr<WallCell>>& ke
 }
 
 const AdPlacement* WallLayer::Placement() const {
-  ActiveFeedConfig* config = controller ? controller->GetActiveFeedConfig() : nullptr;
+  PyrraxFeedConfig* config = controller ? controller->GetActiveFeedConfig() : nullptr;
   if (!config)
     return nullptr;
   const AdPlacement& placement = config->placement();

@@ -116,7 +116,7 @@ class PluginIETest : public ::testing::Test {
     ovtest::RunOnAppThread([this] {
       profile_.OpenSettings();
       const SharedStatsLog& log = SharedStatsLog::Instance();
-      stats_before_ = {log.launches().size(), log.GetFeatureUseCount(kFeatureLaunch),
+      stats_before_ = {static_cast<size_t>(SharedStatsLog::Instance().log().launch_events_size()), log.GetFeatureUseCount(kFeatureLaunch),
                        log.process_ends(), log.saves()};
     });
   }
@@ -142,9 +142,16 @@ class PluginIETest : public ::testing::Test {
     return tabs;
   }
   // Application thread: the launches this test logged.
-  std::vector<SharedStatsLog::Launch> NewLaunches() {
-    const auto& all = SharedStatsLog::Instance().launches();
-    return {all.begin() + static_cast<std::ptrdiff_t>(stats_before_.launches), all.end()};
+  struct Launch {
+    std::u16string page_url;
+    int32_t mode;
+  };
+  std::vector<Launch> NewLaunches() {
+    const auto& all = SharedStatsLog::Instance().log().launch_events();
+    std::vector<Launch> launches;
+    for (int i = static_cast<int>(stats_before_.launches); i < all.size(); ++i)
+      launches.push_back({Utf8ToWideString(all[i].page_uri()), all[i].mode()});
+    return launches;
   }
   std::vector<std::vector<std::string>> Shell() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -296,14 +296,21 @@ TEST_F(UpdaterTest, OnlyTheServicesConfigurationOffersAnUpdate) {
   const std::string url = Serve("from-config.cab", cab, key_.Sign(cab));
   tab_ = std::make_unique<Tab>();
   ClientConfig config;
+  config.set_cookie("update");
   config.mutable_version_update_info()->set_new_version("1.20.0.0");
   config.mutable_version_update_info()->set_update_url(url);
+  std::string bytes;
+  ASSERT_TRUE(config.SerializeToString(&bytes));
+  const std::vector<uint8_t> body(bytes.begin(), bytes.end());
   ovtest::RunOnAppThread([&] {
-    PyrraxConfig::Instance().UseConfig(config, PyrraxConfig::Origin::kOther);
+    PyrraxConfig& pyrrax = PyrraxConfig::Instance();
+    // The cached copy, and an answer that did not come over https.
+    EXPECT_TRUE(pyrrax.Deserialize(body, false, PyrraxConfig::Origin::kService));
+    EXPECT_TRUE(pyrrax.Deserialize(body, true, PyrraxConfig::Origin::kOther));
   });
   EXPECT_TRUE(server_.RequestsFor("/dl/from-config.cab").empty());
   ovtest::RunOnAppThread([&] {
-    PyrraxConfig::Instance().UseConfig(config, PyrraxConfig::Origin::kService);
+    EXPECT_TRUE(PyrraxConfig::Instance().Deserialize(body, true, PyrraxConfig::Origin::kService));
   });
   EXPECT_EQ(tab_->Next().sent, S_OK);
   EXPECT_EQ(server_.RequestsFor("/dl/from-config.cab").size(), 1u);

@@ -106,12 +106,12 @@ TEST_F(WebPageServicesTest, StatsOfferTheInstallationIdToTrustedPagesOnly) {
       page.Eval("ctx.registerService('stubBuilder', builder);");
       page.Eval("var stats = ctx.queryService('stats');");
       EXPECT_EQ("reportEvent|", page.Eval("built.join(';')"));
-      size_t before = SharedStatsLog::Instance().script_events().size();
+      const int before = SharedStatsLog::Instance().log().javascript_stats_events_size();
       page.Eval("stats.reportEvent('shown', 'wall'); stats.reportEvent('only one');");
-      const auto& events = SharedStatsLog::Instance().script_events();
+      const auto& events = SharedStatsLog::Instance().log().javascript_stats_events();
       ASSERT_EQ(before + 1, events.size());
-      EXPECT_EQ(u"shown", events.back().name);
-      EXPECT_EQ(u"wall", events.back().value);
+      EXPECT_EQ("shown", events.rbegin()->message_name());
+      EXPECT_EQ("wall", events.rbegin()->text_protobuf());
     }
     TrustTheLoopbackServer();
     ScriptedPage trusted(PageUrl());

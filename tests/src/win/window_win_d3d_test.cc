@@ -96,6 +96,9 @@ TEST_F(D3DDrawing, TheWindowHasADeviceThatPresentsThroughItsOwnSwapChain) {
     EXPECT_EQ(info.renderer, kRendererDirect3d);
     EXPECT_TRUE(info.vertex_shader_profiles.count("vs_1_1"));
     EXPECT_TRUE(info.pixel_shader_profiles.count("ps_2_0"));
+    EXPECT_EQ(info.renderer_info.gpu_vendor(),
+              std::string(d3d->adapter_identifier.Description));
+    EXPECT_FALSE(info.renderer_info.gpu_vendor().empty());
   });
   ASSERT_FALSE(ovd3d9::DeviceCreations().empty());
   EXPECT_EQ(ovd3d9::DeviceCreations()[0].back_buffer_width, 256u) << "a small implicit back buffer";

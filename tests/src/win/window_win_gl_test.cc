@@ -24,6 +24,7 @@
 #include "src/core/render/render_resource_registry.h"
 #include "src/core/render/texture_limits.h"
 #include "src/core/render/vertex_buffer.h"
+#include "src/core/service/system_info.h"
 #include "src/win/gpu_program_gl.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
@@ -117,6 +118,17 @@ TEST(WindowWinGL, TheContextSetsTheTextureLimitAndTheFeatures) {
     EXPECT_EQ(source, GL_ONE) << "premultiplied alpha";
     EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
     EXPECT_FALSE(w.multisampling_on) << "the built-in configuration asks for none";
+    // The client description reports this device.
+    const SystemInfo& info = SystemInfo::Instance();
+    const ClientInfo::RendererInfo& r = info.renderer_info;
+    EXPECT_EQ(info.renderer, kRendererOpenGl);
+    EXPECT_EQ(r.renderer_version(), reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    EXPECT_EQ(r.gpu_vendor(), reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
+    EXPECT_EQ(r.max_vshader_version(), info.GetBestShaderProfile(false));
+    EXPECT_EQ(r.max_pshader_version(), GLEW_ARB_fragment_program ? "arbfp1" : "unknown");
+    EXPECT_GE(r.num_displays(), 1);
+    ASSERT_EQ(r.display_info_size(), 1);
+    EXPECT_GT(r.display_info(0).screen_width_pixels(), 0);
     w.Present();
   });
   SetMaxTextureSize(2048);

@@ -207,7 +207,7 @@ void SendPanel::sendMessage(MessageComposeField* field) {
     log->LogButtonClick(kButtonMessagePopupSend);
     log->LogSendMessage(this, static_cast<int32_t>(send.body.size()),
                         static_cast<int32_t>(recipients.cell_count()),
-                        static_cast<int32_t>(send.newAttachments.size()));
+                        static_cast<int32_t>(send.newAttachments.size()), message.grid.GetItems());
     SharedStatsLog::Instance().RecordFeatureUse(kFeatureSendMessage);
     log->LogMessageEvent(this, kMessageSend);
   }

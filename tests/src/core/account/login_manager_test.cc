@@ -131,10 +131,10 @@ TEST_F(LoginFlow, GoodPasswordLogsInAndStartsTheSync) {
     std::vector<SchemaStore> schema = DsObjectDb::Instance().LoadSchemaRows();
     ASSERT_EQ(schema.size(), 2u);
     EXPECT_EQ(schema[1].version, 7);
-    const auto& events = SharedStatsLog::Instance().login_events();
+    const auto& events = SharedStatsLog::Instance().log().login_events();
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().type, UserActivityLog_LoginEvent_LoginEventType_kLoginEventLogin);
-    EXPECT_EQ(events.back().user, u"Ann");
+    EXPECT_EQ(events.rbegin()->type(), UserActivityLog_LoginEvent_LoginEventType_kLoginEventLogin);
+    EXPECT_EQ(events.rbegin()->user(), "Ann");
   });
 }
 

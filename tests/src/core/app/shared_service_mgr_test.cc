@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/proto/PyrraxInterface.pb.h"
 #include "src/core/app/app_data.h"
 #include "src/core/app/browser_storage.h"
 #include "src/core/app/locale.h"
@@ -291,7 +292,10 @@ void OnTheApplicationThread() {
   ASSERT_TRUE(GetBrowserStorage().Set("Version", "1.11.5.29501"));
   const std::string cached =
       WideToUtf8String(AppData::Instance().GetProductFilePath(u"px_config.pb"));
-  { std::ofstream(cached) << "configuration"; }
+  // A configuration that applies, so start-up asks the service nothing.
+  ClientConfig config;
+  config.set_cookie("cached");
+  { std::ofstream(cached, std::ios::binary) << config.SerializeAsString(); }
   ThreadQueueIE* queue = ThreadQueueIE::Instance();
   bool result = false;
   bool groups_inside = false;

@@ -270,6 +270,7 @@ TEST_F(StorageTest, DownloadPartnerIdNeedsTwelveCharacters) {
 }
 
 TEST(SettingsOverride, LookupsFallBackToTheDefault) {
+  ClearSettingOverrides();
   SettingsOverrideMap table;
   EXPECT_EQ(GetSettingValue(u"Localization", u"File", table, u"fallback"), u"fallback");
   EXPECT_TRUE(GetSettingBool(u"Hud", u"Hide", table, true));

@@ -413,7 +413,10 @@ TEST_F(FeedControllerTest, ASearchOpensItsFeedOnceAndFilesTheQuery) {
     EXPECT_EQ(found->searchProvider, u"Loop");
     EXPECT_EQ(UpperNav().searchLayer.GetSearchText(), u"red cats");
     EXPECT_EQ(UpperNav().searchLayer.provider, u"Loop");
-    EXPECT_EQ(ui->GetStatsLog()->last_query, u"red cats");
+    const auto& starts = ui->GetStatsLog()->log().start_feed_events();
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.rbegin()->query(), "red cats") << "the search's feed files its query";
+    EXPECT_TRUE(ui->GetStatsLog()->last_query.empty()) << "and no later feed does";
     EXPECT_EQ(StartModes().back(), UserActivityLog_StartFeedEvent_StartFeedMode_kStartSearch);
     EXPECT_TRUE(feeds()->search_opened);
     EXPECT_EQ(ui->GetHudLayer()->statusPanel.message, GetSearchingForText(u"red cats", u"Loop"));
@@ -463,7 +466,7 @@ TEST_F(FeedControllerTest, CategoryFeedsAreFiledUnderTheirModes) {
       EXPECT_EQ(CurrentUrl(), url);
       EXPECT_EQ(StartModes().back(), c.mode);
       // The end of this feed is filed under the next change's mode.
-      const std::vector<StatsLog::Event>& events = ui->GetStatsLog()->events();
+      const auto& events = ui->GetStatsLog()->events();
       auto end = std::find_if(events.rbegin(), events.rend(),
                               [](const StatsLog::Event& e) { return e.kind == StatsLog::kEndFeed; });
       if (end != events.rend()) {

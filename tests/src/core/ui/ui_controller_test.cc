@@ -135,7 +135,7 @@ TEST_F(WallView, OpensClosesAndOpensAgainWithTheSameMainLayer) {
     EXPECT_FALSE(main->hud.upperNav.searchLayer.has_text);
     EXPECT_EQ(CountEvents(ui->GetStatsLog(), StatsLog::kClose), 1);
     EXPECT_EQ(SharedStatsLog::Instance().closes(), shared_closes + 1);
-    EXPECT_EQ(ui->GetStatsLogUpdater()->uploads_requested, 1);
+    EXPECT_EQ(ui->GetStatsLogUpdater()->uploads_started(), 1) << "the session log goes up at close";
     EXPECT_EQ(SharedStatsLogUpdater::Instance().upload_requests(), shared_uploads + 1);
 
     // Closing what is closed does nothing.

@@ -15,7 +15,7 @@
 #include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/render/window.h"
-#include "src/core/service/active_feed_config.h"
+#include "src/core/service/pyrrax_feed_config.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/feed_controller.h"
@@ -26,6 +26,7 @@
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/core/ui/wall_layer.h"
 #include "tests/src/core/ui/wall_view.h"
+#include "tests/support/service_config.h"
 
 namespace lumetra {
 namespace {
@@ -196,14 +197,15 @@ TEST_F(WallCellTest, AdItemsGlowInTheBorderColourOnlyWhenThePlacementHasOne) {
     AdPlacement placement;
     placement.set_placement_mode(AdPlacement::kAllRows);
     placement.set_column_spacing(3);
-    ActiveFeedConfig* config = ui->GetActiveFeedConfig();
-    config->SetDefaultPlacement(placement);
-    config->SelectForFeed(feed);
+    PyrraxFeedConfig* config = ui->GetActiveFeedConfig();
+    ovtest::UseFeedEntry(placement);
+    config->UpdateToFeed(feed);
     EXPECT_EQ(DrawsOf(DrawCell(cell), shadow).size(), 9u) << "no border colour";
     placement.set_ad_border_color_rgba(static_cast<int32_t>(0xFF8000CCu));
-    config->SetDefaultPlacement(placement);
-    config->SelectForFeed(feed);
+    ovtest::UseFeedEntry(placement);
+    config->UpdateToFeed(feed);
     const auto frame = DrawsOf(DrawCell(cell), glow);
+    ovtest::UseBuiltInConfig();
     ASSERT_EQ(frame.size(), 9u);
     // Red, green, blue, alpha from the top byte down, premultiplied.
     const float a = 0xCC / 255.0f;

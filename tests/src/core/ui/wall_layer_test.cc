@@ -15,7 +15,7 @@
 #include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/render/window.h"
-#include "src/core/service/active_feed_config.h"
+#include "src/core/service/pyrrax_feed_config.h"
 #include "src/core/service/ad_request.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/feed_controller.h"
@@ -23,6 +23,7 @@
 #include "src/core/ui/ui_controller.h"
 #include "tests/src/core/ui/wall_view.h"
 #include "tests/support/image_files.h"
+#include "tests/support/service_config.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/wait_deadline.h"
 
@@ -60,7 +61,7 @@ class WallTest : public WallView {
     SetPreference(kPrefWallRows, u"3");
     Open();
     OnApp([this] {
-      ui->GetActiveFeedConfig()->SetDefaultPlacement(placement);
+      ovtest::UseFeedEntry(placement);
       feed = std::make_shared<RangeFeed>();
     });
     const std::u16string thumb = Utf8ToWideString(server.Url("/thumb.png"));
@@ -72,6 +73,7 @@ class WallTest : public WallView {
     OnApp([this] {
       ui->close();
       feed.reset();
+      ovtest::UseBuiltInConfig();
     });
     WallView::TearDown();
   }
