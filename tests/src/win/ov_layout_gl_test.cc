@@ -21,7 +21,6 @@
 #include "src/core/layout/ov_layout_layer.h"
 #include "src/core/layout/ov_layout_text_field.h"
 #include "src/core/render/frame_clock.h"
-#include "src/core/render/input_event.h"
 #include "src/core/render/window_controller.h"
 #include "src/core/ui/focus_chain.h"
 #include "src/core/ui/uiparts/ui_parts.h"
@@ -33,6 +32,7 @@
 #include "tests/support/pixel_root.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_resource_folder.h"
+#include "tests/support/typed_text.h"
 #include "tests/support/wait_deadline.h"
 
 namespace lumetra {
@@ -110,6 +110,19 @@ std::string Photo() {
   });
 }
 
+// Runs the layout workers and the application thread until |layer| has
+// applied its pass, within the deadline.
+bool WaitForLayout(GlWindowScene& scene, OvLayoutLayer& layer) {
+  const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() < until) {
+    ovtest::SettleLayouts();
+    scene.OnApp([&] { done = layer.layout_state == OvLayoutLayer::kLayoutDone; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done;
+}
+
 TEST(GlOvLayout, AnItemsLayoutMatchesItsGolden) {
   ovtest::TestResourceFolder resources{Utf8ToWideString(OV_SOURCE_DIR "/data/")};
   ovp::SetScreens({ovp::ScreenConfig{RECT{0, 0, 1920, 1080}, 32}});
@@ -140,14 +153,7 @@ TEST(GlOvLayout, AnItemsLayoutMatchesItsGolden) {
     layer->SetPropertyGroup(item);
     layer->SetDisplayState(OvLayoutLayer::kDisplaySelected);
   });
-  const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
-  bool done = false;
-  while (!done && std::chrono::steady_clock::now() < until) {
-    ovtest::SettleLayouts();
-    scene->OnApp([&] { done = layer->layout_state == OvLayoutLayer::kLayoutDone; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_TRUE(done) << "layout state " << layer->layout_state;
+  ASSERT_TRUE(WaitForLayout(*scene, *layer)) << "layout state " << layer->layout_state;
   scene->OnApp([&] {
     layer->FinishAnimations();
     // The frame loop's update and layout pass places the media cells.
@@ -203,14 +209,7 @@ TEST(GlOvLayout, AFocusedTextFieldWithTypedTextMatchesItsGolden) {
     layer->SetPropertyGroup(item);
     layer->SetDisplayState(OvLayoutLayer::kDisplaySelected);
   });
-  const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
-  bool done = false;
-  while (!done && std::chrono::steady_clock::now() < until) {
-    ovtest::SettleLayouts();
-    scene->OnApp([&] { done = layer->layout_state == OvLayoutLayer::kLayoutDone; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_TRUE(done) << "layout state " << layer->layout_state;
+  ASSERT_TRUE(WaitForLayout(*scene, *layer)) << "layout state " << layer->layout_state;
   scene->OnApp([&] {
     // A still clock: the caret shows at the start of its blink.
     SetSteppedTickTime(100);
@@ -221,12 +220,7 @@ TEST(GlOvLayout, AFocusedTextFieldWithTypedTextMatchesItsGolden) {
     ASSERT_TRUE(field);
     ASSERT_TRUE(w->controller->GetFocusChain()->SetFocus(&field->control));
     field->control.SetCaret(static_cast<unsigned>(field->GetText().size()), false);
-    for (char16_t c : std::u16string(u" at dusk")) {
-      InputEvent typed;
-      typed.type = kEventChar;
-      typed.key = c;
-      field->control.keyChar(typed);
-    }
+    ovtest::TypeInto(field->control, u" at dusk");
     EXPECT_EQ(field->GetText(), u"Harbour at dusk");
     w->Tick();
   });

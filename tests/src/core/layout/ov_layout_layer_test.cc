@@ -31,6 +31,7 @@
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_resource_folder.h"
 #include "tests/support/test_window_controller.h"
+#include "tests/support/typed_text.h"
 #include "tests/support/wait_deadline.h"
 
 namespace lumetra {
@@ -437,12 +438,7 @@ TEST_F(OvLayoutLayerTest, ATextFieldTakesFocusAndTypingAndEnterHandsItsTextToThe
     EXPECT_TRUE(field->control.focused);
     EXPECT_TRUE(window_controller.focus_chain.IsFocused(&field->control));
     field->control.SetCaret(static_cast<unsigned>(field->GetText().size()), false);
-    for (char16_t c : std::u16string(u" glow")) {
-      InputEvent typed;
-      typed.type = kEventChar;
-      typed.key = c;
-      field->control.keyChar(typed);
-    }
+    ovtest::TypeInto(field->control, u" glow");
     EXPECT_EQ(field->GetText(), u"Harbour at dawn glow");
     // Another pass, with a new style: the typed text stays, the style follows.
     item->Set(u"com.orvella.test.size", u"18", PropertyGroup::kChangeUser);
