@@ -7,6 +7,7 @@
 
 #include "platform/browser/connection_guard.h"
 #include "src/core/app/application_thread.h"
+#include "src/core/app/crypto_library.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/layout/default_layout_sheet.h"
 
@@ -61,6 +62,10 @@ extern "C" const char* __asan_default_options() {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ovp::KeepConnectionsLocal(&RefuseOutsideConnection);
+  // The crypto library loads before any test's Mesa: loaded after it, the
+  // leak checker's map of the process misses Mesa's frames, and the leak
+  // Mesa's software driver is suppressed for shows as an unknown module's.
+  lumetra::Crypto();
   // Layouts start at the installation's default style sheet: tests never
   // ask the maker's layout service.
   orvella_layout::UseBuiltInWebStyleSheet(false);
