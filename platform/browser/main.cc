@@ -51,6 +51,7 @@
 #include "platform/browser/browser.h"
 #include "platform/browser/browser_window.h"
 #include "platform/browser/command_line_address.h"
+#include "platform/browser/connection_guard.h"
 #include "platform/browser/page_fetcher.h"
 #include "platform/browser/png_file.h"
 #include "platform/browser/wall_host_window.h"
@@ -845,7 +846,16 @@ extern "C" const char* __lsan_default_suppressions() {
   std::_Exit(code);
 }
 
+// ORVELLA_LOOPBACK_ONLY (set by the test suite for every program it runs):
+// nothing this run does may connect outside this machine.
+void ReportRefusedConnection(const std::string& address) {
+  std::fprintf(stderr, "orvella-browser: a connection to %s was refused (loopback only)\n",
+               address.c_str());
+}
+
 int Run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
+  if (const char* local = getenv("ORVELLA_LOOPBACK_ONLY"); local && *local)
+    ovp::KeepConnectionsLocal(&ReportRefusedConnection);
   Options options;
   if (!ParseArguments(argc, argv, &options)) {
     PrintUsage(stderr);

@@ -29,6 +29,8 @@ ProgramResult RunProgram(const std::vector<std::string>& argv,
     if (eq)
       vars[std::string(*e, eq - *e)] = eq + 1;
   }
+  // What the suite runs stays on loopback, as the test programs themselves do.
+  vars["ORVELLA_LOOPBACK_ONLY"] = "1";
   for (auto& [k, v] : env) {
     if (v == "\x01unset")
       vars.erase(k);

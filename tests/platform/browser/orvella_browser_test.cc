@@ -256,6 +256,20 @@ TEST(OrvellaBrowserProgram, ListingFailuresSayWhatHappened) {
   }
 }
 
+// What the suite runs never leaves this machine: an outside address (a
+// documentation range, so no name is looked up) is refused, not fetched.
+TEST(OrvellaBrowserProgram, ProgramsTheSuiteRunsReachOnlyLoopback) {
+  ovtest::TempHome home;
+  const std::string outside = "http://192.0.2.1/feed.xml";
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", outside, "--timeout", "5"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_NE(r.err.find("a connection to 192.0.2.1:80 was refused (loopback only)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("could not load " + outside), std::string::npos) << r.err;
+}
+
 // A feed file named by its file URL is the person's own: it is listed, and
 // its failures are said as those of a web address are.
 TEST(OrvellaBrowserProgram, ListsALocalFeedFile) {
