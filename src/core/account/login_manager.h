@@ -31,6 +31,13 @@ class LoginManager {
   // and authorising again come with the account exchanges. Counted, so the
   // first wall window's restore can be seen.
   void RestoreSession();
+  // "Not Logged In" or "Login Failed".
+  bool IsLoggedOut() const {
+    return stateName == kLoginStateNotLoggedIn || stateName == kLoginStateLoginFailed;
+  }
+  // Back to "Not Logged In"; the logout request to the service and the
+  // stored user come with the account exchanges.
+  void Logout();
   int32_t restore_count() const { return restoreCount; }
   // A web login handed over by a trusted page's script: the user is being
   // authorised with the session it names. The keys are held in memory

@@ -6,15 +6,6 @@
 
 namespace lumetra {
 
-namespace {
-
-bool IsLoggedOut() {
-  const std::u16string& state = LoginManager::Instance().GetStateName();
-  return state == kLoginStateNotLoggedIn || state == kLoginStateLoginFailed;
-}
-
-}  // namespace
-
 bool PanelContainer::HasLoggedInAtLeastOnce() {
   std::u16string value;
   return Storage::Instance().Get(Storage::kPrefs, u"Misc", u"LoggedInAtLeastOnce", value) &&
@@ -23,7 +14,7 @@ bool PanelContainer::HasLoggedInAtLeastOnce() {
 
 void PanelContainer::ShowLoginPanel(PlanePoint point) {
   DCHECK_ON_APPLICATION_THREAD();
-  if (!loginPanelOpen && IsLoggedOut()) {
+  if (!loginPanelOpen && LoginManager::Instance().IsLoggedOut()) {
     loginPanelOpen = true;
     loginPanelPoint = point;
   }
@@ -32,7 +23,7 @@ void PanelContainer::ShowLoginPanel(PlanePoint point) {
 
 void PanelContainer::ShowRegistrationPanel(PlanePoint point) {
   DCHECK_ON_APPLICATION_THREAD();
-  if (!registrationPanelOpen && IsLoggedOut()) {
+  if (!registrationPanelOpen && LoginManager::Instance().IsLoggedOut()) {
     registrationPanelOpen = true;
     registrationPanelPoint = point;
   }
