@@ -5,6 +5,7 @@
 #include "src/core/render/frame_clock.h"
 #include "src/core/ui/animated_color.h"
 #include "src/core/ui/animated_float.h"
+#include "src/core/ui/animated_point.h"
 #include "src/core/ui/animated_rect.h"
 #include "tests/support/layer_scene.h"
 
@@ -96,6 +97,29 @@ TEST_F(AnimatedValueTest, RectAnimatesAllComponentsFromTheirCurrentValues) {
   EXPECT_FLOAT_EQ(v[3], 10);
   r.AnimateTo(wider, 1);  // same target: nothing
   EXPECT_EQ(r.startTime, 100);
+}
+
+TEST_F(AnimatedValueTest, PointRetargetsFromWhereItIsAndJumpsAtOnce) {
+  AnimatedPoint p;
+  p.AnimateTo(10, 20, 1);
+  At(100.5);
+  float x = 0, y = 0;
+  p.GetValue(x, y);
+  EXPECT_FLOAT_EQ(x, 5);
+  EXPECT_FLOAT_EQ(y, 10);
+  p.AnimateTo(10, 20, 1);
+  EXPECT_EQ(p.startTime, 100) << "the same target keeps the running animation";
+  p.AnimateTo(0, 0, 2);
+  EXPECT_FLOAT_EQ(p.from[0], 5);
+  EXPECT_FLOAT_EQ(p.from[1], 10);
+  At(103);
+  p.GetValue(x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_FALSE(p.IsRunning());
+  p.JumpTo(3, 4);
+  p.GetValue(x, y);
+  EXPECT_EQ(y, 4);
+  EXPECT_FALSE(p.IsRunning());
 }
 
 TEST_F(AnimatedValueTest, ColourTargetsCompareBytes) {
