@@ -9,6 +9,8 @@
 #include "src/core/ui/drag_pane.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/hud_layer.h"
+#include "src/core/ui/interactive_mode_mgr.h"
+#include "src/core/ui/lower_nav_layer.h"
 #include "src/core/ui/main_layer.h"
 #include "src/core/ui/slideshow_controller.h"
 #include "src/core/ui/ui_controller.h"
@@ -341,6 +343,86 @@ TEST_F(DetailLayerTest, OnlyTheSelectedItemsLayoutIsHandedOver) {
     EXPECT_EQ(slot->parent, nullptr);
     EXPECT_EQ(slot->listener, nullptr);
     EXPECT_EQ(rect.width, slot->bounds.width);
+  });
+}
+
+TEST_F(DetailLayerTest, AMeasuredLayoutMovesItsFrameOrLetsAWaitingSwitchGo) {
+  OnApp([&] {
+    OvLayoutLayer* shown = detail().currentLayout.get();
+    shown->scaled_width = 500;
+    shown->scaled_height = 400;
+    shown->transition_duration = 0.5;
+    shown->layout_state = OvLayoutLayer::kLayoutApplying;
+    detail().layoutStateChanged(shown);
+    EXPECT_TRUE(detail().frameAnimation.IsRunning());
+    const LmRect centred = detail().CenteredLayoutRect(shown);
+    EXPECT_EQ(detail().frameAnimation.to[0], centred.x);
+    EXPECT_EQ(detail().frameAnimation.to[3], 400);
+  });
+  Tick(0.6);
+  OnApp([&] {
+    OvLayoutLayer* shown = detail().currentLayout.get();
+    EXPECT_EQ(shown->bounds.width, 500);
+    EXPECT_EQ(shown->position_x, detail().CenteredLayoutRect(shown).x);
+    // A layout still being measured holds the switch to the wall.
+    shown->layout_state = OvLayoutLayer::kLayoutMeasuring;
+    ui->ShowWall();
+    EXPECT_TRUE(detail().pendingTransitionOut);
+    EXPECT_EQ(content().transition_state(), ContentLayer::kTransitionPreparing);
+    shown->layout_state = OvLayoutLayer::kLayoutApplying;
+    detail().layoutStateChanged(shown);
+    EXPECT_FALSE(detail().pendingTransitionOut);
+    EXPECT_EQ(content().transition_state(), ContentLayer::kTransitionRunning);
+  });
+}
+
+TEST_F(DetailLayerTest, ACrossfadingOrFinishedItemDecidesTheSlideshow) {
+  OnApp([&] {
+    slideshow()->Toggle();
+    ASSERT_TRUE(slideshow()->timer_running());
+    detail().currentLayout->crossfade = true;
+    detail().UpdateSlideshowReadiness();
+    EXPECT_FALSE(slideshow()->may_advance);
+    EXPECT_FALSE(slideshow()->timer_running()) << "an item that crossfades itself holds it";
+    detail().currentLayout->crossfade = false;
+    detail().mediaStateChanged(detail().currentLayout.get());
+    EXPECT_TRUE(slideshow()->timer_running());
+  });
+  // A medium that finished playing moves the slideshow on; only the shown
+  // item's.
+  SelectLoading(4);
+  OnApp([&] {
+    detail().mediaFinished(detail().incomingLayout.get());
+    EXPECT_EQ(Selected(), 4);
+    Complete();
+    detail().mediaFinished(detail().currentLayout.get());
+    EXPECT_EQ(Selected(), 5);
+  });
+}
+
+TEST_F(DetailLayerTest, InInteractiveModeTheViewHearsTheWindowsKeys) {
+  OnApp([&] {
+    auto listening = [&] {
+      for (const auto& entry : window()->event_listeners) {
+        if (entry.listener == &detail())
+          return entry.layer == &detail();
+      }
+      return false;
+    };
+    InteractiveModeMgr* mode = ui->GetInteractiveModeMgr();
+    mode->set_selection_time(5);
+    mode->SetInteractive(true);
+    EXPECT_TRUE(listening());
+    EXPECT_EQ(mode->selection_time, 0);
+    // Key presses only; a release passes by.
+    InputEvent up = KeyDown(kKeyRightArrow);
+    up.down = false;
+    detail().handleEvent(up);
+    EXPECT_EQ(Selected(), 3);
+    detail().handleEvent(KeyDown(kKeyRightArrow));
+    EXPECT_EQ(Selected(), 4);
+    mode->SetInteractive(false);
+    EXPECT_FALSE(listening());
   });
 }
 
