@@ -26,22 +26,6 @@ constexpr int kWallHeight = 640;
 constexpr int kDetailBarHeight = 101;
 constexpr auto kDeadline = std::chrono::seconds(60);
 
-unsigned long WaitForWallWindow(ovtest::XClient& client) {
-  const auto until = std::chrono::steady_clock::now() + kDeadline;
-  while (std::chrono::steady_clock::now() < until) {
-    for (unsigned long xwin : client.TopLevelNamed("Orvella")) {
-      if (!client.Where(xwin).viewable)
-        continue;
-      for (unsigned long child : client.Children(xwin)) {
-        if (client.Where(child).viewable)
-          return xwin;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return 0;
-}
-
 int DifferingPixels(const ovtest::RgbaImage& a, const ovtest::RgbaImage& b, int x0, int y0, int x1,
                     int y1) {
   int n = 0;
@@ -91,7 +75,7 @@ TEST(DetailWindow, EnterOpensTheMiddlePictureAndEscapeReturns) {
     return ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser")},
                               {{"DISPLAY", server.display()}}, 120);
   });
-  const unsigned long top = WaitForWallWindow(client);
+  const unsigned long top = client.WaitForShownTopLevel("Orvella");
   ASSERT_NE(top, 0u) << "no wall window appeared";
   const ovtest::XClient::Placement placed = client.Where(top);
   const int x = placed.x, y = placed.y;

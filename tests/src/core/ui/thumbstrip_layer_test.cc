@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/lower_nav_layer.h"
 #include "src/core/ui/ui_controller.h"
@@ -12,16 +10,7 @@
 namespace lumetra {
 namespace {
 
-// Records the ranges asked for and keeps the last as the requested one.
-class RangeFeed : public ContentFeed {
- public:
-  RangeFeed() : ContentFeed(0, u"http://photos.example/feed.xml") {}
-  void RequestRange(IndexRange range) override {
-    requests.push_back(range);
-    pendingRange = range;
-  }
-  std::vector<IndexRange> requests;
-};
+using ovtest::RangeFeed;
 
 // The strip 700 pixels wide: 600 visible, five slots of 107 with gaps of
 // 16, pitch 123.
@@ -186,13 +175,13 @@ TEST_F(ThumbstripPacingTest, TheFeedIsAskedForFifteenBeyondTheViewOnce) {
   OnApp([&] {
     EXPECT_EQ(strip().first_visible, 0);
     EXPECT_EQ(strip().end_visible, 5);
-    ASSERT_FALSE(rangeFeed->requests.empty());
-    EXPECT_EQ(rangeFeed->requests.back(), (IndexRange{-15, 20}));
-    rangeFeed->requests.clear();
+    ASSERT_FALSE(rangeFeed->asked.empty());
+    EXPECT_EQ(rangeFeed->asked.back(), (IndexRange{-15, 20}));
+    rangeFeed->asked.clear();
   });
   Tick(0.016);
   OnApp([&] {
-    EXPECT_TRUE(rangeFeed->requests.empty()) << "asked again only when the range changes";
+    EXPECT_TRUE(rangeFeed->asked.empty()) << "asked again only when the range changes";
     // Every picture asked for, then the view far along.
     for (const auto& cell : strip().cells)
       cell->loader.Load({u"file:///nowhere/none.png"}, u"");
@@ -203,7 +192,7 @@ TEST_F(ThumbstripPacingTest, TheFeedIsAskedForFifteenBeyondTheViewOnce) {
     // Slot 40 is the leftmost whole one; 39 shows in part.
     EXPECT_EQ(strip().first_visible, 39);
     EXPECT_EQ(strip().end_visible, 45);
-    EXPECT_EQ(rangeFeed->requests.back(), (IndexRange{24, 60}));
+    EXPECT_EQ(rangeFeed->asked.back(), (IndexRange{24, 60}));
     EXPECT_EQ(Cell(23)->loader.state(), ImageLoaderBase::kIdle) << "more than 15 before the view";
     EXPECT_NE(Cell(24)->loader.state(), ImageLoaderBase::kIdle);
     EXPECT_EQ(Cell(23)->fade.to, 0);
