@@ -60,7 +60,8 @@ std::string ItemImage(int i) {
 
 // The heads-up layer draws the lower bar's background from its own draw
 // pass, which comes with it; until then the scene makes that one call from
-// a layer under the bar.
+// a layer under the bar (so the selected thumbnail stands out against the
+// picture). Drop it once the heads-up layer draws the background itself.
 class BarBackground : public Layer {
  public:
   explicit BarBackground(LowerNavLayer* bar) : bar(bar) {}
