@@ -4,6 +4,7 @@
 
 #include "src/core/account/login_manager.h"
 #include "src/core/app/localization_manager.h"
+#include "src/core/app/settings_override.h"
 #include "src/core/app/storage.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/feed_controller.h"
@@ -143,6 +144,41 @@ TEST_F(LowerNavTest, TheLoginButtonOpensRegistrationUntilSomeoneLoggedIn) {
     lowerNav().loginClicked();
     EXPECT_EQ(LoginManager::Instance().GetStateName(), kLoginStateNotLoggedIn);
     EXPECT_EQ(Count(StatsLog::kButtonClick, kButtonUpperNavLogout), 1);
+  });
+}
+
+TEST_F(LowerNavTest, TheWallFacesButtonsOpenTheirPagesAndPanels) {
+  OnApp([&] {
+    host.opened.clear();
+    lowerNav().preferencesButton.click_action();
+    ASSERT_EQ(host.opened.size(), 1u);
+    EXPECT_EQ(host.opened[0].url, LowerNavLayer::kDefaultPreferencesUrl);
+    EXPECT_EQ(log()->pending_end_mode, UserActivityLog_EndFeedEvent_EndFeedMode_kEndClose);
+    EXPECT_EQ(log()->pending_close_mode,
+              UserActivityLog_OrvellaCloseEvent_CloseMode_kClosePrefsButton);
+    EXPECT_EQ(Count(StatsLog::kButtonClick, kButtonUpperNavPrefs), 1);
+
+    // The help service's address, set to a page of the loopback host.
+    SetSettingOverride(u"Pyrrax", u"kServiceHelp", u"http://127.0.0.1:9/help.html");
+    lowerNav().helpButton.click_action();
+    RemoveSettingOverrides(u"Pyrrax");
+    ASSERT_EQ(host.opened.size(), 2u);
+    EXPECT_EQ(host.opened[1].url, u"http://127.0.0.1:9/help.html");
+    EXPECT_EQ(Count(StatsLog::kButtonClick, kButtonLowerNavHelp), 1);
+
+    AdPanel& about = ui->GetHudLayer()->aboutPanel;
+    ASSERT_FALSE(about.shown);
+    lowerNav().logoButton.click_action();
+    EXPECT_TRUE(about.shown);
+    EXPECT_FALSE(about.hidden);
+    EXPECT_EQ(about.parent->children.back(), &about) << "in front of the other panels";
+    EXPECT_EQ(Count(StatsLog::kButtonClick, kButtonLowerNavWallOrvellaLogo), 1);
+
+    const bool full = ui->is_full_screen();
+    lowerNav().fullScreenButton.click_action();
+    EXPECT_NE(ui->is_full_screen(), full);
+    EXPECT_EQ(lowerNav().showsFullScreen, ui->is_full_screen());
+    EXPECT_EQ(Count(StatsLog::kButtonClick, kButtonUpperNavRestore), 1);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/ui/drag_pane.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/lower_nav_layer.h"
 #include "src/core/ui/ui_controller.h"
@@ -196,6 +197,21 @@ TEST_F(ThumbstripPacingTest, TheFeedIsAskedForFifteenBeyondTheViewOnce) {
     EXPECT_EQ(Cell(23)->loader.state(), ImageLoaderBase::kIdle) << "more than 15 before the view";
     EXPECT_NE(Cell(24)->loader.state(), ImageLoaderBase::kIdle);
     EXPECT_EQ(Cell(23)->fade.to, 0);
+  });
+}
+
+TEST_F(ThumbstripTest, DraggingTheSelectedThumbnailTakesItsItemOut) {
+  OnApp([&] {
+    InputEvent drag;
+    drag.type = kEventMouseMove;
+    drag.drag_dx = 9 / window()->pixels_per_unit;
+    strip().mouseDragged(drag);
+    EXPECT_FALSE(ui->GetDragPane()->IsDragging()) << "9 pixels start nothing";
+    drag.drag_dx = 10 / window()->pixels_per_unit;
+    strip().mouseDragged(drag);
+    ASSERT_TRUE(ui->GetDragPane()->IsDragging());
+    EXPECT_EQ(Count(StatsLog::kItemEvent, kItemDrag), 1);
+    ui->GetDragPane()->CancelDrag();
   });
 }
 
