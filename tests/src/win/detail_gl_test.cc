@@ -146,6 +146,35 @@ TEST_F(DetailOnGL, AnOpenedItemWithItsThumbstripMatchesItsGolden) {
   EXPECT_TRUE(ovtest::MatchesGolden("detail_gl_opened_item", frame));
 }
 
+// The next item taking long to load: the shown one stays, dimmed, under the
+// loading box with its bar at the share loaded so far.
+TEST_F(DetailOnGL, ASlowNextItemShowsTheLoadingBoxOverTheShownOne) {
+  OnApp([&] {
+    FeedController* feeds = ui()->GetFeedController();
+    feeds->SelectItem(feeds->GetCurrentFeed()->GetItems()[kOpened]);
+    ui()->ShowDetail();
+  });
+  for (int i = 0; i < 3; ++i)
+    scene->Tick(0.5);
+  ASSERT_TRUE(SettleDetail()) << "the pictures did not arrive";
+  OnApp([&] {
+    FeedController* feeds = ui()->GetFeedController();
+    feeds->SelectNextItem(false);
+    ASSERT_TRUE(detail().incomingLayout);
+    // Still loading, 40 % of its media in.
+    detail().incomingLayout->layout_state = OvLayoutLayer::kLayoutRequesting;
+    detail().incomingLayout->media_progress = 0.4f;
+  });
+  for (int i = 0; i < 4; ++i)
+    scene->Tick(0.5);
+  ASSERT_TRUE(SettleDetail()) << "the thumbstrip's pictures did not arrive";
+  OnApp([&] {
+    EXPECT_EQ(detail().overlayAlpha.Value(), 1);
+    EXPECT_EQ(detail().miniProgressBar.fraction, 0.4f);
+  });
+  EXPECT_TRUE(ovtest::MatchesGolden("detail_gl_loading_next_item", scene->Frame()));
+}
+
 // A person at the wall's window: a double click on a cell opens that cell,
 // Escape goes back, and Enter opens the selected cell again.
 TEST_F(DetailOnGL, ADoubleClickAndEnterOnTheServerOpenTheDetailView) {
