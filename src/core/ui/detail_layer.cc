@@ -32,6 +32,10 @@ constexpr float kOverlayBoxHeight = 25;
 constexpr float kOverlayBarX = 22;
 constexpr float kOverlayBarInset = 10;
 constexpr float kOverlayBarWidth = 280;
+// The box stands this far above the lower bar's top edge, less the lift
+// that lets it sit over the bar's own lower part.
+constexpr float kOverlayBoxGap = 12;
+constexpr float kOverlayBoxLift = 85;
 
 float Round(float v) {
   return std::floor(v + 0.5f);
@@ -413,7 +417,8 @@ void DetailLayer::DrawLoadingOverlay(Window* target, float a) {
   float top = 0;
   if (HudLayer* hud = controller->GetHudLayer()) {
     const LowerNavLayer& bar = hud->lowerNav;
-    top = (bar.position_y - bar.bounds.height) - 12 - kOverlayBoxHeight + 85;
+    top = (bar.position_y - bar.bounds.height) - kOverlayBoxGap - kOverlayBoxHeight +
+          kOverlayBoxLift;
   }
   const LmRect box{kOverlayBoxX, top, kOverlayBoxWidth, kOverlayBoxHeight};
   target->SetColor(0, 0, 0, kOverlayBoxShade * a);

@@ -25,6 +25,10 @@ namespace lumetra {
 namespace {
 
 constexpr float kOpaque = 0.9999999f;
+// The logo sits this much above the bar's middle, the detail controls'
+// top this much above it.
+constexpr float kLogoLift = 2;
+constexpr float kControlsLift = 22;
 
 void SetParts(Button& button, const char* normal, const char* pressed) {
   const UIParts& parts = UIParts::Instance();
@@ -198,7 +202,7 @@ void LowerNavLayer::layout() {
   sponsoredStrip.position_x = 0;
   sponsoredStrip.position_y = 0;
   logoButton.position_x = 0;
-  logoButton.position_y = std::floor(m - logoButton.bounds.height * 0.5f - 2 + 0.5f);
+  logoButton.position_y = std::floor(m - logoButton.bounds.height * 0.5f - kLogoLift + 0.5f);
   float x = 0;
   for (const auto& extra : extraButtons) {
     extra->position_x = x;
@@ -206,7 +210,7 @@ void LowerNavLayer::layout() {
     x += extra->bounds.width;
   }
   detailControls.position_x = 0;
-  detailControls.position_y = m - 22;
+  detailControls.position_y = m - kControlsLift;
   thumbstrip.position_x = detailControls.position_x -
                           detailControls.anchor_x * detailControls.bounds.width +
                           detailControls.bounds.width;
