@@ -112,6 +112,19 @@ class DetailOnGL : public ::testing::Test {
       scene->Tick(1);
     return arrived;
   }
+  // Opens item kOpened in the detail view and lets its pictures arrive.
+  bool OpenDetail() {
+    OnApp([&] {
+      FeedController* feeds = ui()->GetFeedController();
+      feeds->SelectItem(feeds->GetCurrentFeed()->GetItems()[kOpened]);
+      ui()->ShowDetail();
+    });
+    for (int i = 0; i < 3; ++i)
+      scene->Tick(0.5);
+    bool shown = false;
+    OnApp([&] { shown = ui()->IsDetailMode(); });
+    return shown && SettleDetail();
+  }
   bool DetailShownOrComing() {
     ContentLayer& content = ui()->GetMainLayer()->content;
     return content.current() == &content.detail || content.transition_to() == &content.detail;
@@ -122,15 +135,7 @@ class DetailOnGL : public ::testing::Test {
 };
 
 TEST_F(DetailOnGL, AnOpenedItemWithItsThumbstripMatchesItsGolden) {
-  OnApp([&] {
-    FeedController* feeds = ui()->GetFeedController();
-    feeds->SelectItem(feeds->GetCurrentFeed()->GetItems()[kOpened]);
-    ui()->ShowDetail();
-  });
-  for (int i = 0; i < 3; ++i)
-    scene->Tick(0.5);
-  OnApp([&] { ASSERT_TRUE(ui()->IsDetailMode()); });
-  ASSERT_TRUE(SettleDetail()) << "the pictures did not arrive";
+  ASSERT_TRUE(OpenDetail()) << "the pictures did not arrive";
   OnApp([&] {
     EXPECT_EQ(ui()->GetHudLayer()->lowerNav.bounds.height, LowerNavLayer::kFullScreenHeight);
     ASSERT_TRUE(strip().selectedCell);
@@ -149,14 +154,7 @@ TEST_F(DetailOnGL, AnOpenedItemWithItsThumbstripMatchesItsGolden) {
 // The next item taking long to load: the shown one stays, dimmed, under the
 // loading box with its bar at the share loaded so far.
 TEST_F(DetailOnGL, ASlowNextItemShowsTheLoadingBoxOverTheShownOne) {
-  OnApp([&] {
-    FeedController* feeds = ui()->GetFeedController();
-    feeds->SelectItem(feeds->GetCurrentFeed()->GetItems()[kOpened]);
-    ui()->ShowDetail();
-  });
-  for (int i = 0; i < 3; ++i)
-    scene->Tick(0.5);
-  ASSERT_TRUE(SettleDetail()) << "the pictures did not arrive";
+  ASSERT_TRUE(OpenDetail()) << "the pictures did not arrive";
   OnApp([&] {
     FeedController* feeds = ui()->GetFeedController();
     feeds->SelectNextItem(false);
