@@ -45,4 +45,12 @@ void LoginManager::RestoreSession() {
     SetState(kLoginStateNotLoggedIn);
 }
 
+void LoginManager::Logout() {
+  DCHECK_ON_APPLICATION_THREAD();
+  scriptLoginUser.clear();
+  scriptSessionKey.clear();
+  scriptSecretKey.clear();
+  SetState(kLoginStateNotLoggedIn);
+}
+
 }  // namespace lumetra

@@ -31,6 +31,13 @@ class LoginManager {
   // and authorising again come with the account exchanges. Counted, so the
   // first wall window's restore can be seen.
   void RestoreSession();
+  // "Not Logged In" or "Login Failed".
+  bool IsLoggedOut() const {
+    return stateName == kLoginStateNotLoggedIn || stateName == kLoginStateLoginFailed;
+  }
+  // Back to "Not Logged In"; the logout request to the service and the
+  // stored user come with the account exchanges.
+  void Logout();
   int32_t restore_count() const { return restoreCount; }
   // A login with the name and password as typed: the state goes
   // "Authorizing" until the account exchange answers. Only the name is

@@ -73,6 +73,11 @@ void StatsLog::LogEndFeed() {
   events_.push_back(event);
 }
 
+void StatsLog::LogSlideChange() {
+  DCHECK_ON_APPLICATION_THREAD();
+  events_.push_back({kSlideChange, pending_slide_mode, nullptr, {}});
+}
+
 void StatsLog::LogSearch(const std::u16string& provider, const std::u16string& query) {
   DCHECK_ON_APPLICATION_THREAD();
   Event event{kSearch, 0, nullptr, provider};

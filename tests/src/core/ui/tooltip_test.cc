@@ -217,11 +217,14 @@ TEST_F(TooltipTest, DrawsTheTextOnTheCapsuleAroundIt) {
     const float h = label->background.min_height;
     EXPECT_EQ(h, 24);
     const float y0 = std::floor(2 - (h - th) / 2);
+    // The bars draw parts of the same atlas before it: the label's are the
+    // last three.
     std::vector<RecordingWindow::Call> caps;
     for (const auto& call : w->CallsOf(RecordingWindow::Op::kDrawImageQuad))
       if (call.image == label->background.bitmap.get())
         caps.push_back(call);
-    ASSERT_EQ(caps.size(), 3u);
+    ASSERT_GE(caps.size(), 3u);
+    caps.erase(caps.begin(), caps.end() - 3);
     EXPECT_EQ(caps[0].quad.v[9], -9);
     EXPECT_EQ(caps[0].quad.v[10], y0);
     EXPECT_EQ(caps[2].quad.v[3], tw + 15);
