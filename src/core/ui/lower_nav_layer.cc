@@ -44,7 +44,10 @@ float Round(float v) {
 }  // namespace
 
 LowerNavLayer::LowerNavLayer(UIController* controller)
-    : owner(controller), detailControls(controller), thumbstrip(controller) {
+    : owner(controller),
+      detailControls(controller),
+      thumbstrip(controller),
+      wallScroller(controller) {
   SetParts(logoButton, "ln.logo", "ln.logo.dn");
   logoButton.set_tooltip(GetLocalizedString("tooltip.contact-orvella"));
   logoButton.click_action = [this] { logoClicked(); };
@@ -71,9 +74,9 @@ LowerNavLayer::LowerNavLayer(UIController* controller)
     sys->Set(u"sys.wall-lower-toolbar-height", FloatToWideString(kWallHeight),
              PropertyGroup::kChangeProgram);
   }
-  for (Layer* child : std::initializer_list<Layer*>{&logoButton, &detailControls, &thumbstrip,
-                                                    &loginButton, &preferencesButton, &helpButton,
-                                                    &viewModeButton, &fullScreenButton})
+  for (Layer* child : std::initializer_list<Layer*>{
+           &logoButton, &detailControls, &thumbstrip, &wallScroller, &loginButton,
+           &preferencesButton, &helpButton, &viewModeButton, &fullScreenButton})
     AddChild(child);
   ApplyModeTransition();
   ApplicationQueue()->Post([alive = std::weak_ptr<bool>(alive_), this] {
@@ -182,7 +185,8 @@ void LowerNavLayer::ApplyModeTransition() {
   SetBounds(LmRect{bounds.x, bounds.y, bounds.width,
                    kWallHeight + (kFullScreenHeight - kWallHeight) * t});
   for (Layer* wallFace : std::initializer_list<Layer*>{&loginButton, &preferencesButton,
-                                                       &helpButton, &logoButton})
+                                                       &helpButton, &wallScroller,
+                                                       &logoButton})
     wallFace->opacity = 1 - t;
   for (const auto& extra : extraButtons)
     extra->opacity = 1 - t;
@@ -213,6 +217,11 @@ void LowerNavLayer::layout() {
   }
   detailControls.position_x = 0;
   detailControls.position_y = m - kControlsLift;
+  // The scroller centred, on whole pixels.
+  const float sw = Round(wallScroller.bounds.width), sh = Round(wallScroller.bounds.height);
+  wallScroller.SetBounds(LmRect{wallScroller.bounds.x, wallScroller.bounds.y, sw, sh});
+  wallScroller.position_x = Round((W - sw) * 0.5f) + wallScroller.anchor_x * sw;
+  wallScroller.position_y = Round((H - sh) * 0.5f) + wallScroller.anchor_y * sh;
   thumbstrip.position_x = detailControls.position_x -
                           detailControls.anchor_x * detailControls.bounds.width +
                           detailControls.bounds.width;

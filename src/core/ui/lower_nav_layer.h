@@ -1,8 +1,9 @@
 #pragma once
 
 // The tool bar along the bottom of the window, with two faces blended by
-// the view mode: on the wall it is 43 pixels high with the logo, the login,
-// preferences, help, view-mode and full-screen buttons; in the detail view
+// the view mode: on the wall it is 43 pixels high with the logo, the wall
+// scroller in its middle and the login, preferences, help, view-mode and
+// full-screen buttons; in the detail view
 // it grows to 101 pixels over half a second and shows the detail controls,
 // the thumbstrip and the sponsored strip while the wall's buttons fade out
 // (the view-mode and full-screen buttons stay). The heads-up layer places
@@ -26,6 +27,7 @@
 #include "src/core/ui/sidebar/about_panel.h"
 #include "src/core/ui/sidebar/button.h"
 #include "src/core/ui/thumbstrip_layer.h"
+#include "src/core/ui/wall_scroller.h"
 
 namespace lumetra {
 
@@ -80,6 +82,7 @@ class LowerNavLayer : public Layer2D, public has_slots {
   Button fullScreenButton;
   DetailControlsLayer detailControls;
   ThumbstripLayer thumbstrip;
+  WallScroller wallScroller;
   AdThumbLayer sponsoredStrip;
   Button logoButton;
   ContentDisplayLayer* modeTarget = nullptr;

@@ -59,17 +59,6 @@ std::string ItemImage(int i) {
   });
 }
 
-// The heads-up layer draws the lower bar's background from its own draw
-// pass, which comes with it; until then the scene makes that one call from
-// a layer under the bar (so the selected thumbnail stands out against the
-// picture). Drop it once the heads-up layer draws the background itself.
-class BarBackground : public Layer {
- public:
-  explicit BarBackground(LowerNavLayer* bar) : bar(bar) {}
-  void draw(Window* window) override { bar->DrawBackground(window); }
-  LowerNavLayer* bar;
-};
-
 class DetailOnGL : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,17 +71,8 @@ class DetailOnGL : public ::testing::Test {
     scene = std::make_unique<ovtest::GlWallScene>(options);
     ASSERT_TRUE(scene->ok()) << "no OpenGL window";
     ASSERT_TRUE(scene->Settle()) << "thumbnails did not arrive";
-    OnApp([&] {
-      HudLayer* hud = ui()->GetHudLayer();
-      background = std::make_unique<BarBackground>(&hud->lowerNav);
-      hud->AddChild(background.get());
-      Layer::MoveBelow(background.get(), &hud->lowerNav);
-    });
   }
-  void TearDown() override {
-    OnApp([&] { background.reset(); });
-    scene.reset();
-  }
+  void TearDown() override { scene.reset(); }
   static void OnApp(const std::function<void()>& fn) { ovtest::GlWallScene::OnApp(fn); }
   UIController* ui() { return scene->wall().controller; }
   DetailLayer& detail() { return ui()->GetMainLayer()->content.detail; }
@@ -145,7 +125,6 @@ class DetailOnGL : public ::testing::Test {
   }
 
   std::unique_ptr<ovtest::GlWallScene> scene;
-  std::unique_ptr<BarBackground> background;
 };
 
 TEST_F(DetailOnGL, AnOpenedItemWithItsThumbstripMatchesItsGolden) {

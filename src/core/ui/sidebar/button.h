@@ -54,6 +54,8 @@ class Button : public Layer2D, public Bitmap::Delegate {
 
   const BitmapImage& normal_image() const { return normalImage; }
   const BitmapImage& pressed_image() const { return pressedImage; }
+  const ThreePartImage& normal_background() const { return normalBackground; }
+  const ThreePartImage& pressed_background() const { return pressedBackground; }
   // The image the button shows now.
   const BitmapImage& current_image() const { return pressed ? pressedImage : normalImage; }
 
