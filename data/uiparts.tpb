@@ -1,367 +1,367 @@
 # The UI parts of data/uiparts.png; written by scripts/make-uiparts.
 uiparts_records {
   name: "ab.clicktoexit"
-  tc { llx: 64 lly: 367 lrx: 184 lry: 367 urx: 184 ury: 347 ulx: 64 uly: 347 }
+  tc { llx: 272 lly: 371 lrx: 392 lry: 371 urx: 392 ury: 351 ulx: 272 uly: 351 }
   size { w: 120 h: 20 }
 }
 uiparts_records {
   name: "ab.enable"
-  tc { llx: 2 lly: 315 lrx: 66 lry: 315 urx: 66 ury: 287 ulx: 2 uly: 287 }
+  tc { llx: 166 lly: 315 lrx: 230 lry: 315 urx: 230 ury: 287 ulx: 166 uly: 287 }
   size { w: 64 h: 28 }
 }
 uiparts_records {
   name: "ab.enable.dn"
-  tc { llx: 68 lly: 315 lrx: 132 lry: 315 urx: 132 ury: 287 ulx: 68 uly: 287 }
+  tc { llx: 232 lly: 315 lrx: 296 lry: 315 urx: 296 ury: 287 ulx: 232 uly: 287 }
   size { w: 64 h: 28 }
 }
 uiparts_records {
   name: "ab.feedback"
-  tc { llx: 134 lly: 315 lrx: 198 lry: 315 urx: 198 ury: 287 ulx: 134 uly: 287 }
+  tc { llx: 298 lly: 315 lrx: 362 lry: 315 urx: 362 ury: 287 ulx: 298 uly: 287 }
   size { w: 64 h: 28 }
 }
 uiparts_records {
   name: "ab.feedback.dn"
-  tc { llx: 200 lly: 315 lrx: 264 lry: 315 urx: 264 ury: 287 ulx: 200 uly: 287 }
+  tc { llx: 364 lly: 315 lrx: 428 lry: 315 urx: 428 ury: 287 ulx: 364 uly: 287 }
   size { w: 64 h: 28 }
 }
 uiparts_records {
   name: "ab.share"
-  tc { llx: 266 lly: 315 lrx: 330 lry: 315 urx: 330 ury: 287 ulx: 266 uly: 287 }
+  tc { llx: 430 lly: 315 lrx: 494 lry: 315 urx: 494 ury: 287 ulx: 430 uly: 287 }
   size { w: 64 h: 28 }
 }
 uiparts_records {
   name: "ab.share.dn"
-  tc { llx: 332 lly: 315 lrx: 396 lry: 315 urx: 396 ury: 287 ulx: 332 uly: 287 }
+  tc { llx: 2 lly: 349 lrx: 66 lry: 349 urx: 66 ury: 321 ulx: 2 uly: 321 }
   size { w: 64 h: 28 }
 }
 uiparts_records {
   name: "ab.website"
-  tc { llx: 398 lly: 315 lrx: 462 lry: 315 urx: 462 ury: 287 ulx: 398 uly: 287 }
+  tc { llx: 68 lly: 349 lrx: 132 lry: 349 urx: 132 ury: 321 ulx: 68 uly: 321 }
   size { w: 64 h: 28 }
 }
 uiparts_records {
   name: "ab.website.dn"
-  tc { llx: 2 lly: 345 lrx: 66 lry: 345 urx: 66 ury: 317 ulx: 2 uly: 317 }
+  tc { llx: 134 lly: 349 lrx: 198 lry: 349 urx: 198 ury: 321 ulx: 134 uly: 321 }
   size { w: 64 h: 28 }
 }
 uiparts_records {
   name: "button.down"
-  tc { llx: 186 lly: 341 lrx: 218 lry: 341 urx: 218 ury: 317 ulx: 186 uly: 317 }
+  tc { llx: 318 lly: 345 lrx: 350 lry: 345 urx: 350 ury: 321 ulx: 318 uly: 321 }
   size { w: 32 h: 24 }
 }
 uiparts_records {
   name: "button.up"
-  tc { llx: 220 lly: 341 lrx: 252 lry: 341 urx: 252 ury: 317 ulx: 220 uly: 317 }
+  tc { llx: 352 lly: 345 lrx: 384 lry: 345 urx: 384 ury: 321 ulx: 352 uly: 321 }
   size { w: 32 h: 24 }
 }
 uiparts_records {
   name: "cell.glow"
-  tc { llx: 132 lly: 66 lrx: 196 lry: 66 urx: 196 ury: 2 ulx: 132 uly: 2 }
+  tc { llx: 214 lly: 66 lrx: 278 lry: 66 urx: 278 ury: 2 ulx: 214 uly: 2 }
   size { w: 64 h: 64 }
 }
 uiparts_records {
   name: "cell.shadow"
-  tc { llx: 198 lly: 66 lrx: 262 lry: 66 urx: 262 ury: 2 ulx: 198 uly: 2 }
+  tc { llx: 280 lly: 66 lrx: 344 lry: 66 urx: 344 ury: 2 ulx: 280 uly: 2 }
   size { w: 64 h: 64 }
 }
 uiparts_records {
   name: "checkbox"
-  tc { llx: 126 lly: 389 lrx: 142 lry: 389 urx: 142 ury: 373 ulx: 126 uly: 373 }
+  tc { llx: 148 lly: 415 lrx: 164 lry: 415 urx: 164 ury: 399 ulx: 148 uly: 399 }
   size { w: 16 h: 16 }
 }
 uiparts_records {
   name: "checkbox.checked"
-  tc { llx: 144 lly: 389 lrx: 160 lry: 389 urx: 160 ury: 373 ulx: 144 uly: 373 }
+  tc { llx: 166 lly: 415 lrx: 182 lry: 415 urx: 182 ury: 399 ulx: 166 uly: 399 }
   size { w: 16 h: 16 }
 }
 uiparts_records {
   name: "field.innershadow"
-  tc { llx: 288 lly: 341 lrx: 312 lry: 341 urx: 312 ury: 317 ulx: 288 uly: 317 }
+  tc { llx: 386 lly: 345 lrx: 410 lry: 345 urx: 410 ury: 321 ulx: 386 uly: 321 }
   size { w: 24 h: 24 }
 }
 uiparts_records {
   name: "focus.border"
-  tc { llx: 78 lly: 285 lrx: 110 lry: 285 urx: 110 ury: 253 ulx: 78 uly: 253 }
+  tc { llx: 116 lly: 285 lrx: 148 lry: 285 urx: 148 ury: 253 ulx: 116 uly: 253 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "icon.close"
-  tc { llx: 112 lly: 285 lrx: 144 lry: 285 urx: 144 ury: 253 ulx: 112 uly: 253 }
+  tc { llx: 150 lly: 285 lrx: 182 lry: 285 urx: 182 ury: 253 ulx: 150 uly: 253 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "icon.close.dn"
-  tc { llx: 146 lly: 285 lrx: 178 lry: 285 urx: 178 ury: 253 ulx: 146 uly: 253 }
+  tc { llx: 184 lly: 285 lrx: 216 lry: 285 urx: 216 ury: 253 ulx: 184 uly: 253 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "icon.discover"
-  tc { llx: 180 lly: 285 lrx: 212 lry: 285 urx: 212 ury: 253 ulx: 180 uly: 253 }
+  tc { llx: 218 lly: 285 lrx: 250 lry: 285 urx: 250 ury: 253 ulx: 218 uly: 253 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "icon.loading"
-  tc { llx: 214 lly: 285 lrx: 246 lry: 285 urx: 246 ury: 253 ulx: 214 uly: 253 }
+  tc { llx: 252 lly: 285 lrx: 284 lry: 285 urx: 284 ury: 253 ulx: 252 uly: 253 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "icon.loggedin"
-  tc { llx: 248 lly: 285 lrx: 280 lry: 285 urx: 280 ury: 253 ulx: 248 uly: 253 }
+  tc { llx: 286 lly: 285 lrx: 318 lry: 285 urx: 318 ury: 253 ulx: 286 uly: 253 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "icon.notfound"
-  tc { llx: 282 lly: 285 lrx: 314 lry: 285 urx: 314 ury: 253 ulx: 282 uly: 253 }
+  tc { llx: 320 lly: 285 lrx: 352 lry: 285 urx: 352 ury: 253 ulx: 320 uly: 253 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "icon.search"
-  tc { llx: 316 lly: 285 lrx: 348 lry: 285 urx: 348 ury: 253 ulx: 316 uly: 253 }
+  tc { llx: 354 lly: 285 lrx: 386 lry: 285 urx: 386 ury: 253 ulx: 354 uly: 253 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "icon.sentmail"
-  tc { llx: 350 lly: 285 lrx: 382 lry: 285 urx: 382 ury: 253 ulx: 350 uly: 253 }
+  tc { llx: 388 lly: 285 lrx: 420 lry: 285 urx: 420 ury: 253 ulx: 388 uly: 253 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "icon.servererr"
-  tc { llx: 384 lly: 285 lrx: 416 lry: 285 urx: 416 ury: 253 ulx: 384 uly: 253 }
+  tc { llx: 422 lly: 285 lrx: 454 lry: 285 urx: 454 ury: 253 ulx: 422 uly: 253 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "listview.sel.bg"
-  tc { llx: 24 lly: 393 lrx: 40 lry: 393 urx: 40 ury: 373 ulx: 24 uly: 373 }
+  tc { llx: 46 lly: 419 lrx: 62 lry: 419 urx: 62 ury: 399 ulx: 46 uly: 399 }
   size { w: 16 h: 20 }
 }
 uiparts_records {
   name: "ln.bg"
-  tc { llx: 464 lly: 45 lrx: 496 lry: 45 urx: 496 ury: 2 ulx: 464 uly: 2 }
-  size { w: 32 h: 43 }
-}
-uiparts_records {
-  name: "ln.detail.bg"
   tc { llx: 2 lly: 183 lrx: 34 lry: 183 urx: 34 ury: 140 ulx: 2 uly: 140 }
   size { w: 32 h: 43 }
 }
 uiparts_records {
+  name: "ln.detail.bg"
+  tc { llx: 36 lly: 183 lrx: 68 lry: 183 urx: 68 ury: 140 ulx: 36 uly: 140 }
+  size { w: 32 h: 43 }
+}
+uiparts_records {
   name: "ln.detail.fs"
-  tc { llx: 332 lly: 172 lrx: 368 lry: 172 urx: 368 ury: 140 ulx: 332 uly: 140 }
+  tc { llx: 366 lly: 172 lrx: 402 lry: 172 urx: 402 ury: 140 ulx: 366 uly: 140 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
   name: "ln.detail.fs.dn"
-  tc { llx: 370 lly: 172 lrx: 406 lry: 172 urx: 406 ury: 140 ulx: 370 uly: 140 }
+  tc { llx: 404 lly: 172 lrx: 440 lry: 172 urx: 440 ury: 140 ulx: 404 uly: 140 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
   name: "ln.detail.tab"
-  tc { llx: 408 lly: 172 lrx: 444 lry: 172 urx: 444 ury: 140 ulx: 408 uly: 140 }
+  tc { llx: 442 lly: 172 lrx: 478 lry: 172 urx: 478 ury: 140 ulx: 442 uly: 140 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
   name: "ln.detail.tab.dn"
-  tc { llx: 446 lly: 172 lrx: 482 lry: 172 urx: 482 ury: 140 ulx: 446 uly: 140 }
-  size { w: 36 h: 32 }
-}
-uiparts_records {
-  name: "ln.help"
   tc { llx: 2 lly: 217 lrx: 38 lry: 217 urx: 38 ury: 185 ulx: 2 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.help.dn"
+  name: "ln.help"
   tc { llx: 40 lly: 217 lrx: 76 lry: 217 urx: 76 ury: 185 ulx: 40 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.login"
+  name: "ln.help.dn"
   tc { llx: 78 lly: 217 lrx: 114 lry: 217 urx: 114 ury: 185 ulx: 78 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.login.dn"
+  name: "ln.login"
   tc { llx: 116 lly: 217 lrx: 152 lry: 217 urx: 152 ury: 185 ulx: 116 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.logo"
-  tc { llx: 200 lly: 172 lrx: 264 lry: 172 urx: 264 ury: 140 ulx: 200 uly: 140 }
-  size { w: 64 h: 32 }
-}
-uiparts_records {
-  name: "ln.logo.dn"
-  tc { llx: 266 lly: 172 lrx: 330 lry: 172 urx: 330 ury: 140 ulx: 266 uly: 140 }
-  size { w: 64 h: 32 }
-}
-uiparts_records {
-  name: "ln.logout"
+  name: "ln.login.dn"
   tc { llx: 154 lly: 217 lrx: 190 lry: 217 urx: 190 ury: 185 ulx: 154 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.logout.dn"
+  name: "ln.logo"
+  tc { llx: 234 lly: 172 lrx: 298 lry: 172 urx: 298 ury: 140 ulx: 234 uly: 140 }
+  size { w: 64 h: 32 }
+}
+uiparts_records {
+  name: "ln.logo.dn"
+  tc { llx: 300 lly: 172 lrx: 364 lry: 172 urx: 364 ury: 140 ulx: 300 uly: 140 }
+  size { w: 64 h: 32 }
+}
+uiparts_records {
+  name: "ln.logout"
   tc { llx: 192 lly: 217 lrx: 228 lry: 217 urx: 228 ury: 185 ulx: 192 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.mode.wall"
+  name: "ln.logout.dn"
   tc { llx: 230 lly: 217 lrx: 266 lry: 217 urx: 266 ury: 185 ulx: 230 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.mode.wall.dn"
+  name: "ln.mode.wall"
   tc { llx: 268 lly: 217 lrx: 304 lry: 217 urx: 304 ury: 185 ulx: 268 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.next"
+  name: "ln.mode.wall.dn"
   tc { llx: 306 lly: 217 lrx: 342 lry: 217 urx: 342 ury: 185 ulx: 306 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.next.dn"
+  name: "ln.next"
   tc { llx: 344 lly: 217 lrx: 380 lry: 217 urx: 380 ury: 185 ulx: 344 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.pageskip"
+  name: "ln.next.dn"
   tc { llx: 382 lly: 217 lrx: 418 lry: 217 urx: 418 ury: 185 ulx: 382 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.pageskip.dn"
+  name: "ln.pageskip"
   tc { llx: 420 lly: 217 lrx: 456 lry: 217 urx: 456 ury: 185 ulx: 420 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.pause"
+  name: "ln.pageskip.dn"
   tc { llx: 458 lly: 217 lrx: 494 lry: 217 urx: 494 ury: 185 ulx: 458 uly: 185 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.pause.dn"
+  name: "ln.pause"
   tc { llx: 2 lly: 251 lrx: 38 lry: 251 urx: 38 ury: 219 ulx: 2 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.play"
+  name: "ln.pause.dn"
   tc { llx: 40 lly: 251 lrx: 76 lry: 251 urx: 76 ury: 219 ulx: 40 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.play.dn"
+  name: "ln.play"
   tc { llx: 78 lly: 251 lrx: 114 lry: 251 urx: 114 ury: 219 ulx: 78 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.prefs"
+  name: "ln.play.dn"
   tc { llx: 116 lly: 251 lrx: 152 lry: 251 urx: 152 ury: 219 ulx: 116 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.prefs.dn"
+  name: "ln.prefs"
   tc { llx: 154 lly: 251 lrx: 190 lry: 251 urx: 190 ury: 219 ulx: 154 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.prev"
+  name: "ln.prefs.dn"
   tc { llx: 192 lly: 251 lrx: 228 lry: 251 urx: 228 ury: 219 ulx: 192 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.prev.dn"
+  name: "ln.prev"
   tc { llx: 230 lly: 251 lrx: 266 lry: 251 urx: 266 ury: 219 ulx: 230 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.scroll.left"
+  name: "ln.prev.dn"
   tc { llx: 268 lly: 251 lrx: 304 lry: 251 urx: 304 ury: 219 ulx: 268 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.scroll.left.dn"
+  name: "ln.scroll.left"
   tc { llx: 306 lly: 251 lrx: 342 lry: 251 urx: 342 ury: 219 ulx: 306 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.scroll.nub"
-  tc { llx: 324 lly: 387 lrx: 348 lry: 387 urx: 348 ury: 373 ulx: 324 uly: 373 }
-  size { w: 24 h: 14 }
-}
-uiparts_records {
-  name: "ln.sep"
-  tc { llx: 486 lly: 283 lrx: 488 lry: 283 urx: 488 ury: 253 ulx: 486 uly: 253 }
-  size { w: 2 h: 30 }
-}
-uiparts_records {
-  name: "ln.shadow"
-  tc { llx: 474 lly: 381 lrx: 506 lry: 381 urx: 506 ury: 373 ulx: 474 uly: 373 }
-  size { w: 32 h: 8 }
-}
-uiparts_records {
-  name: "ln.slideshow"
+  name: "ln.scroll.left.dn"
   tc { llx: 344 lly: 251 lrx: 380 lry: 251 urx: 380 ury: 219 ulx: 344 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.slideshow.dn"
+  name: "ln.scroll.nub"
+  tc { llx: 346 lly: 413 lrx: 370 lry: 413 urx: 370 ury: 399 ulx: 346 uly: 399 }
+  size { w: 24 h: 14 }
+}
+uiparts_records {
+  name: "ln.sep"
+  tc { llx: 162 lly: 317 lrx: 164 lry: 317 urx: 164 ury: 287 ulx: 162 uly: 287 }
+  size { w: 2 h: 30 }
+}
+uiparts_records {
+  name: "ln.shadow"
+  tc { llx: 2 lly: 429 lrx: 34 lry: 429 urx: 34 ury: 421 ulx: 2 uly: 421 }
+  size { w: 32 h: 8 }
+}
+uiparts_records {
+  name: "ln.slideshow"
   tc { llx: 382 lly: 251 lrx: 418 lry: 251 urx: 418 ury: 219 ulx: 382 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.wall.fs"
+  name: "ln.slideshow.dn"
   tc { llx: 420 lly: 251 lrx: 456 lry: 251 urx: 456 ury: 219 ulx: 420 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.wall.fs.dn"
+  name: "ln.wall.fs"
   tc { llx: 458 lly: 251 lrx: 494 lry: 251 urx: 494 ury: 219 ulx: 458 uly: 219 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.wall.tab"
+  name: "ln.wall.fs.dn"
   tc { llx: 2 lly: 285 lrx: 38 lry: 285 urx: 38 ury: 253 ulx: 2 uly: 253 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
-  name: "ln.wall.tab.dn"
+  name: "ln.wall.tab"
   tc { llx: 40 lly: 285 lrx: 76 lry: 285 urx: 76 ury: 253 ulx: 40 uly: 253 }
   size { w: 36 h: 32 }
 }
 uiparts_records {
+  name: "ln.wall.tab.dn"
+  tc { llx: 78 lly: 285 lrx: 114 lry: 285 urx: 114 ury: 253 ulx: 78 uly: 253 }
+  size { w: 36 h: 32 }
+}
+uiparts_records {
   name: "login.orvellalogo"
-  tc { llx: 36 lly: 176 lrx: 164 lry: 176 urx: 164 ury: 140 ulx: 36 uly: 140 }
+  tc { llx: 70 lly: 176 lrx: 198 lry: 176 urx: 198 ury: 140 ulx: 70 uly: 140 }
   size { w: 128 h: 36 }
 }
 uiparts_records {
   name: "login.textfield.bg"
-  tc { llx: 2 lly: 371 lrx: 18 lry: 371 urx: 18 ury: 347 ulx: 2 uly: 347 }
+  tc { llx: 490 lly: 345 lrx: 506 lry: 345 urx: 506 ury: 321 ulx: 490 uly: 321 }
   size { w: 16 h: 24 }
 }
 uiparts_records {
   name: "mail.thread.preview.border"
-  tc { llx: 418 lly: 285 lrx: 450 lry: 285 urx: 450 ury: 253 ulx: 418 uly: 253 }
+  tc { llx: 456 lly: 285 lrx: 488 lry: 285 urx: 488 ury: 253 ulx: 456 uly: 253 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "media.remove.x"
-  tc { llx: 162 lly: 389 lrx: 178 lry: 389 urx: 178 ury: 373 ulx: 162 uly: 373 }
+  tc { llx: 184 lly: 415 lrx: 200 lry: 415 urx: 200 ury: 399 ulx: 184 uly: 399 }
   size { w: 16 h: 16 }
 }
 uiparts_records {
   name: "msg.recipient.bg"
-  tc { llx: 186 lly: 367 lrx: 210 lry: 367 urx: 210 ury: 347 ulx: 186 uly: 347 }
+  tc { llx: 184 lly: 397 lrx: 208 lry: 397 urx: 208 ury: 377 ulx: 184 uly: 377 }
   size { w: 24 h: 20 }
 }
 uiparts_records {
   name: "msg.recipient.bg.hover"
-  tc { llx: 212 lly: 367 lrx: 236 lry: 367 urx: 236 ury: 347 ulx: 212 uly: 347 }
+  tc { llx: 210 lly: 397 lrx: 234 lry: 397 urx: 234 ury: 377 ulx: 210 uly: 377 }
   size { w: 24 h: 20 }
 }
 uiparts_records {
   name: "msg.recipient.x"
-  tc { llx: 384 lly: 385 lrx: 396 lry: 385 urx: 396 ury: 373 ulx: 384 uly: 373 }
+  tc { llx: 406 lly: 411 lrx: 418 lry: 411 urx: 418 ury: 399 ulx: 406 uly: 399 }
   size { w: 12 h: 12 }
 }
 uiparts_records {
@@ -371,301 +371,346 @@ uiparts_records {
 }
 uiparts_records {
   name: "panel.bg.window"
-  tc { llx: 264 lly: 50 lrx: 312 lry: 50 urx: 312 ury: 2 ulx: 264 uly: 2 }
+  tc { llx: 346 lly: 50 lrx: 394 lry: 50 urx: 394 ury: 2 ulx: 346 uly: 2 }
   size { w: 48 h: 48 }
 }
 uiparts_records {
   name: "panel.divider"
-  tc { llx: 140 lly: 397 lrx: 172 lry: 397 urx: 172 ury: 395 ulx: 140 uly: 395 }
+  tc { llx: 72 lly: 423 lrx: 104 lry: 423 urx: 104 ury: 421 ulx: 72 uly: 421 }
   size { w: 32 h: 2 }
 }
 uiparts_records {
   name: "panel.resize"
-  tc { llx: 180 lly: 389 lrx: 196 lry: 389 urx: 196 ury: 373 ulx: 180 uly: 373 }
+  tc { llx: 202 lly: 415 lrx: 218 lry: 415 urx: 218 ury: 399 ulx: 202 uly: 399 }
   size { w: 16 h: 16 }
 }
 uiparts_records {
   name: "panel.scroll.bar"
-  tc { llx: 52 lly: 371 lrx: 62 lry: 371 urx: 62 ury: 347 ulx: 52 uly: 347 }
+  tc { llx: 34 lly: 375 lrx: 44 lry: 375 urx: 44 ury: 351 ulx: 34 uly: 351 }
   size { w: 10 h: 24 }
 }
 uiparts_records {
   name: "panel.scroll.up"
-  tc { llx: 198 lly: 389 lrx: 214 lry: 389 urx: 214 ury: 373 ulx: 198 uly: 373 }
+  tc { llx: 220 lly: 415 lrx: 236 lry: 415 urx: 236 ury: 399 ulx: 220 uly: 399 }
   size { w: 16 h: 16 }
 }
 uiparts_records {
   name: "panel.scroll.up.dn"
-  tc { llx: 216 lly: 389 lrx: 232 lry: 389 urx: 232 ury: 373 ulx: 216 uly: 373 }
+  tc { llx: 238 lly: 415 lrx: 254 lry: 415 urx: 254 ury: 399 ulx: 238 uly: 399 }
   size { w: 16 h: 16 }
 }
 uiparts_records {
   name: "pb.mini.l"
-  tc { llx: 104 lly: 401 lrx: 108 lry: 401 urx: 108 ury: 395 ulx: 104 uly: 395 }
+  tc { llx: 36 lly: 427 lrx: 40 lry: 427 urx: 40 ury: 421 ulx: 36 uly: 421 }
   size { w: 4 h: 6 }
 }
 uiparts_records {
   name: "pb.mini.l.on"
-  tc { llx: 110 lly: 401 lrx: 114 lry: 401 urx: 114 ury: 395 ulx: 110 uly: 395 }
+  tc { llx: 42 lly: 427 lrx: 46 lry: 427 urx: 46 ury: 421 ulx: 42 uly: 421 }
   size { w: 4 h: 6 }
 }
 uiparts_records {
   name: "pb.mini.m"
-  tc { llx: 116 lly: 401 lrx: 120 lry: 401 urx: 120 ury: 395 ulx: 116 uly: 395 }
+  tc { llx: 48 lly: 427 lrx: 52 lry: 427 urx: 52 ury: 421 ulx: 48 uly: 421 }
   size { w: 4 h: 6 }
 }
 uiparts_records {
   name: "pb.mini.m.on"
-  tc { llx: 122 lly: 401 lrx: 126 lry: 401 urx: 126 ury: 395 ulx: 122 uly: 395 }
+  tc { llx: 54 lly: 427 lrx: 58 lry: 427 urx: 58 ury: 421 ulx: 54 uly: 421 }
   size { w: 4 h: 6 }
 }
 uiparts_records {
   name: "pb.mini.r"
-  tc { llx: 128 lly: 401 lrx: 132 lry: 401 urx: 132 ury: 395 ulx: 128 uly: 395 }
+  tc { llx: 60 lly: 427 lrx: 64 lry: 427 urx: 64 ury: 421 ulx: 60 uly: 421 }
   size { w: 4 h: 6 }
 }
 uiparts_records {
   name: "pb.mini.r.on"
-  tc { llx: 134 lly: 401 lrx: 138 lry: 401 urx: 138 ury: 395 ulx: 134 uly: 395 }
+  tc { llx: 66 lly: 427 lrx: 70 lry: 427 urx: 70 ury: 421 ulx: 66 uly: 421 }
   size { w: 4 h: 6 }
 }
 uiparts_records {
   name: "progress.glow"
-  tc { llx: 350 lly: 385 lrx: 382 lry: 385 urx: 382 ury: 373 ulx: 350 uly: 373 }
+  tc { llx: 372 lly: 411 lrx: 404 lry: 411 urx: 404 ury: 399 ulx: 372 uly: 399 }
   size { w: 32 h: 12 }
 }
 uiparts_records {
   name: "progress.left"
-  tc { llx: 454 lly: 385 lrx: 462 lry: 385 urx: 462 ury: 373 ulx: 454 uly: 373 }
+  tc { llx: 476 lly: 411 lrx: 484 lry: 411 urx: 484 ury: 399 ulx: 476 uly: 399 }
   size { w: 8 h: 12 }
 }
 uiparts_records {
   name: "progress.mid"
-  tc { llx: 464 lly: 385 lrx: 472 lry: 385 urx: 472 ury: 373 ulx: 464 uly: 373 }
+  tc { llx: 486 lly: 411 lrx: 494 lry: 411 urx: 494 ury: 399 ulx: 486 uly: 399 }
   size { w: 8 h: 12 }
 }
 uiparts_records {
   name: "sa.arrow"
-  tc { llx: 314 lly: 341 lrx: 338 lry: 341 urx: 338 ury: 317 ulx: 314 uly: 317 }
+  tc { llx: 412 lly: 345 lrx: 436 lry: 345 urx: 436 ury: 321 ulx: 412 uly: 321 }
   size { w: 24 h: 24 }
 }
 uiparts_records {
   name: "sa.arrow.16"
-  tc { llx: 234 lly: 389 lrx: 250 lry: 389 urx: 250 ury: 373 ulx: 234 uly: 373 }
+  tc { llx: 256 lly: 415 lrx: 272 lry: 415 urx: 272 ury: 399 ulx: 256 uly: 399 }
   size { w: 16 h: 16 }
 }
 uiparts_records {
   name: "sa.bg"
-  tc { llx: 452 lly: 285 lrx: 484 lry: 285 urx: 484 ury: 253 ulx: 452 uly: 253 }
+  tc { llx: 2 lly: 319 lrx: 34 lry: 319 urx: 34 ury: 287 ulx: 2 uly: 287 }
   size { w: 32 h: 32 }
 }
 uiparts_records {
   name: "sa.orvella"
-  tc { llx: 60 lly: 389 lrx: 124 lry: 389 urx: 124 ury: 373 ulx: 60 uly: 373 }
+  tc { llx: 82 lly: 415 lrx: 146 lry: 415 urx: 146 ury: 399 ulx: 82 uly: 399 }
   size { w: 64 h: 16 }
 }
 uiparts_records {
   name: "search.bg"
-  tc { llx: 20 lly: 371 lrx: 36 lry: 371 urx: 36 ury: 347 ulx: 20 uly: 347 }
+  tc { llx: 2 lly: 375 lrx: 18 lry: 375 urx: 18 ury: 351 ulx: 2 uly: 351 }
   size { w: 16 h: 24 }
 }
 uiparts_records {
   name: "search.lcap"
-  tc { llx: 340 lly: 341 lrx: 364 lry: 341 urx: 364 ury: 317 ulx: 340 uly: 317 }
+  tc { llx: 438 lly: 345 lrx: 462 lry: 345 urx: 462 ury: 321 ulx: 438 uly: 321 }
   size { w: 24 h: 24 }
 }
 uiparts_records {
   name: "search.lcap.dn"
-  tc { llx: 366 lly: 341 lrx: 390 lry: 341 urx: 390 ury: 317 ulx: 366 uly: 317 }
+  tc { llx: 464 lly: 345 lrx: 488 lry: 345 urx: 488 ury: 321 ulx: 464 uly: 321 }
   size { w: 24 h: 24 }
 }
 uiparts_records {
   name: "search.menu.bg"
-  tc { llx: 314 lly: 50 lrx: 362 lry: 50 urx: 362 ury: 2 ulx: 314 uly: 2 }
+  tc { llx: 396 lly: 50 lrx: 444 lry: 50 urx: 444 ury: 2 ulx: 396 uly: 2 }
   size { w: 48 h: 48 }
 }
 uiparts_records {
   name: "search.rcap"
-  tc { llx: 38 lly: 371 lrx: 50 lry: 371 urx: 50 ury: 347 ulx: 38 uly: 347 }
+  tc { llx: 20 lly: 375 lrx: 32 lry: 375 urx: 32 ury: 351 ulx: 20 uly: 351 }
   size { w: 12 h: 24 }
 }
 uiparts_records {
   name: "sidebar.arrow.down"
-  tc { llx: 398 lly: 385 lrx: 410 lry: 385 urx: 410 ury: 373 ulx: 398 uly: 373 }
+  tc { llx: 420 lly: 411 lrx: 432 lry: 411 urx: 432 ury: 399 ulx: 420 uly: 399 }
   size { w: 12 h: 12 }
 }
 uiparts_records {
   name: "sidebar.arrow.r"
-  tc { llx: 412 lly: 385 lrx: 424 lry: 385 urx: 424 ury: 373 ulx: 412 uly: 373 }
+  tc { llx: 434 lly: 411 lrx: 446 lry: 411 urx: 446 ury: 399 ulx: 434 uly: 399 }
   size { w: 12 h: 12 }
 }
 uiparts_records {
   name: "sidebar.arrow.up"
-  tc { llx: 426 lly: 385 lrx: 438 lry: 385 urx: 438 ury: 373 ulx: 426 uly: 373 }
+  tc { llx: 448 lly: 411 lrx: 460 lry: 411 urx: 460 ury: 399 ulx: 448 uly: 399 }
   size { w: 12 h: 12 }
 }
 uiparts_records {
   name: "sidebar.arrow.up.dn"
-  tc { llx: 440 lly: 385 lrx: 452 lry: 385 urx: 452 ury: 373 ulx: 440 uly: 373 }
+  tc { llx: 462 lly: 411 lrx: 474 lry: 411 urx: 474 ury: 399 ulx: 462 uly: 399 }
   size { w: 12 h: 12 }
 }
 uiparts_records {
   name: "sidebar.bg"
-  tc { llx: 364 lly: 50 lrx: 412 lry: 50 urx: 412 ury: 2 ulx: 364 uly: 2 }
-  size { w: 48 h: 48 }
+  tc { llx: 132 lly: 82 lrx: 212 lry: 82 urx: 212 ury: 2 ulx: 132 uly: 2 }
+  size { w: 80 h: 80 }
 }
 uiparts_records {
   name: "sidebar.capsule.bg"
-  tc { llx: 254 lly: 341 lrx: 286 lry: 341 urx: 286 ury: 317 ulx: 254 uly: 317 }
-  size { w: 32 h: 24 }
+  tc { llx: 46 lly: 373 lrx: 78 lry: 373 urx: 78 ury: 351 ulx: 46 uly: 351 }
+  size { w: 32 h: 22 }
 }
 uiparts_records {
   name: "sidebar.discover"
-  tc { llx: 392 lly: 341 lrx: 416 lry: 341 urx: 416 ury: 317 ulx: 392 uly: 317 }
-  size { w: 24 h: 24 }
+  tc { llx: 394 lly: 371 lrx: 470 lry: 371 urx: 470 ury: 351 ulx: 394 uly: 351 }
+  size { w: 76 h: 20 }
+}
+uiparts_records {
+  name: "sidebar.item.drive.vista"
+  tc { llx: 236 lly: 397 lrx: 256 lry: 397 urx: 256 ury: 377 ulx: 236 uly: 377 }
+  size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "sidebar.item.folder"
-  tc { llx: 238 lly: 367 lrx: 258 lry: 367 urx: 258 ury: 347 ulx: 238 uly: 347 }
+  tc { llx: 258 lly: 397 lrx: 278 lry: 397 urx: 278 ury: 377 ulx: 258 uly: 377 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "sidebar.local"
-  tc { llx: 418 lly: 341 lrx: 442 lry: 341 urx: 442 ury: 317 ulx: 418 uly: 317 }
-  size { w: 24 h: 24 }
+  tc { llx: 136 lly: 397 lrx: 182 lry: 397 urx: 182 ury: 377 ulx: 136 uly: 377 }
+  size { w: 46 h: 20 }
 }
 uiparts_records {
   name: "sidebar.places"
-  tc { llx: 444 lly: 341 lrx: 468 lry: 341 urx: 468 ury: 317 ulx: 444 uly: 317 }
-  size { w: 24 h: 24 }
+  tc { llx: 80 lly: 397 lrx: 134 lry: 397 urx: 134 ury: 377 ulx: 80 uly: 377 }
+  size { w: 54 h: 20 }
 }
 uiparts_records {
   name: "sidebar.sel.bottom"
-  tc { llx: 36 lly: 401 lrx: 68 lry: 401 urx: 68 ury: 395 ulx: 36 uly: 395 }
-  size { w: 32 h: 6 }
+  tc { llx: 36 lly: 317 lrx: 76 lry: 317 urx: 76 ury: 287 ulx: 36 uly: 287 }
+  size { w: 40 h: 30 }
 }
 uiparts_records {
   name: "sidebar.sel.mid"
-  tc { llx: 2 lly: 403 lrx: 34 lry: 403 urx: 34 ury: 395 ulx: 2 uly: 395 }
-  size { w: 32 h: 8 }
+  tc { llx: 78 lly: 317 lrx: 118 lry: 317 urx: 118 ury: 287 ulx: 78 uly: 287 }
+  size { w: 40 h: 30 }
 }
 uiparts_records {
   name: "sidebar.sel.top"
-  tc { llx: 70 lly: 401 lrx: 102 lry: 401 urx: 102 ury: 395 ulx: 70 uly: 395 }
-  size { w: 32 h: 6 }
+  tc { llx: 120 lly: 317 lrx: 160 lry: 317 urx: 160 ury: 287 ulx: 120 uly: 287 }
+  size { w: 40 h: 30 }
 }
 uiparts_records {
   name: "sidebar.shopping"
-  tc { llx: 470 lly: 341 lrx: 494 lry: 341 urx: 494 ury: 317 ulx: 470 uly: 317 }
-  size { w: 24 h: 24 }
+  tc { llx: 2 lly: 397 lrx: 78 lry: 397 urx: 78 ury: 377 ulx: 2 uly: 377 }
+  size { w: 76 h: 20 }
+}
+uiparts_records {
+  name: "sidebar.subheader.desktop.vista"
+  tc { llx: 80 lly: 373 lrx: 102 lry: 373 urx: 102 ury: 351 ulx: 80 uly: 351 }
+  size { w: 22 h: 22 }
+}
+uiparts_records {
+  name: "sidebar.subheader.desktop.vista.dn"
+  tc { llx: 104 lly: 373 lrx: 126 lry: 373 urx: 126 ury: 351 ulx: 104 uly: 351 }
+  size { w: 22 h: 22 }
+}
+uiparts_records {
+  name: "sidebar.subheader.home.vista"
+  tc { llx: 128 lly: 373 lrx: 150 lry: 373 urx: 150 ury: 351 ulx: 128 uly: 351 }
+  size { w: 22 h: 22 }
+}
+uiparts_records {
+  name: "sidebar.subheader.home.vista.dn"
+  tc { llx: 152 lly: 373 lrx: 174 lry: 373 urx: 174 ury: 351 ulx: 152 uly: 351 }
+  size { w: 22 h: 22 }
+}
+uiparts_records {
+  name: "sidebar.subheader.mycomp.vista"
+  tc { llx: 176 lly: 373 lrx: 198 lry: 373 urx: 198 ury: 351 ulx: 176 uly: 351 }
+  size { w: 22 h: 22 }
+}
+uiparts_records {
+  name: "sidebar.subheader.mycomp.vista.dn"
+  tc { llx: 200 lly: 373 lrx: 222 lry: 373 urx: 222 ury: 351 ulx: 200 uly: 351 }
+  size { w: 22 h: 22 }
+}
+uiparts_records {
+  name: "sidebar.subheader.mypics.vista"
+  tc { llx: 224 lly: 373 lrx: 246 lry: 373 urx: 246 ury: 351 ulx: 224 uly: 351 }
+  size { w: 22 h: 22 }
+}
+uiparts_records {
+  name: "sidebar.subheader.mypics.vista.dn"
+  tc { llx: 248 lly: 373 lrx: 270 lry: 373 urx: 270 ury: 351 ulx: 248 uly: 351 }
+  size { w: 22 h: 22 }
 }
 uiparts_records {
   name: "sidebar.submenu.sel"
-  tc { llx: 42 lly: 393 lrx: 58 lry: 393 urx: 58 ury: 373 ulx: 42 uly: 373 }
+  tc { llx: 64 lly: 419 lrx: 80 lry: 419 urx: 80 ury: 399 ulx: 64 uly: 399 }
   size { w: 16 h: 20 }
 }
 uiparts_records {
   name: "spin0"
-  tc { llx: 260 lly: 367 lrx: 280 lry: 367 urx: 280 ury: 347 ulx: 260 uly: 347 }
+  tc { llx: 280 lly: 397 lrx: 300 lry: 397 urx: 300 ury: 377 ulx: 280 uly: 377 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "spin1"
-  tc { llx: 282 lly: 367 lrx: 302 lry: 367 urx: 302 ury: 347 ulx: 282 uly: 347 }
+  tc { llx: 302 lly: 397 lrx: 322 lry: 397 urx: 322 ury: 377 ulx: 302 uly: 377 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "spin10"
-  tc { llx: 304 lly: 367 lrx: 324 lry: 367 urx: 324 ury: 347 ulx: 304 uly: 347 }
+  tc { llx: 324 lly: 397 lrx: 344 lry: 397 urx: 344 ury: 377 ulx: 324 uly: 377 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "spin11"
-  tc { llx: 326 lly: 367 lrx: 346 lry: 367 urx: 346 ury: 347 ulx: 326 uly: 347 }
+  tc { llx: 346 lly: 397 lrx: 366 lry: 397 urx: 366 ury: 377 ulx: 346 uly: 377 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "spin2"
-  tc { llx: 348 lly: 367 lrx: 368 lry: 367 urx: 368 ury: 347 ulx: 348 uly: 347 }
+  tc { llx: 368 lly: 397 lrx: 388 lry: 397 urx: 388 ury: 377 ulx: 368 uly: 377 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "spin3"
-  tc { llx: 370 lly: 367 lrx: 390 lry: 367 urx: 390 ury: 347 ulx: 370 uly: 347 }
+  tc { llx: 390 lly: 397 lrx: 410 lry: 397 urx: 410 ury: 377 ulx: 390 uly: 377 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "spin4"
-  tc { llx: 392 lly: 367 lrx: 412 lry: 367 urx: 412 ury: 347 ulx: 392 uly: 347 }
+  tc { llx: 412 lly: 397 lrx: 432 lry: 397 urx: 432 ury: 377 ulx: 412 uly: 377 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "spin5"
-  tc { llx: 414 lly: 367 lrx: 434 lry: 367 urx: 434 ury: 347 ulx: 414 uly: 347 }
+  tc { llx: 434 lly: 397 lrx: 454 lry: 397 urx: 454 ury: 377 ulx: 434 uly: 377 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "spin6"
-  tc { llx: 436 lly: 367 lrx: 456 lry: 367 urx: 456 ury: 347 ulx: 436 uly: 347 }
+  tc { llx: 456 lly: 397 lrx: 476 lry: 397 urx: 476 ury: 377 ulx: 456 uly: 377 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "spin7"
-  tc { llx: 458 lly: 367 lrx: 478 lry: 367 urx: 478 ury: 347 ulx: 458 uly: 347 }
+  tc { llx: 478 lly: 397 lrx: 498 lry: 397 urx: 498 ury: 377 ulx: 478 uly: 377 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "spin8"
-  tc { llx: 480 lly: 367 lrx: 500 lry: 367 urx: 500 ury: 347 ulx: 480 uly: 347 }
+  tc { llx: 2 lly: 419 lrx: 22 lry: 419 urx: 22 ury: 399 ulx: 2 uly: 399 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "spin9"
-  tc { llx: 2 lly: 393 lrx: 22 lry: 393 urx: 22 ury: 373 ulx: 2 uly: 373 }
+  tc { llx: 24 lly: 419 lrx: 44 lry: 419 urx: 44 ury: 399 ulx: 24 uly: 399 }
   size { w: 20 h: 20 }
 }
 uiparts_records {
   name: "status.panel.bg"
-  tc { llx: 414 lly: 50 lrx: 462 lry: 50 urx: 462 ury: 2 ulx: 414 uly: 2 }
+  tc { llx: 446 lly: 50 lrx: 494 lry: 50 urx: 494 ury: 2 ulx: 446 uly: 2 }
   size { w: 48 h: 48 }
 }
 uiparts_records {
   name: "tt.back"
-  tc { llx: 144 lly: 341 lrx: 184 lry: 341 urx: 184 ury: 317 ulx: 144 uly: 317 }
+  tc { llx: 276 lly: 345 lrx: 316 lry: 345 urx: 316 ury: 321 ulx: 276 uly: 321 }
   size { w: 40 h: 24 }
 }
 uiparts_records {
   name: "un.back"
-  tc { llx: 68 lly: 345 lrx: 104 lry: 345 urx: 104 ury: 317 ulx: 68 uly: 317 }
+  tc { llx: 200 lly: 349 lrx: 236 lry: 349 urx: 236 ury: 321 ulx: 200 uly: 321 }
   size { w: 36 h: 28 }
 }
 uiparts_records {
   name: "un.back.dn"
-  tc { llx: 106 lly: 345 lrx: 142 lry: 345 urx: 142 ury: 317 ulx: 106 uly: 317 }
+  tc { llx: 238 lly: 349 lrx: 274 lry: 349 urx: 274 ury: 321 ulx: 238 uly: 321 }
   size { w: 36 h: 28 }
 }
 uiparts_records {
   name: "un.bg"
-  tc { llx: 166 lly: 176 lrx: 198 lry: 176 urx: 198 ury: 140 ulx: 166 uly: 140 }
+  tc { llx: 200 lly: 176 lrx: 232 lry: 176 urx: 232 ury: 140 ulx: 200 uly: 140 }
   size { w: 32 h: 36 }
 }
 uiparts_records {
   name: "un.search.live"
-  tc { llx: 252 lly: 389 lrx: 268 lry: 389 urx: 268 ury: 373 ulx: 252 uly: 373 }
+  tc { llx: 274 lly: 415 lrx: 290 lry: 415 urx: 290 ury: 399 ulx: 274 uly: 399 }
   size { w: 16 h: 16 }
 }
 uiparts_records {
   name: "un.search.sel"
-  tc { llx: 270 lly: 389 lrx: 286 lry: 389 urx: 286 ury: 373 ulx: 270 uly: 373 }
+  tc { llx: 292 lly: 415 lrx: 308 lry: 415 urx: 308 ury: 399 ulx: 292 uly: 399 }
   size { w: 16 h: 16 }
 }
 uiparts_records {
   name: "un.search.shopping"
-  tc { llx: 288 lly: 389 lrx: 304 lry: 389 urx: 304 ury: 373 ulx: 288 uly: 373 }
+  tc { llx: 310 lly: 415 lrx: 326 lry: 415 urx: 326 ury: 399 ulx: 310 uly: 399 }
   size { w: 16 h: 16 }
 }
 uiparts_records {
   name: "un.search.smugmug"
-  tc { llx: 306 lly: 389 lrx: 322 lry: 389 urx: 322 ury: 373 ulx: 306 uly: 373 }
+  tc { llx: 328 lly: 415 lrx: 344 lry: 415 urx: 344 ury: 399 ulx: 328 uly: 399 }
   size { w: 16 h: 16 }
 }

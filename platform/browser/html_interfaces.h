@@ -177,10 +177,26 @@ struct IHTMLDOMNode : IDispatch {
   ~IHTMLDOMNode() = default;
 };
 
+// {163BB1E0-6E00-11CF-837A-48DC04C10000}
+inline constexpr IID IID_IHTMLLocation = {
+    0x163bb1e0, 0x6e00, 0x11cf, {0x83, 0x7a, 0x48, 0xdc, 0x04, 0xc1, 0x00, 0x00}};
+
+struct IHTMLLocation : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IHTMLLocation;
+  virtual HRESULT get_hash(BSTR* hash) = 0;
+
+ protected:
+  ~IHTMLLocation() = default;
+};
+
 struct IHTMLWindow2 : IDispatch {
   using Base = IDispatch;
   static constexpr const IID& kIid = IID_IHTMLWindow2;
   virtual HRESULT get_document(IHTMLDocument2** document) = 0;
+  virtual HRESULT get_location(IHTMLLocation** location) = 0;
+  // Runs |code| in the window's script engine.
+  virtual HRESULT execScript(BSTR code, BSTR language, VARIANT* result) = 0;
 
  protected:
   ~IHTMLWindow2() = default;

@@ -143,6 +143,13 @@ class HtmlWindow2Proxy final : public DispatchProxy<IHTMLWindow2> {
   HRESULT get_document(IHTMLDocument2** document) override {
     return OVP_OUT(IHTMLWindow2, IHTMLDocument2, document, get_document(raw));
   }
+  // Windows that cross threads are page windows, which answer neither.
+  HRESULT get_location(IHTMLLocation** location) override {
+    if (location)
+      *location = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT execScript(BSTR, BSTR, VARIANT*) override { return E_NOTIMPL; }
 };
 
 class HtmlRectProxy final : public DispatchProxy<IHTMLRect> {

@@ -91,6 +91,13 @@ class ScriptObjectDispatch final
   HRESULT GetNameSpaceParent(IUnknown** parent) override;
   // IHTMLWindow2
   HRESULT get_document(IHTMLDocument2** document) override;
+  // Page script reaches the page's own location and engine, not these.
+  HRESULT get_location(IHTMLLocation** location) override {
+    if (location)
+      *location = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT execScript(BSTR, BSTR, VARIANT*) override { return E_NOTIMPL; }
   // IOvpScriptObject
   ScriptContext* GetContext() override;
   void* GetHeapObject() override { return object_; }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 extern char** environ;
@@ -72,6 +73,61 @@ std::vector<std::filesystem::path> FontFolders() {
   folders.emplace_back("/usr/local/share/fonts");
   folders.emplace_back("/usr/share/fonts");
   return folders;
+}
+
+namespace {
+
+std::filesystem::path HomeFolder() {
+  const char* home = std::getenv("HOME");
+  return home && *home ? std::filesystem::path(home) : std::filesystem::path();
+}
+
+std::filesystem::path BaseFolder(const char* variable, const char* under_home) {
+  const char* set = std::getenv(variable);
+  if (set && *set && set[0] == '/')
+    return set;
+  const std::filesystem::path home = HomeFolder();
+  return home.empty() ? home : home / under_home;
+}
+
+// One line of user-dirs.dirs: NAME="$HOME/Folder" or NAME="/absolute".
+std::filesystem::path UserDirFromLine(const std::string& line, const std::string& name) {
+  const std::string prefix = name + "=\"";
+  if (line.compare(0, prefix.size(), prefix) != 0 || line.size() < prefix.size() + 1 ||
+      line.back() != '"')
+    return {};
+  std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+  if (value.compare(0, 5, "$HOME") == 0) {
+    const std::filesystem::path home = HomeFolder();
+    if (home.empty())
+      return {};
+    value = home.string() + value.substr(5);
+  }
+  if (value.empty() || value[0] != '/')
+    return {};
+  return value;
+}
+
+}  // namespace
+
+std::filesystem::path DesktopFolder() {
+  const std::filesystem::path config = BaseFolder("XDG_CONFIG_HOME", ".config");
+  if (!config.empty()) {
+    std::ifstream dirs(config / "user-dirs.dirs");
+    std::string line;
+    while (std::getline(dirs, line)) {
+      const std::filesystem::path found = UserDirFromLine(line, "XDG_DESKTOP_DIR");
+      if (!found.empty())
+        return found;
+    }
+  }
+  const std::filesystem::path home = HomeFolder();
+  return home.empty() ? home : home / "Desktop";
+}
+
+std::filesystem::path ProgramsMenuFolder() {
+  const std::filesystem::path data = BaseFolder("XDG_DATA_HOME", ".local/share");
+  return data.empty() ? data : data / "applications";
 }
 
 bool OpenFolderInFileManager(const std::filesystem::path& folder) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Desktop services of the platform on Linux: the user's locale and the
-// fonts folders, and opening a folder in the file manager (xdg-open started
+// Desktop services of the platform on Linux: the user's locale, the fonts,
+// desktop and programs-menu folders, and opening a folder in the file manager (xdg-open started
 // with an argument array, never a shell line).
 
 #include <filesystem>
@@ -17,6 +17,13 @@ std::u16string UserDefaultLocaleRfc1766();
 
 // Where font files live, most specific first.
 std::vector<std::filesystem::path> FontFolders();
+
+// The user's desktop folder: XDG_DESKTOP_DIR of user-dirs.dirs in the
+// configuration home, else $HOME/Desktop. Empty without a home.
+std::filesystem::path DesktopFolder();
+// Where the user's programs menu takes its entries: the "applications"
+// folder of the data home. Empty without a home.
+std::filesystem::path ProgramsMenuFolder();
 
 // Opens |folder| in the file manager. False when it is not a folder or the
 // opener could not be started.

@@ -13,6 +13,7 @@
 #include "src/ie/dom_node_ie.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/thread_queue_ie.h"
+#include "src/ie/updater.h"
 #include "src/win/com_identity.h"
 
 namespace lumetra {
@@ -153,6 +154,7 @@ void CLumetraBho::InitializeTab() {
   const bool gate = plugin->new_tab_gate().exchange(true);
   skip_mark_ = tab_id_ > 0 && gate && version_ == 7;
   initialized_ = true;
+  RemoveLeftoverUpdatePackage();
 }
 
 template <typename I, typename Task>
@@ -372,6 +374,21 @@ bool CLumetraBho::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case kTabConvertPointsMessage:
       *result = ConvertPoints(reinterpret_cast<TabPointsRequest*>(lParam));
       return true;
+    case kTabDownloadCompleteMessage:
+    case kTabUnpackCompleteMessage: {
+      ILumetraUpdater* updater = PluginIE::Instance()->updater();
+      if (!updater) {
+        *result = E_FAIL;
+        return true;
+      }
+      const auto* path = reinterpret_cast<const char16_t*>(lParam);
+      ovp::ScopedBstr bstr_path(path ? path : u"");
+      const auto hr = static_cast<HRESULT>(static_cast<uint32_t>(wParam));
+      *result = message == kTabDownloadCompleteMessage
+                    ? updater->DownloadComplete(hr, bstr_path.Get())
+                    : updater->UnpackComplete(hr, bstr_path.Get());
+      return true;
+    }
     case kTabReleaseMessage:
       // Only this object's own self-reference, and only once.
       if (reinterpret_cast<CLumetraBho*>(lParam) == this && holds_self_) {

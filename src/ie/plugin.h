@@ -64,6 +64,11 @@ class Plugin : public UIControllerHost {
   virtual HWND GetTopLevelWindow() = 0;
   virtual void OpenWelcomePage(const std::u16string& url) = 0;
   virtual bool GetBrowserVersion(std::u16string* text) = 0;
+  // The service announced a newer client. The base form has no updater.
+  virtual void OfferUpdate(const std::u16string& version, const std::u16string& url,
+                           const std::u16string& signature) {
+    (void)version, (void)url, (void)signature;
+  }
 
   // Brings the shared services up (waiting for the application thread),
   // hooks the launch button's clicks and starts the usage log's clock.

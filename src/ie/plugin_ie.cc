@@ -15,11 +15,14 @@
 #include "src/core/app/plugin_module.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
+#include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
+#include "src/core/service/pyrrax_config.h"
 #include "src/ie/browser_version.h"
 #include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/thread_queue_ie.h"
+#include "src/ie/updater.h"
 #include "src/win/com_identity.h"
 #include "src/win/error_message_box.h"
 #include "src/win/window_win.h"
@@ -81,7 +84,24 @@ PluginIE* PluginIE::Instance() {
     ThreadQueueIE::Instance()->Post([url] { PluginIE::Instance()->OpenUrl(url, true, true); });
   });
   candidate->Start();
+  ThreadQueueIE::Instance()->Post([candidate] {
+    PyrraxConfig::Instance().changed.connect(candidate, &PluginIE::configChanged);
+  });
   return candidate;
+}
+
+void PluginIE::configChanged() {
+  DCHECK_ON_APPLICATION_THREAD();
+  const PyrraxConfig& config = PyrraxConfig::Instance();
+  // Only what the maker's own service said offers code to install.
+  if (config.current_origin() != PyrraxConfig::Origin::kService ||
+      !config.current_config().has_version_update_info())
+    return;
+  const auto& update = config.current_config().version_update_info();
+  if (update.new_version().empty() || update.update_url().empty())
+    return;
+  OfferUpdate(Utf8ToWideString(update.new_version()), Utf8ToWideString(update.update_url()),
+              Utf8ToWideString(update.binary_signature()));
 }
 
 PluginIE::~PluginIE() = default;
@@ -247,6 +267,7 @@ void PluginIE::ResetForTesting() {
   welcome_url_.clear();
   open_retry_count_ = 0;
   new_tab_gate_ = true;
+  updater_ = nullptr;
 }
 
 void PluginIE::OpenWelcomePage(const std::u16string& url) {
@@ -287,6 +308,23 @@ HWND PluginIE::FindTabWindow(int tab_id) {
       return window;
   }
   return nullptr;
+}
+
+HWND PluginIE::ActiveTabWindow() {
+  std::lock_guard<std::recursive_mutex> hold(ModuleLock());
+  return active_tab_ >= 0 ? tabs_[active_tab_].first : nullptr;
+}
+
+void PluginIE::OfferUpdate(const std::u16string& version, const std::u16string& url,
+                           const std::u16string&) {
+  DCHECK_ON_APPLICATION_THREAD();
+  if (updater_)
+    return;
+  ovp::ComPtr<CUpdate> update = ovp::MakeComObject<CUpdate>();
+  updater_ = ovp::ComPtr<ILumetraUpdater>(update.Get());
+  ovp::ScopedBstr bstr_version(version), bstr_url(url);
+  if (bstr_version.Get() && bstr_url.Get())
+    updater_->DoUpdate(bstr_version.Get(), bstr_url.Get());
 }
 
 int PluginIE::active_tab_id() {

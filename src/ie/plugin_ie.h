@@ -23,6 +23,7 @@
 #include "src/ie/background_web_page.h"
 #include "src/ie/dom_document_ie.h"
 #include "src/ie/plugin.h"
+#include "src/ie/type_library.h"
 
 namespace lumetra {
 
@@ -57,8 +58,11 @@ class PluginIE final : public Plugin, public WebPage::Delegate {
   // The worker window of |tab_id|, or null.
   HWND FindTabWindow(int tab_id);
   int active_tab_id();
+  // The worker window of the active tab, or null.
+  HWND ActiveTabWindow();
   // Tests stand for a new browser process: no document completed yet, no
-  // welcome page waiting, no open retried, the new-tab gate set. On the
+  // welcome page waiting, no open retried, the new-tab gate set, no
+  // updater. On the
   // application thread, with no page or tab open.
   void ResetForTesting();
 
@@ -78,6 +82,16 @@ class PluginIE final : public Plugin, public WebPage::Delegate {
   HWND GetTopLevelWindow() override;
   void OpenWelcomePage(const std::u16string& url) override;
   bool GetBrowserVersion(std::u16string* text) override;
+  // The first offer makes the updater and hands it the offer; later ones do
+  // nothing. The signature text is not used: the updater checks the
+  // package's own detached signature.
+  void OfferUpdate(const std::u16string& version, const std::u16string& url,
+                   const std::u16string& signature) override;
+  // Null until the first offer.
+  ILumetraUpdater* updater() const { return updater_.Get(); }
+  // A configuration from the maker's service that announces a newer client
+  // offers it (OfferUpdate).
+  void configChanged();
 
   // Hands |url| to the desktop; a task on the application thread.
   void ShellOpen(const std::u16string& url, bool background);
@@ -117,6 +131,7 @@ class PluginIE final : public Plugin, public WebPage::Delegate {
   uint32_t open_retry_count_ = 0;
   bool document_completed_ = false;
   std::u16string welcome_url_;
+  ovp::ComPtr<ILumetraUpdater> updater_;
 };
 
 }  // namespace lumetra

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+struct IDirect3D9;
+
 namespace lumetra {
 
 // The fields of the device capabilities the probe reads, with the
@@ -70,6 +72,9 @@ class Direct3DRuntime {
   // X8R8G8B8 render-target surfaces on adapter 0 with hardware
   // rasterisation.
   virtual bool SupportsRenderTargetFormat() = 0;
+  // The Direct3D object the back end draws with; null for a runtime that
+  // only answers the probe.
+  virtual IDirect3D9* object() { return nullptr; }
 };
 
 // Direct3DCreate9's counterpart: a new runtime object, or null.

@@ -22,7 +22,14 @@ struct FramePixels {
 };
 
 // Draws |window|'s frame and reads it into |out|; false when the window has
-// no back end that can be read (only OpenGL can) or cannot draw now.
+// no back end that can be read (OpenGL, Direct3D and the software ones can) or cannot draw now.
 bool PaintAndCapture(Window* window, FramePixels* out);
+
+// The pixels drawn so far in the frame a Direct3D window is drawing (its
+// batch flushed first); false for other back ends or outside a frame.
+bool ReadDirect3DFrame(Window* window, FramePixels* out);
+// The same for the software rasteriser's windows: the window's part of the
+// frame buffer, its stream drawn first.
+bool ReadSoftwareFrame(Window* window, FramePixels* out);
 
 }  // namespace lumetra

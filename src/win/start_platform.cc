@@ -1,6 +1,7 @@
 #include "src/win/start_platform.h"
 
 #include "platform/com/apartment.h"
+#include "src/win/direct3d9_runtime.h"
 #include "src/win/renderer_choice.h"
 
 namespace lumetra {
@@ -10,6 +11,8 @@ void StartPlatform() {
   // GDI+ has no counterpart here: images are decoded by the image libraries,
   // which need no process-wide start.
   // The renderer choice probes the back ends, which needs COM running.
+  // Direct3D is the stand-in over the software rasteriser.
+  InstallDirect3D9Runtime();
   SelectRenderer();
 }
 

@@ -8,9 +8,14 @@
 #include "src/core/app/screen.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/render_types.h"
+#include "src/win/direct3d_probe.h"
 #include "src/win/opengl_test.h"
+#include "src/win/pixomatic_library.h"
 #include "src/win/renderer_choice.h"
+#include "src/win/window_pixo.h"
+#include "src/win/window_pixo_dx.h"
 #include "src/win/window_win.h"
+#include "src/win/window_win_d3d.h"
 #include "src/win/window_win_gl.h"
 
 namespace lumetra {
@@ -34,17 +39,25 @@ WindowWin* MakeOpenGLWindow(WindowController* controller) {
   return new WindowWinGL(controller);
 }
 
-// The back end of |kind|, or null while it has none. The built-in ones come
-// here as they land: WindowWinGL for kRendererOpenGl, WindowWinD3D for
-// kRendererDirect3d, WindowPixoDX for kRendererPixoDx and WindowPixo for
-// the rest.
+// The back end of |kind|, or null while it has none: WindowWinGL for
+// kRendererOpenGl, WindowWinD3D for kRendererDirect3d, WindowPixoDX for
+// kRendererPixoDx and WindowPixo for the rest (the last two only where
+// libpixomatic.so loads).
 WindowWin* MakeBackEnd(int kind, WindowController* controller) {
   auto it = TestMakers().find(kind);
   if (it != TestMakers().end())
     return it->second(controller);
   if (kind == kRendererOpenGl)
     return MakeOpenGLWindow(controller);
-  return nullptr;
+  if (kind == kRendererDirect3d)
+    return new WindowWinD3D(controller);
+  // The software windows need their library; without it they could only
+  // stay black.
+  if (!LoadPixomatic())
+    return nullptr;
+  if (kind == kRendererPixoDx)
+    return new WindowPixoDX(controller);
+  return new WindowPixo(controller);
 }
 
 }  // namespace
@@ -72,6 +85,9 @@ Window* Window::Create(const LmRect& bounds, WindowController* controller,
   for (int fallback : {kRendererDirect3d, kRendererOpenGl, kRendererPixoDx, kRendererPixomatic}) {
     if (window)
       break;
+    // Direct3D stands in only where the automatic choice would take it.
+    if (fallback == kRendererDirect3d && !GetDirect3DProbe().direct3d)
+      continue;
     if (fallback != kind)
       window = MakeBackEnd(fallback, controller);
   }

@@ -51,13 +51,20 @@ bool KeyDown(int vk) {
   return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
-// The smallest power of two not below n (n truncated; at least 1).
+}  // namespace
+
 float PowerOfTwoAtLeast(float n) {
   const int64_t v = n >= 1 ? static_cast<int64_t>(n) : 1;
   return static_cast<float>(BitmapPower2Buffer::NextPowerOfTwo(v));
 }
 
-}  // namespace
+Matrix4 WindowWin::HalfPixelProjection() const {
+  Matrix4 p = projection;
+  const float shift = pixels_per_unit > 0 ? -0.5f / pixels_per_unit : 0;
+  for (int j = 0; j < 4; ++j)
+    p.at(3, j) += (p.at(0, j) + p.at(1, j)) * shift;
+  return p;
+}
 
 void SetTopLevelWindowSource(TopLevelWindowSource source) {
   g_top_level_source.store(source);

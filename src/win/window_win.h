@@ -65,6 +65,9 @@ class WindowWin : public Window {
   bool BoundsMatchScreen();
   // The view-plane point of a client position in lParam.
   std::pair<float, float> ClientToPlane(LPARAM lParam) const;
+  // The projection moved half a pixel left and up, for the back ends that
+  // sample pixels at their integer centres.
+  Matrix4 HalfPixelProjection() const;
 
   // The procedure of the window class: the object comes with WM_CREATE and
   // is kept in the window's user data.
@@ -116,6 +119,8 @@ int GetMouseModifiers(WPARAM key_flags);
 // two not below the bitmap's width, v likewise by its height.
 TextureQuad ToTextureCoordinates(const Bitmap& image, const TextureQuad& corners);
 TextureQuad ToTextureCoordinates(float bitmap_width, float bitmap_height, const TextureQuad& corners);
+// The smallest power of two not below n (n truncated; at least 1).
+float PowerOfTwoAtLeast(float n);
 
 // The browser's top-level window, which a window without a host gets as its
 // parent outside the browser's own program. The browser host installs it;

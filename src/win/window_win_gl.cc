@@ -59,12 +59,6 @@ constexpr char kDitherFragmentProgram[] =
     "MAD result.color, n, step, fragment.color;\n"
     "END\n";
 
-// The smallest power of two not below n (n truncated, at least 1).
-GLsizei PowerOfTwoAtLeast(float n) {
-  const int64_t v = n >= 1 ? static_cast<int64_t>(n) : 1;
-  return static_cast<GLsizei>(BitmapPower2Buffer::NextPowerOfTwo(v));
-}
-
 }  // namespace
 
 // The context scope.
@@ -303,8 +297,9 @@ void WindowWinGL::CreateNoiseTexture() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, PowerOfTwoAtLeast(static_cast<float>(width)),
-               PowerOfTwoAtLeast(static_cast<float>(height)), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(PowerOfTwoAtLeast(static_cast<float>(width))),
+               static_cast<GLsizei>(PowerOfTwoAtLeast(static_cast<float>(height))), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+               nullptr);
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
   FillNoiseArgb(width, pixels.data(), height, 4 * width);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());

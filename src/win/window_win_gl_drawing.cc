@@ -35,11 +35,6 @@ void Channels(const Color& c, float* out) {
   out[3] = c.alpha;
 }
 
-float PowerOfTwoAtLeast(float n) {
-  const int64_t v = n >= 1 ? static_cast<int64_t>(n) : 1;
-  return static_cast<float>(BitmapPower2Buffer::NextPowerOfTwo(v));
-}
-
 // Texture corners (0, 1), (1, 1), (1, 0), (0, 0): the whole of a render
 // buffer's colour texture.
 constexpr float kRenderBufferCorners[8] = {0, 1, 1, 1, 1, 0, 0, 0};
@@ -451,28 +446,12 @@ void WindowWinGL::VertexBufferWinGL::Restore() {
   vertices_.assign(static_cast<size_t>(n) * 4 * kFloatsPerVertex, 0);
   indices_.assign(static_cast<size_t>(n) * 6, 0);
   for (int32_t j = 0; j < n; ++j) {
-    const LmRect& r = positions.RectAt(j);
-    const float* c = texture_corners.CornersAt(j);
-    const float xyz[4][3] = {{r.x, r.y + r.height, 0},
-                             {r.x + r.width, r.y + r.height, 0},
-                             {r.x + r.width, r.y, 0},
-                             {r.x, r.y, 0}};
-    float* v = &vertices_[static_cast<size_t>(j) * 4 * kFloatsPerVertex];
-    for (int k = 0; k < 4; ++k, v += kFloatsPerVertex) {
-      v[0] = xyz[k][0];
-      v[1] = xyz[k][1];
-      v[2] = xyz[k][2];
-      v[3] = c[2 * k] * width_scale_;
-      v[4] = c[2 * k + 1] * height_scale_;
-    }
-    const uint16_t base = static_cast<uint16_t>(4 * j);
-    uint16_t* i = &indices_[static_cast<size_t>(j) * 6];
-    i[0] = base;
-    i[1] = static_cast<uint16_t>(base + 1);
-    i[2] = static_cast<uint16_t>(base + 2);
-    i[3] = static_cast<uint16_t>(base + 3);
-    i[4] = base;
-    i[5] = static_cast<uint16_t>(base + 2);
+    float v[4][5];
+    RectangleVertices(j, width_scale_, height_scale_, v);
+    std::copy(&v[0][0], &v[0][0] + 20, &vertices_[static_cast<size_t>(j) * 4 * kFloatsPerVertex]);
+    uint16_t i[6];
+    RectangleIndices(j, i);
+    std::copy(i, i + 6, &indices_[static_cast<size_t>(j) * 6]);
   }
   if (buffers && vertex_buffer_) {
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertex_buffer_);

@@ -147,4 +147,8 @@ DomDocumentPtr XslTransformWin::Transform(const DomDocumentPtr& input,
   return DomDocumentMsxml::Adopt(output, keep_white_space);
 }
 
+std::unique_ptr<XslTransform> CreateXslTransform(const DomDocumentPtr& stylesheet) {
+  return XslTransformWin::Create(stylesheet);
+}
+
 }  // namespace lumetra

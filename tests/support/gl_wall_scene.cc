@@ -1,11 +1,14 @@
 #include "tests/support/gl_wall_scene.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "platform/win32/user.h"
 #include "platform/win32/x11_backend.h"
 #include "src/core/app/preference_keys.h"
+#include "src/core/app/localization_manager.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/string_utils.h"
@@ -13,28 +16,50 @@
 #include "src/core/feeds/content_feed.h"
 #include "src/core/render/bitmap.h"
 #include "src/core/render/effect_definition.h"
+#include "src/core/render/frame_clock.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/main_layer.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/ie/thread_queue_ie.h"
+#include "src/win/frame_capture.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/layout_settle.h"
 #include "tests/support/gl_window_scene.h"
+#include "tests/support/image_files.h"
 #include "tests/support/run_until_idle.h"
+#include "tests/support/software_window_scene.h"
 #include "tests/support/wait_deadline.h"
 
 namespace ovtest {
 
 using namespace lumetra;
 
+std::string WallItemImage(int i) {
+  const float h = static_cast<float>((i * 47) % 360) / 60;
+  const float light = i % 2 ? 1.0f : 0.7f;
+  auto channel = [&](float offset) {
+    const float k = std::fmod(offset + h, 6.0f);
+    const float v = std::clamp(std::min(k, 4 - k), 0.0f, 1.0f);
+    return static_cast<uint8_t>(std::lround((0.25f + 0.75f * v) * light * 255));
+  };
+  const Rgba c{channel(5), channel(3), channel(1), 255};
+  const Rgba band{static_cast<uint8_t>(c.r / 2 + 127), static_cast<uint8_t>(c.g / 2 + 127),
+                  static_cast<uint8_t>(c.b / 2 + 127), 255};
+  return EncodePng(128, 96, [&](int, int y) { return y < 32 ? band : c; });
+}
+
 class GlWallScene::ProbeLayer : public Layer {
  public:
   void draw(Window* window) override {
     ++paints;
-    if (capture)
-      *capture = GlWindowScene::ReadFramebuffer(static_cast<int>(window->bounds.width),
-                                                static_cast<int>(window->bounds.height));
+    if (!capture)
+      return;
+    if (ReadDirect3DFrameInto(window, capture) || ReadSoftwareFrameInto(window, capture))
+      return;
+    *capture = GlWindowScene::ReadFramebuffer(static_cast<int>(window->bounds.width),
+                                              static_cast<int>(window->bounds.height));
   }
   RgbaImage* capture = nullptr;
   int paints = 0;
@@ -52,24 +77,34 @@ GlWallScene::GlWallScene(const Options& options)
   }
   OnApp([&] {
     profile_.OpenSettings();
+    // This scene's manual clock starts at 0: a frame clock left by an
+    // earlier scene would put the animations started before the first
+    // frame (the bar's button presses) in the future.
+    SetFrameClock(0);
     // What start-up does before any wall opens.
     EffectDefinition::RegisterBuiltins();
     UIParts::Instance().ResetPath();
     UIParts::Instance().Load();
+    LocalizationManager::Instance()->Init();
     SharedServiceMgr::Instance().localConfig->Set(kPrefGfxEffects, options.effects,
                                                   PropertyGroup::kChangeUser);
     UIController::ResetFirstOpenForTesting();
     UIController::SetWindowMakerForTesting([this, options](const LmRect&, WindowController* controller,
                                                            std::shared_ptr<Screen>, int, HWND) -> Window* {
-      gl_ = new WindowWinGL(controller);
-      gl_->SetPlacement(nullptr, kPlacementPopup, nullptr,
-                        LmRect{0, 0, static_cast<float>(options.width), static_cast<float>(options.height)});
-      return gl_;
+      if (options.make_window) {
+        window_ = options.make_window(controller);
+      } else {
+        gl_ = new WindowWinGL(controller);
+        window_ = gl_;
+      }
+      window_->SetPlacement(nullptr, kPlacementPopup, nullptr,
+                            LmRect{0, 0, static_cast<float>(options.width), static_cast<float>(options.height)});
+      return window_;
     });
     ui_.reset(UIController::Create());
-    if (!ui_->SetupUI(nullptr, LmRect()) || !gl_ || !gl_->context)
+    if (!ui_->SetupUI(nullptr, LmRect()) || !window_ || (gl_ && !gl_->context))
       return;
-    KillTimer(gl_->native_window, gl_->frame_timer_id);
+    KillTimer(window_->native_window, window_->frame_timer_id);
     probe_ = std::make_unique<ProbeLayer>();
     ui_->GetMainLayer()->AddChild(probe_.get());
     feed_ = std::make_shared<ContentFeed>(0, u"http://127.0.0.1/feed.xml");
@@ -115,13 +150,15 @@ WallLayer& GlWallScene::wall() {
 
 void GlWallScene::OnApp(const std::function<void()>& fn) {
   RunOnAppThreadAndFlush(fn);
+  // The cells' layouts come back from the layout workers.
+  SettleLayouts();
 }
 
 void GlWallScene::Tick(double seconds) {
   OnApp([&] {
     clock_.AdvanceSeconds(seconds);
-    gl_->Tick();
-    gl_->Paint();
+    window_->Tick();
+    window_->Paint();
   });
 }
 
@@ -162,7 +199,7 @@ RgbaImage GlWallScene::Frame() {
   RgbaImage image;
   OnApp([&] {
     probe_->capture = &image;
-    gl_->Paint();
+    window_->Paint();
     probe_->capture = nullptr;
   });
   return image;

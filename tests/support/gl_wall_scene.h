@@ -32,6 +32,11 @@ class UIController;
 
 namespace ovtest {
 
+// The wall tests' image i: a hue around the wheel, lighter every other
+// item, with a lighter band across the top third so each thumbnail shows
+// which way up it is; 128 x 96 PNG bytes.
+std::string WallItemImage(int i);
+
 class GlWallScene {
  public:
   struct Options {
@@ -43,6 +48,8 @@ class GlWallScene {
     int images = 200;
     // The PNG bytes of image i.
     std::function<std::string(int)> image;
+    // Makes the window instead of an OpenGL one (a Direct3D window).
+    std::function<lumetra::WindowWin*(lumetra::WindowController*)> make_window;
   };
 
   explicit GlWallScene(const Options& options);
@@ -56,6 +63,7 @@ class GlWallScene {
   lumetra::WindowWinGL* gl() const { return gl_; }
   // The private X server the window is on (":N").
   const char* display() const { return x_.display(); }
+  lumetra::WindowWin* window() const { return window_; }
   ManualClock& clock() { return clock_; }
 
   static void OnApp(const std::function<void()>& fn);
@@ -86,6 +94,7 @@ class GlWallScene {
   std::shared_ptr<lumetra::ContentFeed> feed_;
   std::unique_ptr<ProbeLayer> probe_;
   lumetra::WindowWinGL* gl_ = nullptr;
+  lumetra::WindowWin* window_ = nullptr;
   bool installed_ = false;
   bool ok_ = false;
 };

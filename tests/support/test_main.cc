@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "src/core/app/application_thread.h"
+#include "src/core/layout/default_layout_sheet.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ extern "C" const char* __asan_default_options() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Layouts start at the installation's default style sheet: tests never
+  // ask the maker's layout service.
+  orvella_layout::UseBuiltInWebStyleSheet(false);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationThreadReset);
   return RUN_ALL_TESTS();
 }

@@ -1,40 +1,45 @@
 #pragma once
 
-// The user's collections; here only the favourites ("Private") collection
-// that the wall's star reaches. This first form keeps the collection in
-// memory and matches an item by its guid and link; sending the edits to the
-// data service comes with the account subsystem, which emits notification
-// after each change batch.
+// The user's collections. The favourites are the first held collection
+// whose access is exactly "Private"; adding and removing favourites sends
+// an edit of that collection to the data service, whose answer comes back
+// as a new version of the collection and is merged with the held one.
 //
 // Threading: the application thread only.
 
-#include <memory>
+#include <cstdint>
 #include <vector>
 
-#include "src/core/account/attachment.h"
+#include "src/core/account/collection.h"
 #include "src/core/account/ds_object_manager.h"
-#include "src/core/app/signals.h"
 
 namespace lumetra {
 
-class CollectionManager {
+class ContentItem;
+
+class CollectionManager : public DsObjectSingletonManagerT<Collection, CollectionManager> {
  public:
-  static CollectionManager& Instance();
+  // Walking the collections in ascending LocalId; empty when none is.
+  CollectionPtr FindPrivateCollection() const;
+  // Sends the additions when there are favourites; nothing otherwise.
+  void AddToFavorites(const std::vector<Attachment>& attachments);
+  // |local_ids| are LocalIds of held attachments.
+  void RemoveFromFavorites(const std::vector<int64_t>& local_ids);
+  // The LocalId of the first favourite attachment, in the favourites'
+  // order, that the attachment manager holds and that shows |item|; 0 when
+  // there is none.
+  int64_t FindFavoriteAttachment(const ContentItem& item) const;
 
-  // The favourite attachment that shows the same item, or empty.
-  AttachmentPtr FindFavoriteAttachment(const ContentItem& item) const;
-  void AddToFavorites(const std::vector<AttachmentPtr>& attachments);
-  void RemoveFromFavorites(const std::vector<AttachmentPtr>& attachments);
-
-  const std::vector<AttachmentPtr>& favorites() const { return privateCollection; }
-  // Forgets the collection, as a log-out does.
-  void Clear() { privateCollection.clear(); }
-
-  signal1<const DsObjectManager::NotificationList&> notification;
+  // One edit collection for the collection of |collection_local_id|, sent
+  // with Collections/Edit; nothing when that collection has no service Id.
+  void SendFavoriteAdditions(const std::vector<Attachment>& attachments,
+                             int64_t collection_local_id);
+  void SendFavoriteRemovals(const std::vector<int64_t>& attachment_local_ids,
+                            int64_t collection_local_id);
 
  private:
+  friend class DsObjectSingletonManagerT<Collection, CollectionManager>;
   CollectionManager() = default;
-  std::vector<AttachmentPtr> privateCollection;
 };
 
 }  // namespace lumetra

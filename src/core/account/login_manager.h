@@ -1,66 +1,103 @@
 #pragma once
 
-// The account's login state. The state names are the system's own texts;
-// every change is announced on stateChanged with the new name. This first
-// form holds the state only; the account exchanges come with the account
-// subsystem, which drives SetState.
+// The signed-in user of the account service: the login state, the user id
+// and the session key and secret key that sign every data request. It runs
+// the challenge-response login, restores a stored session when the first
+// wall view opens (relogin), logs out, takes over a session that a page
+// hands to the scripting object, and announces every change of state on
+// LoginStateChanged. The password is kept only until the Authenticate
+// request is built; neither it nor the keys are ever logged.
 //
-// Threading: the application thread only; the signal runs there.
+// Threading: the application thread only; LoginStateChanged's receivers
+// run synchronously inside SetState.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "src/core/account/ds_object_db.h"
+#include "src/core/account/login_state.h"
 #include "src/core/app/signals.h"
 
 namespace lumetra {
 
-inline constexpr char16_t kLoginStateNotLoggedIn[] = u"Not Logged In";
-inline constexpr char16_t kLoginStateCreatingAnonymous[] = u"Creating Anonymous Account";
-inline constexpr char16_t kLoginStateAuthorizing[] = u"Authorizing";
-inline constexpr char16_t kLoginStateLoggedIn[] = u"Logged In";
-inline constexpr char16_t kLoginStateLoginFailed[] = u"Login Failed";
+class HttpRequest;
+
+// Whether account calls and session headers may use |url|: https, or plain
+// http where the setting that trusts it (tests, the loopback server) allows.
+bool IsSecureAccountUrl(const std::u16string& url);
 
 class LoginManager {
  public:
   static LoginManager& Instance();
 
-  const std::u16string& GetStateName() const { return stateName; }
-  // Emits stateChanged when the name differs from the current one.
-  void SetState(const std::u16string& name);
-  // Drops a signed-in session to "Not Logged In"; reading the stored login
-  // and authorising again come with the account exchanges. Counted, so the
-  // first wall window's restore can be seen.
-  void RestoreSession();
-  // "Not Logged In" or "Login Failed".
-  bool IsLoggedOut() const {
-    return stateName == kLoginStateNotLoggedIn || stateName == kLoginStateLoginFailed;
-  }
-  // Back to "Not Logged In"; the logout request to the service and the
-  // stored user come with the account exchanges.
-  void Logout();
-  int32_t restore_count() const { return restoreCount; }
-  // A login with the name and password as typed: the state goes
-  // "Authorizing" until the account exchange answers. Only the name is
-  // kept; the password is handed on and never stored.
+  // Ends a current session first, then runs Challenge and Authenticate.
   void Login(const std::u16string& user_name, const std::u16string& password);
-  const std::u16string& login_user() const { return loginUser; }
-  // A web login handed over by a trusted page's script: the user is being
-  // authorised with the session it names. The keys are held in memory
-  // only, for the account exchange that checks them.
+  // Sends Auth/Logout; the state changes when its reply arrives.
+  void logout();
+  // Restores the stored session with Auth/Reauthenticate, when both keys
+  // are stored.
+  void relogin();
+  // A session handed over by a page: taken when complete, then the state
+  // becomes "Not Logged In" until the next relogin takes it up.
   void LoginFromScript(const std::u16string& user_id, const std::u16string& session_key,
                        const std::u16string& secret_key);
-  const std::u16string& script_login_user() const { return scriptLoginUser; }
 
+  // Service replies (LmServerApi).
+  void Authenticate(const std::u16string& challenge);
+  void LoginSucceeded(const LoginStore& store);
+  void ReauthSucceeded(const std::u16string& session_key);
+  void LoginFailed();
+  void LoggedOut(bool clear_keys);
+
+  // The answer to a challenge: SHA-256 of the user name with A-Z lowered,
+  // ":", the password's SHA-256 and ":" with the challenge.
+  static std::u16string AuthenticationAnswer(const std::u16string& user_name,
+                                             const std::u16string& password,
+                                             const std::u16string& challenge);
+
+  // Sets "Session" and "Signature" (HMAC-SHA-256 of |body| with the secret
+  // key) on |request|; false, with nothing set, without both keys.
+  bool AddSessionSignature(HttpRequest* request, const std::string& body) const;
+
+  bool IsLoggedOut() const;
+  bool IsLoggedIn() const;
+  // The own contact's display name; empty without one.
+  std::u16string UserDisplayName() const;
+
+  const std::u16string& GetStateName() const { return state; }
+  // The name of the latest login, as typed.
+  const std::u16string& login_user() const { return userName; }
+  const LoginStore& login_store() const { return loginStore; }
+  int64_t own_contact() const { return ownContact; }
+  // relogin calls so far.
+  int32_t restore_count() const { return restoreCount; }
+
+  // Sets the state and emits LoginStateChanged when it differs.
+  void SetState(const std::u16string& name);
+  // Back to a fresh process's manager: no user, no keys, "Not Logged In".
+  void ResetForTesting();
+
+  // The process-wide state signal (also LoginStateChanged()).
   signal1<const std::u16string&> stateChanged;
 
  private:
   LoginManager() = default;
-  std::u16string stateName = kLoginStateNotLoggedIn;
+  void EnterLoggedIn();
+  void ClearKeys();
+  // Begins the login that waited for the Logout reply.
+  void StartPendingLogin();
+
+  std::u16string userName;
+  std::u16string password;
+  std::u16string state = kLoginStateNotLoggedIn;
+  LoginStore loginStore;
+  int64_t ownContact = 0;
   int32_t restoreCount = 0;
-  std::u16string scriptLoginUser;
-  std::u16string loginUser;
-  std::u16string scriptSessionKey;
-  std::u16string scriptSecretKey;
+  // A login asked for while a session was still being ended.
+  bool loginPending = false;
+  std::u16string pendingUserName;
+  std::u16string pendingPassword;
 };
 
 }  // namespace lumetra

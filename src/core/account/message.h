@@ -1,37 +1,114 @@
 #pragma once
 
-// A message of the data service: one entry of a message thread, with the
-// attachments sent with it. This first form keeps what the attachment feed
-// reads: the thread, the time the message was sent (its place in the
-// thread) and its attachments by local id, in the message's order; the
-// message text and the service exchanges come with the account subsystem.
+// Messages of the data service. A Message is one as the service stores it
+// (sender, recipients, thread, body, attachments, status, time); the message
+// manager holds the user's messages. A MessageSend is one being composed:
+// the send panel fills it with typed addresses, a body and attachments, and
+// Send resolves what it can to known contacts and attachments and hands it
+// to the Messages/Send request.
 //
-// Threading: the application thread only.
+// Threading: made on the application thread or the store worker; merged,
+// resolved and sent on the application thread.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "src/core/account/attachment.h"
+#include "src/core/account/contact.h"
 #include "src/core/account/ds_object.h"
 
 namespace lumetra {
 
-class Message : public DsObject {
+class MessageManager;
+
+inline constexpr char16_t kMessageStatusUnread[] = u"Unread";
+
+// What Message and MessageSend share.
+template <typename Kind>
+class MessageBaseT : public DsObjectT<Kind, MessageManager> {
  public:
-  Message(int64_t thread_id, double sent_seconds) : threadId(thread_id), sentTime(sent_seconds) {}
+  void Serialize(Archive& archive) override {
+    archive.set_type_name(kMessageType);
+    DsObject::Serialize(archive);
+    archive.SerializeText(u"Body", body);
+    archive.SerializeInt64(u"ThreadId", threadId);
+    archive.SerializeInt64(u"ParentId", parentId);
+    archive.WriteInt64List(u"RecipientId", recipientIds);
+    archive.WriteInt64List(u"AttachmentId", attachmentIds);
+  }
+  std::u16string TypeName() const override { return kMessageType; }
 
-  std::u16string GetTypeName() const override { return u"Message"; }
+  std::u16string body;
+  int64_t threadId = 0;
+  int64_t parentId = 0;
+  std::vector<int64_t> recipientIds;
+  std::vector<int64_t> attachmentIds;
 
-  // The attachments of the message that the attachment manager holds, in
-  // the message's order; one it does not hold is left out.
+ protected:
+  MessageBaseT() = default;
+  MessageBaseT(const MessageBaseT&) = default;
+  MessageBaseT& operator=(const MessageBaseT&) = default;
+};
+
+class Message : public MessageBaseT<Message> {
+ public:
+  Message() = default;
+  Message(const Message&) = default;
+  Message& operator=(const Message&) = default;
+
+  void Serialize(Archive& archive) override;
+  // ResolveContacts.
+  void ResolveReferences() override { ResolveContacts(); }
+  // Timestamp, sender id, Id and thread id non-zero, and a recipient.
+  bool IsValid() const override;
+  DsObjectManager* Manager() const override;
+
+  // Fills the derived LocalIds that are still missing: a message merged
+  // before its sender arrived finds the sender on a later refresh.
+  void ResolveContacts();
+  // The attachments the attachment manager holds for the message, in the
+  // message's order.
   std::vector<AttachmentPtr> Attachments() const;
 
-  const int64_t threadId;
-  const double sentTime;  // seconds since 1970, as GetSystemTimeSeconds
-  std::vector<int64_t> attachmentIds;
+  std::u16string status = kMessageStatusUnread;
+  int64_t timestamp = 0;  // seconds since 1970, as the service gives it
+  int64_t senderId = 0;
+  // Derived; never written to an archive.
+  int64_t senderLocalId = 0;
+  std::vector<int64_t> recipientLocalIds;
+  std::vector<int64_t> attachmentLocalIds;
 };
 
 using MessagePtr = std::shared_ptr<Message>;
+
+class MessageSend : public MessageBaseT<MessageSend> {
+ public:
+  MessageSend() = default;
+  MessageSend(const MessageSend&) = default;
+  MessageSend& operator=(const MessageSend&) = default;
+
+  void Serialize(Archive& archive) override;
+  // Id and thread id non-zero, and a recipient.
+  bool IsValid() const override;
+  DsObjectManager* Manager() const override;
+
+  // Appends to the new attachments and to the attachment ids.
+  void AddAttachments(const std::vector<Attachment>& attachments,
+                      const std::vector<int64_t>& ids);
+  // Sends a copy, on the application thread.
+  void Send() const;
+  // Typed addresses become contact ids or routes, ids become service ids,
+  // attachments the service knows are sent by id. True when there is a
+  // recipient id or a route to send to.
+  bool PrepareForSending();
+
+  std::vector<GenericRoute> routes;
+  std::vector<EmailRoute> emailRecipients;
+  std::vector<Attachment> newAttachments;
+};
+
+using MessageSendPtr = std::shared_ptr<MessageSend>;
 
 }  // namespace lumetra

@@ -1,9 +1,8 @@
 #pragma once
 
-// The user's stored messages. This first form keeps them in memory and
-// answers the thread queries the attachment feed makes; fetching, sending
-// and polling come with the account subsystem, which emits notification
-// after each change batch.
+// The user's messages. Besides its change batches the manager announces the
+// newly added unread messages on UnreadSignal; it also sends composed
+// messages to the data service.
 //
 // Threading: the application thread only.
 
@@ -12,29 +11,28 @@
 
 #include "src/core/account/ds_object_manager.h"
 #include "src/core/account/message.h"
-#include "src/core/app/signals.h"
 
 namespace lumetra {
 
-class MessageManager {
+class MessageManager : public DsObjectSingletonManagerT<Message, MessageManager> {
  public:
-  static MessageManager& Instance();
+  // The held messages of the thread whose sender is known, oldest first
+  // (equal times in ascending LocalId); none for thread 0 or while the user
+  // is not logged in.
+  std::vector<MessagePtr> ThreadMessages(int64_t thread_id);
+  // Resolves the contacts of every held message again.
+  void RefreshReferences();
+  // Prepares a copy of each; the ones with somebody to send to go out in one
+  // Messages/Send request.
+  void SendMessages(const std::vector<MessageSend>& messages);
 
-  // The stored messages of the thread, oldest first (by the time sent, then
-  // by local id); none while the user is not logged in.
-  std::vector<MessagePtr> ThreadMessages(int64_t thread_id) const;
-
-  // Keeps |message|; a null one or one kept already is ignored.
-  void Add(const MessagePtr& message);
-  void Remove(int64_t local_id);
-  // Forgets every message, as a log-out does.
-  void Clear() { messages.clear(); }
-
-  signal1<const DsObjectManager::NotificationList&> notification;
+  // The "Add" notices of messages whose status is "Unread".
+  signal1<const NotificationList&> UnreadSignal;
 
  private:
-  MessageManager() = default;
-  std::vector<MessagePtr> messages;
+  friend class DsObjectSingletonManagerT<Message, MessageManager>;
+  MessageManager();
+  void OnMessagesChanged(const NotificationList& notices);
 };
 
 }  // namespace lumetra

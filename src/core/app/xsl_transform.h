@@ -4,6 +4,7 @@
 // parameter names are fixed when it is compiled; each Transform call keeps no
 // state, so one transform may serve several threads at once.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,5 +24,9 @@ class XslTransform {
   // never evaluated. Empty on failure.
   virtual DomDocumentPtr Transform(const DomDocumentPtr& input, const Parameters& parameters) = 0;
 };
+
+// Compiles a free-threaded style-sheet document; null when it does not
+// compile. Defined by the platform layer's XML documents.
+std::unique_ptr<XslTransform> CreateXslTransform(const DomDocumentPtr& stylesheet);
 
 }  // namespace lumetra

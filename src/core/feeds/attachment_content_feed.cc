@@ -34,9 +34,9 @@ AttachmentContentFeed::~AttachmentContentFeed() {
 void AttachmentContentFeed::Initialize() {
   RelativePagingContentFeed::Initialize();
   Refresh({});
-  MessageManager::Instance().notification.connect(this, &AttachmentContentFeed::Refresh);
-  AttachmentManager::Instance().notification.connect(this, &AttachmentContentFeed::Refresh);
-  LoginManager::Instance().stateChanged.connect(this, &AttachmentContentFeed::OnLoginStateChanged);
+  MessageManager::Instance().ChangedSignal.connect(this, &AttachmentContentFeed::Refresh);
+  AttachmentManager::Instance().ChangedSignal.connect(this, &AttachmentContentFeed::Refresh);
+  LoginStateChanged().connect(this, &AttachmentContentFeed::OnLoginStateChanged);
 }
 
 PageResult AttachmentContentFeed::ParsePage(const DomDocumentPtr&, const std::u16string&) {

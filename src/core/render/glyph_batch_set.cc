@@ -87,6 +87,11 @@ void GlyphBatchSet::SetColor(const Color& color) {
     rect.color = color;
 }
 
+void GlyphBatchSet::SetLineColor(const Color& color) {
+  for (ColoredRect& rect : colored_rects_)
+    rect.color = color;
+}
+
 bool GlyphBatchSet::operator==(const GlyphBatchSet& other) const {
   if (batches_.size() != other.batches_.size() || line_rects_ != other.line_rects_)
     return false;

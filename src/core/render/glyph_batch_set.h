@@ -76,6 +76,8 @@ class GlyphBatchSet {
   void Draw(Window* window);
   // Every batch and line rectangle in |color|, in place.
   void SetColor(const Color& color);
+  // Only the line rectangles in |color|, in place.
+  void SetLineColor(const Color& color);
   // The same quads (batch by batch) and the same rectangles.
   bool operator==(const GlyphBatchSet& other) const;
 

@@ -33,6 +33,28 @@ VertexBufferInstance::VertexBufferInstance(Window* window, uint32_t resource_id,
     bounds_corners[i] = corners[i];
 }
 
+void VertexBufferInstance::RectangleVertices(int32_t i, float u_scale, float v_scale,
+                                             float (&out)[4][5]) const {
+  const LmRect& r = positions.RectAt(i);
+  const float* c = texture_corners.CornersAt(i);
+  const float xy[4][2] = {{r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x + r.width, r.y}, {r.x, r.y}};
+  for (int k = 0; k < 4; ++k) {
+    out[k][0] = xy[k][0];
+    out[k][1] = xy[k][1];
+    out[k][2] = 0;
+    out[k][3] = c[2 * k] * u_scale;
+    out[k][4] = c[2 * k + 1] * v_scale;
+  }
+}
+
+void VertexBufferInstance::RectangleIndices(int32_t i, uint16_t (&out)[6]) {
+  const uint16_t b = static_cast<uint16_t>(4 * i);
+  const uint16_t six[6] = {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
+                           static_cast<uint16_t>(b + 3), b, static_cast<uint16_t>(b + 2)};
+  for (int k = 0; k < 6; ++k)
+    out[k] = six[k];
+}
+
 VertexBufferInstance::VertexBufferInstance(Window* window, const VertexBuffer& buffer,
                                            uint32_t resource_id)
     : VertexBufferInstance(window, resource_id, buffer.positions, buffer.texture_corners,

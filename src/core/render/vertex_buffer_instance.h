@@ -23,6 +23,12 @@ class VertexBufferInstance : public RenderResourceInstance {
   // A vertex buffer has nothing to upload again.
   bool Reload() override { return false; }
 
+  // Rectangle |i| as four vertices in quad order, each (x, y, z, u, v) with
+  // its texture corner scaled by |u_scale| and |v_scale|; and its two
+  // triangles as indices into the whole buffer's vertices.
+  void RectangleVertices(int32_t i, float u_scale, float v_scale, float (&out)[4][5]) const;
+  static void RectangleIndices(int32_t i, uint16_t (&out)[6]);
+
   VertexStream positions;
   VertexStream texture_corners;
   int32_t quad_count = 0;

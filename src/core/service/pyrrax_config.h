@@ -50,6 +50,7 @@ class PyrraxConfig {
   // Puts |config| in force (kBuiltIn goes back to the built-in default and
   // ignores |config|) and emits changed.
   void UseConfig(const ClientConfig& config, Origin origin);
+  Origin current_origin() const { return currentOrigin; }
 
   // The site script for the page at |url|: the scraper entries filed under
   // the host's second-level label, then those under "*", the first whose

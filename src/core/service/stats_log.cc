@@ -4,6 +4,7 @@
 
 #include "src/core/app/application_thread.h"
 #include "src/core/app/instance_id.h"
+#include "src/core/app/storage.h"
 #include "src/core/app/trust.h"
 #include "src/core/service/service_time.h"
 
@@ -12,6 +13,13 @@ namespace lumetra {
 void StatsLog::LogButtonClick(int32_t button) {
   DCHECK_ON_APPLICATION_THREAD();
   events_.push_back({kButtonClick, button, nullptr, {}});
+}
+
+void StatsLog::LogButtonClickByName(const std::u16string& name) {
+  DCHECK_ON_APPLICATION_THREAD();
+  Event event{kButtonClick, -1, nullptr, {}};
+  event.button_name = name;
+  events_.push_back(std::move(event));
 }
 
 void StatsLog::LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type) {
@@ -82,6 +90,16 @@ void StatsLog::LogSearch(const std::u16string& provider, const std::u16string& q
   DCHECK_ON_APPLICATION_THREAD();
   Event event{kSearch, 0, nullptr, provider};
   event.query = query;
+  events_.push_back(event);
+}
+
+void StatsLog::LogMenuSelection(const std::u16string& menu, const std::u16string& section,
+                                const std::u16string& entry) {
+  DCHECK_ON_APPLICATION_THREAD();
+  Event event{kMenuSelection, 0, nullptr};
+  event.menu = menu;
+  event.section = section;
+  event.entry = entry;
   events_.push_back(event);
 }
 
@@ -164,6 +182,13 @@ void SharedStatsLog::RecordFeatureUse(int32_t feature) {
 
 int32_t SharedStatsLog::GetFeatureUseCount(int32_t feature) const {
   return static_cast<int32_t>(std::count(uses_.begin(), uses_.end(), feature));
+}
+
+void SharedStatsLog::LogLoginEvent(int32_t type) {
+  DCHECK_ON_APPLICATION_THREAD();
+  std::u16string user;
+  Storage::Instance().Get(Storage::kPrefs, u"User", u"LoggedInUser", user);
+  loginEvents_.push_back({type, std::move(user)});
 }
 
 void SharedStatsLog::LogLaunch(const std::u16string& page_url, int32_t mode) {

@@ -43,14 +43,18 @@ enum StatsButton : int32_t {
   kButtonMessagePopupCancel = 31,
   kButtonMessagePopupSend = 32,
   kButtonMessagePopupRemoveMedia = 33,
+  kButtonHudDiscovery = 35,
   kButtonAdScreenShareFeedback = 37,
   kButtonAdScreenShareOrvella = 38,
   kButtonAdScreenEnableMySite = 39,
+  kButtonHudShopping = 50,
+  kButtonHudPlaces = 51,
   kButtonMetadataStar = 52,
   kButtonRegistrationPopupTOS = 55,
   kButtonRegistrationPopupPrivacy = 56,
   kButtonMetadataShowRegistrationOrLoginPopup = 57,
   kButtonRegistrationOptInOutButton = 58,
+  kButtonHudLocal = 59,
 };
 
 // The buttons of the lower bar and the detail view.
@@ -137,6 +141,7 @@ class StatsLog {
     kItemPosition,
     kBackground,
     kSlideChange,
+    kMenuSelection,
   };
   struct Event {
     EventKind kind;
@@ -151,9 +156,17 @@ class StatsLog {
     // Position events: the item's one-based place on the wall.
     int32_t row = 0;
     int32_t column = 0;
+    // Button events of layout buttons: the button's name (id -1).
+    std::u16string button_name = {};
+    // Menu selections: the menu, its section and the entry chosen.
+    std::u16string menu = {};
+    std::u16string section = {};
+    std::u16string entry = {};
   };
 
   void LogButtonClick(int32_t button);
+  // A click on a button known by its name (layout buttons and links).
+  void LogButtonClickByName(const std::u16string& name);
   void LogItemEvent(const std::shared_ptr<ContentItem>& item, int32_t type);
   // LogItemEvent, then the bookkeeping of shown and hovered items: a shown
   // thumbnail joins the shown items, a hidden one leaves them, the pointer
@@ -180,6 +193,10 @@ class StatsLog {
   // The detail view moved to another item, filed with the pending slide
   // mode (its id).
   void LogSlideChange();
+  // An entry chosen in a menu (the side menu's category, subheader and
+  // item; the search menu's "Search", "Search" and provider).
+  void LogMenuSelection(const std::u16string& menu, const std::u16string& section,
+                        const std::u16string& entry);
 
   // A message composer's event: kMessageStart gives |composer| the next
   // message id; the other kinds file the id it was given and release it
@@ -270,6 +287,15 @@ class SharedStatsLog {
   // How often |feature| was used in this process.
   int32_t GetFeatureUseCount(int32_t feature) const;
 
+  // A login, relogin, logout or failed login (UserActivityLog_LoginEvent
+  // types), with the user named by the stored value User/LoggedInUser.
+  struct LoginEventRecord {
+    int32_t type;
+    std::u16string user;
+  };
+  void LogLoginEvent(int32_t type);
+  const std::vector<LoginEventRecord>& login_events() const { return loginEvents_; }
+
   // A launch of the wall, with the URL of the page it came from (empty
   // without one).
   struct Launch {
@@ -317,6 +343,7 @@ class SharedStatsLog {
   std::vector<int32_t> uses_;
   std::vector<ScriptEvent> scriptEvents_;
   std::vector<Launch> launches_;
+  std::vector<LoginEventRecord> loginEvents_;
   int32_t processEnds_ = 0;
   int32_t saves_ = 0;
   int32_t closes_ = 0;

@@ -57,5 +57,9 @@ bool IsProcessImageName(const std::u16string& name);
 inline bool IsOsXpSp2OrLater() {
   return true;
 }
+// The system presents windowed Direct3D devices as the newer systems do.
+inline bool IsOsVistaOrLater() {
+  return true;
+}
 
 }  // namespace lumetra

@@ -29,8 +29,8 @@ std::unique_ptr<ContentItemUIDelegate> ContentItemUIDelegate::Create(UIControlle
 }
 
 ContentItemUIDelegate::ContentItemUIDelegate(UIController* owner) : owner(owner) {
-  LoginManager::Instance().stateChanged.connect(this, &ContentItemUIDelegate::OnLoginStateChanged);
-  CollectionManager::Instance().notification.connect(
+  LoginStateChanged().connect(this, &ContentItemUIDelegate::OnLoginStateChanged);
+  CollectionManager::Instance().ChangedSignal.connect(
       this, &ContentItemUIDelegate::OnCollectionsChanged);
 }
 
@@ -67,7 +67,7 @@ void ContentItemUIDelegate::AddFavorite(const ContentItemPtr& item) {
   }
   CollectionManager& collections = CollectionManager::Instance();
   if (!collections.FindFavoriteAttachment(*item))
-    collections.AddToFavorites({std::make_shared<Attachment>(item)});
+    collections.AddToFavorites({Attachment(item)});
   UpdatePlacesCell(item, false);
 }
 
@@ -81,7 +81,7 @@ void ContentItemUIDelegate::RemoveFavorite(const ContentItemPtr& item) {
     log->LogItemEvent(item, kItemUnstar);
   }
   CollectionManager& collections = CollectionManager::Instance();
-  if (AttachmentPtr favorite = collections.FindFavoriteAttachment(*item))
+  if (int64_t favorite = collections.FindFavoriteAttachment(*item))
     collections.RemoveFromFavorites({favorite});
   UpdatePlacesCell(item, true);
 }
@@ -102,18 +102,16 @@ void ContentItemUIDelegate::ShareItem(const ContentItemPtr& item) {
   PanelContainer* panels = owner ? owner->GetPanelContainer() : nullptr;
   if (!panels)
     return;
-  SendPanel size_probe;
-  SendPanel* panel =
-      panels->OpenSendPanel(GetPanelPoint({0, 0}, size_probe.width, size_probe.height));
+  SendPanel* panel = panels->OpenSendPanel({0, 0});
   if (!panel)
     return;
   if (StatsLog* log = LogOf(owner))
     log->LogButtonClick(kButtonMetadataStartMessage);
-  panel->grid.AddItem(item);
-  panel->TakeFocus();
+  panel->AddItem(item);
+  panels->FocusSendPanel(panel);
   const float step = kSendPanelStep * static_cast<float>(panels->send_panel_count());
-  PlanePoint at = GetPanelPoint({step, step}, panel->width, panel->height);
-  panel->SetPosition(at.x, at.y);
+  const PlanePoint at = GetPanelPoint({step, step}, panel->bounds.width, panel->bounds.height);
+  panel->SetFrame(at.x, at.y, panel->bounds.width, panel->bounds.height);
 }
 
 PlanePoint ContentItemUIDelegate::GetPanelPoint(PlanePoint offset, float panel_width,

@@ -62,7 +62,6 @@ DetailLayer::~DetailLayer() {
   if (InteractiveModeMgr* mode = controller->GetInteractiveModeMgr())
     mode->disconnect(this);
   StopListeningToWindow();
-  faces.clear();
   incomingLayout.reset();
   previousLayout.reset();
   currentLayout.reset();
@@ -161,7 +160,6 @@ void DetailLayer::TakeTransitionLayout(std::unique_ptr<OvLayoutLayer>& layout, L
                 shown->position_y - shown->anchor_y * shown->bounds.height, shown->bounds.width,
                 shown->bounds.height};
   shown->RemoveFromParent();
-  faces.erase(shown);
   layout = std::move(currentLayout);
   StopListeningToWindow();
   controller->GetStatsLog()->LogItemEvent(controller->GetFeedController()->GetSelectedItem(),
@@ -182,8 +180,6 @@ void DetailLayer::GetTransitionTarget(OvLayoutLayer* layout, LmRect& rect) {
 
 void DetailLayer::AdoptTransitionLayout(std::unique_ptr<OvLayoutLayer>& layout) {
   if (layout) {
-    if (currentLayout)
-      faces.erase(currentLayout.get());
     currentLayout = std::move(layout);
     OvLayoutLayer* shown = currentLayout.get();
     shown->listener = this;
@@ -247,7 +243,6 @@ void DetailLayer::RetireLayout(std::unique_ptr<OvLayoutLayer> layout) {
     return;
   // The incoming layout is replaced from inside its own notices (a failure
   // that moves the slideshow on): it goes after the notice has returned.
-  faces.erase(layout.get());
   layout->listener = nullptr;
   layout->RemoveFromParent();
   ApplicationQueue()->Post([retired = layout.release()] { delete retired; });
@@ -270,7 +265,6 @@ void DetailLayer::LoadItem(const ContentItemPtr& item) {
 
 void DetailLayer::ClearLayouts() {
   crossfade.SetTarget(1, false, 0);
-  faces.clear();
   if (currentLayout) {
     currentLayout->RemoveFromParent();
     currentLayout.reset();
@@ -284,8 +278,6 @@ void DetailLayer::ClearLayouts() {
 }
 
 void DetailLayer::ShowIncomingLayout() {
-  if (previousLayout)
-    faces.erase(previousLayout.get());
   previousLayout = std::move(currentLayout);
   InteractiveModeMgr* mode = controller->GetInteractiveModeMgr();
   if (previousLayout) {
@@ -328,8 +320,11 @@ void DetailLayer::UpdateSlideshowReadiness() {
   SlideshowController* slideshow = controller->GetSlideshowController();
   if (!slideshow)
     return;
-  const bool ready =
-      currentLayout && !currentLayout->crossfade && !currentLayout->HasInteractiveMedia();
+  // An item still loading off screen holds the count too: a notice of the
+  // shown layout (or of the incoming one) while the next item loads must
+  // not start it before that item is shown.
+  const bool ready = currentLayout && !incomingLayout && !currentLayout->cross_fade.IsRunning() &&
+                     !currentLayout->HasInteractiveMedia();
   if (ready == slideshow->may_advance)
     return;
   slideshow->may_advance = ready;
@@ -351,11 +346,6 @@ void DetailLayer::AdvanceToNextItem() {
 
 void DetailLayer::update(Window* target) {
   SlideshowController* slideshow = controller->GetSlideshowController();
-  // A layout that was complete when it was made (nothing to wait for)
-  // sends no notice: it is promoted on the next frame.
-  if (incomingLayout && incomingLayout->layout_state == OvLayoutLayer::kLayoutDone &&
-      IsIncomingSelected())
-    ShowIncomingLayout();
   if (incomingLayout) {
     const double now = GetFrameClock();
     if (loadStartTime != 0 && now > loadStartTime + kOverlayDelaySeconds && overlayAlpha.to != 1)
@@ -385,7 +375,6 @@ void DetailLayer::update(Window* target) {
     if (previousLayout)
       previousLayout->opacity = 1 - v;
     if (!crossfade.IsRunning() && previousLayout) {
-      faces.erase(previousLayout.get());
       previousLayout->RemoveFromParent();
       previousLayout.reset();
     }
@@ -393,16 +382,6 @@ void DetailLayer::update(Window* target) {
   }
   if (overlayAlpha.IsRunning() || lastProgress == -1)
     target->redraw_needed = true;
-  PruneFaces();
-  for (auto& [layout, face] : faces) {
-    if (face->fade.IsRunning())
-      target->redraw_needed = true;
-  }
-}
-
-void DetailLayer::draw(Window* target) {
-  DrawFace(target, previousLayout.get());
-  DrawFace(target, currentLayout.get());
 }
 
 void DetailLayer::postDraw(Window* target) {
@@ -438,73 +417,6 @@ void DetailLayer::DrawLoadingOverlay(Window* target, float a) {
   }
 }
 
-// The stand-in pictures.
-
-DetailLayer::Face* DetailLayer::FaceOf(OvLayoutLayer* layout) {
-  if (!layout)
-    return nullptr;
-  auto found = faces.find(layout);
-  if (found != faces.end())
-    return found->second.get();
-  ContentItemPtr item = std::dynamic_pointer_cast<ContentItem>(layout->item_group);
-  if (!item)
-    return nullptr;
-  auto face = std::make_unique<Face>();
-  face->loader.finished.connect(this, &DetailLayer::faceLoaded);
-  const BitmapSize limit = Bitmap::GetScreenSizeLimit();
-  face->loader.set_max_size(limit.width, limit.height);
-  std::vector<std::u16string> candidates;
-  const MediaContent primary = item->GetPrimaryContent();
-  if (!primary.url.empty() && (primary.type.empty() || primary.type.starts_with(u"image/")))
-    candidates.push_back(primary.url);
-  for (const MediaContent& thumbnail : item->GetThumbnails())
-    candidates.push_back(thumbnail.url);
-  ContentFeedPtr source = item->GetFeed();
-  Face* made = face.get();
-  faces[layout] = std::move(face);
-  made->loader.Load(candidates, source ? source->GetUrl() : std::u16string(),
-                    source ? source->GetLocalReadScope() : LocalReadScope());
-  return made;
-}
-
-void DetailLayer::faceLoaded(ImageLoaderBase* loader) {
-  if (loader->state() != ImageLoaderBase::kLoaded)
-    return;
-  for (auto& [layout, face] : faces) {
-    if (&face->loader == loader)
-      face->fade.SetTarget(1, true, kFaceFadeSeconds);
-  }
-  if (window)
-    window->redraw_needed = true;
-}
-
-void DetailLayer::PruneFaces() {
-  for (auto it = faces.begin(); it != faces.end();) {
-    if (it->first != currentLayout.get() && it->first != previousLayout.get())
-      it = faces.erase(it);
-    else
-      ++it;
-  }
-}
-
-void DetailLayer::DrawFace(Window* target, OvLayoutLayer* layout) {
-  if (!layout || layout->parent != this || layout->opacity < kMinVisibleOpacity)
-    return;
-  Face* face = FaceOf(layout);
-  const BitmapPtr& bitmap = face ? face->loader.bitmap() : nullptr;
-  if (!face || face->loader.state() != ImageLoaderBase::kLoaded || !bitmap ||
-      bitmap->width() < Bitmap::kMinDrawnSize || bitmap->height() < Bitmap::kMinDrawnSize)
-    return;
-  const LmRect frame{layout->position_x - layout->anchor_x * layout->bounds.width,
-                     layout->position_y - layout->anchor_y * layout->bounds.height,
-                     layout->bounds.width, layout->bounds.height};
-  const LmRect r = FitSizeInRect(bitmap->width(), bitmap->height(), frame);
-  target->SetAlpha(layout->opacity * face->fade.Value());
-  target->DrawImage(Quad::FromRect(Round(r.x), Round(r.y), Round(r.width), Round(r.height)),
-                    bitmap.get());
-  target->SetAlpha(1);
-}
-
 // Layout notices.
 
 void DetailLayer::layoutStateChanged(OvLayoutLayer* layout) {
@@ -535,6 +447,11 @@ void DetailLayer::layoutStateChanged(OvLayoutLayer* layout) {
     if (slideshow && slideshow->running)
       slideshow->Advance();
   }
+}
+
+void DetailLayer::transitionFinished(OvLayoutLayer* layout) {
+  if (layout && layout == currentLayout.get())
+    UpdateSlideshowReadiness();
 }
 
 void DetailLayer::layoutProgressChanged(OvLayoutLayer* /*layout*/) {

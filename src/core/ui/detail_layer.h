@@ -11,9 +11,10 @@
 // or is interactive, moves it on when an item fails or stalls for 10 s, and
 // keeps the thumbstrip's selection in step.
 //
-// The layout engine's elements do not draw pictures yet, so the view draws
-// each shown layout's picture itself (the item's image, else its first
-// thumbnail), fitted into the layout's frame with the layout's opacity.
+// The layout layers are told everything asynchronously: a layout is
+// requested, measured on the layout workers and applied through tasks on
+// the application thread, and the view moves on only from their state
+// notices.
 //
 // Threading: the application thread only.
 
@@ -23,7 +24,6 @@
 #include "src/core/app/lm_rect.h"
 #include "src/core/app/signals.h"
 #include "src/core/layout/ov_layout_layer.h"
-#include "src/core/render/image_loader.h"
 #include "src/core/render/input_event.h"
 #include "src/core/ui/animated_float.h"
 #include "src/core/ui/animated_rect.h"
@@ -54,7 +54,6 @@ class DetailLayer : public Layer2D,
   static constexpr double kStallSeconds = 10;
   // A press dragged further than this many pixels drags the item out.
   static constexpr float kDragStartPixels = 9;
-  static constexpr float kFaceFadeSeconds = 0.5f;
 
   DetailLayer(ContentLayer* owner, UIController* controller);
   ~DetailLayer() override;
@@ -76,7 +75,6 @@ class DetailLayer : public Layer2D,
   // Layer.
   FocusBehavior* focusBehavior() override { return &containerFocus; }
   void update(Window* window) override;
-  void draw(Window* window) override;
   void postDraw(Window* window) override;
   bool mouseDown(const InputEvent& event) override;
   void mouseDragged(const InputEvent& event) override;
@@ -88,6 +86,8 @@ class DetailLayer : public Layer2D,
   void mediaProgressChanged(OvLayoutLayer* layout) override { layoutProgressChanged(layout); }
   void mediaSettled(OvLayoutLayer* layout) override { mediaStateChanged(layout); }
   void mediaActivityChanged(OvLayoutLayer* layout) override { mediaFinished(layout); }
+  // The layout's own cross-fade between two passes ended.
+  void transitionFinished(OvLayoutLayer* layout) override;
   void layoutProgressChanged(OvLayoutLayer* layout);
   void mediaStateChanged(OvLayoutLayer* layout);
   void mediaFinished(OvLayoutLayer* layout);
@@ -127,16 +127,6 @@ class DetailLayer : public Layer2D,
   double indeterminatePhase = 0;
   ContainerFocusBehavior containerFocus;
 
-  // The picture drawn for one shown layout.
-  struct Face {
-    ImageLoader loader;
-    AnimatedFloat fade;
-  };
-  // The picture of |layout|, loading from its first use; null without an
-  // item.
-  Face* FaceOf(OvLayoutLayer* layout);
-  size_t face_count() const { return faces.size(); }
-
  private:
   bool IsCurrentDisplay() const;
   bool ModeActive() const;
@@ -144,12 +134,6 @@ class DetailLayer : public Layer2D,
   void StopListeningToWindow();
   // Deleted by a task of the application thread.
   void RetireLayout(std::unique_ptr<OvLayoutLayer> layout);
-  // Faces of layouts no longer shown go.
-  void PruneFaces();
-  void DrawFace(Window* window, OvLayoutLayer* layout);
-  void faceLoaded(ImageLoaderBase* loader);
-
-  std::map<OvLayoutLayer*, std::unique_ptr<Face>> faces;
 };
 
 }  // namespace lumetra

@@ -192,7 +192,11 @@ void HudLayer::PositionToolbars() {
   sidebarMenu.opacity = v;
   sidebarMenu.position_x = -kSidebarSlide * (1 - v);
   sidebarMenu.position_y = t;
-  sidebarMenu.available_height = height - (upperNav.bounds.height + 101) - t - 30;
+  const float menu_height = height - (upperNav.bounds.height + 101) - t - 30;
+  if (menu_height != sidebarMenu.maxHeight) {
+    sidebarMenu.maxHeight = menu_height;
+    sidebarMenu.SetNeedsLayout();
+  }
   layoutButton.opacity = v;
   layoutButton.position_x = lowerNav.position_x;
   layoutButton.position_y = lowerNav.position_y - layoutButton.bounds.height;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "src/core/account/contact_manager.h"
 #include "src/core/account/login_manager.h"
 #include "src/core/app/application_thread.h"
 #include "src/core/app/localization_manager.h"
@@ -98,6 +99,7 @@ void LowerNavLayer::ConnectSignals() {
   LoginManager& login = LoginManager::Instance();
   login.stateChanged.connect(this, &LowerNavLayer::loginStateChanged);
   loginStateChanged(login.GetStateName());
+  ContactManager::Instance().ChangedSignal.connect(this, &LowerNavLayer::contactsChanged);
   displayChanged(content ? content->current() : nullptr);
 }
 
@@ -251,7 +253,7 @@ void LowerNavLayer::loginClicked() {
   LoginManager& login = LoginManager::Instance();
   if (login.GetStateName() == kLoginStateLoggedIn) {
     LogClick(kButtonUpperNavLogout);
-    login.Logout();
+    login.logout();
     return;
   }
   if (!login.IsLoggedOut())
@@ -327,6 +329,15 @@ void LowerNavLayer::loginStateChanged(const std::u16string& state) {
     SetParts(loginButton, "ln.logout", "ln.logout.dn");
   else
     SetParts(loginButton, "ln.login", "ln.login.dn");
+}
+
+void LowerNavLayer::contactsChanged(
+    const DsObjectManager::NotificationList& /*notifications*/) {
+  LoginManager& login = LoginManager::Instance();
+  if (login.GetStateName() != kLoginStateLoggedIn)
+    return;
+  loginButton.set_tooltip(
+      GetLocalizedStringWithArg("tooltip.logout-specific", login.UserDisplayName()));
 }
 
 }  // namespace lumetra

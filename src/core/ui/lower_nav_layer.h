@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "src/core/account/ds_object_manager.h"
 #include "src/core/app/signals.h"
 #include "src/core/render/bitmap_image.h"
 #include "src/core/ui/animated_float.h"
@@ -72,6 +73,8 @@ class LowerNavLayer : public Layer2D, public has_slots {
   void modeClicked();
   void displayChanged(ContentDisplayLayer* display);
   void loginStateChanged(const std::u16string& state);
+  // The signed-in user's name may have come with the contacts.
+  void contactsChanged(const DsObjectManager::NotificationList& notifications);
 
   UIController* const owner;
   BitmapImage background;

@@ -243,7 +243,7 @@ void UIController::CreateWindowInternal(std::shared_ptr<Screen> screen, int32_t 
     ToggleFullScreen();
   if (g_firstOpen) {
     g_firstOpen = false;
-    LoginManager::Instance().RestoreSession();
+    LoginManager::Instance().relogin();
   }
   openedOrClosed(this);
 }

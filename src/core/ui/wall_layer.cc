@@ -325,8 +325,15 @@ void WallLayer::PrepareIncomingLayout(OvLayoutLayer* layout) {
 }
 
 void WallLayer::BeginTransitionOut() {
-  // The layouts here are ready at once, so the switch starts now.
   selectionTimer = 0;
+  // The selected item's layout goes full screen first: the switch starts
+  // once it is rendered (selectedLayoutStateChanged), and the layout waits
+  // for the tilt to settle.
+  if (selectedCell && selectedCell->layoutLayer) {
+    transitionPending = true;
+    selectedCell->layoutLayer->SetPaused(true);
+    return;
+  }
   if (owner && owner->transition_from() == this)
     owner->StartTransition();
 }
@@ -1019,10 +1026,20 @@ void WallLayer::FreeSlot(ThumbnailLoaderSlot& slot) {
 void WallLayer::selectedLayoutStateChanged(OvLayoutLayer* layout) {
   if (!layout)
     return;
-  if (layout->layout_state == OvLayoutLayer::kLayoutLoadingMedia && owner)
+  if (layout->layout_state == OvLayoutLayer::kLayoutLoadingMedia && owner) {
     owner->ItemLayoutLoaded(layout);
-  else if (layout->layout_state == OvLayoutLayer::kLayoutApplying && !transitionPending)
-    ScrollToSelection();
+  } else if (layout->layout_state == OvLayoutLayer::kLayoutMeasured && transitionPending) {
+    if (tilt == 0)
+      layout->SetPaused(false);
+  } else if (layout->layout_state == OvLayoutLayer::kLayoutApplying) {
+    if (!transitionPending) {
+      ScrollToSelection();
+    } else {
+      transitionPending = false;
+      if (owner && owner->transition_from() == this)
+        owner->StartTransition();
+    }
+  }
 }
 
 // Drawing.

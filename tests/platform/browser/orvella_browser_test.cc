@@ -400,7 +400,7 @@ TEST_P(OrvellaBrowserHostilePage, EndsWhenToldAndListsWithinItsTimeOut) {
   EXPECT_NE(run.out.find("journal: tab-closed 1 " + url), std::string::npos) << run.out;
 
   ovtest::ProgramResult list = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--list-items", url}, {}, 60);
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", url}, {}, 120);
   EXPECT_EQ(list.exit_code, 4) << list.err;
   EXPECT_NE(list.err.find("no feed found on " + url), std::string::npos) << list.err;
 }

@@ -412,12 +412,19 @@ TEST_F(TabPageTest, PageScriptsContextRoundTrips) {
             "undefined");
 
   // A web login from the product's own page reaches the account.
-  Eval(tab, "orvella.context.login('ann', 'session-1', 'secret-1');");
+  // The handed session is kept for the next relogin.
+  Eval(tab, "orvella.context.login('42', 'session-1', 'secret-1');");
   ovtest::SettleTabs(browser_.get());
   ovtest::RunOnAppThread([&] {
-    EXPECT_EQ(LoginManager::Instance().GetStateName(), kLoginStateAuthorizing);
-    EXPECT_EQ(LoginManager::Instance().script_login_user(), u"ann");
-    LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
+    EXPECT_EQ(LoginManager::Instance().GetStateName(), kLoginStateNotLoggedIn);
+    EXPECT_EQ(LoginManager::Instance().login_store().userId, 42);
+    EXPECT_EQ(LoginManager::Instance().login_store().sessionKey, u"session-1");
+    EXPECT_EQ(LoginManager::Instance().login_store().secretKey, u"secret-1");
+    // Nothing of this session may reach a later test's wall.
+    LoginManager::Instance().ResetForTesting();
+    LoginStore cleared;
+    cleared.userId = 42;
+    DsObjectDb::Instance().SaveLogin(cleared);
   });
 
   // Launch: a relative feed address is resolved against the page's, and

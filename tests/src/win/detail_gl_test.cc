@@ -77,12 +77,23 @@ class DetailOnGL : public ::testing::Test {
   UIController* ui() { return scene->wall().controller; }
   DetailLayer& detail() { return ui()->GetMainLayer()->content.detail; }
   ThumbstripLayer& strip() { return ui()->GetHudLayer()->lowerNav.thumbstrip; }
-  // Frames until the opened picture and every thumbnail in view have
-  // arrived, then the fades; false when they miss the deadline.
+  // The shown layout is applied with every medium it shows loaded.
+  bool LayoutComplete() {
+    OvLayoutLayer* shown = detail().currentLayout.get();
+    if (!shown || shown->layout_state != OvLayoutLayer::kLayoutDone || shown->media_by_node.empty())
+      return false;
+    for (const auto& [node, entry] : shown->media_by_node) {
+      if (!entry->loaded)
+        return false;
+    }
+    return true;
+  }
+  // Frames until the opened item's layout with its picture and every
+  // thumbnail in view have arrived, then the fades; false when they miss
+  // the deadline.
   bool SettleDetail() {
     const bool arrived = scene->TickUntil([&] {
-      DetailLayer::Face* face = detail().FaceOf(detail().currentLayout.get());
-      bool done = face && face->loader.state() == ImageLoaderBase::kLoaded && !strip().cells.empty();
+      bool done = LayoutComplete() && !strip().cells.empty();
       for (const auto& cell : strip().cells) {
         if (cell->slot_number >= strip().first_visible && cell->slot_number < strip().end_visible)
           done = done && cell->loader.state() == ImageLoaderBase::kLoaded;
@@ -152,10 +163,15 @@ TEST_F(DetailOnGL, ASlowNextItemShowsTheLoadingBoxOverTheShownOne) {
     FeedController* feeds = ui()->GetFeedController();
     feeds->SelectNextItem(false);
     ASSERT_TRUE(detail().incomingLayout);
-    // Still loading, 40 % of its media in.
-    detail().incomingLayout->layout_state = OvLayoutLayer::kLayoutRequesting;
-    detail().incomingLayout->media_progress = 0.4f;
+    // Held before it is applied.
+    detail().incomingLayout->SetPaused(true);
   });
+  ASSERT_TRUE(scene->TickUntil([&] {
+    return detail().incomingLayout &&
+           detail().incomingLayout->layout_state == OvLayoutLayer::kLayoutMeasured;
+  })) << "the next item's layout was never measured";
+  // As if 40 % of its media were in.
+  OnApp([&] { detail().incomingLayout->media_progress = 0.4f; });
   for (int i = 0; i < 4; ++i)
     scene->Tick(0.5);
   ASSERT_TRUE(SettleDetail()) << "the thumbstrip's pictures did not arrive";

@@ -12,6 +12,7 @@
 #include "src/core/render/render_startup.h"
 #include "src/core/render/render_types.h"
 #include "src/core/render/texture_limits.h"
+#include "src/win/direct3d9_runtime.h"
 #include "src/win/direct3d_probe.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/x_server.h"
@@ -138,6 +139,24 @@ TEST_F(RendererChoice, WithoutDirect3DTheAutomaticChoiceTakesOpenGLWhereItIs) {
   EXPECT_EQ(PowerOfTwoTextures(), 0);
   ovtest::PinGlDrivers();
   ovp::UninstallX11Backend();
+}
+
+TEST_F(RendererChoice, TheSoftwareDirect3DIsTakenOnlyWhenAskedFor) {
+  InstallDirect3D9Runtime();
+  Prefer(u"auto");
+  SelectRenderer();
+  EXPECT_TRUE(IsDirect3DProbeDone());
+  EXPECT_EQ(GetDirect3DProbe().direct3d, nullptr) << "its rasteriser is not hardware";
+  EXPECT_NE(selection().current_kind, kRendererDirect3d);
+  EXPECT_EQ(GetDirect3DProbe().reading.quad_batch_capacity, 0) << "a turned-down probe publishes nothing";
+
+  Prefer(u"Direct3D");
+  SelectRenderer();
+  EXPECT_EQ(selection().current_kind, kRendererDirect3d);
+
+  Prefer(u"Software");
+  SelectRenderer();
+  EXPECT_EQ(selection().current_kind, kRendererPixoDx) << "its devices can present the software frame";
 }
 
 }  // namespace

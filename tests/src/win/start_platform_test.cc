@@ -7,6 +7,7 @@
 
 #include "platform/com/apartment.h"
 #include "src/core/app/startup_trace.h"
+#include "src/win/direct3d_probe.h"
 #include "tests/support/app_thread.h"
 
 namespace lumetra {
@@ -24,6 +25,13 @@ TEST(StartPlatform, EntersAnApartmentThenSelectsTheRenderer) {
   });
   EXPECT_EQ(apartment, ovp::ApartmentKind::kSingleThreaded);
   EXPECT_EQ(TakeStartupCalls(), (std::vector<std::string>{"SelectRenderer"}));
+  ovtest::RunOnAppThread([&] {
+    EXPECT_TRUE(IsDirect3DProbeDone()) << "the Direct3D stand-in was installed and probed";
+    // The next tests start without it.
+    ReleaseCachedDirect3D();
+    SetDirect3DRuntimeMaker(nullptr);
+    TakeStartupCalls();
+  });
 }
 
 }  // namespace

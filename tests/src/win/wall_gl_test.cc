@@ -28,28 +28,6 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 500;
 constexpr int kItems = 200;
 
-// Item i's colour: hues around the wheel, lighter every other item, so
-// neighbours differ.
-ovtest::Rgba ItemColour(int i) {
-  const float h = static_cast<float>((i * 47) % 360) / 60;
-  const float light = i % 2 ? 1.0f : 0.7f;
-  auto channel = [&](float offset) {
-    const float k = std::fmod(offset + h, 6.0f);
-    const float v = std::clamp(std::min(k, 4 - k), 0.0f, 1.0f);
-    return static_cast<uint8_t>(std::lround((0.25f + 0.75f * v) * light * 255));
-  };
-  return {channel(5), channel(3), channel(1), 255};
-}
-
-// Image i: its colour with a lighter band across the top third, so each
-// thumbnail shows which way up it is.
-std::string ItemImage(int i) {
-  const ovtest::Rgba c = ItemColour(i);
-  const ovtest::Rgba light{static_cast<uint8_t>(c.r / 2 + 127), static_cast<uint8_t>(c.g / 2 + 127),
-                           static_cast<uint8_t>(c.b / 2 + 127), 255};
-  return ovtest::EncodePng(128, 96, [&](int, int y) { return y < 32 ? light : c; });
-}
-
 class WallOnGL : public ::testing::Test {
  protected:
   void Open(const std::u16string& effects) {
@@ -58,7 +36,7 @@ class WallOnGL : public ::testing::Test {
     options.height = kHeight;
     options.items = kItems;
     options.effects = effects;
-    options.image = ItemImage;
+    options.image = ovtest::WallItemImage;
     scene = std::make_unique<ovtest::GlWallScene>(options);
     ASSERT_TRUE(scene->ok()) << "no OpenGL window";
     gl = scene->gl();

@@ -16,6 +16,9 @@
 #include "src/win/direct3d_probe.h"
 #include "platform/win32/x11_backend.h"
 #include "src/win/window_win.h"
+#include "src/win/pixomatic_library.h"
+#include "src/win/window_pixo.h"
+#include "src/win/window_win_d3d.h"
 #include "src/win/window_win_gl.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/native_test_window.h"
@@ -101,18 +104,31 @@ TEST_F(WindowFactory, AChangedPreferenceTakesEffectAtTheNextWindow) {
   EXPECT_EQ(first->GetRendererKind(), kRendererDirect3d) << "windows keep their back end";
 }
 
-TEST_F(WindowFactory, AKindWithoutItsBackEndFallsBackToOneThatExists) {
-  WithBackEnds({kRendererPixomatic});
+TEST_F(WindowFactory, ANamedDirect3DIsTheBuiltInWindowWithADevice) {
   Prefer(u"Direct3D");
   std::unique_ptr<Window> window = Create();
   ASSERT_TRUE(window);
-  EXPECT_EQ(window->GetRendererKind(), kRendererPixomatic);
-  EXPECT_EQ(GetRendererSelection().current_kind, kRendererDirect3d) << "the choice itself stands";
+  auto* d3d = dynamic_cast<WindowWinD3D*>(window.get());
+  ASSERT_NE(d3d, nullptr);
+  d3d->Show();
+  EXPECT_NE(d3d->device, nullptr) << "the software device draws even without a display";
+  EXPECT_EQ(GetRendererSelection().current_kind, kRendererDirect3d);
+}
+
+TEST_F(WindowFactory, WithoutADisplayTheSoftwareRasteriserDraws) {
+  Prefer(u"auto");
+  std::unique_ptr<Window> window = Create();
+  ASSERT_TRUE(window) << "without a display not even OpenGL can draw, the software renderer can";
+  EXPECT_NE(dynamic_cast<WindowPixo*>(window.get()), nullptr);
+  EXPECT_EQ(window->GetRendererKind(), GetRendererSelection().current_kind);
 }
 
 TEST_F(WindowFactory, WithNoBackEndThereIsNoWindow) {
+  SetPixomaticPathForTesting("/nonexistent/libpixomatic.so");
   Prefer(u"auto");
-  EXPECT_EQ(Create(), nullptr) << "without a display not even OpenGL can draw";
+  EXPECT_EQ(Create(), nullptr) << "no OpenGL, Direct3D not taken automatically, no software library";
+  EXPECT_NE(PixomaticLoadError().find("/nonexistent/libpixomatic.so"), std::string::npos);
+  SetPixomaticPathForTesting("");
 }
 
 TEST_F(WindowFactory, TheAutomaticChoicePicksOpenGLWhereAContextCanBeMade) {
@@ -144,7 +160,7 @@ TEST_P(WindowFactoryWithoutOpenGL, TheChoiceFallsBackCleanly) {
     ASSERT_TRUE(server->ok());
     ASSERT_TRUE(ovp::InstallX11Backend(server->display()));
   }
-  WithBackEnds({kRendererPixomatic});
+  WithBackEnds({kRendererPixoDx, kRendererPixomatic});
   Prefer(u"auto");
   std::unique_ptr<Window> automatic = Create();
   ASSERT_TRUE(automatic);
@@ -154,7 +170,7 @@ TEST_P(WindowFactoryWithoutOpenGL, TheChoiceFallsBackCleanly) {
   Prefer(u"OpenGL");
   std::unique_ptr<Window> asked = Create();
   ASSERT_TRUE(asked);
-  EXPECT_EQ(asked->GetRendererKind(), kRendererPixomatic);
+  EXPECT_EQ(asked->GetRendererKind(), kRendererPixoDx) << "the first software kind after OpenGL";
   EXPECT_EQ(GetRendererSelection().current_kind, kRendererOpenGl) << "the choice itself stands";
   automatic.reset();
   asked.reset();

@@ -25,6 +25,7 @@
 #include "src/core/render/vertex_buffer.h"
 #include "src/win/gpu_program_gl.h"
 #include "src/win/window_win_gl.h"
+#include "tests/support/drawing_scenes.h"
 #include "tests/support/gl_window_scene.h"
 #include "tests/support/golden_image.h"
 
@@ -34,27 +35,9 @@ namespace {
 using ovtest::GlWindowScene;
 using ovtest::RgbaImage;
 
-Color Rgba(float r, float g, float b, float a = 1) {
-  return Color{r, g, b, a};
-}
-
-// A loaded bitmap over |width| x |height| pixels from |pixel| (x, y) ->
-// 0xAARRGGBB, premultiplied.
-template <typename F>
-BitmapPtr MakeBitmap(int width, int height, F pixel, int32_t flags = 0) {
-  auto buffer = BitmapBufferBase::Create(width, height);
-  buffer->ClearPadding();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x)
-      buffer->Row(y)[x] = pixel(x, y);
-  }
-  return BitmapPtr(new Bitmap(buffer, flags));
-}
-
-uint32_t Argb(int r, int g, int b, int a = 255) {
-  return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 |
-         static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
-}
+using ovtest::Argb;
+using ovtest::MakeBitmap;
+using ovtest::Rgba;
 
 class GlDrawing : public ::testing::Test {
  protected:
@@ -83,51 +66,13 @@ class GlDrawing : public ::testing::Test {
 
 TEST_F(GlDrawing, SolidQuadsMatchTheirGolden) {
   ASSERT_TRUE(scene->ok());
-  const RgbaImage frame = Draw([](WindowWinGL& w) {
-    w.Clear(0.1f, 0.1f, 0.2f, 1);
-    // Opaque red, then half-transparent green over it (premultiplied).
-    w.SetColor(1, 0, 0, 1);
-    w.DrawSolidQuad(Quad::FromRect(8, 8, 48, 32));
-    w.SetColor(0, 1, 0, 0.5f);
-    w.DrawSolidQuad(Quad::FromRect(32, 24, 48, 32));
-    // Blue added to the background.
-    w.SetBlendMode(kBlendAdd);
-    w.SetColor(0, 0, 1, 1);
-    w.DrawSolidQuad(Quad::FromRect(88, 8, 32, 32));
-    // Orange multiplied into a white square.
-    w.SetBlendMode(kBlendPremultiplied);
-    w.SetColor(1, 1, 1, 1);
-    w.DrawSolidQuad(Quad::FromRect(96, 48, 48, 40));
-    w.SetBlendMode(kBlendMultiply);
-    w.SetColor(1, 0.5f, 0, 1);
-    w.DrawSolidQuad(Quad::FromRect(112, 56, 40, 40));
-    w.SetBlendMode(kBlendPremultiplied);
-    // Yellow at the tree's half opacity, and a white frame.
-    w.opacity = 0.5f;
-    w.SetColor(1, 1, 0, 1);
-    w.DrawSolidQuad(Quad::FromRect(8, 64, 64, 24));
-    w.opacity = 1;
-    w.SetColor(1, 1, 1, 1);
-    w.DrawFrameRect(2, 2, 156, 92);
-  });
+  const RgbaImage frame = Draw([](WindowWinGL& w) { ovtest::DrawSolidScene(w); });
   EXPECT_TRUE(ovtest::MatchesGolden("gl_solid", frame));
 }
 
 TEST_F(GlDrawing, GradientsMatchTheirGolden) {
   ASSERT_TRUE(scene->ok());
-  const RgbaImage frame = Draw([](WindowWinGL& w) {
-    w.Clear(0, 0, 0, 1);
-    // Blue at the bottom to yellow at the top.
-    w.DrawVerticalGradient(LmRect{8, 8, 56, 80}, Rgba(0, 0, 1), Rgba(1, 1, 0));
-    // A colour per corner: lower-left red, lower-right green, upper-right
-    // blue, upper-left white.
-    const Color corners[4] = {Rgba(1, 0, 0), Rgba(0, 1, 0), Rgba(0, 0, 1), Rgba(1, 1, 1)};
-    w.DrawGradientQuad(Quad::FromRect(72, 8, 48, 80), corners);
-    // Transparent to half-opaque white over both (premultiplied).
-    const Color fade[4] = {Rgba(0, 0, 0, 0), Rgba(0.5f, 0.5f, 0.5f, 0.5f), Rgba(0.5f, 0.5f, 0.5f, 0.5f),
-                           Rgba(0, 0, 0, 0)};
-    w.DrawGradientQuad(Quad::FromRect(40, 36, 112, 24), fade);
-  });
+  const RgbaImage frame = Draw([](WindowWinGL& w) { ovtest::DrawGradientScene(w); });
   OnApp([&] { EXPECT_FALSE(scene->window()->dithering_active) << "steep gradients are not dithered"; });
   EXPECT_TRUE(ovtest::MatchesGolden("gl_gradient", frame));
 }
@@ -135,32 +80,10 @@ TEST_F(GlDrawing, GradientsMatchTheirGolden) {
 TEST_F(GlDrawing, ImagesMatchTheirGolden) {
   ASSERT_TRUE(scene->ok());
   OnApp([&] {
-    // Red across, green down, and a blue checker of 4-pixel squares.
-    Keep(MakeBitmap(32, 32, [](int x, int y) {
-      return Argb(x * 8, y * 8, ((x / 4 + y / 4) & 1) ? 220 : 40);
-    }));
-    // Not a power of two: its texture is 32 x 16 with the pixels top-left.
-    Keep(MakeBitmap(20, 12, [](int x, int y) { return x < 10 ? Argb(255, 255, y * 20) : Argb(0, 128, 255); }));
-    // Half-transparent white, premultiplied.
-    Keep(Bitmap::CreateFilled(16, 16, 0.5f, 0.5f, 0.5f, 0.5f));
+    for (BitmapPtr& b : ovtest::MakeImageSceneBitmaps())
+      Keep(b);
   });
-  const RgbaImage frame = Draw([&](WindowWinGL& w) {
-    w.Clear(0.25f, 0.25f, 0.25f, 1);
-    Bitmap* pattern = bitmaps[0].get();
-    w.DrawImage(Quad::FromRect(8, 8, 32, 32), pattern);
-    w.DrawImage(Quad::FromRect(48, 8, 64, 64), pattern);
-    // Tinted per corner.
-    const Color tint[4] = {Rgba(1, 0, 0), Rgba(0, 1, 0), Rgba(0, 0, 1), Rgba(1, 1, 1)};
-    w.DrawImageQuadColored(Quad::FromRect(8, 52, 32, 32), pattern, pattern->whole_image_quad(), tint);
-    // The pattern's upper-left quarter stretched, at half the current alpha.
-    w.SetAlpha(0.5f);
-    const TextureQuad quarter{{0, 16, 16, 16, 16, 0, 0, 0}};
-    w.DrawImageQuad(Quad::FromRect(48, 76, 64, 16), pattern, quarter);
-    w.SetAlpha(1);
-    w.DrawImage(Quad::FromRect(120, 8, 20, 12), bitmaps[1].get());
-    w.DrawImage(Quad::FromRect(120, 28, 30, 18), bitmaps[1].get());
-    w.DrawImage(Quad::FromRect(120, 56, 32, 32), bitmaps[2].get());
-  });
+  const RgbaImage frame = Draw([&](WindowWinGL& w) { ovtest::DrawImageScene(w, bitmaps); });
   EXPECT_TRUE(ovtest::MatchesGolden("gl_image", frame));
 }
 

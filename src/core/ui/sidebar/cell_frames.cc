@@ -41,6 +41,15 @@ const NinePartImage& GetFocusBorderImage() {
   return CachedPart(*border, "focus.border", 10, 10, 10, 10);
 }
 
+void DrawFocusBorderAround(Window* window, const LmRect& rect) {
+  constexpr float kOutset = 5;
+  const NinePartImage& border = GetFocusBorderImage();
+  if (window && border.bitmap) {
+    window->DrawNinePartImage(border, rect.x - kOutset, rect.y - kOutset,
+                              rect.width + 2 * kOutset, rect.height + 2 * kOutset);
+  }
+}
+
 void DrawCellFrame(const NinePartImage& image, Window* window, float x, float y, float w, float h) {
   if (window && image.bitmap)
     window->DrawNinePartImage(image, x - 5, y - 4, w + 10, h + 10);

@@ -7,6 +7,7 @@
 //
 // Threading: the application thread only.
 
+#include "src/core/app/lm_rect.h"
 #include "src/core/render/nine_part_image.h"
 
 namespace lumetra {
@@ -23,6 +24,8 @@ const NinePartImage& GetPreviewBorderImage();
 // "focus.border", insets 10: the light around a field that has the focus
 // or is a drop target.
 const NinePartImage& GetFocusBorderImage();
+// The focus border 5 pixels outside |rect| on every side.
+void DrawFocusBorderAround(Window* window, const LmRect& rect);
 // |image| around the rectangle (x, y, w, h): 5 pixels out to the left, 4
 // upward, 10 wider and higher, so the shadow falls to the lower right.
 void DrawCellFrame(const NinePartImage& image, Window* window, float x, float y, float w, float h);

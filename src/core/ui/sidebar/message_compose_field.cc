@@ -20,7 +20,6 @@ namespace {
 constexpr int kHintFontSize = 13;
 constexpr Color kHintColor{1, 1, 1, 0.25f};
 constexpr float kLineAlpha = 0.12f;
-constexpr float kHighlightOutset = 5;
 
 }  // namespace
 
@@ -138,14 +137,8 @@ void MessageComposeField::draw(Window* target) {
   }
   target->SetAlpha(kLineAlpha);
   target->DrawSolidQuad(Quad::FromRect(0, grid_scroll.position_y, bounds.width, 1));
-  if (drop_highlight) {
-    const NinePartImage& border = GetFocusBorderImage();
-    if (border.bitmap) {
-      target->DrawNinePartImage(border, -kHighlightOutset, -kHighlightOutset,
-                                bounds.width + 2 * kHighlightOutset,
-                                bounds.height + 2 * kHighlightOutset);
-    }
-  }
+  if (drop_highlight)
+    DrawFocusBorderAround(target, LmRect{0, 0, bounds.width, bounds.height});
   target->SetAlpha(1);
 }
 

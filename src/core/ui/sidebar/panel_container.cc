@@ -6,6 +6,7 @@
 #include "src/core/app/application_thread.h"
 #include "src/core/app/storage.h"
 #include "src/core/app/thread_queue.h"
+#include "src/core/render/window.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/ui_controller.h"
 
@@ -98,17 +99,25 @@ SendPanel* PanelContainer::OpenSendPanel(PlanePoint point) {
   DCHECK_ON_APPLICATION_THREAD();
   if (sendPanels.size() >= kMaxSendPanels)
     return nullptr;
-  sendPanels.push_back(std::make_unique<SendPanel>());
+  sendPanels.push_back(std::make_unique<SendPanel>(controller));
   SendPanel* panel = sendPanels.back().get();
-  panel->SetPosition(point.x, point.y + kSendPanelStep * static_cast<float>(sendPanels.size()));
+  panel->SetFrame(point.x, point.y + kSendPanelStep * static_cast<float>(sendPanels.size()),
+                  panel->bounds.width, panel->bounds.height);
+  panel->Show();
+  AddChild(panel);
   if (StatsLog* log = controller ? controller->GetStatsLog() : nullptr)
     log->LogMessageEvent(panel, kMessageStart);
   return panel;
 }
 
 void PanelContainer::FocusSendPanel(SendPanel* panel) {
-  if (panel)
-    panel->TakeFocus();
+  auto it = std::find_if(sendPanels.begin(), sendPanels.end(),
+                         [panel](const auto& held) { return held.get() == panel; });
+  if (it == sendPanels.end())
+    return;
+  panel->BringToFront();
+  if (window && !window->focused_layer)
+    panel->FocusComposeField();
 }
 
 void PanelContainer::RemoveSendPanel(SendPanel* panel) {
@@ -118,7 +127,7 @@ void PanelContainer::RemoveSendPanel(SendPanel* panel) {
     return;
   sendPanels.erase(it);
   if (!sendPanels.empty())
-    sendPanels.back()->TakeFocus();
+    sendPanels.back()->FocusComposeField();
 }
 
 }  // namespace lumetra

@@ -1,17 +1,25 @@
 #pragma once
 
-// The side menu of the heads-up layer, and its controller, which the UI
-// controller creates at set-up. First forms: the menu is an empty layer
-// whose size the heads-up layer and the content area read; its categories,
-// the controller's selection and the layouts they open come with the
-// sidebar.
+// The side menu at the left of the heads-up layer: the four category
+// headers (Channels, Shopping, Places, Local), each followed by a section
+// that shows the side-menu list of the layout on show. It animates the
+// opening and closing of sections and its own width, and publishes the
+// width as "sys.sidebar-width". The layout manager hands it layouts and
+// resets it; the sidebar menu controller sets the headers up.
 //
 // Threading: the application thread only.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "src/core/render/nine_part_image.h"
+#include "src/core/ui/animated_float.h"
 #include "src/core/ui/layer_2d.h"
+#include "src/core/ui/sidebar/layout.h"
+#include "src/core/ui/sidebar/sidebar_menu_controller.h"
+#include "src/core/ui/sidebar/sidebar_menu_header.h"
+#include "src/core/ui/sidebar/sidebar_menu_section.h"
 
 namespace lumetra {
 
@@ -19,39 +27,51 @@ class UIController;
 
 class SidebarMenu : public Layer2D {
  public:
-  explicit SidebarMenu(UIController* owner) : controller(owner) {}
+  static constexpr int32_t kHeaderCount = 4;
+  static constexpr float kAnimationSeconds = 0.3f;
+  static constexpr float kWidthFraction = 0.27f;
+  static constexpr float kMaxWidth = 300;
+  static constexpr char16_t kWidthProperty[] = u"sys.sidebar-width";
+
+  explicit SidebarMenu(UIController* owner);
+  ~SidebarMenu() override;
+
+  bool clipsHits() override;
+  bool containsPoint(float x, float y) override;
+  void update(Window* window) override;
+  void layout() override;
+  void draw(Window* window) override;
+  void attachedToWindow(Window* window) override;
+
+  void SetLayout(const Layout& layout);
+  void Reset();
+  void SetExpanded(int32_t index, bool expanded);
+  void UnhighlightPlacesHeader();
+  float GetMaxWidth() const;
+  bool IsAnyHeaderHighlighted() const;
+  // The background's opacity factor: 1 while a header is highlighted, else
+  // the progress of the width animation.
+  float BackgroundProgress();
+
+  SidebarMenuHeader& header(int32_t index) { return *headers[index]; }
+  SidebarMenuSection& section(int32_t index) { return *sections[index]; }
 
   UIController* const controller;
-  // The height the heads-up layer leaves the menu.
-  float available_height = 0;
-};
+  const int32_t headerCount = kHeaderCount;
+  NinePartImage background;
+  int32_t selectedIndex = kHeaderCount;
+  std::vector<std::unique_ptr<SidebarMenuHeader>> headers;
+  std::vector<std::unique_ptr<SidebarMenuSection>> sections;
+  std::vector<AnimatedFloat> sectionHeights;
+  AnimatedFloat width;
+  bool firstLayout = true;
+  // The greatest height the heads-up layer leaves the menu.
+  float maxHeight = 0;
 
-class SidebarMenuController {
- public:
-  explicit SidebarMenuController(UIController* owner) : controller(owner) {}
-  SidebarMenuController(const SidebarMenuController&) = delete;
-  SidebarMenuController& operator=(const SidebarMenuController&) = delete;
-
-  // What the wall view asked the menu to open, in order; the categories
-  // open their layouts and feeds once the menu has them.
-  struct Request {
-    enum Kind { kOpenCategory, kShowChannels, kSelectCategory } kind;
-    std::u16string category;
-    std::u16string name;  // the entry's name, or the key's address
-    std::u16string query;
-  };
-  void OpenCategoryWithQuery(const std::u16string& category, const std::u16string& name,
-                             const std::u16string& query) {
-    requests.push_back({Request::kOpenCategory, category, name, query});
-  }
-  void ShowChannels(bool /*force*/) { requests.push_back({Request::kShowChannels, u"Channels", {}, {}}); }
-  void SelectCategory(const std::u16string& category, const std::u16string& address,
-                      bool /*force*/) {
-    requests.push_back({Request::kSelectCategory, category, address, {}});
-  }
-
-  UIController* const controller;
-  std::vector<Request> requests;
+ private:
+  // The last header's style for its expanded state and content.
+  void UpdateLastHeaderStyle(bool expanded);
+  bool FadeLayerShown() const;
 };
 
 }  // namespace lumetra

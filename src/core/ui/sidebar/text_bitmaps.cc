@@ -8,6 +8,8 @@
 namespace lumetra {
 
 BitmapPtr RenderTextBitmap(const std::u16string& text, FtFont* font, const Color& color) {
+  if (!font || text.empty())
+    return BitmapPtr();
   return font->CreateTextBitmap(std::numeric_limits<int>::max(), color, 0, text);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "src/core/account/attachment_manager.h"
+#include "src/core/account/contact_manager.h"
 #include "src/core/account/login_manager.h"
 #include "src/core/account/message_manager.h"
 #include "src/core/app/string_utils.h"
@@ -20,33 +21,53 @@ using ovtest::RunOnAppThread;
 // application thread; a logged-in user at first, everything forgotten after.
 class AttachmentFeedTest : public ::testing::Test, public has_slots {
  protected:
+  static constexpr int64_t kSender = 3;
+
   AttachmentFeedTest() {
-    RunOnAppThread([] { LoginManager::Instance().SetState(kLoginStateLoggedIn); });
+    RunOnAppThread([] {
+      LoginManager::Instance().SetState(kLoginStateLoggedIn);
+      auto sender = std::make_shared<Contact>();
+      sender->set_id(kSender);
+      sender->set_revision(1);
+      ContactManager::Instance().Apply({sender}, false);
+    });
   }
   ~AttachmentFeedTest() override {
     RunOnAppThread([&] {
       disconnect_all();
       feed.reset();
-      MessageManager::Instance().Clear();
-      AttachmentManager::Instance().Clear();
+      // Logging out empties the managers.
       LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
     });
   }
 
+  // A stored attachment of the service showing |item| (may be null).
+  AttachmentPtr Stored(std::shared_ptr<ContentItem> item) {
+    auto attachment = std::make_shared<Attachment>(std::move(item));
+    attachment->set_id(nextId++);
+    attachment->set_revision(1);
+    AttachmentManager::Instance().Apply({attachment}, false);
+    return attachment;
+  }
+
   // Runs on the application thread.
-  MessagePtr Send(int64_t thread, double sent, const std::vector<std::string>& titles) {
-    auto message = std::make_shared<Message>(thread, sent);
+  MessagePtr Send(int64_t thread, int64_t sent, const std::vector<std::string>& titles) {
+    auto message = std::make_shared<Message>();
+    message->set_id(nextId++);
+    message->set_revision(1);
+    message->threadId = thread;
+    message->timestamp = sent;
+    message->senderId = kSender;
+    message->recipientIds = {kSender};
     for (const std::string& title : titles) {
       auto item = std::make_shared<ContentItem>();
       item->title = Utf8ToWideString(title);
       item->guid = u"urn:guid:" + item->title;
       item->contents.push_back(MediaContent{u"http://media.example/" + item->title + u".jpg", u"",
                                             u"image/jpeg", -1, -1});
-      auto attachment = std::make_shared<Attachment>(item);
-      AttachmentManager::Instance().Add(attachment);
-      message->attachmentIds.push_back(attachment->local_id());
+      message->attachmentIds.push_back(Stored(item)->id());
     }
-    MessageManager::Instance().Add(message);
+    MessageManager::Instance().Apply({message}, false);
     return message;
   }
   void Open(int64_t thread) {
@@ -61,11 +82,12 @@ class AttachmentFeedTest : public ::testing::Test, public has_slots {
     return titles;
   }
   static void NotifyMessages() {
-    MessageManager::Instance().notification.emit(DsObjectManager::NotificationList{});
+    MessageManager::Instance().ChangedSignal.emit(DsObjectManager::NotificationList{});
   }
 
   std::shared_ptr<AttachmentContentFeed> feed;
   int changes = 0;
+  int64_t nextId = 100;
 };
 
 TEST_F(AttachmentFeedTest, ShowsTheThreadsAttachmentsInMessageOrder) {
@@ -112,13 +134,11 @@ TEST_F(AttachmentFeedTest, RebuildsOnEveryChangeKeepingTheItemsItShowed) {
     // One more attachment on the second message; and one whose item is gone.
     auto added = std::make_shared<ContentItem>();
     added->title = u"f";
-    auto attachment = std::make_shared<Attachment>(added);
-    auto empty = std::make_shared<Attachment>(nullptr);
-    AttachmentManager::Instance().Add(attachment);
-    AttachmentManager::Instance().Add(empty);
-    second->attachmentIds.insert(second->attachmentIds.begin() + 1, empty->local_id());
-    second->attachmentIds.push_back(attachment->local_id());
-    AttachmentManager::Instance().notification.emit(DsObjectManager::NotificationList{});
+    AttachmentPtr attachment = Stored(added);
+    AttachmentPtr empty = Stored(nullptr);
+    second->attachmentLocalIds.insert(second->attachmentLocalIds.begin() + 1, empty->local_id());
+    second->attachmentLocalIds.push_back(attachment->local_id());
+    AttachmentManager::Instance().ChangedSignal.emit(DsObjectManager::NotificationList{});
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
     EXPECT_EQ(feed->bounds, (IndexRange{0, 6}));
@@ -128,7 +148,7 @@ TEST_F(AttachmentFeedTest, RebuildsOnEveryChangeKeepingTheItemsItShowed) {
     EXPECT_EQ(feed->GetItems()[5]->sourceUrl, u"7");
 
     // An attachment taken away goes; the message manager's change counts too.
-    second->attachmentIds.erase(second->attachmentIds.begin());
+    second->attachmentLocalIds.erase(second->attachmentLocalIds.begin());
     NotifyMessages();
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "b", "d", "e", "f"}));
@@ -149,8 +169,10 @@ TEST_F(AttachmentFeedTest, ALogoutEmptiesTheFeed) {
     LoginManager::Instance().SetState(kLoginStateAuthorizing);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(feed->GetItems().size(), 2u);
+    // The state, and the message and attachment managers emptying
+    // themselves, each rebuild the feed.
     LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes, 3);
     EXPECT_TRUE(feed->GetItems().empty());
     EXPECT_EQ(feed->loadedRange, (IndexRange{0, 0}));
     EXPECT_EQ(feed->bounds, (IndexRange{0, 0}));
@@ -159,7 +181,7 @@ TEST_F(AttachmentFeedTest, ALogoutEmptiesTheFeed) {
     EXPECT_FALSE(feed->IsPausing());
     // Logged out, a change finds no messages.
     NotifyMessages();
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes, 4);
     EXPECT_TRUE(feed->GetItems().empty());
   });
 }

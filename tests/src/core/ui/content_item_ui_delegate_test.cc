@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "src/core/account/attachment_manager.h"
 #include "src/core/account/collection_manager.h"
 #include "src/core/account/login_manager.h"
+#include "src/core/app/http_request.h"
 #include "src/core/app/method_invocation.h"
+#include "src/core/app/string_utils.h"
 #include "src/core/app/storage.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/service/stats_log.h"
@@ -21,6 +26,15 @@
 namespace lumetra {
 namespace {
 
+// The favourites edits the collection manager sends to the data service,
+// counted where requests are made; none leaves the machine.
+std::atomic<int> edits_sent{0};
+bool CountEdits(const std::u16string& url, const LocalReadScope&) {
+  if (EndsWith(url, u"/Collections/Edit/"))
+    ++edits_sent;
+  return false;
+}
+
 // One wall view with its delegate and a shown feed of one item, in a fresh
 // profile, logged out.
 class FavoriteFlow : public ::testing::Test {
@@ -28,23 +42,24 @@ class FavoriteFlow : public ::testing::Test {
   // The controller and everything it reaches live on the application
   // thread, which its deferred deletions start.
   void SetUp() override {
+    edits_sent = 0;
+    SetHttpRequestWatchForTesting(&CountEdits);
     ovtest::RunOnAppThread([this] { Build(); });
   }
   void TearDown() override {
     ovtest::RunOnAppThreadAndFlush([this] {
       LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
-      CollectionManager::Instance().Clear();
       delegate.reset();
       item.reset();
       feed.reset();
       owner.reset();
     });
+    SetHttpRequestWatchForTesting(nullptr);
   }
   void Build() {
     profile.OpenSettings();
     owner.reset(UIController::Create());
     LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
-    CollectionManager::Instance().Clear();
     owner->GetWallLayer()->bounds = LmRect{0, 0, 1000, 800};
     owner->GetWallLayer()->selectionPosition = PlanePoint{100, 100};
     delegate = ContentItemUIDelegate::Create(owner.get());
@@ -70,15 +85,44 @@ class FavoriteFlow : public ::testing::Test {
     }
     return ids;
   }
+  // The user's favourites arrive with the login.
   void LogIn() {
     LoginManager::Instance().SetState(kLoginStateAuthorizing);
     LoginManager::Instance().SetState(kLoginStateLoggedIn);
-    CollectionManager::Instance().notification.emit({});
+    CollectionManager::Instance().Apply({Favorites({})}, false);
+    CollectionManager::Instance().ChangedSignal.emit({});
+  }
+  static CollectionPtr Favorites(std::vector<int64_t> ids) {
+    auto favorites = std::make_shared<Collection>();
+    favorites->set_id(20);
+    favorites->set_revision(1);
+    favorites->access = kPrivateAccess;
+    favorites->attachmentIds = std::move(ids);
+    return favorites;
+  }
+  // The service's answer to an added favourite: the item is in the
+  // favourites as attachment 40.
+  void ServiceAddsTheItem() {
+    auto attachment = std::make_shared<Attachment>();
+    attachment->set_id(40);
+    attachment->set_revision(1);
+    attachment->contentItem->guid = item->guid;
+    attachment->contentItem->link = item->link;
+    DsObjectManager::HandleDsObjects({attachment, Favorites({40})}, false, false);
   }
   void Star(const std::u16string& value) {
     item->Set(kItemFavoriteKey, value, PropertyGroup::kChangeUser);
   }
   PanelContainer& panels() { return *owner->GetPanelContainer(); }
+  // A layout of |category| on show, as a received one is applied.
+  void ShowCategory(const std::u16string& category) {
+    LayoutManager* layouts = owner->GetLayoutManager();
+    layouts->SetCurrentKey({category, u"https://layouts.orvella.com/" + category});
+    Layout layout;
+    layout.category = category;
+    layout.address = layouts->current_address();
+    layouts->ApplyNewLayout(layout);
+  }
 
   ovtest::FreshProfile profile;
   std::unique_ptr<UIController> owner;
@@ -97,15 +141,14 @@ TEST_F(FavoriteFlow, StarWhileLoggedOutAsksToRegisterAndReplaysAfterLogin) {
     EXPECT_FLOAT_EQ(panels().registrationPanel.position_x, 100);
     EXPECT_EQ(Logged(StatsLog::kButtonClick),
               std::vector<int32_t>{kButtonMetadataShowRegistrationOrLoginPopup});
-    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+    EXPECT_EQ(edits_sent, 0);
 
     const int32_t uses = SharedStatsLog::Instance().GetFeatureUseCount(kFeatureStar);
     LogIn();
     EXPECT_EQ(Favorite(*item), u"true");
     EXPECT_EQ(delegate->pending_favorite(), nullptr);
     EXPECT_FALSE(delegate->login_replay_armed());
-    ASSERT_EQ(CollectionManager::Instance().favorites().size(), 1u);
-    EXPECT_EQ(CollectionManager::Instance().favorites()[0]->contentItem, item);
+    EXPECT_EQ(edits_sent, 1);
     EXPECT_EQ(Logged(StatsLog::kItemEvent), std::vector<int32_t>{kItemStar});
     EXPECT_EQ(SharedStatsLog::Instance().GetFeatureUseCount(kFeatureStar), uses + 1);
   });
@@ -127,12 +170,12 @@ TEST_F(FavoriteFlow, FailedLoginCancelsTheReplay) {
     EXPECT_TRUE(delegate->login_replay_armed());
     LoginManager::Instance().SetState(kLoginStateLoginFailed);
     EXPECT_FALSE(delegate->login_replay_armed());
-    CollectionManager::Instance().notification.emit({});
+    CollectionManager::Instance().ChangedSignal.emit({});
     EXPECT_EQ(Favorite(*item), u"(none)");
-    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+    EXPECT_EQ(edits_sent, 0);
     // Collections that arrive without a login being authorised replay nothing.
     LoginManager::Instance().SetState(kLoginStateLoggedIn);
-    CollectionManager::Instance().notification.emit({});
+    CollectionManager::Instance().ChangedSignal.emit({});
     EXPECT_EQ(Favorite(*item), u"(none)");
   });
 }
@@ -152,29 +195,35 @@ TEST_F(FavoriteFlow, AuthorizingAnswersNoAndOpensNothing) {
 TEST_F(FavoriteFlow, StarAndUnstarWhileLoggedIn) {
   ovtest::RunOnAppThread([&] {
     LogIn();
-    owner->GetLayoutManager()->SetCurrentCategory(u"Places");
+    ShowCategory(u"Places");
     WallCell* cell = owner->GetWallLayer()->AddCell(item);
 
     Star(u"true");
     EXPECT_EQ(Favorite(*item), u"true");
-    EXPECT_EQ(CollectionManager::Instance().favorites().size(), 1u);
+    EXPECT_EQ(edits_sent, 1);
     EXPECT_FALSE(cell->is_highlighted());
-    Star(u"true");  // no change, no second attachment
-    EXPECT_EQ(CollectionManager::Instance().favorites().size(), 1u);
+    Star(u"true");  // no change, no second edit
+    EXPECT_EQ(edits_sent, 1);
+    ServiceAddsTheItem();
+    // Known as a favourite now: starring again sends nothing.
+    item->Remove(kItemFavoriteKey, PropertyGroup::kChangeProgram);
+    Star(u"true");
+    EXPECT_EQ(edits_sent, 1);
 
     Star(u"false");
-    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+    EXPECT_EQ(edits_sent, 2);
     EXPECT_TRUE(cell->is_highlighted());  // a removed favourite stays marked in Places
-    EXPECT_EQ(Logged(StatsLog::kItemEvent), (std::vector<int32_t>{kItemStar, kItemUnstar}));
+    EXPECT_EQ(Logged(StatsLog::kItemEvent), (std::vector<int32_t>{kItemStar, kItemStar, kItemUnstar}));
     EXPECT_EQ(Logged(StatsLog::kButtonClick),
-              (std::vector<int32_t>{kButtonMetadataStar, kButtonMetadataStar}));
+              (std::vector<int32_t>{kButtonMetadataStar, kButtonMetadataStar, kButtonMetadataStar}));
 
+    // Removing the mark removes the favourite too.
     Star(u"true");
     item->Remove(kItemFavoriteKey, PropertyGroup::kChangeUser);
-    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+    EXPECT_EQ(edits_sent, 3);
 
     // Outside Places no cell changes.
-    owner->GetLayoutManager()->SetCurrentCategory(u"Channels");
+    ShowCategory(u"Channels");
     cell->SetHighlight(false);
     Star(u"false");
     EXPECT_FALSE(cell->is_highlighted());
@@ -188,7 +237,7 @@ TEST_F(FavoriteFlow, ProgramChangesNeverTouchTheCollection) {
       SCOPED_TRACE(mode);
       item->Set(kItemFavoriteKey, u"true", mode);
       EXPECT_EQ(Favorite(*item), u"true");
-      EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+      EXPECT_EQ(edits_sent, 0);
       item->Remove(kItemFavoriteKey, mode);
     }
     EXPECT_TRUE(Logged(StatsLog::kItemEvent).empty());
@@ -199,6 +248,7 @@ TEST_F(FavoriteFlow, KnownFavouritesAreMarkedAndLogOutClearsTheMarks) {
   ovtest::RunOnAppThread([&] {
     LogIn();
     Star(u"true");
+    ServiceAddsTheItem();
     // Another copy of the same item, first used after it was starred.
     auto copy = std::make_shared<ContentItem>(feed);
     copy->guid = item->guid;
@@ -222,16 +272,15 @@ TEST_F(FavoriteFlow, ShareOpensASendPanelWithTheItem) {
     EXPECT_TRUE(finished);
     ASSERT_EQ(panels().send_panel_count(), 1u);
     SendPanel* panel = panels().send_panel(0);
-    EXPECT_EQ(panel->grid.GetItems(), ContentItemList{item});
-    EXPECT_TRUE(panel->focused);
-    EXPECT_FLOAT_EQ(panel->position.x, 105);
-    EXPECT_FLOAT_EQ(panel->position.y, 105);
+    EXPECT_EQ(panel->message.grid.GetItems(), ContentItemList{item});
+    EXPECT_FLOAT_EQ(panel->position_x, 105);
+    EXPECT_FLOAT_EQ(panel->position_y, 105);
     EXPECT_EQ(Logged(StatsLog::kButtonClick), std::vector<int32_t>{kButtonMetadataStartMessage});
 
     for (int i = 1; i < 12; ++i)
       delegate->ShareItem(item);
     EXPECT_EQ(panels().send_panel_count(), PanelContainer::kMaxSendPanels);
-    EXPECT_FLOAT_EQ(panels().send_panel(9)->position.x, 150);
+    EXPECT_FLOAT_EQ(panels().send_panel(9)->position_x, 150);
   });
 }
 
@@ -280,7 +329,7 @@ TEST_F(FavoriteFlow, WithoutDelegateTheMarkIsAPlainProperty) {
     feed->itemDelegate = nullptr;
     Star(u"true");
     EXPECT_EQ(Favorite(*item), u"true");
-    EXPECT_TRUE(CollectionManager::Instance().favorites().empty());
+    EXPECT_EQ(edits_sent, 0);
     EXPECT_TRUE(owner->GetStatsLog()->events().empty());
   });
 }

@@ -49,6 +49,9 @@ class ContentSwitch : public WallView, public has_slots {
           if (item && feed && item == std::shared_ptr<PropertyGroup>(feed->feedItem)) {
             result.layouts = feedSet;
             result.parameter_names = {u"sys.window-width", u"com.orvella.test.shade"};
+          } else {
+            // The items' own layouts: one empty box each.
+            result.layouts = {{u"", orvella_layout::EmptyLayoutDocument()}};
           }
           return result;
         });
@@ -111,6 +114,11 @@ TEST_F(ContentSwitch, TheSelectedItemFliesFromItsCellToTheDetailViewAndBack) {
     shown.clear();
 
     ui->ShowDetail();
+  });
+  // The flight starts once the full-screen layout of the item is applied.
+  OnApp([&] {
+    WallCell* cell = wall().FindCell(Item(u"b"));
+    ASSERT_TRUE(cell);
     ASSERT_EQ(content().transition_state(), ContentLayer::kTransitionRunning);
     EXPECT_EQ(content().current(), &detail());
     EXPECT_EQ(shown, std::vector<ContentDisplayLayer*>{&detail()});
@@ -149,6 +157,8 @@ TEST_F(ContentSwitch, TheSelectedItemFliesFromItsCellToTheDetailViewAndBack) {
     EXPECT_TRUE(ui->IsDetailMode());
 
     ui->ShowWall();
+  });
+  OnApp([&] {
     ASSERT_EQ(content().transition_state(), ContentLayer::kTransitionRunning);
     EXPECT_EQ(content().flown_layout(), flying);
   });
@@ -183,15 +193,20 @@ TEST_F(ContentSwitch, SwitchingToTheTargetIsIgnoredAndBackRestartsAtOnce) {
     content().SwitchTo(&wall());
     EXPECT_EQ(content().transition_state(), ContentLayer::kTransitionNone) << "already current";
     content().SwitchTo(&detail());
+  });
+  OvLayoutLayer* flying = nullptr;
+  OnApp([&] {
     ASSERT_EQ(content().transition_state(), ContentLayer::kTransitionRunning);
-    OvLayoutLayer* flying = content().flown_layout();
+    flying = content().flown_layout();
     content().SwitchTo(&detail());
     EXPECT_EQ(content().flown_layout(), flying) << "the same target: the flight goes on";
     EXPECT_EQ(content().transition_to(), &detail());
 
     // Back before it lands: the running switch finishes at once and the
-    // return starts from the detail view.
+    // return starts from the detail view once its layout is applied.
     content().SwitchTo(&wall());
+  });
+  OnApp([&] {
     EXPECT_EQ(content().transition_state(), ContentLayer::kTransitionRunning);
     EXPECT_EQ(content().transition_from(), &detail());
     EXPECT_EQ(content().transition_to(), &wall());
@@ -234,6 +249,8 @@ TEST_F(ContentSwitch, ClosingDropsTheDisplayWithoutTransition) {
   OnApp([&] {
     feeds()->SelectItem(Item(u"a"));
     ui->ShowDetail();
+  });
+  OnApp([&] {
     ASSERT_EQ(content().transition_state(), ContentLayer::kTransitionRunning);
     ui->close();
     EXPECT_EQ(content().transition_state(), ContentLayer::kTransitionNone);

@@ -85,7 +85,10 @@ TEST_F(DetailLayerTest, TheNextItemLoadsOffScreenAndCrossfadesIn) {
     EXPECT_EQ(ItemOf(detail().incomingLayout.get()), 4);
     EXPECT_EQ(detail().incomingLayout->parent, nullptr) << "loaded off screen";
     EXPECT_EQ(detail().incomingLayout->requested_width, detail().bounds.width);
-    Complete();
+    EXPECT_LT(detail().incomingLayout->layout_state, OvLayoutLayer::kLayoutDone);
+  });
+  Complete();
+  OnApp([&] {
     EXPECT_EQ(ItemOf(detail().currentLayout.get()), 4);
     EXPECT_EQ(detail().previousLayout.get(), first);
     EXPECT_EQ(detail().incomingLayout, nullptr);
@@ -123,21 +126,17 @@ TEST_F(DetailLayerTest, QuickSelectionsLoadOnlyTheLastAndKeepALoadingOne) {
     EXPECT_EQ(detail().incomingLayout.get(), loading);
   });
   Tick(0.1);
-  OnApp([&] {
-    EXPECT_EQ(ItemOf(detail().currentLayout.get()), 3);
-    Complete();
-    EXPECT_EQ(ItemOf(detail().currentLayout.get()), 6);
-  });
+  OnApp([&] { EXPECT_EQ(ItemOf(detail().currentLayout.get()), 3); });
+  Complete();
+  OnApp([&] { EXPECT_EQ(ItemOf(detail().currentLayout.get()), 6); });
 }
 
 TEST_F(DetailLayerTest, TheOverlayShowsOnlyForLoadsOverAQuarterSecond) {
   // Under 0.25 s: never.
   SelectLoading(4);
   Tick(0.2);
-  OnApp([&] {
-    EXPECT_EQ(detail().overlayAlpha.to, 0);
-    Complete();
-  });
+  OnApp([&] { EXPECT_EQ(detail().overlayAlpha.to, 0); });
+  Complete();
   Tick(1);
   // 0.3 s: it fades in, then out over 1 s from where it had got to.
   SelectLoading(5);
@@ -153,7 +152,9 @@ TEST_F(DetailLayerTest, TheOverlayShowsOnlyForLoadsOverAQuarterSecond) {
     reached = detail().overlayAlpha.Value();
     EXPECT_GT(reached, 0);
     EXPECT_LT(reached, 1);
-    Complete();
+  });
+  Complete();
+  OnApp([&] {
     EXPECT_EQ(detail().overlayAlpha.to, 0);
     EXPECT_FLOAT_EQ(detail().overlayAlpha.from, reached);
     EXPECT_FLOAT_EQ(detail().overlayAlpha.duration, 1.0f);
@@ -205,8 +206,8 @@ TEST_F(DetailLayerTest, AStalledItemIsSkippedOnlyByARunningSlideshow) {
     EXPECT_TRUE(slideshow()->running);
     EXPECT_FALSE(slideshow()->timer_running()) << "held while the item loads";
   });
-  Tick(0.1);
-  Tick(10.5);
+  // The progress has stood for over 10 s: the next frame skips the item.
+  Tick(0.016);
   OnApp([&] {
     EXPECT_EQ(Selected(), 5);
     EXPECT_EQ(log()->pending_slide_mode,
@@ -238,8 +239,11 @@ TEST_F(DetailLayerTest, NoticesOfAReplacedSelectionAreIgnored) {
     EXPECT_EQ(ItemOf(detail().incomingLayout.get()), 5);
     Hold();
     detail().incomingItem = Item(4);
-    Complete();
+  });
+  Complete();
+  OnApp([&] {
     EXPECT_EQ(ItemOf(detail().currentLayout.get()), 3);
+    EXPECT_TRUE(detail().incomingLayout) << "left waiting";
   });
 }
 
@@ -380,12 +384,18 @@ TEST_F(DetailLayerTest, ACrossfadingOrFinishedItemDecidesTheSlideshow) {
   OnApp([&] {
     slideshow()->Toggle();
     ASSERT_TRUE(slideshow()->timer_running());
-    detail().currentLayout->crossfade = true;
+    OvLayoutLayer* shown = detail().currentLayout.get();
+    shown->cross_fade.SetTarget(1, false, 0);
+    shown->cross_fade.SetTarget(0, true, 0.5f);
     detail().UpdateSlideshowReadiness();
     EXPECT_FALSE(slideshow()->may_advance);
-    EXPECT_FALSE(slideshow()->timer_running()) << "an item that crossfades itself holds it";
-    detail().currentLayout->crossfade = false;
-    detail().mediaStateChanged(detail().currentLayout.get());
+    EXPECT_FALSE(slideshow()->timer_running()) << "an item still cross-fading holds it";
+  });
+  // The layout's own cross-fade ends on its frames and lets it go.
+  Tick(0.6);
+  OnApp([&] {
+    EXPECT_FALSE(detail().currentLayout->cross_fade.IsRunning());
+    EXPECT_TRUE(slideshow()->may_advance);
     EXPECT_TRUE(slideshow()->timer_running());
   });
   // A medium that finished playing moves the slideshow on; only the shown
@@ -394,7 +404,9 @@ TEST_F(DetailLayerTest, ACrossfadingOrFinishedItemDecidesTheSlideshow) {
   OnApp([&] {
     detail().mediaFinished(detail().incomingLayout.get());
     EXPECT_EQ(Selected(), 4);
-    Complete();
+  });
+  Complete();
+  OnApp([&] {
     detail().mediaFinished(detail().currentLayout.get());
     EXPECT_EQ(Selected(), 5);
   });
@@ -436,7 +448,6 @@ TEST_F(DetailLayerTest, ANewFeedClearsTheView) {
     EXPECT_EQ(detail().incomingItem, nullptr);
     EXPECT_EQ(detail().feed, other);
     EXPECT_EQ(strip().cells.size(), 0u);
-    EXPECT_EQ(detail().face_count(), 0u);
   });
 }
 

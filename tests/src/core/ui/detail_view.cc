@@ -2,7 +2,6 @@
 
 #include "platform/win32/mm_timer.h"
 #include "src/core/app/utf.h"
-#include "src/core/layout/ov_layout.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/detail_layer.h"
 #include "src/core/ui/feed_controller.h"
@@ -48,9 +47,33 @@ void DetailView::EnterDetail(int index) {
     feeds()->SelectItem(Item(index));
     ui->ShowDetail();
   });
-  Tick(0.6);
-  Tick(0.6);
+  // The wall lays the item out full screen once its tilt has settled, then
+  // the layout flies over for its transition time: frames of the manual
+  // clock until it has landed.
+  bool landed = false;
+  for (int frame = 0; frame < kLandingFrames && !landed; ++frame) {
+    Tick(0.1);
+    OnApp([&] {
+      ContentLayer& content = ui->GetMainLayer()->content;
+      landed = ui->IsDetailMode() && content.transition_state() == ContentLayer::kTransitionNone &&
+               detail().currentLayout && !detail().incomingLayout;
+    });
+  }
+  ASSERT_TRUE(landed) << "the detail view did not open on item " << index;
   Tick(0.016);
+}
+
+void DetailView::LeaveDetail() {
+  OnApp([&] { ui->ShowWall(); });
+  bool landed = false;
+  for (int frame = 0; frame < kLandingFrames && !landed; ++frame) {
+    Tick(0.1);
+    OnApp([&] {
+      landed = ui->IsWallMode() &&
+               ui->GetMainLayer()->content.transition_state() == ContentLayer::kTransitionNone;
+    });
+  }
+  ASSERT_TRUE(landed) << "the wall did not come back";
 }
 
 void DetailView::Advance(double seconds) {
@@ -83,12 +106,16 @@ int DetailView::ItemOf(const OvLayoutLayer* layout) {
 
 void DetailView::Hold() {
   ASSERT_TRUE(detail().incomingLayout);
-  detail().incomingLayout->layout_state = OvLayoutLayer::kLayoutRequesting;
+  detail().incomingLayout->SetPaused(true);
 }
 
 void DetailView::Complete() {
-  ASSERT_TRUE(detail().incomingLayout);
-  detail().incomingLayout->SetLayoutDocument(std::make_shared<const orvella_layout::OvLayout>());
+  OnApp([&] {
+    ASSERT_TRUE(detail().incomingLayout);
+    ASSERT_EQ(detail().incomingLayout->layout_state, OvLayoutLayer::kLayoutMeasured)
+        << "held once measured";
+    detail().incomingLayout->SetPaused(false);
+  });
 }
 
 int DetailView::Count(StatsLog::EventKind kind, int32_t id) {

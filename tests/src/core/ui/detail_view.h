@@ -2,9 +2,10 @@
 
 // The wall opened on a feed of kItems items (guids "0", "1", ...) with the
 // installed UI parts, for the detail view, its lower bar, thumbstrip and
-// slideshow. Item layouts complete as soon as they are made; a test that
-// wants one still loading marks it so (Hold) and finishes it (Complete), as
-// the layout engine would report.
+// slideshow. Item layouts run through the layout engine and every OnApp
+// waits until the engine has reported back, so a selected item is shown
+// when OnApp returns; a test that wants one still loading pauses it in the
+// call that selects it (Hold) and lets it be applied later (Complete).
 
 #include <memory>
 
@@ -26,6 +27,8 @@ namespace ovtest {
 class DetailView : public WallView {
  protected:
   static constexpr int kItems = 12;
+  // Frames of 0.1 s that opening the detail view may take.
+  static constexpr int kLandingFrames = 60;
 
   void SetUp() override;
   void TearDown() override;
@@ -33,8 +36,12 @@ class DetailView : public WallView {
   virtual std::shared_ptr<lumetra::ContentFeed> MakeFeed();
 
   // Selects item |index| on the wall and opens the detail view, landing the
-  // flight and the first frame after it.
+  // flight and the first frame after it; the test fails when it does not
+  // land.
   void EnterDetail(int index);
+  // Returns to the wall and lands the flight back; the test fails when it
+  // does not land.
+  void LeaveDetail();
   // Moves the clock on, lets the timer ticks due by then run, then one
   // frame.
   void Advance(double seconds);
@@ -44,9 +51,11 @@ class DetailView : public WallView {
   int Selected();
   // The item of a layout, -1 without one.
   int ItemOf(const lumetra::OvLayoutLayer* layout);
-  // Marks the incoming layout as waiting for its document.
+  // Holds the incoming layout once measured, before it is applied: call it
+  // inside the OnApp that selects the item.
   void Hold();
-  // Hands the incoming layout its document: loaded, then complete.
+  // Lets the held incoming layout be applied and waits for its notices.
+  // Call it outside OnApp.
   void Complete();
   int Count(lumetra::StatsLog::EventKind kind, int32_t id);
 

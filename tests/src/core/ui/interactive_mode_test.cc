@@ -1,5 +1,7 @@
 #include "src/core/ui/interactive_mode_mgr.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -142,8 +144,13 @@ TEST_F(InteractiveMode, TheShownFadeDarkensTheWindowInFrontOfTheWall) {
     shown->ClearCalls();
     shown->Paint();
     const auto solids = shown->CallsOf(RecordingWindow::Op::kDrawSolidQuad);
-    ASSERT_FALSE(solids.empty());
-    const RecordingWindow::Call& dark = solids.back();
+    // The fade's quad covers the view; the side menu draws its own thin
+    // lines after it.
+    auto covering = std::find_if(solids.rbegin(), solids.rend(), [&](const auto& call) {
+      return call.quad == Quad::FromRect(shown->view_rect);
+    });
+    ASSERT_NE(covering, solids.rend());
+    const RecordingWindow::Call& dark = *covering;
     EXPECT_FLOAT_EQ(dark.color.red, 0);
     EXPECT_FLOAT_EQ(dark.color.green, 0);
     EXPECT_FLOAT_EQ(dark.color.blue, 0);

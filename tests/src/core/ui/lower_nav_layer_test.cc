@@ -46,6 +46,13 @@ TEST_F(LowerNavTest, TheBarGrowsIntoTheDetailFaceAndBack) {
     feeds()->SelectItem(Item(2));
     ui->ShowDetail();
   });
+  // The display changes once the wall has laid the item out full screen.
+  bool switched = false;
+  for (int frame = 0; frame < kLandingFrames && !switched; ++frame) {
+    Tick(0.05);
+    OnApp([&] { switched = content().current() == &content().detail; });
+  }
+  ASSERT_TRUE(switched);
   Tick(0.25);
   OnApp([&] {
     EXPECT_NEAR(lowerNav().bounds.height, 72, 1);
@@ -55,12 +62,13 @@ TEST_F(LowerNavTest, TheBarGrowsIntoTheDetailFaceAndBack) {
     EXPECT_EQ(lowerNav().viewModeButton.normal_image(), Part("ln.mode.wall"));
     EXPECT_EQ(lowerNav().background, Part("ln.detail.bg"));
     EXPECT_EQ(lowerNav().modeTarget, &content().wall);
-    // Back before the blend ends: from the height reached.
-    ui->ShowWall();
+    // Back before the blend ends (as the content layer says when the view
+    // goes back): from the height reached.
+    lowerNav().displayChanged(&content().wall);
     EXPECT_NEAR(lowerNav().modeBlend.from, 0.5f, 0.01f);
     EXPECT_EQ(lowerNav().modeBlend.to, 0);
   });
-  Tick(0.6);
+  LeaveDetail();
   OnApp([&] {
     EXPECT_EQ(lowerNav().bounds.height, LowerNavLayer::kWallHeight);
     EXPECT_EQ(lowerNav().helpButton.opacity, 1);
@@ -143,8 +151,12 @@ TEST_F(LowerNavTest, TheLoginButtonOpensRegistrationUntilSomeoneLoggedIn) {
     EXPECT_EQ(Count(StatsLog::kButtonClick, kButtonUpperNavLogin), 2);
     LoginManager::Instance().SetState(kLoginStateLoggedIn);
     lowerNav().loginClicked();
-    EXPECT_EQ(LoginManager::Instance().GetStateName(), kLoginStateNotLoggedIn);
     EXPECT_EQ(Count(StatsLog::kButtonClick, kButtonUpperNavLogout), 1);
+    EXPECT_EQ(Count(StatsLog::kButtonClick, kButtonUpperNavLogin), 2) << "no panel opened";
+    // The service's answer ends the session; the button turns back.
+    EXPECT_EQ(LoginManager::Instance().GetStateName(), kLoginStateLoggedIn);
+    LoginManager::Instance().LoggedOut(false);
+    EXPECT_EQ(lowerNav().loginButton.normal_image(), Part("ln.login"));
   });
 }
 

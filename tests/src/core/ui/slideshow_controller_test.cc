@@ -61,9 +61,9 @@ TEST_F(SlideshowTest, AnItemStaysForTheIntervalAfterItIsShown) {
   Advance(1.0);
   OnApp([&] {
     EXPECT_FALSE(slideshow()->timer_running()) << "a second of loading is not counted";
-    Complete();
-    EXPECT_TRUE(slideshow()->timer_running());
   });
+  Complete();
+  OnApp([&] { EXPECT_TRUE(slideshow()->timer_running()); });
   Advance(2.6);
   OnApp([&] { EXPECT_EQ(Selected(), 4); });
   Advance(0.02);
@@ -95,7 +95,9 @@ TEST_F(SlideshowTest, StartingWhileTheItemLoadsArmsNoTimerUntilItIsShown) {
     // The play button turned into pause at once.
     EXPECT_EQ(lowerNav().detailControls.playButton.normal_image(),
               UIParts::Instance().GetPart("ln.pause"));
-    Complete();
+  });
+  Complete();
+  OnApp([&] {
     EXPECT_TRUE(slideshow()->timer_running());
     slideshow()->Toggle();
     EXPECT_FALSE(slideshow()->timer_running());

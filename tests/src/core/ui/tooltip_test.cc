@@ -223,6 +223,8 @@ TEST_F(TooltipTest, DrawsTheTextOnTheCapsuleAroundIt) {
     for (const auto& call : w->CallsOf(RecordingWindow::Op::kDrawImageQuad))
       if (call.image == label->background.bitmap.get())
         caps.push_back(call);
+    // Every part shares the atlas bitmap; the label is the heads-up layer's
+    // last child, so its three pieces are drawn last.
     ASSERT_GE(caps.size(), 3u);
     caps.erase(caps.begin(), caps.end() - 3);
     EXPECT_EQ(caps[0].quad.v[9], -9);

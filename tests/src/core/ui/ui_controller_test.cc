@@ -208,7 +208,8 @@ TEST_F(WallView, UrlsGoToFeedsLayoutsOrTheBrowser) {
       {u"feed:http://127.0.0.1:9/a.xml", u"http://127.0.0.1:9/a.xml", u"", u"", 1},
       {u"jsfeed:http://127.0.0.1:9/s.js", u"http://127.0.0.1:9/s.js", u"", u"", 1},
       {u"FEED:http://127.0.0.1:9/b.xml", u"", u"", u"FEED:http://127.0.0.1:9/b.xml", 0},
-      {u"layout:channels/top", u"", u"channels/top", u"", 1},
+      // With no category on show a layout address has nowhere to open.
+      {u"layout:channels/top", u"", u"", u"", 1},
       {u"http://photos.example/p/1", u"", u"", u"http://photos.example/p/1", 0},
   };
   for (const Case& c : cases) {

@@ -324,31 +324,41 @@ TEST_F(WallCellTest, LoadingBarsUnderTheSelectedCellFollowTheMediaProgress) {
 }
 
 TEST_F(WallCellTest, FadesInOnceItsLayoutHasASize) {
+  std::unique_ptr<WallCell> cell;
   OnApp([&] {
     RecordingWindow* shown = window();
-    WallCell cell(nullptr, std::make_shared<ContentItem>(feed));
-    EXPECT_FLOAT_EQ(cell.opacity, WallCell::kStartOpacity);
-    cell.AdoptLayout(std::make_unique<OvLayoutLayer>(nullptr));
+    cell = std::make_unique<WallCell>(nullptr, std::make_shared<ContentItem>(feed));
+    EXPECT_FLOAT_EQ(cell->opacity, WallCell::kStartOpacity);
+    cell->AdoptLayout(std::make_unique<OvLayoutLayer>(nullptr));
     shown->frame_delta = 0.1f;
     // Not laid out yet: the cell waits.
-    cell.update(shown);
-    EXPECT_TRUE(cell.awaitingFirstLayout);
-    EXPECT_FLOAT_EQ(cell.opacity, WallCell::kStartOpacity);
-    cell.layoutLayer->requested_width = 200;
-    cell.layoutLayer->requested_height = 150;
-    cell.layoutLayer->RequestLayout(true);
+    cell->update(shown);
+    EXPECT_TRUE(cell->awaitingFirstLayout);
+    EXPECT_FLOAT_EQ(cell->opacity, WallCell::kStartOpacity);
+    OvLayoutLayer& layout = *cell->layoutLayer;
+    layout.requested_width = 200;
+    layout.requested_height = 150;
+    layout.SetPropertyGroup(cell->item);
+    layout.SetDisplayState(OvLayoutLayer::kDisplayThumbnail);
+    cell->update(shown);
+    EXPECT_TRUE(cell->awaitingFirstLayout) << "the layout is still on its way";
+  });
+  // The layout came back from the layout workers.
+  OnApp([&] {
+    RecordingWindow* shown = window();
     std::vector<float> seen;
     for (int i = 0; i < 6; ++i) {
       shown->redraw_needed = false;
-      cell.update(shown);
-      seen.push_back(cell.opacity);
+      cell->update(shown);
+      seen.push_back(cell->opacity);
       EXPECT_EQ(shown->redraw_needed, i < 5) << i;
     }
-    EXPECT_FALSE(cell.awaitingFirstLayout);
+    EXPECT_FALSE(cell->awaitingFirstLayout);
     const std::vector<float> want = {0.23f, 0.43f, 0.63f, 0.83f, 1.0f, 1.0f};
     for (size_t i = 0; i < want.size(); ++i)
       EXPECT_NEAR(seen[i], want[i], 1e-4) << i;
     EXPECT_EQ(seen[4], 1.0f) << "exactly 1, half a second after the size came";
+    cell.reset();
   });
 }
 
@@ -439,8 +449,8 @@ TEST_F(WallCellTest, ADoubleClickOpensTheSelectedItem) {
     cell->mouseUp(Pointer(0, ppu, 1));
     EXPECT_TRUE(ui->IsWallMode()) << "a single click opens nothing";
     cell->mouseUp(Pointer(0, ppu, 2));
-    EXPECT_FALSE(ui->IsWallMode());
   });
+  // The switch starts once the item's full-screen layout is rendered.
   for (int i = 0; i < 20; ++i)
     Tick(0.1);
   OnApp([&] {

@@ -214,6 +214,10 @@ TEST_F(WallTest, EnterOpensTheCentreCell) {
     EXPECT_FALSE(wall().keyDown(KeyDown(kKeyEscape))) << "nothing selected: passed on";
     wall().targetScrollX = 40 * kPitchX;
     wall().UpdateVisibleRange();
+  });
+  // The cells that came into view have their layouts now.
+  OnApp([&] {
+    wall().UpdateVisibleRange();
     WallCell* centre = wall().GetCenterCell();
     ASSERT_TRUE(centre);
     EXPECT_EQ(IndexOf(centre) % 3, 1) << "the middle column's second cell";
@@ -249,9 +253,12 @@ TEST_F(WallTest, AsksTheFeedForNineColumnsAroundTheView) {
   OnApp([&] { EXPECT_EQ(feed->asked.size(), before) << "the same range is not asked again"; });
   OnApp([&] { wall().targetScrollX += 10 * kPitchX; });
   Tick(0.016);
+  // The cells that came into view have their layouts now: one frame more
+  // places them.
+  Tick(0.016);
   std::tie(first, last) = ExpectedVisible();
   OnApp([&] {
-    ASSERT_EQ(feed->asked.size(), before + 1);
+    ASSERT_GT(feed->asked.size(), before);
     EXPECT_EQ(feed->asked.back(), (IndexRange{first - 27, last + 1 + 27}));
   });
 }

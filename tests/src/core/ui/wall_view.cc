@@ -1,5 +1,6 @@
 #include "tests/src/core/ui/wall_view.h"
 
+#include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/string_utils.h"
@@ -8,6 +9,7 @@
 #include "src/core/ui/main_layer.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/layout_settle.h"
 
 namespace ovtest {
 
@@ -16,6 +18,11 @@ using namespace lumetra;
 void WallView::SetUp() {
   OnApp([this] {
     profile.OpenSettings();
+    // The side menu's layouts come from the maker's layout services; here
+    // they stay on this machine, sent to a closed port of the loopback.
+    SetSettingOverride(u"HttpRequest", u"ConnectTo",
+                       u"discover.orvella.com::127.0.0.1:9 shopping.orvella.com::127.0.0.1:9 "
+                       u"places.orvella.com::127.0.0.1:9");
     SetUIControllerHost(&host);
     UIController::ResetFirstOpenForTesting();
     UIController::SetWindowMakerForTesting([this](const LmRect& bounds, WindowController* controller,
@@ -38,6 +45,7 @@ void WallView::TearDown() {
     ui.reset();
     UIController::SetWindowMakerForTesting(nullptr);
     SetUIControllerHost(nullptr);
+    RemoveSettingOverrides(u"HttpRequest");
   });
   // The controller's parts go in tasks of their own; the windows after them.
   OnApp([this] { windows.clear(); });
@@ -45,6 +53,8 @@ void WallView::TearDown() {
 
 void WallView::OnApp(const std::function<void()>& fn) {
   RunOnAppThreadAndFlush(fn);
+  // The displays' layouts come back from the layout workers.
+  SettleLayouts();
 }
 
 void WallView::Open() {
@@ -79,6 +89,9 @@ void WallView::ShowItems(const std::shared_ptr<ContentFeed>& feed, int count,
     ui->GetFeedController()->SetFeed(feed);
   });
   Tick(0.016);
+  Tick(0.016);
+  // The cells' layouts came back from the layout workers meanwhile: one
+  // frame more places the wall by their sizes.
   Tick(0.016);
 }
 

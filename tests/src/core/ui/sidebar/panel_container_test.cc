@@ -87,7 +87,7 @@ TEST_F(PanelContainerTest, SendPanelsStepDownAndStopAtTen) {
     for (int i = 0; i < 3; ++i)
       ASSERT_TRUE(c.OpenSendPanel({50, 100}));
     for (size_t i = 0; i < 3; ++i)
-      EXPECT_EQ(c.send_panel(i)->position.y, 100 + 5 * static_cast<float>(i + 1)) << i;
+      EXPECT_EQ(c.send_panel(i)->position_y, 100 + 5 * static_cast<float>(i + 1)) << i;
     for (int i = 3; i < 10; ++i)
       ASSERT_TRUE(c.OpenSendPanel({50, 100}));
     EXPECT_EQ(c.OpenSendPanel({50, 100}), nullptr);

@@ -11,6 +11,7 @@
 #include "src/core/app/settings_override.h"
 #include "src/core/app/utf.h"
 #include "src/core/render/matrix4.h"
+#include "src/core/ui/drag_pane.h"
 #include "src/core/ui/sidebar/fail_panel.h"
 #include "src/core/ui/sidebar/login_panel.h"
 #include "src/core/ui/sidebar/status_panel.h"
@@ -26,6 +27,12 @@ namespace {
 using ovtest::GlWindowScene;
 using ovtest::RgbaImage;
 
+// The heads-up layer's transform: window pixels from the top-left corner.
+class PixelRoot : public Layer {
+ public:
+  void applyTransform(Matrix4& m) override { ApplyWindowPixelTransform(window, m); }
+};
+
 class PanelsGl : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,7 +47,12 @@ class PanelsGl : public ::testing::Test {
     });
   }
   void TearDown() override {
-    scene->OnApp([this] { panel.reset(); });
+    scene->OnApp([this] {
+      panel.reset();
+      if (root)
+        root->SetWindow(nullptr);
+      root.reset();
+    });
     scene.reset();
     RemoveSettingOverrides(u"Localization");
   }
@@ -49,6 +61,13 @@ class PanelsGl : public ::testing::Test {
     scene->OnApp([&] {
       panel->position_x = x;
       panel->position_y = y;
+      // In the window, as the heads-up layer's panels are: the scroll
+      // layers clip to their place in it.
+      if (!root)
+        root = std::make_unique<PixelRoot>();
+      root->SetWindow(scene->window());
+      if (panel->parent != root.get())
+        root->AddChild(panel.get());
       panel->hidden = false;
       panel->fade.SetTarget(1, false, 0);
       panel->setOpacity(1);
@@ -59,14 +78,14 @@ class PanelsGl : public ::testing::Test {
   RgbaImage Draw() {
     return scene->Frame([&](WindowWinGL& w) {
       w.Clear(0.16f, 0.2f, 0.28f, 1);
-      w.PushMatrix(GlWindowScene::PixelMatrix(w));
-      w.DrawLayer(panel.get());
-      w.PopMatrix();
+      w.DrawLayer(root.get());
     });
   }
 
   ovtest::TestResourceFolder resources{Utf8ToWideString(OV_SOURCE_DIR "/data/")};
   std::unique_ptr<GlWindowScene> scene;
+  // Made and deleted on the application thread, like every layer.
+  std::unique_ptr<PixelRoot> root;
   std::unique_ptr<PanelLayer> panel;
 };
 

@@ -1,9 +1,11 @@
 #include "src/core/ui/sidebar/registration_panel.h"
 
-#include <gtest/gtest.h>
-
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "src/core/account/login_manager.h"
 #include "src/core/app/settings_override.h"
@@ -158,7 +160,9 @@ TEST_F(RegistrationPanelTest, ClosingWhileARequestRunsOpensNoPageLater) {
     EXPECT_TRUE(form().full_name_field.text_layer->GetText().empty());
     EXPECT_TRUE(form().keep_in_loop) << "not reset by hiding";
   });
-  ASSERT_TRUE(WaitUntil([&] { return !Posts().empty(); }));
+  // The request was dropped; whether it reached the server first depends on
+  // timing. Either way its answer, 200 ms later, opens nothing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
   Run(0.5);
   EXPECT_TRUE(host.opened.empty());
 }

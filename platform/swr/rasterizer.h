@@ -1,0 +1,111 @@
+#pragma once
+
+// The rasteriser: clip-space triangles into a Surface under a fixed-function
+// render state. A triangle is clipped at the near plane (0 <= z as the
+// device it stands in for), divided by w, mapped through the viewport and
+// filled at the pixel centres it covers (integer coordinates, top-left
+// rule, either winding). Colours and texture coordinates are interpolated
+// with perspective correction; the stages combine them, a pixel program
+// may replace the stages, and the result is blended into the target.
+//
+// Threading: one thread at a time per Rasterizer; the state is passed by the
+// caller with every triangle, so several targets may be drawn side by side.
+
+#include <cstdint>
+
+#include "platform/swr/surface.h"
+
+namespace swr {
+
+enum class Blend : uint8_t {
+  kZero,
+  kOne,
+  kSrcColor,
+  kInvSrcColor,
+  kSrcAlpha,
+  kInvSrcAlpha,
+  kDestColor,
+  kInvDestColor,
+  kDestAlpha,
+  kInvDestAlpha,
+};
+
+// Stage operations: arg1, arg2, arg1 x arg2, arg0 x arg1 + (1 - arg0) x arg2.
+enum class StageOp : uint8_t { kDisable, kSelectArg1, kSelectArg2, kModulate, kLerp };
+enum class StageArg : uint8_t { kDiffuse, kCurrent, kTexture, kFactor };
+
+struct Stage {
+  // None samples as opaque white.
+  const Texture* texture = nullptr;
+  Filter filter = Filter::kPoint;
+  Address address = Address::kWrap;
+  // Which of the two coordinate sets the stage samples with.
+  int texcoord = 0;
+  StageOp color_op = StageOp::kDisable;
+  StageOp alpha_op = StageOp::kDisable;
+  // Arguments 0, 1 and 2.
+  StageArg color_args[3] = {StageArg::kCurrent, StageArg::kTexture, StageArg::kCurrent};
+  StageArg alpha_args[3] = {StageArg::kCurrent, StageArg::kTexture, StageArg::kCurrent};
+};
+
+constexpr int kStageCount = 4;
+
+struct PixelInput {
+  float color[4];
+  float uv[2][2];
+};
+// A pixel program: the pixel's colour (premultiplied red, green, blue,
+// alpha) from its interpolated inputs; it replaces the stages.
+using PixelProgram = void (*)(const PixelInput& in, const void* context, float* out);
+
+struct RenderState {
+  bool blend = false;
+  Blend source = Blend::kOne;
+  Blend destination = Blend::kZero;
+  bool scissor = false;
+  // Left, top, right, bottom; right and bottom excluded.
+  int scissor_rect[4] = {};
+  Stage stages[kStageCount];
+  // ARGB.
+  uint32_t factor = 0xFFFFFFFF;
+  PixelProgram program = nullptr;
+  const void* program_context = nullptr;
+};
+
+// A transformed vertex: position (x, y, z, w) in clip space, colour as
+// premultiplied red, green, blue, alpha, and two texture coordinate sets.
+struct ClipVertex {
+  float position[4] = {0, 0, 0, 1};
+  float color[4] = {1, 1, 1, 1};
+  float uv[2][2] = {};
+};
+
+class Rasterizer {
+ public:
+  // Drawing goes to |target| over the viewport (x, y, width, height);
+  // SetTarget resets the viewport to the whole surface.
+  void SetTarget(const Surface& target);
+  void SetViewport(int x, int y, int width, int height);
+  const Surface& target() const { return target_; }
+
+  // Fills the viewport, cut to the scissor rectangle when |state| has one.
+  void Clear(uint32_t argb, const RenderState& state);
+  void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                    const RenderState& state);
+
+  // Triangles that reached the filling step, and pixels written.
+  int64_t triangles_filled() const { return triangles_filled_; }
+  int64_t pixels_written() const { return pixels_written_; }
+
+ private:
+  struct ScreenVertex;
+  void Fill(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+            const RenderState& state);
+
+  Surface target_;
+  int viewport_[4] = {};
+  int64_t triangles_filled_ = 0;
+  int64_t pixels_written_ = 0;
+};
+
+}  // namespace swr

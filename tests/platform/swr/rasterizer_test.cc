@@ -1,0 +1,233 @@
+#include "platform/swr/rasterizer.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace swr {
+namespace {
+
+// A target of its own pixels, filled with one value.
+struct Target {
+  Target(int w, int h, uint32_t fill = 0xFF000000)
+      : pixels(static_cast<size_t>(w) * h, fill), surface{pixels.data(), w, h, w} {
+    r.SetTarget(surface);
+  }
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * surface.pitch + x]; }
+  int Count(uint32_t value) const {
+    int n = 0;
+    for (uint32_t p : pixels)
+      n += p == value;
+    return n;
+  }
+  std::vector<uint32_t> pixels;
+  Surface surface;
+  Rasterizer r;
+};
+
+// A vertex at pixel position (x, y) of a |w| x |h| viewport, at w = 1.
+ClipVertex At(float x, float y, int w, int h, const float (&color)[4] = {1, 1, 1, 1}, float u = 0,
+              float v = 0) {
+  ClipVertex c;
+  c.position[0] = x / (w * 0.5f) - 1;
+  c.position[1] = 1 - y / (h * 0.5f);
+  c.position[2] = 0.5f;
+  c.position[3] = 1;
+  for (int i = 0; i < 4; ++i)
+    c.color[i] = color[i];
+  c.uv[0][0] = c.uv[1][0] = u;
+  c.uv[0][1] = c.uv[1][1] = v;
+  return c;
+}
+
+RenderState Untextured() {
+  RenderState s;
+  s.stages[0].color_op = StageOp::kSelectArg1;
+  s.stages[0].alpha_op = StageOp::kSelectArg1;
+  s.stages[0].color_args[1] = s.stages[0].alpha_args[1] = StageArg::kDiffuse;
+  return s;
+}
+
+// The rectangle whose pixel edges are x0..x1, y0..y1, as two triangles;
+// pixel centres lie on integer coordinates, so the edges sit half a pixel
+// before them.
+void DrawRect(Target& t, float x0, float y0, float x1, float y1, const RenderState& state,
+              const float (&color)[4] = {1, 1, 1, 1}) {
+  const int w = t.surface.width, h = t.surface.height;
+  const ClipVertex a = At(x0 - 0.5f, y0 - 0.5f, w, h, color, 0, 0);
+  const ClipVertex b = At(x1 - 0.5f, y0 - 0.5f, w, h, color, 1, 0);
+  const ClipVertex c = At(x1 - 0.5f, y1 - 0.5f, w, h, color, 1, 1);
+  const ClipVertex d = At(x0 - 0.5f, y1 - 0.5f, w, h, color, 0, 1);
+  t.r.DrawTriangle(a, b, c, state);
+  t.r.DrawTriangle(a, c, d, state);
+}
+
+TEST(Rasterizer, TwoTrianglesOfARectangleCoverEachPixelOnce) {
+  Target t(16, 12);
+  RenderState s = Untextured();
+  s.blend = true;
+  s.source = s.destination = Blend::kOne;
+  const float quarter[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+  DrawRect(t, 3, 2, 11, 9, s, quarter);
+  // Added once everywhere inside, never twice along the shared diagonal.
+  EXPECT_EQ(t.Count(0xFF404040), 8 * 7);
+  EXPECT_EQ(t.Count(0xFF000000), 16 * 12 - 8 * 7);
+  EXPECT_EQ(t.At(3, 2), 0xFF404040u);
+  EXPECT_EQ(t.At(10, 8), 0xFF404040u);
+  EXPECT_EQ(t.At(11, 8), 0xFF000000u);
+  EXPECT_EQ(t.At(10, 9), 0xFF000000u);
+}
+
+TEST(Rasterizer, NeighbouringRectanglesShareNoPixels) {
+  Target t(20, 10);
+  RenderState s = Untextured();
+  s.blend = true;
+  s.source = s.destination = Blend::kOne;
+  const float some[4] = {0.25f, 0, 0, 0};
+  DrawRect(t, 2, 2, 7.5f, 8, s, some);
+  DrawRect(t, 7.5f, 2, 13, 8, s, some);
+  EXPECT_EQ(t.Count(0xFF400000), 11 * 6) << "no gap and no overlap at x = 7.5";
+}
+
+TEST(Rasterizer, BlendFactorsCombineSourceAndTarget) {
+  struct Case {
+    const char* name;
+    Blend source, destination;
+    float color[4];
+    uint32_t target, expected;
+  } cases[] = {
+      {"premultiplied over", Blend::kOne, Blend::kInvSrcAlpha, {0.5f, 0, 0, 0.5f}, 0xFF0000FF, 0xFF800080},
+      {"alpha", Blend::kSrcAlpha, Blend::kInvSrcAlpha, {1, 0, 0, 0.5f}, 0xFF0000FF, 0xBF800080},
+      {"add", Blend::kOne, Blend::kOne, {0.5f, 0.5f, 0, 0}, 0xFF808080, 0xFFFFFF80},
+      {"multiply", Blend::kZero, Blend::kSrcColor, {0.5f, 1, 0, 1}, 0xFF80FF80, 0xFF40FF00},
+      {"inverse target alpha", Blend::kInvDestAlpha, Blend::kZero, {1, 1, 1, 1}, 0x80000000, 0x7F7F7F7F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t(4, 4, c.target);
+    RenderState s = Untextured();
+    s.blend = true;
+    s.source = c.source;
+    s.destination = c.destination;
+    DrawRect(t, 0, 0, 4, 4, s, c.color);
+    EXPECT_EQ(t.At(1, 1), c.expected) << std::hex << t.At(1, 1);
+  }
+}
+
+TEST(Rasterizer, TexturesArePointOrBilinearSampled) {
+  const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  const Texture texture{texels, 2, 2, 2};
+  RenderState s;
+  s.stages[0].texture = &texture;
+  s.stages[0].color_op = s.stages[0].alpha_op = StageOp::kModulate;
+  {
+    Target t(4, 4);
+    DrawRect(t, 0, 0, 4, 4, s);
+    // Each texel covers a 2 x 2 block.
+    EXPECT_EQ(t.At(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(t.At(3, 0), 0xFF00FF00u);
+    EXPECT_EQ(t.At(1, 3), 0xFF0000FFu);
+    EXPECT_EQ(t.At(2, 2), 0xFFFFFFFFu);
+  }
+  {
+    s.stages[0].filter = Filter::kLinear;
+    s.stages[0].address = Address::kClamp;
+    float rgba[4];
+    Sample(texture, 0.5f, 0.5f, Filter::kLinear, Address::kClamp, rgba);
+    EXPECT_NEAR(rgba[0], 0.5f, 1e-6);
+    EXPECT_NEAR(rgba[1], 0.5f, 1e-6);
+    EXPECT_NEAR(rgba[2], 0.5f, 1e-6);
+    Sample(texture, 0.25f, 0.25f, Filter::kLinear, Address::kClamp, rgba);
+    EXPECT_NEAR(rgba[0], 1, 1e-6) << "a texel centre reads the texel";
+    Sample(texture, 0.0f, 0.25f, Filter::kLinear, Address::kWrap, rgba);
+    EXPECT_NEAR(rgba[0], 0.5f, 1e-6) << "the left edge wraps to the right column";
+    EXPECT_NEAR(rgba[1], 0.5f, 1e-6);
+  }
+}
+
+TEST(Rasterizer, StagesModulateAndLerpByTheFactor) {
+  const uint32_t level0[1] = {0xFFFF0000};
+  const uint32_t level1[1] = {0xFF0000FF};
+  const Texture t0{level0, 1, 1, 1}, t1{level1, 1, 1, 1};
+  RenderState s;
+  s.stages[0].texture = &t0;
+  s.stages[0].color_op = s.stages[0].alpha_op = StageOp::kSelectArg1;
+  s.stages[1].texture = &t1;
+  s.stages[1].color_op = s.stages[1].alpha_op = StageOp::kLerp;
+  for (int i = 0; i < 3; ++i) {
+    s.stages[1].color_args[i] = std::array{StageArg::kFactor, StageArg::kTexture, StageArg::kCurrent}[i];
+    s.stages[1].alpha_args[i] = s.stages[1].color_args[i];
+  }
+  s.stages[2].color_op = s.stages[2].alpha_op = StageOp::kModulate;
+  s.stages[2].color_args[1] = s.stages[2].alpha_args[1] = StageArg::kDiffuse;
+  s.factor = 0x40404040;  // a quarter of the way to level 1
+  Target t(2, 2);
+  const float half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  DrawRect(t, 0, 0, 2, 2, s, half);
+  // (0.75 red + 0.25 blue) x 0.5.
+  EXPECT_EQ(t.At(0, 0), 0x80600020u) << std::hex << t.At(0, 0);
+}
+
+TEST(Rasterizer, ScissorAndViewportBoundWhatIsWritten) {
+  Target t(10, 10);
+  RenderState s = Untextured();
+  s.scissor = true;
+  const int rect[4] = {2, 3, 6, 5};
+  std::copy(std::begin(rect), std::end(rect), s.scissor_rect);
+  DrawRect(t, 0, 0, 10, 10, s);
+  EXPECT_EQ(t.Count(0xFFFFFFFF), 4 * 2);
+  EXPECT_EQ(t.At(2, 3), 0xFFFFFFFFu);
+  EXPECT_EQ(t.At(6, 3), 0xFF000000u);
+  t.r.Clear(0xFF123456, s);
+  EXPECT_EQ(t.Count(0xFF123456), 8) << "clears keep to the scissor too";
+}
+
+TEST(Rasterizer, TrianglesReachingBehindTheEyeAreClipped) {
+  Target t(8, 8);
+  RenderState s = Untextured();
+  ClipVertex a = At(0, 0, 8, 8), b = At(8, 0, 8, 8), c = At(4, 8, 8, 8);
+  c.position[2] = -1;  // behind the near plane
+  c.position[3] = -0.5f;
+  t.r.DrawTriangle(a, b, c, s);
+  const int lit = t.Count(0xFFFFFFFF);
+  EXPECT_GT(lit, 0);
+  EXPECT_LT(lit, 8 * 8);
+  EXPECT_EQ(t.At(4, 0), 0xFFFFFFFFu) << "the part in front is drawn";
+  t.r.DrawTriangle(c, c, c, s);  // nothing left in front: no crash, nothing drawn
+  EXPECT_EQ(t.Count(0xFFFFFFFF), lit);
+}
+
+TEST(Rasterizer, TextureCoordinatesFollowPerspective) {
+  // A quad whose far edge is four times as deep: the texture's midline is
+  // drawn nearer the far edge than the screen's midline.
+  const uint32_t texels[2] = {0xFFFFFFFF, 0xFF000000};
+  const Texture texture{texels, 1, 2, 1};
+  RenderState s;
+  s.stages[0].texture = &texture;
+  s.stages[0].color_op = s.stages[0].alpha_op = StageOp::kSelectArg1;
+  Target t(4, 64);
+  auto corner = [](float x, float y, float w, float u, float v) {
+    ClipVertex c;
+    c.position[0] = x * w;
+    c.position[1] = y * w;
+    c.position[2] = 0.5f * w;
+    c.position[3] = w;
+    c.uv[0][0] = u;
+    c.uv[0][1] = v;
+    return c;
+  };
+  const ClipVertex a = corner(-1, 1, 4, 0, 0), b = corner(1, 1, 4, 1, 0);
+  const ClipVertex c = corner(1, -1, 1, 1, 1), d = corner(-1, -1, 1, 0, 1);
+  t.r.DrawTriangle(a, b, c, s);
+  t.r.DrawTriangle(a, c, d, s);
+  int white_rows = 0;
+  for (int y = 0; y < 64; ++y)
+    white_rows += t.At(1, y) == 0xFFFFFFFF;
+  // v = s / (1/4 + 3s/4) is 1/2 a fifth of the way down, not halfway.
+  EXPECT_NEAR(white_rows, 64 / 5, 1);
+}
+
+}  // namespace
+}  // namespace swr
