@@ -89,12 +89,13 @@ TEST(DetailWindow, EnterOpensTheMiddlePictureAndEscapeReturns) {
   client.MoveTo(x + kWallWidth / 2, y + kWallHeight / 2);
   client.Key(XK_Return, true);
   client.Key(XK_Return, false);
+  // The bar's face changes at once; the picture arrives with the item's
+  // layout and fills the middle, most of the way from the top to the bar.
   const ovtest::RgbaImage detail = SteadyShot(client, x, y, [&](const ovtest::RgbaImage& shot) {
-    return DifferingPixels(wall, shot, 0, bar, 200, kWallHeight) > 1000;
+    return DifferingPixels(wall, shot, 0, bar, 200, kWallHeight) > 1000 &&
+           LitRows(shot, 0, bar) > bar * 3 / 4;
   });
-  ASSERT_FALSE(detail.pixels.empty()) << "Enter did not change the lower bar's face";
-  // One picture fills the middle, most of the way from the top to the bar.
-  EXPECT_GT(LitRows(detail, 0, bar), bar * 3 / 4);
+  ASSERT_FALSE(detail.pixels.empty()) << "Enter did not show the middle picture full window";
 
   client.Key(XK_Escape, true);
   client.Key(XK_Escape, false);
