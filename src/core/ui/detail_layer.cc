@@ -384,6 +384,16 @@ void DetailLayer::update(Window* target) {
     target->redraw_needed = true;
 }
 
+void DetailLayer::layout() {
+  if (!window)
+    return;
+  const float ppu = window->pixels_per_unit;
+  Matrix4 m;
+  Matrix4::SetScaleTranslate(m, ppu, window->view_rect.x, window->view_rect.y);
+  SetExtraTransform(m);
+  SetBounds(LmRect{0, 0, window->view_rect.width * ppu, window->view_rect.height * ppu});
+}
+
 void DetailLayer::postDraw(Window* target) {
   const float a = overlayAlpha.Value();
   if (a > kOverlayShown)

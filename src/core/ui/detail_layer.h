@@ -75,6 +75,8 @@ class DetailLayer : public Layer2D,
   // Layer.
   FocusBehavior* focusBehavior() override { return &containerFocus; }
   void update(Window* window) override;
+  // The view covers the whole window in pixels.
+  void layout() override;
   void postDraw(Window* window) override;
   bool mouseDown(const InputEvent& event) override;
   void mouseDragged(const InputEvent& event) override;

@@ -85,6 +85,8 @@ TEST_F(DetailLayerTest, TheNextItemLoadsOffScreenAndCrossfadesIn) {
     EXPECT_EQ(ItemOf(detail().incomingLayout.get()), 4);
     EXPECT_EQ(detail().incomingLayout->parent, nullptr) << "loaded off screen";
     EXPECT_EQ(detail().incomingLayout->requested_width, detail().bounds.width);
+    EXPECT_EQ(detail().bounds.width, window()->bounds.width) << "the view covers the window";
+    EXPECT_EQ(detail().bounds.height, window()->bounds.height);
     EXPECT_LT(detail().incomingLayout->layout_state, OvLayoutLayer::kLayoutDone);
   });
   Complete();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/account/contact_manager.h"
 #include "src/core/account/login_manager.h"
 #include "src/core/app/localization_manager.h"
 #include "src/core/app/settings_override.h"
@@ -125,6 +126,22 @@ TEST_F(LowerNavTest, TheLoginButtonFollowsTheLoginState) {
       EXPECT_EQ(lowerNav().loginButton.normal_image(), Part(c.part)) << c.part;
     });
   }
+}
+
+TEST_F(LowerNavTest, ContactNoticesNameTheSignedInUserInTheLogoutTooltip) {
+  OnApp([&] {
+    Button& login = lowerNav().loginButton;
+    const DsObjectManager::NotificationList notices{{0, u"Merged"}};
+    LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
+    ContactManager::Instance().ChangedSignal(notices);
+    EXPECT_EQ(login.tooltip, GetLocalizedString("tooltip.login-to-orvella"))
+        << "nobody to name while logged out";
+    LoginManager::Instance().SetState(kLoginStateLoggedIn);
+    EXPECT_EQ(login.tooltip, GetLocalizedString("tooltip.logout"));
+    ContactManager::Instance().ChangedSignal(notices);
+    EXPECT_EQ(login.tooltip, GetLocalizedStringWithArg("tooltip.logout-specific",
+                                                         LoginManager::Instance().UserDisplayName()));
+  });
 }
 
 TEST_F(LowerNavTest, TheLoginButtonOpensRegistrationUntilSomeoneLoggedIn) {
