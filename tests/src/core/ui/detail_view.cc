@@ -42,38 +42,36 @@ void DetailView::TearDown() {
   WallView::TearDown();
 }
 
+bool DetailView::TickUntil(double seconds, const std::function<bool()>& done) {
+  bool reached = false;
+  for (int frame = 0; frame < kLandingFrames && !reached; ++frame) {
+    Tick(seconds);
+    OnApp([&] { reached = done(); });
+  }
+  return reached;
+}
+
 void DetailView::EnterDetail(int index) {
   OnApp([&] {
     feeds()->SelectItem(Item(index));
     ui->ShowDetail();
   });
   // The wall lays the item out full screen once its tilt has settled, then
-  // the layout flies over for its transition time: frames of the manual
-  // clock until it has landed.
-  bool landed = false;
-  for (int frame = 0; frame < kLandingFrames && !landed; ++frame) {
-    Tick(0.1);
-    OnApp([&] {
-      ContentLayer& content = ui->GetMainLayer()->content;
-      landed = ui->IsDetailMode() && content.transition_state() == ContentLayer::kTransitionNone &&
-               detail().currentLayout && !detail().incomingLayout;
-    });
-  }
-  ASSERT_TRUE(landed) << "the detail view did not open on item " << index;
+  // the layout flies over for its transition time.
+  ASSERT_TRUE(TickUntil(0.1, [&] {
+    ContentLayer& content = ui->GetMainLayer()->content;
+    return ui->IsDetailMode() && content.transition_state() == ContentLayer::kTransitionNone &&
+           detail().currentLayout && !detail().incomingLayout;
+  })) << "the detail view did not open on item " << index;
   Tick(0.016);
 }
 
 void DetailView::LeaveDetail() {
   OnApp([&] { ui->ShowWall(); });
-  bool landed = false;
-  for (int frame = 0; frame < kLandingFrames && !landed; ++frame) {
-    Tick(0.1);
-    OnApp([&] {
-      landed = ui->IsWallMode() &&
-               ui->GetMainLayer()->content.transition_state() == ContentLayer::kTransitionNone;
-    });
-  }
-  ASSERT_TRUE(landed) << "the wall did not come back";
+  ASSERT_TRUE(TickUntil(0.1, [&] {
+    return ui->IsWallMode() &&
+           ui->GetMainLayer()->content.transition_state() == ContentLayer::kTransitionNone;
+  })) << "the wall did not come back";
 }
 
 void DetailView::Advance(double seconds) {

@@ -7,6 +7,7 @@
 // when OnApp returns; a test that wants one still loading pauses it in the
 // call that selects it (Hold) and lets it be applied later (Complete).
 
+#include <functional>
 #include <memory>
 
 #include "src/core/feeds/content_feed.h"
@@ -27,7 +28,7 @@ namespace ovtest {
 class DetailView : public WallView {
  protected:
   static constexpr int kItems = 12;
-  // Frames of 0.1 s that opening the detail view may take.
+  // Frames that opening or leaving the detail view may take.
   static constexpr int kLandingFrames = 60;
 
   void SetUp() override;
@@ -39,6 +40,9 @@ class DetailView : public WallView {
   // flight and the first frame after it; the test fails when it does not
   // land.
   void EnterDetail(int index);
+  // Frames |seconds| apart of the manual clock until |done| holds on the
+  // application thread; false after kLandingFrames of them.
+  bool TickUntil(double seconds, const std::function<bool()>& done);
   // Returns to the wall and lands the flight back; the test fails when it
   // does not land.
   void LeaveDetail();

@@ -48,12 +48,7 @@ TEST_F(LowerNavTest, TheBarGrowsIntoTheDetailFaceAndBack) {
     ui->ShowDetail();
   });
   // The display changes once the wall has laid the item out full screen.
-  bool switched = false;
-  for (int frame = 0; frame < kLandingFrames && !switched; ++frame) {
-    Tick(0.05);
-    OnApp([&] { switched = content().current() == &content().detail; });
-  }
-  ASSERT_TRUE(switched);
+  ASSERT_TRUE(TickUntil(0.05, [&] { return content().current() == &content().detail; }));
   Tick(0.25);
   OnApp([&] {
     EXPECT_NEAR(lowerNav().bounds.height, 72, 1);
