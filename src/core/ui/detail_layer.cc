@@ -187,6 +187,15 @@ void DetailLayer::AdoptTransitionLayout(std::unique_ptr<OvLayoutLayer>& layout) 
                             shown->position_y - shown->anchor_y * shown->bounds.height,
                             shown->bounds.width, shown->bounds.height};
     frameAnimation.AnimateTo(frame, 0);
+    // A pass that ended during the flight was heard by nobody: the frame
+    // still has the size the flight aimed for.
+    if (shown->layout_state >= OvLayoutLayer::kLayoutApplying) {
+      const LmRect r = CenteredLayoutRect(shown);
+      if (r.x != frame[0] || r.y != frame[1] || r.width != frame[2] || r.height != frame[3]) {
+        const float centred[4] = {r.x, r.y, r.width, r.height};
+        frameAnimation.AnimateTo(centred, static_cast<float>(shown->transition_duration));
+      }
+    }
     AddChild(shown);
     UpdateSlideshowReadiness();
     if (Window* shown_window = controller->GetWindow(); shown_window && ModeActive())

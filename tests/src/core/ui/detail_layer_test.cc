@@ -352,6 +352,33 @@ TEST_F(DetailLayerTest, OnlyTheSelectedItemsLayoutIsHandedOver) {
   });
 }
 
+TEST_F(DetailLayerTest, ALayoutThatChangedDuringTheFlightIsCentredWhenItLands) {
+  OnApp([&] {
+    std::unique_ptr<OvLayoutLayer> slot;
+    LmRect rect;
+    detail().TakeTransitionLayout(slot, rect);
+    ASSERT_TRUE(slot);
+    // Its picture's size arrived in flight and the pass ran unheard.
+    slot->scaled_width = rect.width / 2;
+    slot->scaled_height = rect.height / 2;
+    slot->transition_duration = 0.5;
+    detail().AdoptTransitionLayout(slot);
+    OvLayoutLayer* shown = detail().currentLayout.get();
+    ASSERT_TRUE(shown);
+    const LmRect centred = detail().CenteredLayoutRect(shown);
+    EXPECT_TRUE(detail().frameAnimation.IsRunning());
+    EXPECT_EQ(detail().frameAnimation.to[0], centred.x);
+    EXPECT_EQ(detail().frameAnimation.to[1], centred.y);
+    EXPECT_EQ(detail().frameAnimation.to[2], centred.width);
+    EXPECT_NEAR(centred.width, rect.width / 2, 0.5f);
+  });
+  Tick(0.6);
+  OnApp([&] {
+    OvLayoutLayer* shown = detail().currentLayout.get();
+    EXPECT_EQ(shown->position_x, detail().CenteredLayoutRect(shown).x);
+  });
+}
+
 TEST_F(DetailLayerTest, AMeasuredLayoutMovesItsFrameOrLetsAWaitingSwitchGo) {
   OnApp([&] {
     OvLayoutLayer* shown = detail().currentLayout.get();
