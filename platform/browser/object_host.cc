@@ -61,8 +61,20 @@ class ObjectSite final : public ComObject<IOleClientSite, IServiceProvider> {
     document_.Reset();
   }
 
+  HRESULT SaveObject() override { return E_NOTIMPL; }
+  HRESULT GetMoniker(DWORD, DWORD, IMoniker** moniker) override {
+    if (moniker)
+      *moniker = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetContainer(IOleContainer** container) override {
+    if (container)
+      *container = nullptr;
+    return E_NOINTERFACE;
+  }
   HRESULT ShowObject() override { return S_OK; }
   HRESULT OnShowWindow(BOOL) override { return S_OK; }
+  HRESULT RequestNewObjectLayout() override { return E_NOTIMPL; }
   HRESULT QueryService(REFGUID service, REFIID iid, void** out) override {
     if (!out)
       return E_POINTER;

@@ -34,7 +34,9 @@ struct CurlUrlDeleter {
 
 struct Sink {
   std::string* body;
+  CURL* curl = nullptr;
   bool too_large = false;
+  bool reserved = false;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -43,6 +45,14 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   if (sink->body->size() + bytes > PageFetcher::kMaxBodyBytes) {
     sink->too_large = true;
     return 0;
+  }
+  // A body grown piece by piece is copied over and over into fresh memory.
+  if (!sink->reserved && sink->curl) {
+    sink->reserved = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0 && static_cast<uint64_t>(length) <= PageFetcher::kMaxBodyBytes)
+      sink->body->reserve(static_cast<size_t>(length));
   }
   sink->body->append(data, bytes);
   return bytes;
@@ -212,7 +222,7 @@ FetchResult FetchHttp(const std::string& url) {
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl)
     return Failed(result, FetchFailure::kOther, "no HTTP client");
-  Sink sink{&result.body};
+  Sink sink{&result.body, curl.get()};
   char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);

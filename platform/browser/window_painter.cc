@@ -11,6 +11,7 @@
 #include <png.h>
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/window_backend.h"
 #include "platform/win32/text.h"
 #include "platform/win32/user.h"
 
@@ -187,6 +188,11 @@ void Frame::CopyTo(HDC dc) const {
 void PaintWindow(HWND hwnd, uint32_t fill, const std::function<void(Frame&)>& draw) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd, &paint);
+  // Without a screen the paint only validates the window (a listing run).
+  if (!GetWindowBackend().ShowsPixels()) {
+    EndPaint(hwnd, &paint);
+    return;
+  }
   RECT client{};
   GetClientRect(hwnd, &client);
   Frame frame(client.right, client.bottom, fill);

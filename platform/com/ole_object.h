@@ -25,6 +25,15 @@ inline constexpr IID IID_IOleInPlaceObject = {
 // {1C2056CC-5EF4-101B-8BC8-00AA003E3B29}
 inline constexpr IID IID_IOleInPlaceObjectWindowless = {
     0x1c2056cc, 0x5ef4, 0x101b, {0x8b, 0xc8, 0x00, 0xaa, 0x00, 0x3e, 0x3b, 0x29}};
+// {00000119-0000-0000-C000-000000000046}
+inline constexpr IID IID_IOleInPlaceSite = {
+    0x00000119, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {9C2CAD80-3424-11CF-B670-00AA004CD6D8}
+inline constexpr IID IID_IOleInPlaceSiteEx = {
+    0x9c2cad80, 0x3424, 0x11cf, {0xb6, 0x70, 0x00, 0xaa, 0x00, 0x4c, 0xd6, 0xd8}};
+// {922EADA0-3424-11CF-B670-00AA004CD6D8}
+inline constexpr IID IID_IOleInPlaceSiteWindowless = {
+    0x922eada0, 0x3424, 0x11cf, {0xb6, 0x70, 0x00, 0xaa, 0x00, 0x4c, 0xd6, 0xd8}};
 // {00000117-0000-0000-C000-000000000046}
 inline constexpr IID IID_IOleInPlaceActiveObject = {
     0x00000117, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -60,6 +69,9 @@ constexpr LONG OLEIVERB_INPLACEACTIVATE = -5;
 
 constexpr DWORD DVASPECT_CONTENT = 1;
 
+constexpr DWORD OLECLOSE_SAVEIFDIRTY = 0;
+constexpr DWORD OLECLOSE_NOSAVE = 1;
+
 constexpr DWORD OLEMISC_RECOMPOSEONRESIZE = 0x1;
 constexpr DWORD OLEMISC_INSIDEOUT = 0x80;
 constexpr DWORD OLEMISC_ACTIVATEWHENVISIBLE = 0x100;
@@ -80,6 +92,13 @@ struct SIZEL {
   LONG cy;
 };
 
+struct RECTL {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
 struct CONTROLINFO {
   ULONG cb;
   void* hAccel;  // no accelerator tables here
@@ -87,11 +106,18 @@ struct CONTROLINFO {
   DWORD dwFlags;
 };
 
+struct IMoniker;
+struct IOleContainer;
+
 struct IOleClientSite : IUnknown {
   using Base = IUnknown;
   static constexpr const IID& kIid = IID_IOleClientSite;
+  virtual HRESULT SaveObject() = 0;
+  virtual HRESULT GetMoniker(DWORD assign, DWORD which, IMoniker** moniker) = 0;
+  virtual HRESULT GetContainer(IOleContainer** container) = 0;
   virtual HRESULT ShowObject() = 0;
   virtual HRESULT OnShowWindow(BOOL show) = 0;
+  virtual HRESULT RequestNewObjectLayout() = 0;
 
  protected:
   ~IOleClientSite() = default;
@@ -158,6 +184,73 @@ struct IOleInPlaceActiveObject : IOleWindow {
   ~IOleInPlaceActiveObject() = default;
 };
 
+// A windowless site has no frame or document window of its own to offer.
+struct IOleInPlaceFrame;
+struct IOleInPlaceUIWindow;
+
+struct OLEINPLACEFRAMEINFO {
+  UINT cb;
+  BOOL fMDIApp;
+  HWND hwndFrame;
+  void* haccel;  // no accelerator tables here
+  UINT cAccelEntries;
+};
+
+// The site through which an object is activated in place inside its
+// container's window.
+struct IOleInPlaceSite : IOleWindow {
+  using Base = IOleWindow;
+  static constexpr const IID& kIid = IID_IOleInPlaceSite;
+  virtual HRESULT CanInPlaceActivate() = 0;
+  virtual HRESULT OnInPlaceActivate() = 0;
+  virtual HRESULT OnUIActivate() = 0;
+  virtual HRESULT GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
+                                   RECT* position, RECT* clip, OLEINPLACEFRAMEINFO* info) = 0;
+  virtual HRESULT Scroll(SIZEL extent) = 0;
+  virtual HRESULT OnUIDeactivate(BOOL undoable) = 0;
+  virtual HRESULT OnInPlaceDeactivate() = 0;
+  virtual HRESULT DiscardUndoState() = 0;
+  virtual HRESULT DeactivateAndUndo() = 0;
+  virtual HRESULT OnPosRectChange(const RECT* position) = 0;
+
+ protected:
+  ~IOleInPlaceSite() = default;
+};
+
+struct IOleInPlaceSiteEx : IOleInPlaceSite {
+  using Base = IOleInPlaceSite;
+  static constexpr const IID& kIid = IID_IOleInPlaceSiteEx;
+  virtual HRESULT OnInPlaceActivateEx(BOOL* no_redraw, DWORD flags) = 0;
+  virtual HRESULT OnInPlaceDeactivateEx(BOOL no_redraw) = 0;
+  virtual HRESULT RequestUIActivate() = 0;
+
+ protected:
+  ~IOleInPlaceSiteEx() = default;
+};
+
+// The site of an object with no window of its own: it asks the site to
+// repaint it, to hold the pointer and the focus for it, and for drawing
+// contexts.
+struct IOleInPlaceSiteWindowless : IOleInPlaceSiteEx {
+  using Base = IOleInPlaceSiteEx;
+  static constexpr const IID& kIid = IID_IOleInPlaceSiteWindowless;
+  virtual HRESULT CanWindowlessActivate() = 0;
+  virtual HRESULT GetCapture() = 0;
+  virtual HRESULT SetCapture(BOOL capture) = 0;
+  virtual HRESULT GetFocus() = 0;
+  virtual HRESULT SetFocus(BOOL focus) = 0;
+  virtual HRESULT GetDC(const RECT* rect, DWORD flags, HDC* dc) = 0;
+  virtual HRESULT ReleaseDC(HDC dc) = 0;
+  virtual HRESULT InvalidateRect(const RECT* rect, BOOL erase) = 0;
+  virtual HRESULT InvalidateRgn(HRGN region, BOOL erase) = 0;
+  virtual HRESULT ScrollRect(INT dx, INT dy, const RECT* scroll, const RECT* clip) = 0;
+  virtual HRESULT AdjustRect(RECT* rect) = 0;
+  virtual HRESULT OnDefWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+
+ protected:
+  ~IOleInPlaceSiteWindowless() = default;
+};
+
 struct IOleControl : IUnknown {
   using Base = IUnknown;
   static constexpr const IID& kIid = IID_IOleControl;
@@ -182,6 +275,11 @@ struct IAdviseSink : IUnknown {
 struct IViewObject : IUnknown {
   using Base = IUnknown;
   static constexpr const IID& kIid = IID_IViewObject;
+  // Draws |aspect| into |dc| within |bounds|; the device description,
+  // aspect details and continue callback are never used here (null).
+  virtual HRESULT Draw(DWORD aspect, LONG index, void* aspect_info, void* target_device,
+                       HDC target_dc, HDC dc, const RECTL* bounds, const RECTL* window_bounds,
+                       BOOL (*should_continue)(ULONG_PTR), ULONG_PTR continue_argument) = 0;
   virtual HRESULT SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) = 0;
   virtual HRESULT GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) = 0;
 

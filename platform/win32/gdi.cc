@@ -113,10 +113,32 @@ HBRUSH GetSysColorBrush(int index) {
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   const ovp::Brush* b = ovp::FindBrush(brush);
-  HWND window = ovp::WindowOfDC(dc);
-  if (!b || !rect || !window)
+  if (!b || !rect)
     return 0;
-  ovp::GetWindowBackend().FillRect(window, *rect, b->rgb);
+  if (HWND window = ovp::WindowOfDC(dc)) {
+    ovp::GetWindowBackend().FillRect(window, *rect, b->rgb);
+    return 1;
+  }
+  // A memory context: its bitmap's pixels, cut to the bitmap. GDI leaves
+  // the fourth byte 0.
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto it = g.dcs.find(dc);
+  if (it == g.dcs.end() || it->second.screen)
+    return 0;
+  auto bm = g.bitmaps.find(it->second.selected);
+  if (bm == g.bitmaps.end())
+    return 0;
+  ovp::Bitmap& target = *bm->second;
+  const uint8_t pixel[4] = {static_cast<uint8_t>(b->rgb >> 16), static_cast<uint8_t>(b->rgb >> 8),
+                            static_cast<uint8_t>(b->rgb), 0};
+  const int x0 = std::max<int>(0, rect->left), y0 = std::max<int>(0, rect->top);
+  const int x1 = std::min<int>(target.width, rect->right);
+  const int y1 = std::min<int>(target.height, rect->bottom);
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x)
+      std::memcpy(&target.pixels[(static_cast<size_t>(y) * target.width + x) * 4], pixel, 4);
+  }
   return 1;
 }
 

@@ -64,7 +64,8 @@ int SetMapMode(HDC dc, int mode);
 int GetMapMode(HDC dc);
 int GetDeviceCaps(HDC dc, int index);
 // Fills the rectangle of a window's context with a brush's colour (on the
-// display, when a back end shows the window).
+// display, when a back end shows the window), or of a memory context's
+// bitmap.
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 // Raster operations: only the plain copy.

@@ -1,5 +1,8 @@
 #include "platform/win32/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ovp {
 namespace {
 
@@ -58,6 +61,18 @@ bool Decode(std::string_view utf8, std::u16string& out, bool lossy, bool surroga
   char16_t* const begin = out.data();
   char16_t* to = begin;
   for (size_t i = 0; i < utf8.size();) {
+    // Most text is ASCII: eight bytes at a time while no high bit is set.
+    while (i + 8 <= utf8.size()) {
+      uint64_t block;
+      std::memcpy(&block, utf8.data() + i, 8);
+      if (block & 0x8080808080808080u)
+        break;
+      for (int k = 0; k < 8; ++k)
+        *to++ = static_cast<char16_t>(static_cast<uint8_t>(utf8[i + k]));
+      i += 8;
+    }
+    if (i >= utf8.size())
+      break;
     const uint8_t c = static_cast<uint8_t>(utf8[i]);
     if (c < 0x80) {
       *to++ = c;
@@ -89,7 +104,15 @@ bool Encode(std::u16string_view text, std::string& out, bool lossy) {
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t c = text[i];
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      // A run of ASCII goes over in one append.
+      size_t end = i + 1;
+      while (end < text.size() && text[end] < 0x80)
+        ++end;
+      const size_t at = out.size();
+      out.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k)
+        out[at + (k - i)] = static_cast<char>(text[k]);
+      i = end - 1;
       continue;
     }
     if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {

@@ -39,6 +39,9 @@ class WindowBackend {
   // A cursor or icon of a file was destroyed; what shows it can go.
   virtual void CursorDestroyed(HCURSOR cursor) { (void)cursor; }
 
+  // Whether drawn pixels reach anything a person or a test can see; without
+  // that, painting them is wasted work.
+  virtual bool ShowsPixels() const { return false; }
   // Fills |rect| of the window's client area with the colour 0x00BBGGRR.
   virtual void FillRect(HWND hwnd, const RECT& rect, DWORD rgb) { (void)hwnd, (void)rect, (void)rgb; }
   // Copies |width| x |height| pixels (0xAARRGGBB, alpha ignored, rows top

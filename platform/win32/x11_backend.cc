@@ -294,6 +294,7 @@ class X11Backend : public WindowBackend {
   void FocusChanged(HWND hwnd) override;
   void CursorChanged(HCURSOR cursor, bool visible) override;
   void CursorDestroyed(HCURSOR cursor) override;
+  bool ShowsPixels() const override { return true; }
   void FillRect(HWND hwnd, const RECT& rect, DWORD rgb) override;
   void DrawPixels(HWND hwnd, int x, int y, int width, int height, const uint32_t* pixels,
                   int pitch) override;

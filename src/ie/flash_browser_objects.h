@@ -48,6 +48,8 @@ class WebBrowserApp final : public NoScriptDispatch<IWebBrowser2> {
   HRESULT Navigate(BSTR url, VARIANT* flags, VARIANT* target, VARIANT* post_data,
                    VARIANT* headers);
 
+  // Links open nowhere from now on: the movie's host has gone.
+  void DetachHost() { host = nullptr; }
   void set_location_url(const std::u16string& url) { locationUrl = url; }
   const std::u16string& location_url() const { return locationUrl; }
 

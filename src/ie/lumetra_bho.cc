@@ -61,6 +61,57 @@ ovp::ComPtr<IHTMLDocument2> DocumentOfDispatch(IDispatch* browser_dispatch) {
   return document;
 }
 
+// The tasks the helper object posts, run on the application thread against
+// the plug-in object.
+
+void HoverElementTask(HWND worker, IHTMLElement* element) {
+  ovp::ComPtr<IHTMLDocument2> owner;
+  if (FAILED(GetDocumentOfElement(element, owner.Put())) || !owner)
+    return;
+  PluginIE* plugin = PluginIE::Instance();
+  if (WebPage* page = plugin->FindPageForDocument(owner.Get()))
+    plugin->SetHoverElement(page, DomNodeIE::Wrap(element, worker));
+}
+
+void HoverEndTask(IHTMLDocument2* document) {
+  PluginIE* plugin = PluginIE::Instance();
+  if (WebPage* page = plugin->FindPageForDocument(document))
+    plugin->SetHoverElement(page, nullptr);
+}
+
+void PageLoadedTask(HWND worker, int tab, IHTMLDocument2* document) {
+  PluginIE::Instance()->PageLoaded(document, worker, tab);
+}
+
+void TabActivatedTask(HWND worker, int tab, IHTMLDocument2* document) {
+  PluginIE::Instance()->TabActivated(document, worker, tab);
+}
+
+void PageUnloadedTask(IHTMLDocument2* document) {
+  PluginIE::Instance()->PageUnloaded(document);
+}
+
+void TabClosedTask(int tab) {
+  PluginIE::Instance()->TabClosed(tab);
+}
+
+void DocumentCompletedTask() {
+  PluginIE::Instance()->DocumentCompleted();
+}
+
+// Browsers before version 8 shut the shared services down with their last
+// helper object. The pointer travels as a number: the object stays alive
+// through its self-reference until the release message (or its window's
+// end) drops it.
+void ReleaseTabTask(int version, int tab, CLumetraBho* self) {
+  if (version < 8 && --g_live_helpers == 0)
+    PluginIE::Instance()->Shutdown();
+  // Posted, not sent: a busy tab must not hold the application thread,
+  // and the object stays alive until the message (or its window's end).
+  if (HWND worker = PluginIE::Instance()->FindTabWindow(tab))
+    PostMessageW(worker, kTabReleaseMessage, 0, reinterpret_cast<LPARAM>(self));
+}
+
 }  // namespace
 
 CLumetraBho::CLumetraBho() {
@@ -182,21 +233,19 @@ void CLumetraBho::DocumentComplete(IDispatch* browser, const std::u16string& url
         SUCCEEDED(AdviseCatcher(window.Get(), DIID_HTMLWindowEvents2, false, catcher_.Get()));
     if (connected) {
       if (tab_visible_ && IsSameComObject(browser, browser_.Get())) {
-        PostWithInterface(document.Get(), [worker, tab](IHTMLDocument2* d) {
-          PluginIE::Instance()->TabActivated(d, worker, tab);
-        });
+        PostWithInterface(document.Get(),
+                          [worker, tab](IHTMLDocument2* d) { TabActivatedTask(worker, tab, d); });
         activation_posted_ = true;
       } else {
-        PostWithInterface(document.Get(), [worker, tab](IHTMLDocument2* d) {
-          PluginIE::Instance()->PageLoaded(d, worker, tab);
-        });
+        PostWithInterface(document.Get(),
+                          [worker, tab](IHTMLDocument2* d) { PageLoadedTask(worker, tab, d); });
       }
     }
     navigating_ = false;
   } else {
     navigating_ = false;
   }
-  ThreadQueueIE::Instance()->Post([] { PluginIE::Instance()->DocumentCompleted(); });
+  ThreadQueueIE::Instance()->Post(DocumentCompletedTask);
 }
 
 void CLumetraBho::BeforeNavigate2(IDispatch* browser, const std::u16string& url, bool* cancel) {
@@ -211,8 +260,7 @@ void CLumetraBho::BeforeNavigate2(IDispatch* browser, const std::u16string& url,
     hover_document_.Reset();
   }
   if (ovp::ComPtr<IHTMLDocument2> document = DocumentOfDispatch(browser)) {
-    PostWithInterface(document.Get(),
-                      [](IHTMLDocument2* d) { PluginIE::Instance()->PageUnloaded(d); });
+    PostWithInterface(document.Get(), PageUnloadedTask);
   }
   if (cancel)
     *cancel = false;  // the helper object never cancels a navigation
@@ -225,9 +273,8 @@ void CLumetraBho::WindowStateChanged(bool visible) {
     if (browser_ && SUCCEEDED(GetDocumentOfBrowser(browser_.Get(), document.Put())) && document) {
       const HWND worker = worker_.hwnd;
       const int tab = tab_id_;
-      PostWithInterface(document.Get(), [worker, tab](IHTMLDocument2* d) {
-        PluginIE::Instance()->TabActivated(d, worker, tab);
-      });
+      PostWithInterface(document.Get(),
+                        [worker, tab](IHTMLDocument2* d) { TabActivatedTask(worker, tab, d); });
       activation_posted_ = true;
     }
   }
@@ -264,24 +311,15 @@ void CLumetraBho::Teardown() {
 void CLumetraBho::PostReleaseTask() {
   const int version = version_;
   const int tab = tab_id_;
-  // The pointer travels as a number: the object stays alive through its
-  // self-reference until the release message (or its window's end) drops it.
-  auto* self = this;
-  ThreadQueueIE::Instance()->Post([version, tab, self] {
-    if (version < 8 && --g_live_helpers == 0)
-      PluginIE::Instance()->Shutdown();
-    // Posted, not sent: a busy tab must not hold the application thread,
-    // and the object stays alive until the message (or its window's end).
-    if (HWND worker = PluginIE::Instance()->FindTabWindow(tab))
-      PostMessageW(worker, kTabReleaseMessage, 0, reinterpret_cast<LPARAM>(self));
-  });
+  CLumetraBho* self = this;
+  ThreadQueueIE::Instance()->Post([version, tab, self] { ReleaseTabTask(version, tab, self); });
 }
 
 void CLumetraBho::OnQuit() {
   InitializeTab();
   Teardown();
   const int tab = tab_id_;
-  ThreadQueueIE::Instance()->Post([tab] { PluginIE::Instance()->TabClosed(tab); });
+  ThreadQueueIE::Instance()->Post([tab] { TabClosedTask(tab); });
 }
 
 bool CLumetraBho::IsWatchedTag(const std::u16string& tag) {
@@ -311,14 +349,7 @@ void CLumetraBho::MouseOver(IHTMLElement* element) {
   hover_element_ = identity;
   hover_document_ = document;
   const HWND worker = worker_.hwnd;
-  PostWithInterface(element, [worker](IHTMLElement* e) {
-    ovp::ComPtr<IHTMLDocument2> owner;
-    if (FAILED(GetDocumentOfElement(e, owner.Put())) || !owner)
-      return;
-    PluginIE* plugin = PluginIE::Instance();
-    if (WebPage* page = plugin->FindPageForDocument(owner.Get()))
-      plugin->SetHoverElement(page, DomNodeIE::Wrap(e, worker));
-  });
+  PostWithInterface(element, [worker](IHTMLElement* e) { HoverElementTask(worker, e); });
 }
 
 void CLumetraBho::MouseOut(IHTMLElement* element) {
@@ -327,17 +358,13 @@ void CLumetraBho::MouseOut(IHTMLElement* element) {
     return;
   if (hover_element_ && hover_document_ && !navigating_ &&
       IsSameComObject(element, hover_element_.Get())) {
-    PostWithInterface(hover_document_.Get(), [](IHTMLDocument2* d) {
-      PluginIE* plugin = PluginIE::Instance();
-      if (WebPage* page = plugin->FindPageForDocument(d))
-        plugin->SetHoverElement(page, nullptr);
-    });
+    PostWithInterface(hover_document_.Get(), HoverEndTask);
   }
   hover_element_.Reset();
   hover_document_.Reset();
 }
 
-HRESULT CLumetraBho::ConvertPoints(TabPointsRequest* request) {
+HRESULT CLumetraBho::TransformPointsOnTab(TabPointsRequest* request) {
   if (!request)
     return E_INVALIDARG;
   // Both streams are consumed whatever happens.
@@ -372,7 +399,7 @@ HRESULT CLumetraBho::ConvertPoints(TabPointsRequest* request) {
 bool CLumetraBho::handleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
     case kTabConvertPointsMessage:
-      *result = ConvertPoints(reinterpret_cast<TabPointsRequest*>(lParam));
+      *result = TransformPointsOnTab(reinterpret_cast<TabPointsRequest*>(lParam));
       return true;
     case kTabDownloadCompleteMessage:
     case kTabUnpackCompleteMessage: {

@@ -91,7 +91,8 @@ class CLumetraBho final : public ovp::ComObject<IObjectWithSite>,
   template <typename I, typename Task>
   void PostWithInterface(I* object, Task task);
   void PostReleaseTask();
-  static HRESULT ConvertPoints(TabPointsRequest* request);
+  // Converts the request's points in place, on the tab's thread.
+  static HRESULT TransformPointsOnTab(TabPointsRequest* request);
 
   int version_ = 0;
   bool navigating_ = false;

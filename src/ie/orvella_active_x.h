@@ -102,6 +102,10 @@ class OrvellaActiveX : public DualDispatchObj<CDispatchEventObj, IOrvellaObject>
   HRESULT OnWindowMessage(UINT, WPARAM, LPARAM, LRESULT*) override { return E_NOTIMPL; }
 
   // IViewObjectEx
+  HRESULT Draw(DWORD, LONG, void*, void*, HDC, HDC, const RECTL*, const RECTL*,
+               BOOL (*)(ULONG_PTR), ULONG_PTR) override {
+    return E_NOTIMPL;
+  }
   HRESULT SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override;
   HRESULT GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) override;
   HRESULT GetViewStatus(DWORD* status) override;

@@ -31,12 +31,19 @@ namespace {
 constexpr auto kFeedWaitLimit = std::chrono::seconds(60);
 
 // One field of a line: tabs and line breaks would split the line.
-std::string Field(const std::u16string& text) {
-  std::string out = WideToUtf8String(text);
-  for (char& c : out) {
-    if (c == '\t' || c == '\n' || c == '\r')
-      c = ' ';
+// Appends |text| as one field: tabs and line breaks would split the line.
+void AppendField(std::string& line, const std::u16string& text) {
+  const size_t start = line.size();
+  line += WideToUtf8String(text);
+  for (size_t i = start; i < line.size(); ++i) {
+    if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r')
+      line[i] = ' ';
   }
+}
+
+std::string Field(const std::u16string& text) {
+  std::string out;
+  AppendField(out, text);
   return out;
 }
 
@@ -77,13 +84,21 @@ class Listing : public has_slots {
 
   void Finish(const ContentFeedPtr& feed) {
     std::vector<std::string> made;
+    made.reserve(feed->GetItems().size());
     int index = 0;
+    std::string line;
     for (const ContentItemPtr& item : feed->GetItems()) {
-      const std::vector<MediaContent> thumbnails = item->GetThumbnails();
-      made.push_back(std::to_string(index++) + "\t" + Field(item->title) + "\t" +
-                     Field(item->contents.empty() ? u"" : item->contents[0].url) + "\t" +
-                     Field(thumbnails.empty() ? u"" : thumbnails[0].url) + "\t" +
-                     Field(item->link));
+      const std::vector<MediaContent>& thumbnails = item->thumbnails;
+      line = std::to_string(index++);
+      line += '\t';
+      AppendField(line, item->title);
+      line += '\t';
+      AppendField(line, item->contents.empty() ? std::u16string() : item->contents[0].url);
+      line += '\t';
+      AppendField(line, thumbnails.empty() ? std::u16string() : thumbnails[0].url);
+      line += '\t';
+      AppendField(line, item->link);
+      made.push_back(line);
     }
     const bool own_address = feed == own;
     Stop();

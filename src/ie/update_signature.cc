@@ -7,14 +7,22 @@
 #include <system_error>
 #include <vector>
 
-#include <cryptopp/hex.h>
-#include <cryptopp/xed25519.h>
-
+#include "src/core/app/crypto_library.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/utf.h"
 
 namespace lumetra {
 namespace {
+
+constexpr size_t kPublicKeySize = 32;
+constexpr size_t kSignatureSize = 64;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 // The whole file when it exists and is at most |cap| bytes.
 bool ReadWholeFile(const std::u16string& path, uintmax_t cap, std::string& out) {
@@ -33,12 +41,16 @@ bool ReadWholeFile(const std::u16string& path, uintmax_t cap, std::string& out) 
 bool DecodePublicKey(std::string* key) {
   const std::string hex = WideToUtf8String(
       GetSettingValue(kUpdaterSettingsGroup, kUpdaterPublicKeySetting, u""));
-  if (hex.size() != 2 * CryptoPP::ed25519PrivateKey::PUBLIC_KEYLENGTH ||
-      hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+  if (hex.size() != 2 * kPublicKeySize)
     return false;
   key->clear();
-  CryptoPP::StringSource(hex, true, new CryptoPP::HexDecoder(new CryptoPP::StringSink(*key)));
-  return key->size() == CryptoPP::ed25519PrivateKey::PUBLIC_KEYLENGTH;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+    if (high < 0 || low < 0)
+      return false;
+    key->push_back(static_cast<char>(high << 4 | low));
+  }
+  return true;
 }
 
 }  // namespace
@@ -50,19 +62,13 @@ std::u16string UpdateSignaturePath(const std::u16string& package) {
 bool VerifyUpdatePackage(const std::u16string& package) {
   std::string key, signature, body;
   if (!DecodePublicKey(&key) ||
-      !ReadWholeFile(UpdateSignaturePath(package), CryptoPP::ed25519PrivateKey::SIGNATURE_LENGTH,
-                     signature) ||
-      signature.size() != CryptoPP::ed25519PrivateKey::SIGNATURE_LENGTH ||
-      !ReadWholeFile(package, kMaxUpdatePackageBytes, body))
+      !ReadWholeFile(UpdateSignaturePath(package), kSignatureSize, signature) ||
+      signature.size() != kSignatureSize || !ReadWholeFile(package, kMaxUpdatePackageBytes, body))
     return false;
-  try {
-    CryptoPP::ed25519Verifier verifier(reinterpret_cast<const CryptoPP::byte*>(key.data()));
-    return verifier.VerifyMessage(reinterpret_cast<const CryptoPP::byte*>(body.data()), body.size(),
-                                  reinterpret_cast<const CryptoPP::byte*>(signature.data()),
-                                  signature.size());
-  } catch (const CryptoPP::Exception&) {
-    return false;
-  }
+  const CryptoApi* crypto = Crypto();
+  return crypto && crypto->Ed25519Verify(reinterpret_cast<const unsigned char*>(key.data()),
+                                         body.data(), body.size(),
+                                         reinterpret_cast<const unsigned char*>(signature.data()));
 }
 
 }  // namespace lumetra

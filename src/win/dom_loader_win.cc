@@ -108,7 +108,8 @@ void DomLoaderWin::ParseThread(void* argument) {
 
 void DomLoaderWin::DeliverJob(DomLoaderData_* job, bool success) {
   if (success)
-    Finish(DomLoaderResults::kCompleted, job->text, job->url, job->document);
+    // The last report: the job goes next, so its text moves.
+    Finish(DomLoaderResults::kCompleted, std::move(job->text), job->url, job->document);
   else
     Finish(DomLoaderResults::kFailed, std::u16string(), std::u16string(), nullptr);
   delete job;

@@ -104,6 +104,9 @@ struct ChunkSpace {
         const uint32_t grow = std::min(kCommitChunks, kChunks - committed);
         if (mprotect(ChunkAt(committed), size_t{grow} * kChunkSize, PROT_READ | PROT_WRITE) != 0)
           return kNoChunk;
+        // One call faults the whole step in: a document fills it anyway, and
+        // a fault per page costs more than the pages.
+        madvise(ChunkAt(committed), size_t{grow} * kChunkSize, MADV_POPULATE_WRITE);
         Poison(ChunkAt(committed), size_t{grow} * kChunkSize);
         committed += grow;
       }

@@ -6,13 +6,9 @@
 
 #include <mutex>
 
-#include <cryptopp/aes.h>
-#include <cryptopp/base64.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/gcm.h>
-#include <cryptopp/osrng.h>
-
 #include "src/core/app/app_data.h"
+#include "src/core/app/crypto_library.h"
+#include "src/core/app/instance_id.h"
 #include "src/core/app/string_utils.h"
 
 namespace lumetra {
@@ -40,9 +36,10 @@ bool ReadKeyFile(const std::string& path, std::string& key) {
 }
 
 bool MakeKeyFile(const std::string& path, std::string& key) {
-  CryptoPP::AutoSeededRandomPool random;
+  const CryptoApi* crypto = Crypto();
   std::string fresh(kKeySize, '\0');
-  random.GenerateBlock(reinterpret_cast<CryptoPP::byte*>(fresh.data()), fresh.size());
+  if (!crypto || !crypto->RandomBytes(reinterpret_cast<unsigned char*>(fresh.data()), fresh.size()))
+    return false;
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0)
     return false;
@@ -81,24 +78,13 @@ std::u16string ProtectUserData(const std::u16string& text) {
   std::string plain;
   if (!WideToUtf8(text, plain))
     return {};
-  try {
-    CryptoPP::AutoSeededRandomPool random;
-    CryptoPP::byte nonce[kNonceSize];
-    random.GenerateBlock(nonce, sizeof(nonce));
-    CryptoPP::GCM<CryptoPP::AES>::Encryption cipher;
-    cipher.SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(), nonce,
-                        sizeof(nonce));
-    std::string sealed(reinterpret_cast<const char*>(nonce), sizeof(nonce));
-    CryptoPP::StringSource(plain, true,
-                           new CryptoPP::AuthenticatedEncryptionFilter(
-                               cipher, new CryptoPP::StringSink(sealed), false, kTagSize));
-    std::string encoded;
-    CryptoPP::StringSource(sealed, true,
-                           new CryptoPP::Base64Encoder(new CryptoPP::StringSink(encoded), false));
-    return Utf8ToWideString(encoded);
-  } catch (const CryptoPP::Exception&) {
+  const CryptoApi* crypto = Crypto();
+  std::string sealed(kNonceSize + plain.size() + kTagSize, '\0');
+  if (!crypto || !crypto->Aes256GcmSeal(reinterpret_cast<const unsigned char*>(key.data()),
+                                        plain.data(), plain.size(),
+                                        reinterpret_cast<unsigned char*>(sealed.data())))
     return {};
-  }
+  return Utf8ToWideString(Base64Encode(sealed));
 }
 
 std::optional<std::u16string> UnprotectUserData(const std::u16string& data) {
@@ -108,31 +94,21 @@ std::optional<std::u16string> UnprotectUserData(const std::u16string& data) {
   const std::string key = UserKey();
   if (key.empty())
     return std::nullopt;
-  try {
-    std::string sealed;
-    CryptoPP::StringSource(encoded, true,
-                           new CryptoPP::Base64Decoder(new CryptoPP::StringSink(sealed)));
-    if (sealed.size() < kNonceSize + kTagSize)
-      return std::nullopt;
-    CryptoPP::GCM<CryptoPP::AES>::Decryption cipher;
-    cipher.SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(),
-                        reinterpret_cast<const CryptoPP::byte*>(sealed.data()), kNonceSize);
-    std::string plain;
-    CryptoPP::AuthenticatedDecryptionFilter filter(
-        cipher, new CryptoPP::StringSink(plain),
-        CryptoPP::AuthenticatedDecryptionFilter::DEFAULT_FLAGS, kTagSize);
-    filter.Put(reinterpret_cast<const CryptoPP::byte*>(sealed.data()) + kNonceSize,
-               sealed.size() - kNonceSize);
-    filter.MessageEnd();
-    if (!filter.GetLastResult())
-      return std::nullopt;
-    std::u16string text;
-    if (!Utf8ToWide(text, plain))
-      return std::nullopt;
-    return text;
-  } catch (const CryptoPP::Exception&) {
+  const std::string sealed = Base64Decode(encoded);
+  if (sealed.size() < kNonceSize + kTagSize)
     return std::nullopt;
-  }
+  const CryptoApi* crypto = Crypto();
+  std::string plain(sealed.size() - kNonceSize - kTagSize, '\0');
+  size_t plain_size = 0;
+  if (!crypto || !crypto->Aes256GcmOpen(reinterpret_cast<const unsigned char*>(key.data()),
+                                        sealed.data(), sealed.size(),
+                                        reinterpret_cast<unsigned char*>(plain.data()), &plain_size))
+    return std::nullopt;
+  plain.resize(plain_size);
+  std::u16string text;
+  if (!Utf8ToWide(text, plain))
+    return std::nullopt;
+  return text;
 }
 
 void ForgetUserKeyForTesting() {

@@ -1,12 +1,13 @@
 #include "src/core/app/digests.h"
 
-#include <cryptopp/filters.h>
-#include <cryptopp/hmac.h>
-#include <cryptopp/sha.h>
-
+#include "src/core/app/crypto_library.h"
 #include "src/core/app/utf.h"
 
 namespace lumetra {
+
+namespace {
+constexpr size_t kDigestSize = 32;
+}  // namespace
 
 std::u16string HexEncode(std::string_view bytes) {
   static constexpr char16_t kDigits[] = u"0123456789abcdef";
@@ -22,12 +23,11 @@ std::u16string HexEncode(std::string_view bytes) {
 
 std::u16string Sha256Hex(const std::u16string& text) {
   const std::string utf8 = WideToUtf8String(text);
-  CryptoPP::SHA256 hash;
-  std::string digest(CryptoPP::SHA256::DIGESTSIZE, '\0');
-  hash.CalculateDigest(reinterpret_cast<CryptoPP::byte*>(digest.data()),
-                       reinterpret_cast<const CryptoPP::byte*>(utf8.data()),
-                       utf8.size());
-  return HexEncode(digest);
+  unsigned char digest[kDigestSize];
+  const CryptoApi* crypto = Crypto();
+  if (!crypto || !crypto->Sha256(utf8.data(), utf8.size(), digest))
+    return {};
+  return HexEncode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
 std::u16string ShortHash(const std::u16string& text) {
@@ -37,14 +37,12 @@ std::u16string ShortHash(const std::u16string& text) {
 std::u16string HmacSha256Hex(const std::u16string& key,
                              std::string_view message) {
   const std::string utf8_key = WideToUtf8String(key);
-  CryptoPP::HMAC<CryptoPP::SHA256> hmac(
-      reinterpret_cast<const CryptoPP::byte*>(utf8_key.data()),
-      utf8_key.size());
-  std::string digest(CryptoPP::HMAC<CryptoPP::SHA256>::DIGESTSIZE, '\0');
-  hmac.CalculateDigest(reinterpret_cast<CryptoPP::byte*>(digest.data()),
-                       reinterpret_cast<const CryptoPP::byte*>(message.data()),
-                       message.size());
-  return HexEncode(digest);
+  unsigned char digest[kDigestSize];
+  const CryptoApi* crypto = Crypto();
+  if (!crypto ||
+      !crypto->HmacSha256(utf8_key.data(), utf8_key.size(), message.data(), message.size(), digest))
+    return {};
+  return HexEncode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
 }  // namespace lumetra

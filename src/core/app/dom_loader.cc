@@ -50,13 +50,13 @@ void DomLoader::ReleaseRequest() {
 
 void DomLoader::FillResult(DomLoaderResults& result,
                            int32_t status,
-                           const std::u16string& text,
+                           std::u16string text,
                            const std::u16string& url,
                            const DomDocumentPtr& document) {
   result.presence = DomLoaderResults::kHasStatus | DomLoaderResults::kHasLoader;
   result.status = status;
   result.loader = this;
-  result.text = text;
+  result.text = std::move(text);
   result.url = url;
   result.document = document;
   result.user_data = user_data_;
@@ -71,11 +71,11 @@ void DomLoader::FillResult(DomLoaderResults& result,
 }
 
 void DomLoader::Finish(int32_t status,
-                       const std::u16string& text,
+                       std::u16string text,
                        const std::u16string& url,
                        const DomDocumentPtr& document) {
   DomLoaderResults result;
-  FillResult(result, status, text, url, document);
+  FillResult(result, status, std::move(text), url, document);
   if (!cancelled())
     callback_(result);
   if (status == DomLoaderResults::kFailed || status == DomLoaderResults::kCompleted) {

@@ -83,7 +83,7 @@ class DomLoader : public HttpRequest::Listener {
   virtual ~DomLoader();
   // Builds the result and reports it (unless cancelled).
   virtual void Finish(int32_t status,
-                      const std::u16string& text,
+                      std::u16string text,
                       const std::u16string& url,
                       const DomDocumentPtr& document);
   // Lets the load read the local files |scope| allows; without this call a
@@ -98,7 +98,7 @@ class DomLoader : public HttpRequest::Listener {
   virtual void ReleaseRequest();
   virtual void FillResult(DomLoaderResults& result,
                           int32_t status,
-                          const std::u16string& text,
+                          std::u16string text,
                           const std::u16string& url,
                           const DomDocumentPtr& document);
 

@@ -133,14 +133,20 @@ std::u16string GetInstanceId() {
 }
 
 std::string Base64EncodeId(const InstanceIdBytes& id) {
+  return Base64Encode(std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
+}
+
+std::string Base64Encode(std::string_view bytes) {
   std::string out;
-  for (size_t i = 0; i < id.size(); i += 3) {
-    uint32_t group = uint32_t{id[i]} << 16;
-    size_t count = id.size() - i < 3 ? id.size() - i : 3;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  const auto byte = [&](size_t i) { return uint32_t{static_cast<unsigned char>(bytes[i])}; };
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = byte(i) << 16;
+    size_t count = bytes.size() - i < 3 ? bytes.size() - i : 3;
     if (count > 1)
-      group |= uint32_t{id[i + 1]} << 8;
+      group |= byte(i + 1) << 8;
     if (count > 2)
-      group |= id[i + 2];
+      group |= byte(i + 2);
     out += kAlphabet[(group >> 18) & 63];
     out += kAlphabet[(group >> 12) & 63];
     out += count > 1 ? kAlphabet[(group >> 6) & 63] : '=';

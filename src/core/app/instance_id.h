@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumetra {
 
@@ -28,6 +29,8 @@ std::u16string FormatInstanceId(BrowserStorage& storage);
 std::u16string FormatInstanceIdText(const InstanceIdBytes& id);
 
 std::string Base64EncodeId(const InstanceIdBytes& id);
+// Standard base64 with padding, no line breaks.
+std::string Base64Encode(std::string_view bytes);
 // Skips characters outside the alphabet, stops at a padding "=", keeps the
 // bytes a trailing partial group completes.
 std::string Base64Decode(const std::string& text);

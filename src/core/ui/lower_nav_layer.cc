@@ -64,8 +64,8 @@ LowerNavLayer::LowerNavLayer(UIController* controller)
   SetParts(fullScreenButton, "ln.wall.fs", "ln.wall.fs.dn");
   fullScreenButton.set_tooltip(GetLocalizedString("tooltip.restore"));
   fullScreenButton.click_action = [this] { fullScreenClicked(); };
-  sponsoredStrip.set_tooltip(GetLocalizedString("tooltip.contact-orvella"));
-  sponsoredStrip.SetBounds(LmRect{0, 0, kAdStripWidth, kFullScreenHeight});
+  badgeTile.set_tooltip(GetLocalizedString("tooltip.contact-orvella"));
+  badgeTile.SetBounds(LmRect{0, 0, kBadgeWidth, kFullScreenHeight});
   background = UIParts::Instance().GetPart("ln.bg");
 
   bounds = LmRect{0, 0, 0, kWallHeight};
@@ -113,13 +113,23 @@ void LowerNavLayer::LogClick(int32_t button) {
     log->LogButtonClick(button);
 }
 
-Button* LowerNavLayer::GetButton(size_t index) {
-  if (index == extraButtons.size()) {
+Button* LowerNavLayer::GetButton(int32_t index) {
+  const int32_t count = static_cast<int32_t>(extraButtons.size());
+  if (index < 0 || index > count)
+    return nullptr;
+  if (index == count) {
     extraButtons.push_back(std::make_unique<Button>());
     AddChild(extraButtons.back().get());
+    ApplyModeTransition();
     SetNeedsLayout();
   }
-  return index < extraButtons.size() ? extraButtons[index].get() : nullptr;
+  return extraButtons[static_cast<size_t>(index)].get();
+}
+
+void LowerNavLayer::RemoveAllButtons() {
+  // Each button leaves the bar as it is destroyed.
+  extraButtons.clear();
+  SetNeedsLayout();
 }
 
 void LowerNavLayer::DrawBackground(Window* target) {
@@ -193,7 +203,7 @@ void LowerNavLayer::ApplyModeTransition() {
   for (const auto& extra : extraButtons)
     extra->opacity = 1 - t;
   for (Layer* detailFace :
-       std::initializer_list<Layer*>{&detailControls, &thumbstrip, &sponsoredStrip})
+       std::initializer_list<Layer*>{&detailControls, &thumbstrip, &badgeTile})
     detailFace->opacity = t;
 }
 
@@ -207,8 +217,8 @@ void LowerNavLayer::update(Window* target) {
 void LowerNavLayer::layout() {
   const float W = bounds.width, H = bounds.height;
   const float m = std::floor((H + 1) * 0.5f);
-  sponsoredStrip.position_x = 0;
-  sponsoredStrip.position_y = 0;
+  badgeTile.position_x = 0;
+  badgeTile.position_y = 0;
   logoButton.position_x = 0;
   logoButton.position_y = std::floor(m - logoButton.bounds.height * 0.5f - kLogoLift + 0.5f);
   float x = 0;

@@ -15,6 +15,7 @@
 // Threading: the application thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ class LowerNavLayer : public Layer2D, public has_slots {
   static constexpr float kBlendSeconds = 0.5f;
   static constexpr float kRightInset = 8;
   static constexpr float kPanelGap = 10;
-  static constexpr float kAdStripWidth = 151;
+  static constexpr float kBadgeWidth = 151;
   // The settings group and key of the preferences page's address (a page
   // of the maker's client site whose path is "/preferences").
   static constexpr char16_t kUrlsGroup[] = u"Urls";
@@ -56,9 +57,10 @@ class LowerNavLayer : public Layer2D, public has_slots {
   void layout() override;
 
   void ConnectSignals();
-  // Appends a button when |index| is the count of extra buttons; null for
-  // an index beyond that.
-  Button* GetButton(size_t index);
+  // The extra button at |index|; an index equal to their number appends a
+  // new one, any other index past the end (or below 0) gives none.
+  Button* GetButton(int32_t index);
+  void RemoveAllButtons();
   // Called by the heads-up layer's draw, in its coordinates.
   void DrawBackground(Window* window);
   // The full-screen button shows leaving full screen when |full_screen|.
@@ -86,7 +88,7 @@ class LowerNavLayer : public Layer2D, public has_slots {
   DetailControlsLayer detailControls;
   ThumbstripLayer thumbstrip;
   WallScroller wallScroller;
-  AdThumbLayer sponsoredStrip;
+  AdThumbLayer badgeTile;
   Button logoButton;
   ContentDisplayLayer* modeTarget = nullptr;
   AnimatedFloat modeBlend;

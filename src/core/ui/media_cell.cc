@@ -109,15 +109,6 @@ void NinePartImageUrlMediaCell::draw(Window* window) {
     window->DrawNinePartImage(image, bounds.x, bounds.y, bounds.width, bounds.height);
 }
 
-std::shared_ptr<FlashMediaCell> FlashMediaCell::Create(const std::u16string& /*url*/,
-                                                       UIController* /*controller*/,
-                                                       int32_t /*width*/, int32_t /*height*/,
-                                                       bool /*transparent*/,
-                                                       bool /*open_links_in_new_tab*/) {
-  // No Flash player exists here: every movie is "not available".
-  return nullptr;
-}
-
 FlashMediaCell::FlashMediaCell(const std::u16string& address, int32_t width, int32_t height,
                                bool is_transparent, bool new_tab)
     : url(address),

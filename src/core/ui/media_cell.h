@@ -6,10 +6,11 @@
 // reads their load state, progress and native size.
 //
 // FlashMediaCell and HTMLMediaCell are the platform-independent bases:
-// there is no Flash player on this system, so FlashMediaCell::Create makes
-// no cell ("not available") and layouts pass such sources over; an HTML
-// cell shows the page bitmap its platform form supplies (none here: the
-// cell is loaded at once and draws nothing).
+// the browser host defines FlashMediaCell::Create over the Flash control,
+// and while no control is installed (none is on this system) it makes no
+// cell ("not available") and layouts pass such sources over; an HTML cell
+// shows the page bitmap its platform form supplies (none here: the cell is
+// loaded at once and draws nothing).
 //
 // Threading: the application thread only; the bitmap signals arrive there.
 
@@ -113,7 +114,7 @@ class FlashMediaCell : public MediaCell {
   static constexpr int32_t kDefaultMovieHeight = 400;
 
   // The movie of |url|; empty when the address is empty or no movie can be
-  // made, which on this system is always.
+  // made. Defined by the browser host (src/ie).
   static std::shared_ptr<FlashMediaCell> Create(const std::u16string& url, UIController* controller,
                                                 int32_t width, int32_t height, bool transparent,
                                                 bool open_links_in_new_tab);

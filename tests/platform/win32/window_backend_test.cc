@@ -197,7 +197,23 @@ TEST_F(WindowPlacement, FillRectPaintsAWindowWithTheBrushColour) {
   ReleaseDC(view.hwnd(), dc);
   HDC memory = CreateCompatibleDC(nullptr);
   EXPECT_EQ(FillRect(memory, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))), 0)
-      << "memory contexts hold no window";
+      << "a new memory context holds no bitmap to fill";
+  // With a bitmap selected, its pixels are filled, cut to the bitmap, and
+  // the window back end hears nothing.
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, -3, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(bitmap);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  const RECT all{-5, -5, 50, 50}, corner{2, 1, 3, 2};
+  EXPECT_EQ(FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))), 1);
+  EXPECT_EQ(FillRect(memory, &corner, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+  const auto* pixels = static_cast<const uint32_t*>(bits);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(pixels[i], i == 6 ? 0x00000000u : 0x00FFFFFFu) << i;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
   DeleteDC(memory);
   EXPECT_EQ(backend.Take(), (std::vector<std::string>{"view fill 1,2-30,40 000000",
                                                         "view fill 1,2-30,40 ffffff"}));

@@ -1,7 +1,9 @@
 // The wall with its heads-up parts as the OpenGL back end draws them under
 // llvmpipe: the performance overlay of the upper bar (figures, histogram
 // with its bars, the frame-time plot, the system line) and the wall
-// scroller on the lower bar, compared with a golden.
+// scroller on the lower bar, compared with a golden; then a send panel
+// over the wall with two of the wall's items attached, whose thumbnails the
+// wall had loaded before the panel's grid placed their cells.
 
 #include <cmath>
 #include <functional>
@@ -10,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/feeds/content_feed.h"
 #include "src/core/render/window.h"
+#include "src/core/ui/feed_controller.h"
 #include "src/core/ui/hud_layer.h"
 #include "src/core/ui/main_layer.h"
+#include "src/core/ui/sidebar/send_panel.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/wall_layer.h"
 #include "src/core/ui/wall_scroller.h"
@@ -70,6 +75,37 @@ TEST(HudOnGL, TheOverlayAndTheScrollerMatchTheirGolden) {
   const ovtest::RgbaImage frame = scene.Frame();
   ASSERT_EQ(frame.width, kWidth);
   EXPECT_TRUE(ovtest::MatchesGolden("hud_gl_overlay", frame));
+}
+
+TEST(HudOnGL, ASendPanelOverTheWallShowsItsAttachments) {
+  ovtest::GlWallScene::Options options;
+  options.width = kWidth;
+  options.height = kHeight;
+  options.items = 12;
+  options.images = 12;
+  options.image = ItemImage;
+  ovtest::GlWallScene scene(options);
+  ASSERT_TRUE(scene.ok()) << "no OpenGL window";
+  ASSERT_TRUE(scene.Settle()) << "thumbnails did not arrive";
+  SendPanel* panel = nullptr;
+  ovtest::GlWallScene::OnApp([&] {
+    Window* w = scene.gl();
+    HudLayer& hud = static_cast<MainLayer*>(w->root_layer)->hud;
+    panel = hud.panelContainer.OpenSendPanel({200, 80});
+    ASSERT_TRUE(panel);
+    panel->recipients.AddAddress(u"ann@example.com");
+    const ContentItemList& items =
+        scene.wall().controller->GetFeedController()->GetCurrentFeed()->GetItems();
+    ASSERT_GE(items.size(), 2u);
+    panel->AddItem(items[1]);
+    panel->AddItem(items[4]);
+    scene.wall().targetScrollX = scene.wall().scrollX;
+  });
+  for (int i = 0; i < 40; ++i)
+    scene.Tick(1.0 / 30);
+  ASSERT_TRUE(scene.Settle());
+  const ovtest::RgbaImage frame = scene.Frame();
+  EXPECT_TRUE(ovtest::MatchesGolden("hud_gl_send_panel", frame));
 }
 
 }  // namespace

@@ -167,8 +167,11 @@ void CategoryMenu::layout() {
       item.rightButton->position_x = w - item.rightButton->bounds.width;
   }
   const LmRect size = items.empty() ? LmRect{0, 0, 0, 0} : LmRect{0, 0, w + 13, y};
-  if (size.width != bounds.width || size.height != bounds.height) {
-    SetBounds(size);
+  if (size.width != natural_width || size.height != natural_height) {
+    natural_width = size.width;
+    natural_height = size.height;
+    // The bounds' origin is the scroll offset of the section's scroller.
+    SetBounds(LmRect{bounds.x, bounds.y, size.width, size.height});
     if (parent)
       parent->SetNeedsLayout();
   }

@@ -85,6 +85,9 @@ class CategoryMenu : public PanelLayer {
   float highlightTargetY = 0;
   float highlightOpacity = 0;
   ThreePartImage selectionImage;
+  // The size its rows need; its scroller may give it another width.
+  float natural_width = 0;
+  float natural_height = 0;
   bool pressedSelected = false;
   // The side menu's greatest width; 300 without one.
   float maxWidth = 300;

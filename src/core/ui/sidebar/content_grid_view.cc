@@ -69,12 +69,15 @@ void MiniImageCell::update(Window* target) {
 }
 
 LmRect MiniImageCell::GetImageRect() {
-  if (image_rect_known_)
+  // A picture that arrives before the grid has placed the cell (one the
+  // wall already loaded) must not keep the fit of the empty bounds.
+  if (image_rect_known_ && image_rect_bounds_ == bounds)
     return image_rect_;
   const BitmapPtr& bitmap = loader.bitmap();
   if (!bitmap || bitmap->state() != Bitmap::kLoaded)
     return bounds;
   image_rect_ = FitInRect(bitmap->width(), bitmap->height(), bounds);
+  image_rect_bounds_ = bounds;
   image_rect_known_ = true;
   return image_rect_;
 }

@@ -46,7 +46,8 @@ class MiniImageCell : public Layer2D, public has_slots {
   virtual void drawFrame(Window* window, float x, float y, float width, float height);
 
   void LoadImage(const std::vector<std::u16string>& candidates);
-  // The picture fitted into the bounds, centred; kept once known.
+  // The picture fitted into the bounds, centred; kept while the bounds
+  // stay as they were.
   LmRect GetImageRect();
 
   ImageLoader loader;
@@ -56,6 +57,8 @@ class MiniImageCell : public Layer2D, public has_slots {
 
  private:
   LmRect image_rect_;
+  // The bounds |image_rect_| was fitted into.
+  LmRect image_rect_bounds_;
   bool image_rect_known_ = false;
 };
 

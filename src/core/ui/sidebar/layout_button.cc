@@ -55,9 +55,16 @@ void ApplyLayoutButton(Button* button, const LayoutText& text, const LayoutIcon&
   button->set_tooltip(text.tooltip);
   if (action.IsEmpty())
     return;
+  button->click_action = LoggedLayoutClick(action, id, manager);
+}
+
+std::function<void()> LoggedLayoutClick(const LayoutAction& action, const std::u16string& id,
+                                        LayoutManager* manager) {
+  if (action.IsEmpty())
+    return nullptr;
   std::function<void()> run = action.MakeCallback(manager);
   UIController* controller = manager ? manager->controller : nullptr;
-  button->click_action = [controller, id, run] {
+  return [controller, id, run] {
     if (controller)
       controller->GetStatsLog()->LogButtonClickByName(id);
     if (run)

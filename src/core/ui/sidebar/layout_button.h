@@ -6,6 +6,7 @@
 //
 // Threading: the application thread only.
 
+#include <functional>
 #include <string>
 
 #include "src/core/render/bitmap.h"
@@ -29,5 +30,9 @@ void ApplyLayoutButton(Button* button, const LayoutText& text, const LayoutIcon&
                        const LayoutAction& action, const std::u16string& id,
                        LayoutManager* manager);
 void ApplyLayoutButton(Button* button, const LayoutButton& layout_button, LayoutManager* manager);
+// The click of a layout control: the click logged under |id|, then the
+// action; empty for an empty action.
+std::function<void()> LoggedLayoutClick(const LayoutAction& action, const std::u16string& id,
+                                        LayoutManager* manager);
 
 }  // namespace lumetra

@@ -26,6 +26,7 @@
 #include "src/core/ui/sidebar/local_layout.h"
 #include "src/core/ui/sidebar/sidebar_menu_controller.h"
 #include "src/core/ui/sidebar/sidebar_menu_controller.h"
+#include "src/core/ui/sidebar/layout_button.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/wall_layer.h"
 
@@ -36,6 +37,11 @@ namespace {
 constexpr char16_t kLayoutPrefix[] = u"layout:";
 constexpr char16_t kLocalPrefix[] = u"local:";
 constexpr char16_t kBackgroundKey[] = u"com.orvella.gfx.background";
+// Button-group locations of a layout's own buttons: the heads-up layer's
+// spare button, the lower bar's badge tile and the lower bar's buttons.
+constexpr char16_t kSpareButtonLocation[] = u"ll";
+constexpr char16_t kBadgeLocation[] = u"at";
+constexpr char16_t kLowerBarLocation[] = u"ln";
 
 // ExpandUrlTemplate's keys are patterns: each field as literal text.
 constexpr char16_t kSearchTermsField[] = u"\\{searchTerms\\}";
@@ -284,6 +290,8 @@ void LayoutManager::ApplyLayout(const Layout& layout, bool restoring) {
     if (layout.wall.hasViscosity)
       wall->viscosity = layout.wall.viscosity;
   }
+  if (hud)
+    ApplyLayoutButtons(layout.buttons, *hud);
   if (!layout.searchbox.IsEmpty()) {
     if (SearchProvider* provider = ProviderForCategory(currentKey.category)) {
       if (!layout.searchbox.action.layout.empty())
@@ -312,6 +320,32 @@ void LayoutManager::ApplyLayout(const Layout& layout, bool restoring) {
   userNavigation = false;
 }
 
+void LayoutManager::ApplyLayoutButtons(const LayoutButtonMap& groups, HudLayer& hud) {
+  if (const auto spare = groups.find(kSpareButtonLocation); spare != groups.end()) {
+    hud.layoutButton.ClearImages();
+    if (!spare->second.buttons.empty())
+      ApplyLayoutButton(&hud.layoutButton, spare->second.buttons.front(), this);
+  }
+  if (const auto badge = groups.find(kBadgeLocation); badge != groups.end()) {
+    AdThumbLayer& tile = hud.lowerNav.badgeTile;
+    tile.ResetBadge();
+    if (!badge->second.buttons.empty()) {
+      const LayoutButton& first = badge->second.buttons.front();
+      std::function<void()> click = LoggedLayoutClick(first.action, first.id, this);
+      tile.SetBadge(first.icon.reg ? BitmapImage(first.icon.reg) : BitmapImage(),
+                    click ? std::move(click) : tile.arrow_button.click_action);
+    }
+  }
+  if (const auto bar = groups.find(kLowerBarLocation); bar != groups.end()) {
+    LowerNavLayer& lower = hud.lowerNav;
+    const std::vector<LayoutButton>& buttons = bar->second.buttons;
+    if (lower.extraButtons.size() != buttons.size())
+      lower.RemoveAllButtons();
+    for (const LayoutButton& button : buttons)
+      ApplyLayoutButton(lower.GetButton(button.display.position), button, this);
+  }
+}
+
 void LayoutManager::CloseLayout() {
   DCHECK_ON_APPLICATION_THREAD();
   if (currentKey.empty())
@@ -322,8 +356,12 @@ void LayoutManager::CloseLayout() {
     wall->rows = 0;
     wall->ReadPreferences();
   }
-  if (HudLayer* hud = controller ? controller->GetHudLayer() : nullptr)
+  if (HudLayer* hud = controller ? controller->GetHudLayer() : nullptr) {
+    hud->layoutButton.ClearImages();
     hud->sidebarMenu.Reset();
+    hud->lowerNav.badgeTile.ResetBadge();
+    hud->lowerNav.RemoveAllButtons();
+  }
   RestoreProviders();
 }
 

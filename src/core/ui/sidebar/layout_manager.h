@@ -26,6 +26,7 @@
 
 namespace lumetra {
 
+class HudLayer;
 class SearchProvider;
 class UIController;
 
@@ -115,6 +116,9 @@ class LayoutManager : public HttpRequest::Listener {
   void FetchLayout();
   void CancelRequest();
   void RestoreProviders();
+  // The layout's button groups "ll", "at" and "ln"; a location the layout
+  // does not name keeps what is on show.
+  void ApplyLayoutButtons(const LayoutButtonMap& groups, HudLayer& hud);
   void ReportRequestStatus(RequestStatus kind);
 
   Params currentKey;

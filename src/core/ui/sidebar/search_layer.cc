@@ -9,9 +9,10 @@
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/window.h"
 #include "src/core/service/stats_log.h"
+#include "src/core/render/window_controller.h"
 #include "src/core/ui/feed_controller.h"
+#include "src/core/ui/focus_chain.h"
 #include "src/core/ui/hud_layer.h"
-#include "src/core/ui/sidebar/layout_button.h"
 #include "src/core/ui/sidebar/panel_container.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/uiparts/ui_parts.h"
@@ -39,7 +40,6 @@ void SearchLayer::Initialize() {
   const UIParts& atlas = UIParts::Instance();
   background.SetImage(atlas.GetPart("search.bg"));
   AddChild(&background);
-  AddChild(&textImage);
   FtFont* hint_font = FtFont::Get(FtFont::kUiFace, kHintFontSize, 0);
   const std::u16string hint_text = GetLocalizedString("hint.search");
   if (hint_font && !hint_text.empty()) {
@@ -49,6 +49,12 @@ void SearchLayer::Initialize() {
   }
   AddChild(&providerIcon);
   AddChild(&menu);
+  text.SetEditable();
+  text.SetTextColor(kTextColor);
+  // Up and down choose providers; the one line has nowhere to go.
+  text.SetKeepVerticalKeys(true);
+  text.SetListener(this);
+  AddChild(&text);
   leftCap.SetImages(atlas.GetPart("search.lcap"), atlas.GetPart("search.lcap.dn"));
   leftCap.set_tooltip(GetLocalizedString("tooltip.search"));
   leftCap.click_action = [this] { ToggleMenu(); };
@@ -59,12 +65,10 @@ void SearchLayer::Initialize() {
   SearchProviders::Instance().changed.connect(&menu, &SearchMenu::RebuildButtons);
 }
 
-void SearchLayer::SetSearchText(const std::u16string& text) {
-  field_text = text;
-  has_text = !text.empty();
-  FtFont* font = FtFont::Get(FtFont::kUiFace, kTextFontSize, 0);
-  textImage.SetImage(BitmapImage(RenderTextBitmap(text, font, kTextColor)));
-  if (!text.empty())
+void SearchLayer::SetSearchText(const std::u16string& value) {
+  text.SetText(value);
+  has_text = !value.empty();
+  if (!value.empty())
     hint.hidden = true;
   SetNeedsLayout();
 }
@@ -109,13 +113,21 @@ void SearchLayer::ToggleMenu() {
     CloseMenu();
     return;
   }
-  if (window)
-    window->SetFocusedLayer(this);
+  if (WindowController* owner = GetController()) {
+    if (FocusChain* chain = owner->GetFocusChain())
+      chain->SetFocus(&text);
+  }
   OpenMenu();
+}
+
+bool SearchLayer::HoldsFocus() const {
+  return window && window->focused_layer &&
+         (window->focused_layer == this || window->focused_layer->IsDescendantOf(this));
 }
 
 void SearchLayer::FocusGained() {
   OpenMenu();
+  text.SelectAll();
   if (controller) {
     if (PanelContainer* panels = controller->GetPanelContainer();
         panels && panels->notificationPanel)
@@ -142,43 +154,62 @@ bool SearchLayer::resignFocus() {
   return true;
 }
 
+void SearchLayer::focusChanged(TextLayer* /*layer*/, bool gained) {
+  if (gained)
+    FocusGained();
+  else
+    FocusLost();
+}
+
+void SearchLayer::pressChanged(TextLayer* /*layer*/, bool pressed) {
+  if (pressed)
+    OpenMenu();
+}
+
 bool SearchLayer::mouseDown(const InputEvent& /*event*/) {
-  if (window)
-    window->SetFocusedLayer(this);
-  OpenMenu();
+  if (WindowController* owner = GetController()) {
+    if (FocusChain* chain = owner->GetFocusChain())
+      chain->SetFocus(&text);
+  }
   return true;
 }
 
-void SearchLayer::TextChanged() {
+void SearchLayer::update(Window* w) {
+  Layer2D::update(w);
+  if (!w || !HoldsFocus())
+    return;
+  bool pressed_now = false;
+  for (int b = 0; b < 3; ++b)
+    pressed_now = pressed_now || (w->buttons_down[b] && !w->buttons_down_at_last_tick[b]);
+  Layer* under = w->hovered_layer;
+  if (!pressed_now || (under && (under == this || under->IsDescendantOf(this))))
+    return;
+  // A press elsewhere ends the search; the menu closes with the focus.
+  if (WindowController* owner = GetController()) {
+    if (FocusChain* chain = owner->GetFocusChain()) {
+      chain->DropFocus();
+      return;
+    }
+  }
+  w->SetFocusedLayer(nullptr);
+}
+
+void SearchLayer::textChanged(TextLayer* /*layer*/) {
   if (controller) {
     if (HudLayer* hud = controller->GetHudLayer()) {
       hud->SetToolbarsHidden(false, false);
       hud->lastActivityTime = GetFrameClock();
     }
   }
-  hint.hidden = !field_text.empty();
-}
-
-void SearchLayer::keyChar(const InputEvent& event) {
-  const char16_t c = static_cast<char16_t>(event.key);
-  if (c == kKeyBackspace) {
-    if (field_text.empty())
-      return;
-    field_text.pop_back();
-  } else if (c >= 0x20 && c != 0x7f) {
-    field_text.push_back(c);
-  } else {
-    return;
-  }
-  SetSearchText(field_text);
-  TextChanged();
+  has_text = !text.GetText().empty();
+  hint.hidden = has_text;
 }
 
 void SearchLayer::MoveSelection(int32_t step) {
   const int32_t n = static_cast<int32_t>(menu.entries.size());
   if (n == 0)
     return;
-  menu.ChooseIndex((menu.selectedIndex + n + step) % n);
+  menu.ChooseIndex((menu.selectedIndex + n + step) % n, false);
 }
 
 bool SearchLayer::keyDown(const InputEvent& event) {
@@ -198,7 +229,7 @@ bool SearchLayer::keyDown(const InputEvent& event) {
 }
 
 void SearchLayer::Submit() {
-  const std::u16string query = Trim(field_text);
+  const std::u16string query = Trim(text.GetText());
   if (query.empty())
     return;
   CloseMenu();
@@ -219,23 +250,25 @@ void SearchLayer::layout() {
   const bool placed = W > 0 && H > 0;
   for (Layer* part : {static_cast<Layer*>(&leftCap), static_cast<Layer*>(&rightCap),
                       static_cast<Layer*>(&background), static_cast<Layer*>(&providerIcon),
-                      static_cast<Layer*>(&textImage)})
+                      static_cast<Layer*>(&text)})
     part->hidden = !placed;
   if (!placed)
     hint.hidden = true;
-  else if (field_text.empty())
-    hint.hidden = false;
+  else
+    hint.hidden = !text.GetText().empty();
   leftCap.position_x = 0;
   leftCap.position_y = 0;
   const float left_edge = leftCap.bounds.width;
   providerIcon.position_x = left_edge + kIconGap;
   providerIcon.position_y = std::floor((H - providerIcon.bounds.height) * 0.5f);
   const float text_left = providerIcon.position_x + providerIcon.bounds.width + kIconGap;
-  FtFont* font = FtFont::Get(FtFont::kUiFace, kTextFontSize, 0);
-  const float line = font ? font->GetLineHeight() : 0;
+  const float line = text.font ? text.font->GetLineHeight() : 0;
   const float text_top = std::floor((H - line) * 0.5f + 0.5f);
-  textImage.position_x = text_left;
-  textImage.position_y = text_top;
+  // The bounds' origin is the text's scroll: only the size is set here.
+  text.position_x = text_left;
+  text.position_y = text_top;
+  text.SetBounds(LmRect{text.bounds.x, text.bounds.y,
+                        std::max(W - rightCap.bounds.width - text_left, 0.0f), line});
   hint.position_x = text_left;
   hint.position_y = text_top + 1;
   rightCap.position_x = W - rightCap.bounds.width;

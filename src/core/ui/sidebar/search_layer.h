@@ -5,8 +5,9 @@
 // empty, and Enter to search through the feed controller. Up and down pick
 // the previous and next provider.
 //
-// The field keeps the query itself and takes typed characters; the shared
-// text entry control replaces that once the interface has one.
+// The query lives in an editable one-line text layer: a click or focus
+// gain opens the menu and selects the query, a press anywhere else takes
+// the focus away, typing shows the tool bars.
 //
 // Threading: the application thread only.
 
@@ -18,17 +19,17 @@
 #include "src/core/ui/layer_2d.h"
 #include "src/core/ui/sidebar/button.h"
 #include "src/core/ui/sidebar/search_menu.h"
+#include "src/core/ui/text_layer.h"
 
 namespace lumetra {
 
 class SearchProvider;
 class UIController;
 
-class SearchLayer : public Layer2D, public has_slots {
+class SearchLayer : public Layer2D, public TextLayer::Listener, public has_slots {
  public:
   static constexpr int kHintFontSize = 14;
   static constexpr float kHintWidth = 200;
-  static constexpr int kTextFontSize = 13;
   static constexpr float kIconBox = 20;
 
   explicit SearchLayer(UIController* owner);
@@ -36,15 +37,19 @@ class SearchLayer : public Layer2D, public has_slots {
 
   void Initialize();
 
+  void update(Window* window) override;
   void layout() override;
   bool mouseDown(const InputEvent& event) override;
   bool becomeFocus() override;
   bool resignFocus() override;
   bool keyDown(const InputEvent& event) override;
-  void keyChar(const InputEvent& event) override;
 
-  void SetSearchText(const std::u16string& text);
-  const std::u16string& GetSearchText() const { return field_text; }
+  void textChanged(TextLayer* layer) override;
+  void focusChanged(TextLayer* layer, bool gained) override;
+  void pressChanged(TextLayer* layer, bool pressed) override;
+
+  void SetSearchText(const std::u16string& value);
+  const std::u16string& GetSearchText() { return text.GetText(); }
   void Submit();
   void SetProviderIcon(const BitmapImage& image);
   void OpenMenu();
@@ -60,16 +65,16 @@ class SearchLayer : public Layer2D, public has_slots {
   ImageLayer background;
   ImageLayer providerIcon;
   ImageLayer hint;
-  // The query as drawn.
-  ImageLayer textImage;
   SearchMenu menu;
-  // The query, and the name of the provider last selected.
-  std::u16string field_text;
+  // The query.
+  TextLayer text;
+  // The name of the provider last selected.
   std::u16string provider;
   bool has_text = false;
 
  private:
-  void TextChanged();
+  // The field or its text holds the window's keyboard focus.
+  bool HoldsFocus() const;
   void FocusGained();
   void FocusLost();
   void MoveSelection(int32_t step);

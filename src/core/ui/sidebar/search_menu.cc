@@ -220,7 +220,7 @@ void SearchMenu::SetSelectedIndex(int32_t index) {
     entries[selectedIndex]->SetSelected(true);
 }
 
-void SearchMenu::ChooseIndex(int32_t index) {
+void SearchMenu::ChooseIndex(int32_t index, bool search) {
   if (index != selectedIndex) {
     UIController* controller = owner ? owner->controller : nullptr;
     if (controller && controller->IsOpen() && index >= 0 &&
@@ -231,7 +231,8 @@ void SearchMenu::ChooseIndex(int32_t index) {
   }
   if (owner && selectedIndex >= 0) {
     owner->SetProviderIcon(entries[selectedIndex]->icon_image());
-    owner->Submit();
+    if (search)
+      owner->Submit();
   }
 }
 

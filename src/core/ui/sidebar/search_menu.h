@@ -70,7 +70,9 @@ class SearchMenu : public PanelLayer, public has_slots {
   int32_t IndexOf(SearchProvider* provider) const;
   void UpdateProviderButton(const std::u16string& name);
   void SetSelectedIndex(int32_t index);
-  void ChooseIndex(int32_t index);
+  // A click searches at once for the field's text; the arrow keys only
+  // choose (|search| false).
+  void ChooseIndex(int32_t index, bool search = true);
   // An entry's icon changed (its bitmap arrived).
   void EntryIconChanged(SearchMenuButton* entry);
 

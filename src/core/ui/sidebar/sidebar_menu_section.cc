@@ -62,7 +62,8 @@ float SidebarMenuSection::ButtonVec::RowWidth() const {
 
 SidebarMenuSection::SidebarMenuSection(LayoutManager* manager) : layoutManager(manager) {
   categoryMenu.listener = this;
-  AddChild(&categoryMenu);
+  scroller.SetContent(&categoryMenu);
+  AddChild(&scroller);
 }
 
 SidebarMenuSection::~SidebarMenuSection() {
@@ -137,7 +138,7 @@ void SidebarMenuSection::SetLayout(const Layout& layout) {
     }
     categoryMenu.Show();
     categoryMenu.SetSelectedIndex(subheader.defaultItem);
-    categoryMenu.position_y = 0;
+    scroller.ScrollTo(0, false);
   } else if (MenuShown()) {
     HideMenu();
   }
@@ -165,9 +166,15 @@ float SidebarMenuSection::RowsHeight() const {
 }
 
 LmRect SidebarMenuSection::CategoryArea() const {
-  const float height =
-      std::max(std::min(categoryMenu.bounds.height, availableHeight - RowsHeight()), 0.0f);
-  return LmRect{0, 0, categoryMenu.bounds.width, height};
+  const float full = categoryMenu.natural_height;
+  const float height = std::max(std::min(full, availableHeight - RowsHeight()), 0.0f);
+  const float bar = full > height ? ScrollBar::kWidth : 0;
+  return LmRect{0, 0, categoryMenu.natural_width + bar, height};
+}
+
+void SidebarMenuSection::PlaceScroller(float y, const LmRect& area) {
+  scroller.SetFrame(kMenuIndent, y, area.width, area.height);
+  scroller.SetNeedsLayout();
 }
 
 void SidebarMenuSection::getSize(float* width, float* height) {
@@ -199,8 +206,7 @@ void SidebarMenuSection::layout() {
   float y = kTop;
   const LmRect area = CategoryArea();
   if (rows.empty() && MenuShown()) {
-    categoryMenu.position_x = kMenuIndent;
-    categoryMenu.position_y = kTop;
+    PlaceScroller(kTop, area);
     y += area.height;
   }
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -212,8 +218,7 @@ void SidebarMenuSection::layout() {
     row.position_y = y + row.rowOffset.y;
     y += row.rowOffset.y + row.bounds.height;
     if (static_cast<int32_t>(i) == currentSubheader) {
-      categoryMenu.position_x = kMenuIndent;
-      categoryMenu.position_y = y;
+      PlaceScroller(y, area);
       y += area.height;
     }
   }

@@ -2,8 +2,10 @@
 
 // The section under one category header: one row of buttons per subheader
 // of the side-menu list on show and, under the current subheader, its
-// items in a category menu. The section cuts its content off at its own
-// rectangle, so rows appear and vanish as the menu opens and closes it.
+// items in a category menu, inside a scroller that scrolls the items by
+// the wheel or its bar when they do not fit the height left to them. The
+// section cuts its content off at its own rectangle, so rows appear and
+// vanish as the menu opens and closes it.
 //
 // Threading: the application thread only.
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "src/core/ui/layer_2d.h"
+#include "src/core/ui/scroll_layer.h"
 #include "src/core/ui/sidebar/button.h"
 #include "src/core/ui/sidebar/category_menu.h"
 #include "src/core/ui/sidebar/layout.h"
@@ -62,6 +65,8 @@ class SidebarMenuSection : public Layer2D, public CategoryMenu::Listener {
   LayoutManager* layoutManager;
   std::vector<std::unique_ptr<ButtonVec>> rows;
   CategoryMenu categoryMenu;
+  // Holds the category menu.
+  ScrollLayer scroller;
   int32_t currentSubheader = -1;
   float availableHeight = 0;
   float reveal = 1;
@@ -69,7 +74,10 @@ class SidebarMenuSection : public Layer2D, public CategoryMenu::Listener {
  private:
   bool MenuShown() const { return !categoryMenu.hidden && categoryMenu.fade.to == 1; }
   float RowsHeight() const;
+  // The category menu's width (and its scroll bar's when its items do not
+  // fit) by the height left to it.
   LmRect CategoryArea() const;
+  void PlaceScroller(float y, const LmRect& area);
   void RemoveRows();
   void HideMenu();
 };

@@ -56,6 +56,24 @@ TEST(InstanceId, Base64DecodeSkipsNoiseAndStopsAtPadding) {
             std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f", 16));
 }
 
+TEST(InstanceId, Base64EncodeRoundTripsEveryTail) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"", ""},
+      {"M", "TQ=="},
+      {"Ma", "TWE="},
+      {"Man", "TWFu"},
+      {std::string("\x00\xff\xfe\x80", 4), "AP/+gA=="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Base64Encode(c.bytes), c.text);
+    EXPECT_EQ(Base64Decode(Base64Encode(c.bytes)), c.bytes);
+  }
+}
+
 TEST(InstanceId, MadeOnceStoredAndKeptAcrossRestarts) {
   ovtest::FreshProfile profile;
   std::u16string id = GetInstanceId();

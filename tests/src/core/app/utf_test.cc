@@ -21,6 +21,14 @@ TEST(StringUtils, Utf8AndWideRoundTrip) {
       {"three bytes", "\xE2\x82\xAC", u"\u20AC"},
       {"astral", "\xF0\x9F\x98\x80", u"\U0001F600"},
       {"embedded zero", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      // Runs of ASCII longer than a block, with wider characters at every
+      // offset within and after them.
+      {"ascii blocks", "0123456789abcdefXYZ", u"0123456789abcdefXYZ"},
+      {"wide after seven", "abcdefg\xC3\xA9", u"abcdefg\u00E9"},
+      {"wide after eight", "abcdefgh\xC3\xA9i", u"abcdefgh\u00E9i"},
+      {"wide inside a block", "abc\xE2\x82\xAC" "defghijklm", u"abc\u20ACdefghijklm"},
+      {"astral between blocks", "abcdefgh\xF0\x9F\x98\x80ijklmnop",
+       u"abcdefgh\U0001F600ijklmnop"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -41,6 +49,8 @@ TEST(StringUtils, IllFormedInputEmptiesTheOutput) {
       "\xED\xA0\x80",      // encoded surrogate
       "\xF4\x90\x80\x80",  // past U+10FFFF
       "ok\xFF",
+      "abcdefgh\xFF",        // after a whole block
+      "abcdefghijkl\xC3",    // truncated after a block and a half
   };
   for (const std::string& s : bad_utf8) {
     SCOPED_TRACE(s);

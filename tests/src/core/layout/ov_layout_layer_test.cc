@@ -20,6 +20,8 @@
 #include "src/core/layout/ov_layout_button.h"
 #include "src/core/layout/ov_layout_media_cell.h"
 #include "src/core/layout/ov_layout_text.h"
+#include "src/core/layout/ov_layout_text_field.h"
+#include "src/core/render/input_event.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
@@ -28,6 +30,7 @@
 #include "tests/support/recording_window.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_resource_folder.h"
+#include "tests/support/test_window_controller.h"
 #include "tests/support/wait_deadline.h"
 
 namespace lumetra {
@@ -76,6 +79,36 @@ constexpr char kItemSheet[] = R"(<?xml version="1.0"?>
 </xsl:stylesheet>
 )";
 
+// A page with one search field over the item's title: Enter stores the
+// typed text on the item and would open a search for it.
+constexpr char kFieldSheet[] = R"(<?xml version="1.0"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:xul="http://www.mozilla.org/keymaster/gatekeeper/there.is.only.xul"
+    xmlns:ov="http://schemas.orvella.net/layout/2008">
+  <xsl:param name="ov:com.orvella.test.size" select="'14'"/>
+  <xsl:template match="/item">
+    <xul:window>
+      <xul:vbox id="page" flex="1">
+        <ov:textField id="query" height="40" action-on-enter="true"
+                      style="font-size: {$ov:com.orvella.test.size}px; color: #ffffff">
+          <xsl:value-of select="title"/>
+          <ov:set-property name="com.orvella.test.query" value="[{{searchTerms}}]"/>
+          <ov:goto-url href="feed:http://search.example/find?q={{searchTerms}}"/>
+        </ov:textField>
+      </xul:vbox>
+    </xul:window>
+  </xsl:template>
+</xsl:stylesheet>
+)";
+
+InputEvent EnterKey() {
+  InputEvent event;
+  event.type = kEventKey;
+  event.down = true;
+  event.key = kKeyEnter;
+  return event;
+}
+
 MediaContent Media(const std::u16string& url) {
   MediaContent media;
   media.url = url;
@@ -111,7 +144,9 @@ class OvLayoutLayerTest : public testing::Test {
     server.Route("/gone.png", Response::Status(404));
     OnApp([this] {
       profile.OpenSettings();
-      window = std::make_unique<RecordingWindow>();
+      window = std::make_unique<RecordingWindow>(&window_controller);
+      window_controller.window = window.get();
+      window_controller.focus_chain.window = window.get();
       window->Resize(800, 600);
       feed = std::make_shared<ContentFeed>(0, u"http://photos.example/feed.xml");
       item = std::make_shared<ContentItem>(feed);
@@ -176,6 +211,7 @@ class OvLayoutLayerTest : public testing::Test {
 
   ovtest::FreshProfile profile;
   TestHttpServer server;
+  ovtest::TestWindowController window_controller;
   Listener listener;
   std::unique_ptr<RecordingWindow> window;
   std::shared_ptr<ContentFeed> feed;
@@ -377,6 +413,67 @@ TEST_F(OvLayoutLayerTest, DisplayStateNoneDropsEverythingEvenWhileMediaLoad) {
   // The slow answer arrives for a cell nobody holds.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   OnApp([&] { EXPECT_EQ(layer->layout_state, OvLayoutLayer::kLayoutDone); });
+}
+
+TEST_F(OvLayoutLayerTest, ATextFieldTakesFocusAndTypingAndEnterHandsItsTextToTheActions) {
+  server.Route("/field.xsl", Response::Text(kFieldSheet, "text/xml"));
+  OnApp([&] { item->stylesheetUrl = Url("/field.xsl"); });
+  Show(OvLayoutLayer::kDisplaySelected);
+  OvLayoutTextField* field = nullptr;
+  OnApp([&] {
+    field = Element<OvLayoutTextField>("query");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->GetText(), u"Harbour at dawn") << "the document's text";
+    EXPECT_EQ(field->control.parent, field);
+    EXPECT_EQ(field->control.text_style.size, 14);
+    window->UpdateLayer(layer.get());
+    EXPECT_EQ(field->control.bounds.width, 400) << "the control spans the element";
+    EXPECT_FALSE(field->control.lines.empty()) << "laid out in its font";
+    // A press in the field gives it the focus.
+    InputEvent press;
+    press.type = kEventMouseButton;
+    press.down = true;
+    EXPECT_TRUE(field->control.mouseDown(press));
+    EXPECT_TRUE(field->control.focused);
+    EXPECT_TRUE(window_controller.focus_chain.IsFocused(&field->control));
+    field->control.SetCaret(static_cast<unsigned>(field->GetText().size()), false);
+    for (char16_t c : std::u16string(u" glow")) {
+      InputEvent typed;
+      typed.type = kEventChar;
+      typed.key = c;
+      field->control.keyChar(typed);
+    }
+    EXPECT_EQ(field->GetText(), u"Harbour at dawn glow");
+    // Another pass, with a new style: the typed text stays, the style follows.
+    item->Set(u"com.orvella.test.size", u"18", PropertyGroup::kChangeUser);
+  });
+  ASSERT_TRUE(WaitUntil([&] {
+    return layer->layout_state == OvLayoutLayer::kLayoutDone &&
+           Element<OvLayoutTextField>("query")->control.text_style.size == 18;
+  }));
+  OnApp([&] {
+    ASSERT_EQ(Element<OvLayoutTextField>("query"), field) << "reused under its id";
+    EXPECT_EQ(field->GetText(), u"Harbour at dawn glow");
+    const orvella_layout::LayoutActionList filled = field->ActionsWithText();
+    ASSERT_EQ(filled.size(), 2u);
+    EXPECT_EQ(filled[0].value, u"[Harbour at dawn glow]");
+    EXPECT_EQ(filled[1].value, u"feed:http://search.example/find?q=Harbour%20at%20dawn%20glow");
+    EXPECT_TRUE(field->control.keyDown(EnterKey()));
+    EXPECT_EQ(field->GetText(), u"Harbour at dawn glow") << "Enter ran the actions, no new line";
+    std::u16string value;
+    EXPECT_FALSE(item->Get(u"com.orvella.test.query", value)) << "not inside the key press";
+  });
+  OnApp([&] {
+    std::u16string value;
+    EXPECT_TRUE(item->Get(u"com.orvella.test.query", value));
+    EXPECT_EQ(value, u"[Harbour at dawn glow]");
+    // Without an Enter action the key starts a new line.
+    field->action_on_enter = false;
+    EXPECT_TRUE(field->control.keyDown(EnterKey()));
+    EXPECT_EQ(field->GetText(), u"Harbour at dawn glow\n");
+    window_controller.focus_chain.SetFocus(nullptr);
+    EXPECT_FALSE(field->control.focused);
+  });
 }
 
 TEST(OvLayoutLayerDurations, FollowTheDisplayStates) {

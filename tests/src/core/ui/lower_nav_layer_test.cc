@@ -68,7 +68,7 @@ TEST_F(LowerNavTest, TheBarGrowsIntoTheDetailFaceAndBack) {
   OnApp([&] {
     EXPECT_EQ(lowerNav().bounds.height, LowerNavLayer::kWallHeight);
     EXPECT_EQ(lowerNav().helpButton.opacity, 1);
-    EXPECT_EQ(lowerNav().sponsoredStrip.opacity, 0);
+    EXPECT_EQ(lowerNav().badgeTile.opacity, 0);
   });
   EnterDetail(2);
   OnApp([&] {
@@ -217,7 +217,13 @@ TEST_F(LowerNavTest, ExtraButtonsAreAppendedOnlyAtTheEnd) {
     EXPECT_EQ(bar.GetButton(2), nullptr);
     EXPECT_EQ(bar.extraButtons.size(), 1u);
     EXPECT_TRUE(bar.GetButton(1));
+    EXPECT_EQ(bar.GetButton(-1), nullptr);
     EXPECT_EQ(bar.extraButtons.size(), 2u);
+    Button* second = bar.extraButtons.back().get();
+    EXPECT_EQ(bar.children.back(), second);
+    bar.RemoveAllButtons();
+    EXPECT_TRUE(bar.extraButtons.empty());
+    EXPECT_NE(bar.children.back(), second) << "the buttons left the bar";
   });
 }
 

@@ -22,7 +22,8 @@ namespace {
 using ovtest::KeyDown;
 using ovtest::WallView;
 
-// A window with the wall shown and one focusable control in the overlay.
+// A window with the wall shown and two focusable controls in the overlay:
+// the search field's text, first, and one control of the test's, last.
 class MainLayerKeys : public WallView {
  protected:
   void SetUp() override {
@@ -42,6 +43,7 @@ class MainLayerKeys : public WallView {
     WallView::TearDown();
   }
   MainLayer* main() { return ui->GetMainLayer(); }
+  Layer* search() { return &main()->hud.upperNav.searchLayer.text; }
 
   std::vector<std::string> trace;
   std::unique_ptr<ovtest::TraceLayer> control;
@@ -56,16 +58,17 @@ TEST_F(MainLayerKeys, TheRootKeyTable) {
     bool used;
     bool toggles_toolbars;
     bool leaves_full_screen;
-    bool focuses_control;
+    // 0 nothing, 1 the search field's text, 2 the test's control.
+    int focuses;
   } cases[] = {
       {"F8", kKeyF8, 0, UIController::kFullScreenPlacement, true, true, false, false},
       {"Escape full screen", kKeyEscape, 0, UIController::kFullScreenPlacement, true, false, true, false},
       {"Escape embedded", kKeyEscape, 0, UIController::kEmbeddedPlacement, true, false, false, false},
       {"Alt+Escape full screen", kKeyEscape, kModifierAlt, UIController::kFullScreenPlacement, true, true, false, false},
       {"Alt+Escape embedded", kKeyEscape, kModifierAlt, UIController::kEmbeddedPlacement, true, true, false, false},
-      {"Tab", kKeyTab, 0, UIController::kFullScreenPlacement, true, false, false, true},
-      {"Shift+Tab", kKeyTab, kModifierShift, UIController::kFullScreenPlacement, true, false, false, true},
-      {"Control+Tab", kKeyTab, kModifierControl, UIController::kFullScreenPlacement, true, false, false, false},
+      {"Tab", kKeyTab, 0, UIController::kFullScreenPlacement, true, false, false, 1},
+      {"Shift+Tab", kKeyTab, kModifierShift, UIController::kFullScreenPlacement, true, false, false, 2},
+      {"Control+Tab", kKeyTab, kModifierControl, UIController::kFullScreenPlacement, true, false, false, 0},
       {"Alt+Tab", kKeyTab, kModifierAlt, UIController::kFullScreenPlacement, true, false, false, false},
       {"a letter", 'a', 0, UIController::kFullScreenPlacement, false, false, false, false},
   };
@@ -82,7 +85,8 @@ TEST_F(MainLayerKeys, TheRootKeyTable) {
       EXPECT_EQ(ui->is_full_screen() != full_screen_before, c.leaves_full_screen);
       if (c.leaves_full_screen)
         EXPECT_EQ(shown->placement_mode, UIController::kEmbeddedPlacement);
-      EXPECT_EQ(shown->focused_layer, c.focuses_control ? control.get() : nullptr);
+      Layer* const expected[] = {nullptr, search(), control.get()};
+      EXPECT_EQ(shown->focused_layer, expected[c.focuses]);
     });
   }
 }
@@ -100,6 +104,7 @@ TEST_F(MainLayerKeys, KeysTheWallLeavesReachTheRoot) {
 TEST_F(MainLayerKeys, TabWithNothingFocusableLeavesFocusCleared) {
   OnApp([&] {
     control->RemoveFromParent();
+    main()->hud.upperNav.searchLayer.hidden = true;
     Window* shown = ui->GetWindow();
     EXPECT_TRUE(main()->keyDown(KeyDown(kKeyTab)));
     EXPECT_EQ(shown->focused_layer, nullptr);
@@ -130,7 +135,7 @@ TEST_F(MainLayerKeys, NoKeyIsHandledWhileTheDisplaysSwitch) {
 TEST_F(MainLayerKeys, APressOnTheBackgroundDropsFocusAndCapturesThePointer) {
   OnApp([&] {
     Window* shown = ui->GetWindow();
-    ASSERT_TRUE(main()->keyDown(KeyDown(kKeyTab)));
+    ASSERT_TRUE(main()->keyDown(KeyDown(kKeyTab, kModifierShift)));
     ASSERT_EQ(shown->focused_layer, control.get());
     // The wall takes the presses on its own background; without it the
     // press reaches the main layer.

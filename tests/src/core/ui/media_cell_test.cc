@@ -154,9 +154,13 @@ class RecordingMovie : public FlashMediaCell {
 };
 
 TEST(FlashMediaCell, NoMovieIsAvailableHere) {
-  EXPECT_EQ(FlashMediaCell::Create(u"http://media.example/clip.swf", nullptr, 320, 240, false, true),
-            nullptr);
-  EXPECT_EQ(FlashMediaCell::Create(u"", nullptr, 320, 240, false, true), nullptr);
+  // No Flash control is installed: the host makes no cell.
+  RunOnAppThreadAndFlush([] {
+    EXPECT_EQ(
+        FlashMediaCell::Create(u"http://media.example/clip.swf", nullptr, 320, 240, false, true),
+        nullptr);
+    EXPECT_EQ(FlashMediaCell::Create(u"", nullptr, 320, 240, false, true), nullptr);
+  });
 }
 
 TEST(FlashMediaCell, OnlyPaintedPixelsOfTheMovieTakeThePointer) {

@@ -252,11 +252,17 @@ TEST_F(WallTest, AsksTheFeedForNineColumnsAroundTheView) {
   Tick(0.016);
   OnApp([&] { EXPECT_EQ(feed->asked.size(), before) << "the same range is not asked again"; });
   OnApp([&] { wall().targetScrollX += 10 * kPitchX; });
-  Tick(0.016);
-  // The cells that came into view have their layouts now: one frame more
-  // places them.
-  Tick(0.016);
   std::tie(first, last) = ExpectedVisible();
+  // The cells that came into view are placed once their layouts are measured
+  // (on the layout workers): frames until the view holds them.
+  const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
+  for (bool placed = false; !placed;) {
+    Tick(0.016);
+    OnApp([&] { placed = wall().visibleFirst == first && wall().visibleEnd == last + 1; });
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the scrolled view was never placed";
+    if (!placed)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   OnApp([&] {
     ASSERT_GT(feed->asked.size(), before);
     EXPECT_EQ(feed->asked.back(), (IndexRange{first - 27, last + 1 + 27}));

@@ -140,6 +140,23 @@ TEST_F(ContentGridTest, ThePictureFadesInOnceTheCellWasDrawn) {
   });
 }
 
+TEST_F(ContentGridTest, APictureLoadedBeforeTheCellIsPlacedFitsItsPlace) {
+  OnApp([&] { grid->AddItem(Item("/t.png")); });
+  ASSERT_TRUE(AllLoaded());
+  OnApp([&] {
+    // The same thumbnail again: shared from the cache, loaded at once,
+    // while the new cell has no size yet.
+    grid->AddItem(Item("/t.png"));
+    ContentGridCell& cell = *grid->cell(1);
+    ASSERT_EQ(cell.loader.state(), ImageLoaderBase::kLoaded);
+    EXPECT_FLOAT_EQ(cell.GetImageRect().width, 0) << "nothing to fit into yet";
+    grid->layout();
+    const LmRect r = cell.GetImageRect();
+    EXPECT_FLOAT_EQ(r.width, 67) << "fitted again into its place";
+    EXPECT_FLOAT_EQ(r.height, 33.5f);
+  });
+}
+
 TEST_F(ContentGridTest, TheRemoveButtonShowsOnHoverAndRemovesLater) {
   OnApp([&] {
     grid->AddItem(Item("/t.png"));

@@ -1,6 +1,7 @@
 // The layout manager against a layout service on the loopback: fetching,
 // the per-category cache, refusing addresses of other hosts and answers that
-// are not documents, and applying a layout to the wall and the side menu.
+// are not documents, and applying a layout to the wall, the side menu and
+// the buttons of the heads-up layer and the lower bar.
 
 #include "src/core/ui/sidebar/layout_manager.h"
 
@@ -15,6 +16,7 @@
 #include "src/core/app/utf.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/hud_layer.h"
+#include "src/core/render/bitmap.h"
 #include "src/core/ui/sidebar/sidebar_menu.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/core/ui/wall_layer.h"
@@ -256,6 +258,92 @@ TEST_F(LayoutManagerTest, ChoosingAnItemMovesTheSelectionUnlessItOpensAnAddress)
     for (const StatsLog::Event& e : ui->GetStatsLog()->events())
       logged += e.kind == StatsLog::kMenuSelection && e.menu == u"Channels" && e.section == u"top";
     EXPECT_EQ(logged, 2);
+  });
+}
+
+LayoutButton TitledButton(const char16_t* location, const char16_t* id, const char16_t* title,
+                          const char16_t* url, int32_t position = -1024) {
+  LayoutButton button;
+  button.location = location;
+  button.id = id;
+  button.text.title = title;
+  button.action.url = url;
+  button.display.position = position;
+  return button;
+}
+
+TEST_F(LayoutManagerTest, TheSpareBadgeAndLowerBarGroupsDressTheirButtons) {
+  OnApp([&] {
+    HudLayer* hud = ui->GetHudLayer();
+    const BitmapPtr badge_bitmap = Bitmap::CreateBlank(30, 20, 0);
+    Layout layout;
+    layout.category = u"Shopping";
+    layout.address = u"https://shopping.orvella.com/buttons";
+    layout.buttons[u"ll"].buttons.push_back(
+        TitledButton(u"ll", u"b:deals", u"Deals", u"http://photos.example/deals"));
+    LayoutButton badge = TitledButton(u"at", u"b:badge", u"", u"http://photos.example/badge");
+    badge.icon.reg = badge_bitmap;
+    layout.buttons[u"at"].buttons.push_back(badge);
+    // Position 1 on an empty bar has no place: only position 0 shows.
+    layout.buttons[u"ln"].buttons.push_back(
+        TitledButton(u"ln", u"b:one", u"One", u"http://photos.example/one", 1));
+    layout.buttons[u"ln"].buttons.push_back(
+        TitledButton(u"ln", u"b:zero", u"Zero", u"http://photos.example/zero", 0));
+    layouts()->SetCurrentKey(layout.key());
+    layouts()->ApplyNewLayout(layout);
+
+    Button& spare = hud->layoutButton;
+    EXPECT_FALSE(spare.hidden);
+    EXPECT_TRUE(spare.normal_image().bitmap) << "the title drawn";
+    ASSERT_TRUE(spare.click_action);
+    AdThumbLayer& tile = hud->lowerNav.badgeTile;
+    EXPECT_EQ(tile.badge.bitmap, badge_bitmap);
+    ASSERT_EQ(hud->lowerNav.extraButtons.size(), 1u);
+    Button* zero = hud->lowerNav.extraButtons[0].get();
+    EXPECT_EQ(zero->parent, &hud->lowerNav);
+    EXPECT_TRUE(zero->normal_image().bitmap);
+
+    host.opened.clear();
+    spare.click_action();
+    tile.arrow_button.click_action();
+    zero->click_action();
+    ASSERT_EQ(host.opened.size(), 3u);
+    EXPECT_EQ(host.opened[0].url, u"http://photos.example/deals");
+    EXPECT_EQ(host.opened[1].url, u"http://photos.example/badge");
+    EXPECT_EQ(host.opened[2].url, u"http://photos.example/zero");
+    std::vector<std::u16string> names;
+    for (const StatsLog::Event& e : ui->GetStatsLog()->events()) {
+      if (e.kind == StatsLog::kButtonClick && !e.button_name.empty())
+        names.push_back(e.button_name);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"b:deals", u"b:badge", u"b:zero"}));
+
+    // An update naming only "ln" keeps the spare button and the badge; a
+    // group of another size starts the bar afresh.
+    Layout update;
+    update.category = layout.category;
+    update.address = layout.address;
+    update.buttons[u"ln"].buttons.push_back(
+        TitledButton(u"ln", u"b:a", u"A", u"http://photos.example/a", 0));
+    update.buttons[u"ln"].buttons.push_back(
+        TitledButton(u"ln", u"b:b", u"B", u"http://photos.example/b", 1));
+    layouts()->ApplyNewLayout(update);
+    EXPECT_TRUE(spare.normal_image().bitmap);
+    EXPECT_EQ(tile.badge.bitmap, badge_bitmap);
+    ASSERT_EQ(hud->lowerNav.extraButtons.size(), 2u);
+    hud->lowerNav.layout();
+    EXPECT_EQ(hud->lowerNav.extraButtons[1]->position_x,
+              hud->lowerNav.extraButtons[0]->bounds.width) << "left to right";
+
+    // Closing takes all of it back.
+    layouts()->CloseLayout();
+    EXPECT_FALSE(spare.normal_image().bitmap);
+    EXPECT_TRUE(hud->lowerNav.extraButtons.empty());
+    EXPECT_NE(tile.badge.bitmap, badge_bitmap);
+    EXPECT_EQ(tile.badge.bitmap, UIParts::Instance().GetPart("sa.orvella").bitmap);
+    host.opened.clear();
+    tile.arrow_button.click_action();
+    EXPECT_TRUE(host.opened.empty()) << "the badge opens the about panel again";
   });
 }
 

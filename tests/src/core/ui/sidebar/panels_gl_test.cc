@@ -2,8 +2,10 @@
 // images: each panel shown at full opacity over a plain background, with
 // the installed atlas, strings and the pinned UI font.
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,12 +16,16 @@
 #include "src/core/ui/drag_pane.h"
 #include "src/core/ui/sidebar/fail_panel.h"
 #include "src/core/ui/sidebar/login_panel.h"
+#include "src/core/ui/sidebar/send_panel.h"
 #include "src/core/ui/sidebar/status_panel.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "src/win/window_win_gl.h"
 #include "tests/support/gl_window_scene.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/image_files.h"
+#include "tests/support/test_http_server.h"
 #include "tests/support/test_resource_folder.h"
+#include "tests/support/wait_deadline.h"
 
 namespace lumetra {
 namespace {
@@ -117,6 +123,56 @@ TEST_F(PanelsGl, TheFailurePanelShowsItsTextAndButtons) {
   });
   Place(120, 140);
   EXPECT_TRUE(ovtest::MatchesGolden("gl_fail_panel", Draw()));
+}
+
+// A message being written: one recipient, the typed text and two attached
+// pictures, a warm one and a cool one, in their frames.
+TEST_F(PanelsGl, TheSendPanelShowsItsRecipientTextAndAttachments) {
+  ovtest::TestHttpServer server;
+  server.Route("/warm.png", ovtest::TestHttpServer::Response::Text(
+                                ovtest::EncodeJpeg(1280, 960,
+                                                  [](int x, int y) {
+                                                    return ovtest::Rgba{
+                                                        static_cast<uint8_t>(200 + x / 40),
+                                                        static_cast<uint8_t>(90 + y / 10), 40, 255};
+                                                  }),
+                                "image/jpeg"));
+  server.Route("/cool.png", ovtest::TestHttpServer::Response::Text(
+                                ovtest::SolidPng(48, 64, {40, 130, 210, 255}), "image/png"));
+  SendPanel* send = nullptr;
+  scene->OnApp([&] {
+    auto made = std::make_unique<SendPanel>(nullptr);
+    send = made.get();
+    panel = std::move(made);
+    ASSERT_TRUE(send->recipients.AddAddress(u"ann@example.com"));
+    send->message.text_layer.SetText(u"Two from the harbour.");
+    for (const char* path : {"/warm.png", "/cool.png"}) {
+      auto item = std::make_shared<ContentItem>();
+      item->guid = Utf8ToWideString(path);
+      item->sendable = true;
+      item->thumbnails.push_back(
+          MediaContent{Utf8ToWideString(server.Url(path)), {}, {}, -1, -1});
+      send->AddItem(item);
+    }
+  });
+  Place(150, 60);
+  // The thumbnails arrive from the loopback server.
+  const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
+  bool loaded = false;
+  while (!loaded && std::chrono::steady_clock::now() < until) {
+    Draw();
+    scene->OnApp([&] {
+      ContentGridView& grid = send->message.grid;
+      loaded = grid.cell_count() == 2;
+      for (size_t i = 0; loaded && i < grid.cell_count(); ++i)
+        loaded = grid.cell(i)->loader.state() == ImageLoaderBase::kLoaded &&
+                 !grid.cell(i)->fade.IsRunning();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(loaded) << "the thumbnails never arrived";
+  Place(150, 60);
+  EXPECT_TRUE(ovtest::MatchesGolden("gl_send_panel", Draw()));
 }
 
 }  // namespace

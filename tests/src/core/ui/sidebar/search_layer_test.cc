@@ -1,6 +1,7 @@
 // The search field and its provider menu in a wall view, over a registry
 // of three loopback providers: choosing with the arrows, submitting,
-// picking a provider, the hint and the icon's size.
+// picking a provider, focus and typing through the window, the hint and
+// the icon's size.
 
 #include "src/core/ui/sidebar/search_layer.h"
 
@@ -12,6 +13,7 @@
 #include "src/core/feeds/search_providers.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/feed_controller.h"
+#include "src/core/ui/focus_chain.h"
 #include "src/core/ui/hud_layer.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/src/core/ui/wall_view.h"
@@ -104,21 +106,67 @@ TEST_F(SearchField, SubmittingSearchesWithTheSelectedProvider) {
   });
 }
 
+TEST_F(SearchField, AClickFocusesTheTextTypingSearchesOnEnterAndAClickElsewhereEndsIt) {
+  OnApp([&] {
+    field().menu.SetSelectedIndex(0);
+    field().SetSearchText(u"old");
+    EXPECT_TRUE(field().mouseDown(InputEvent{}));
+    EXPECT_EQ(window()->focused_layer, &field().text);
+    EXPECT_FALSE(field().menu.hidden) << "focus opens the menu";
+    EXPECT_EQ(field().text.selection_start(), 0);
+    EXPECT_EQ(field().text.selection_end(), 3) << "the whole query is selected";
+    // Typing replaces the selection; the arrows choose without searching.
+    for (char16_t c : std::u16string(u"blue boats"))
+      window()->HandleChar(NativeEvent{}, c);
+    EXPECT_EQ(field().GetSearchText(), u"blue boats");
+    window()->HandleKey(NativeEvent{}, kKeyDownArrow, true, 0);
+    EXPECT_EQ(field().menu.selectedIndex, 1);
+    EXPECT_FALSE(ui->GetFeedController()->GetCurrentFeed());
+    window()->HandleKey(NativeEvent{}, kKeyEnter, true, 0);
+    const ContentFeedPtr& feed = ui->GetFeedController()->GetCurrentFeed();
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(feed->searchQuery, u"blue boats");
+    EXPECT_EQ(feed->searchProvider, u"Beta");
+    EXPECT_EQ(window()->focused_layer, &field().text) << "the search keeps the focus";
+  });
+  // A press on the wall takes the focus away and closes the menu.
+  OnApp([&] {
+    field().OpenMenu();
+    window()->HandleMouseButton(NativeEvent{}, true, 0, 1, 0, window()->bounds.width / 2,
+                                window()->bounds.height / 2);
+  });
+  Tick(0.016);
+  OnApp([&] {
+    window()->HandleMouseButton(NativeEvent{}, false, 0, 1, 0, window()->bounds.width / 2,
+                                window()->bounds.height / 2);
+    EXPECT_NE(window()->focused_layer, &field().text);
+    EXPECT_TRUE(field().menu.hidden || field().menu.IsFadingOut());
+    int gained = 0, lost = 0;
+    for (const StatsLog::Event& e : ui->GetStatsLog()->events()) {
+      gained += e.kind == StatsLog::kBackground &&
+                e.id == UserActivityLog_BackgroundEvent_BackgroundEventType_kBackgroundSearchGainFocus;
+      lost += e.kind == StatsLog::kBackground &&
+              e.id == UserActivityLog_BackgroundEvent_BackgroundEventType_kBackgroundSearchLoseFocus;
+    }
+    EXPECT_EQ(gained, 1);
+    EXPECT_EQ(lost, 1);
+  });
+}
+
 TEST_F(SearchField, TypingHidesTheHintAndIconsFitTheirBox) {
   OnApp([&] {
     field().SetBounds(LmRect{0, 0, 260, 24});
+    field().SetSearchText(u"");
     field().layout();
     EXPECT_FALSE(field().hint.hidden);
-    InputEvent c;
-    c.type = kEventKey;
-    c.key = 'x';
-    field().keyChar(c);
+    ASSERT_TRUE(ui->GetFocusChain()->SetFocus(&field().text));
+    window()->HandleChar(NativeEvent{}, u'x');
     EXPECT_EQ(field().GetSearchText(), u"x");
     EXPECT_TRUE(field().hint.hidden);
-    c.key = kKeyBackspace;
-    field().keyChar(c);
+    window()->HandleKey(NativeEvent{}, kKeyBackspace, true, 0);
     EXPECT_TRUE(field().GetSearchText().empty());
     EXPECT_FALSE(field().hint.hidden);
+    ui->GetFocusChain()->SetFocus(nullptr);
 
     struct Case {
       float w, h, shown_w, shown_h;

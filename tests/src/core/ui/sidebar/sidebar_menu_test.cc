@@ -21,6 +21,7 @@
 #include "src/core/ui/sidebar/layout_button.h"
 #include "src/core/ui/sidebar/layout_manager.h"
 #include "src/core/ui/sidebar/panel_container.h"
+#include "src/core/ui/sidebar/sidebar_menu_section.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/src/core/ui/wall_view.h"
 #include "tests/support/app_thread.h"
@@ -198,6 +199,53 @@ TEST_F(SidebarMenuTest, RowsRunTheirItemsOnReleaseOnly) {
   Tick(1);
   Tick(1);
   OnApp([&] { EXPECT_NEAR(rows.highlightY, row_height * 2, 0.01f); });
+}
+
+TEST_F(SidebarMenuTest, ACategoryMenuTallerThanItsRoomScrollsByTheWheel) {
+  Layout layout = ChannelsLayout();
+  LayoutSubheader& sub = layout.list.subheaders[1];
+  sub.items.clear();
+  for (int i = 0; i < 90; ++i) {
+    LayoutItem item;
+    item.parentId = sub.id;
+    item.id = u"set" + Utf8ToWideString(std::to_string(i));
+    item.text.title = u"Set " + Utf8ToWideString(std::to_string(i));
+    sub.items.push_back(item);
+  }
+  sub.defaultItem = 0;
+  Show(layout);
+  Tick(0);
+  Tick(0.4);
+  SidebarMenuSection& section = menu().section(0);
+  CategoryMenu& rows = section.categoryMenu;
+  float row_height = 0;
+  OnApp([&] {
+    row_height = rows.RowHeight();
+    EXPECT_EQ(rows.parent, &section.scroller);
+    EXPECT_GT(section.scroller.MaxOffset(), 0) << "90 rows do not fit";
+    EXPECT_LT(section.scroller.bounds.height, rows.bounds.height);
+    EXPECT_FALSE(section.scroller.scroll_bar.hidden);
+    EXPECT_LE(menu().bounds.height, menu().maxHeight);
+    EXPECT_EQ(rows.bounds.y, 0) << "a new list starts at the top";
+    // The wheel over the rows scrolls them.
+    const PlanePoint p = rows.ConvertToWindow(20, row_height * 2);
+    window()->HandleMouseMove(NativeEvent{}, 0, p.x, p.y);
+  });
+  Tick(0);
+  OnApp([&] { window()->HandleScrollWheel(NativeEvent{}, 0, 0, -5); });
+  for (int i = 0; i < 60; ++i)
+    Tick(0.05);
+  float offset = 0;
+  OnApp([&] { offset = rows.bounds.y; });
+  ASSERT_GT(offset, row_height) << "scrolled past the first row";
+  // A click picks the row under the pointer, wherever the rows stand.
+  const int expected = static_cast<int>((offset + row_height * 0.5f) / row_height);
+  // ClickOn counts from the bounds' origin, the scroll offset.
+  ClickOn(rows, 5, row_height * 0.5f);
+  OnApp([&] {
+    EXPECT_EQ(rows.selectedIndex, expected);
+    EXPECT_EQ(layouts()->GetCurrentLayout()->list.subheaders[1].defaultItem, expected);
+  });
 }
 
 TEST_F(SidebarMenuTest, PlacesAsksForALoginFirstAndOpensAfterIt) {
