@@ -16,6 +16,7 @@
 #include "src/core/feeds/content_feed.h"
 #include "src/core/render/bitmap.h"
 #include "src/core/render/effect_definition.h"
+#include "src/core/render/frame_clock.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/main_layer.h"
@@ -76,6 +77,10 @@ GlWallScene::GlWallScene(const Options& options)
   }
   OnApp([&] {
     profile_.OpenSettings();
+    // This scene's manual clock starts at 0: a frame clock left by an
+    // earlier scene would put the animations started before the first
+    // frame (the bar's button presses) in the future.
+    SetFrameClock(0);
     // What start-up does before any wall opens.
     EffectDefinition::RegisterBuiltins();
     UIParts::Instance().ResetPath();
@@ -157,28 +162,34 @@ void GlWallScene::Tick(double seconds) {
   });
 }
 
-bool GlWallScene::Settle() {
+bool GlWallScene::TickUntil(const std::function<bool()>& done) {
   const auto until = std::chrono::steady_clock::now() + kWaitDeadline;
   for (;;) {
-    bool done = false;
+    bool ok = false;
     Tick(1.0 / 60);
-    OnApp([&] {
-      // Laid out, something in view, and all of that drawn.
-      size_t shown = 0;
-      done = wall().thumbnailScale != 0 && wall().busy_loaders() == 0;
-      for (size_t i = 0; done && i < wall().cell_count(); ++i) {
-        WallCell* cell = wall().cell(i);
-        shown += !cell->hidden;
-        done = cell->hidden || (cell->thumbnail && cell->thumbnail->state() == Bitmap::kLoaded);
-      }
-      done = done && shown > 0;
-    });
-    if (done)
-      break;
+    OnApp([&] { ok = done(); });
+    if (ok)
+      return true;
     if (std::chrono::steady_clock::now() > until)
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+bool GlWallScene::Settle() {
+  const bool settled = TickUntil([&] {
+    // Laid out, something in view, and all of that drawn.
+    size_t shown = 0;
+    bool done = wall().thumbnailScale != 0 && wall().busy_loaders() == 0;
+    for (size_t i = 0; done && i < wall().cell_count(); ++i) {
+      WallCell* cell = wall().cell(i);
+      shown += !cell->hidden;
+      done = cell->hidden || (cell->thumbnail && cell->thumbnail->state() == Bitmap::kLoaded);
+    }
+    return done && shown > 0;
+  });
+  if (!settled)
+    return false;
   for (int i = 0; i < 3; ++i)
     Tick(1);
   return true;

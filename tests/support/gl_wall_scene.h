@@ -61,12 +61,18 @@ class GlWallScene {
   bool ok() const { return ok_; }
   lumetra::WallLayer& wall();
   lumetra::WindowWinGL* gl() const { return gl_; }
+  // The private X server the window is on (":N").
+  const char* display() const { return x_.display(); }
   lumetra::WindowWin* window() const { return window_; }
   ManualClock& clock() { return clock_; }
 
   static void OnApp(const std::function<void()>& fn);
   // Moves the clock on, ticks and paints.
   void Tick(double seconds);
+  // Frames of 1/60 s, with a moment of real time between them for the
+  // loopback loads and the server's input, until |done| holds on the
+  // application thread; false when it misses the deadline.
+  bool TickUntil(const std::function<bool()>& done);
   // Frames until every cell in view has its thumbnail, then stalled frames
   // that land the camera on its targets; false when the loads miss the
   // deadline.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -185,6 +186,22 @@ std::vector<unsigned long> XClient::TopLevelNamed(const std::string& name) {
       XFree(found);
   }
   return out;
+}
+
+unsigned long XClient::WaitForShownTopLevel(const std::string& name) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
+    for (unsigned long xwin : TopLevelNamed(name)) {
+      if (!Where(xwin).viewable)
+        continue;
+      for (unsigned long child : Children(xwin)) {
+        if (Where(child).viewable)
+          return xwin;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
 }
 
 void XClient::RequestClose(unsigned long xwin) {

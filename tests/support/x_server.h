@@ -62,6 +62,10 @@ class XClient {
   // root's) whose name is |name|.
   std::vector<unsigned long> Children(unsigned long xwin);
   std::vector<unsigned long> TopLevelNamed(const std::string& name);
+  // The top-level window named |name| once it and one of its children are
+  // viewable (a browser window with the wall in it); 0 when none is within
+  // a minute.
+  unsigned long WaitForShownTopLevel(const std::string& name);
   // Asks the owner of the top-level |xwin| to close it, as a window
   // manager's close button does.
   void RequestClose(unsigned long xwin);

@@ -33,4 +33,14 @@ TextureQuad BitmapImage::CellQuad(float x0, float y0, float x1, float y1, bool t
   return q;
 }
 
+BitmapImage MirroredImage(BitmapImage image) {
+  // Lower-left with lower-right, upper-right with upper-left.
+  TextureQuad& q = image.quad;
+  std::swap(q.uv[0], q.uv[2]);
+  std::swap(q.uv[1], q.uv[3]);
+  std::swap(q.uv[4], q.uv[6]);
+  std::swap(q.uv[5], q.uv[7]);
+  return image;
+}
+
 }  // namespace lumetra

@@ -37,4 +37,8 @@ struct BitmapImage {
   bool transposed = false;
 };
 
+// |image| mirrored left to right: the left and right texture corners
+// exchanged.
+BitmapImage MirroredImage(BitmapImage image);
+
 }  // namespace lumetra

@@ -54,6 +54,10 @@ HudLayer::HudLayer(UIController* controller)
 
 HudLayer::~HudLayer() = default;
 
+void HudLayer::draw(Window* target) {
+  lowerNav.DrawBackground(target);
+}
+
 void HudLayer::ConnectContentLayer(ContentLayer* content) {
   content->displayChanged.connect(this, &HudLayer::ShowToolbars);
 }

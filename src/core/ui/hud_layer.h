@@ -50,6 +50,8 @@ class HudLayer : public Layer, public has_slots {
   void applyTransform(Matrix4& m) override;
   void update(Window* window) override;
   void layout() override;
+  // The lower bar's background, under all the children.
+  void draw(Window* window) override;
 
   // Follows the content layer's display changes (each shows the bars).
   void ConnectContentLayer(ContentLayer* content);

@@ -20,16 +20,6 @@ void DrawSpan(Window* window, const BitmapImage& image, float x0, float y0, floa
   window->DrawImageQuad(Span(x0, y0, x1, y1), image.bitmap.get(), image.quad);
 }
 
-BitmapImage Mirrored(BitmapImage image) {
-  // Lower-left with lower-right, upper-right with upper-left.
-  TextureQuad& q = image.quad;
-  std::swap(q.uv[0], q.uv[2]);
-  std::swap(q.uv[1], q.uv[3]);
-  std::swap(q.uv[4], q.uv[6]);
-  std::swap(q.uv[5], q.uv[7]);
-  return image;
-}
-
 }  // namespace
 
 MiniProgressBarStyle::MiniProgressBarStyle()
@@ -67,7 +57,7 @@ ProgressBarStyle::ProgressBarStyle()
                        UIParts::Instance().GetPart("progress.mid")) {}
 
 ProgressBarStyle::ProgressBarStyle(BitmapImage glowPart, BitmapImage left, BitmapImage mid)
-    : glow(std::move(glowPart)), leftCap(left), middle(std::move(mid)), rightCap(Mirrored(left)) {}
+    : glow(std::move(glowPart)), leftCap(left), middle(std::move(mid)), rightCap(MirroredImage(left)) {}
 
 ProgressBarStyle::~ProgressBarStyle() = default;
 

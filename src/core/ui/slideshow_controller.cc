@@ -63,15 +63,28 @@ void SlideshowController::Advance() {
   // A tick posted before Destroy may still arrive.
   if (destroyed)
     return;
+  StatsLog* log = controller->GetStatsLog();
+  log->SetSlideMode(UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeAutoAdvance);
   if (FeedController* feeds = controller->GetFeedController()) {
     if (ContentItemPtr item = feeds->GetSelectedItem())
-      controller->GetStatsLog()->LogItemEvent(item, kItemDeselectFullScreen);
+      log->LogItemEvent(item, kItemDeselectFullScreen);
+    feeds->SelectNextItem(true);
   }
   if (!running)
     return;
   if (may_advance)
     timer->Start();
   else
+    timer->Stop();
+}
+
+void SlideshowController::StartTimer() {
+  if (timer)
+    timer->Start();
+}
+
+void SlideshowController::StopTimer() {
+  if (timer)
     timer->Stop();
 }
 

@@ -4,10 +4,9 @@
 // detail view re-arms once each shown item lets the slideshow go on. One per
 // UI controller.
 //
-// A first form: it keeps the running and may-advance flags, the timer at
-// the "com.orvella.slideshow.speed" interval and the state signal, toggles
-// and stops; choosing the next item on a tick comes with the feed
-// controller's next-item step.
+// The interval ("com.orvella.slideshow.speed", seconds) is therefore the
+// time an item stays on screen after it has been shown, never a fixed
+// beat; at the end of the feed the slideshow wraps to the first item.
 //
 // Threading: the application thread only; the timer only posts its tick
 // there.
@@ -39,8 +38,13 @@ class SlideshowController : public Preferences::Listener {
   // A return to the wall while running: running cleared, the timer
   // stopped, the state signal emitted.
   void Stop();
-  // The timer's tick.
+  // The timer's tick; also the detail view's when an item fails, stalls or
+  // finishes playing. Selects the next item, wrapping around.
   void Advance();
+  // The detail view arms the timer once the shown item lets the slideshow
+  // go on, and holds it while the next item loads.
+  void StartTimer();
+  void StopTimer();
   void preferenceChanged(const std::u16string& key) override;
 
   bool timer_running() const { return timer && timer->IsRunning(); }

@@ -7,9 +7,11 @@
 
 namespace lumetra {
 
-TextButton::TextButton()
-    : background(UIParts::Instance().GetPart("button.up"), kBackgroundCap, false),
-      pressed_background(UIParts::Instance().GetPart("button.down"), kBackgroundCap, false) {}
+TextButton::TextButton() {
+  const UIParts& parts = UIParts::Instance();
+  SetBackgroundImages(ThreePartImage(parts.GetPart("button.up"), kBackgroundCap, false),
+                      ThreePartImage(parts.GetPart("button.down"), kBackgroundCap, false));
+}
 
 TextButton::~TextButton() = default;
 
@@ -38,17 +40,13 @@ void TextButton::UpdateLabel() {
     return;
   label_bitmap = RenderTextBitmap(label, FtFont::Get(FtFont::kUiFace, font_size, 0), label_color);
   const float width = label_bitmap ? label_bitmap->width() : 0;
-  SetBounds(LmRect{0, 0, width + kLabelPadding, background.min_height});
+  SetBounds(LmRect{0, 0, width + kLabelPadding, normal_background().min_height});
   if (window)
     window->redraw_needed = true;
 }
 
 void TextButton::ClearImages() {
-  // As the image button clears its own: no images, no size, disabled.
-  background = ThreePartImage();
-  pressed_background = ThreePartImage();
-  SetBounds(LmRect{0, 0, 0, 0});
-  enabled = false;
+  Button::ClearImages();
   batching = true;
   label.clear();
   label_color = Color{1, 1, 1, 1};
@@ -59,9 +57,7 @@ void TextButton::ClearImages() {
 }
 
 void TextButton::draw(Window* target) {
-  const ThreePartImage& back = pressed ? pressed_background : background;
-  if (back.bitmap)
-    target->DrawThreePartImage(back, bounds.x, bounds.y, bounds.width, bounds.height);
+  Button::draw(target);
   target->SetColor(enabled ? label_color : disabled_label_color);
   const float shift = pressed ? 1 : 0;
   DrawBitmapAt(target, label_bitmap.get(), kLabelLeft + shift, kLabelTop + shift);

@@ -3,11 +3,9 @@
 // A push button with a text label on the stretchable "button.up" and
 // "button.down" backgrounds, for the panels' actions (log in, send, retry).
 // The label is rendered once into a bitmap and tinted when drawn; the
-// button is as wide as its label and as high as its background. Presses,
-// enabling and the click action are the image button's.
-//
-// The backgrounds are kept and drawn here until the image button keeps and
-// draws its own (SetBackgroundImages, draw, a virtual ClearImages).
+// button is as wide as its label and as high as its background. The
+// backgrounds, presses, enabling and the click action are the image
+// button's.
 //
 // Threading: the application thread only.
 
@@ -15,7 +13,6 @@
 
 #include "src/core/render/bitmap.h"
 #include "src/core/render/color.h"
-#include "src/core/render/three_part_image.h"
 #include "src/core/ui/sidebar/button.h"
 
 namespace lumetra {
@@ -42,13 +39,9 @@ class TextButton : public Button {
   void UpdateLabel();
   // Clears the images and the size and disables the button, then puts the
   // label settings back to their defaults in one batch.
-  void ClearImages();
+  void ClearImages() override;
 
   void draw(Window* window) override;
-
-  // The image button's backgrounds, normal and pressed.
-  ThreePartImage background;
-  ThreePartImage pressed_background;
 
   bool batching = false;
   std::u16string label;

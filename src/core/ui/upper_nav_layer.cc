@@ -64,56 +64,17 @@ void CopySamplesInTimeOrder(const FrameTimeStats& stats, float* out) {
   }
 }
 
+// The overlay's texts: size 10 on opaque black, read-only, taking no hits.
+void MakeStatsText(TextLayer& text, int wrap_mode) {
+  text.SetFont(FtFont::Get(FtFont::kUiFace, UpperNavLayer::kFontSize, 0));
+  text.SetStyle(0);
+  text.SetInteractive(false);
+  text.SetBackgroundColor(Color{0, 0, 0, 1});
+  text.SetWrapMode(wrap_mode);
+  text.opacity = UpperNavLayer::kTextOpacity;
+}
+
 }  // namespace
-
-UpperNavLayer::StatsText::StatsText() : font(FtFont::Get(FtFont::kUiFace, kFontSize, 0)) {
-  opacity = kTextOpacity;
-}
-
-UpperNavLayer::StatsText::~StatsText() = default;
-
-void UpperNavLayer::StatsText::SetText(const std::u16string& value) {
-  if (value != text) {
-    text = value;
-    MarkRedraw();
-  }
-}
-
-void UpperNavLayer::StatsText::SetWrapMode(int mode) {
-  if (mode != wrap_mode) {
-    wrap_mode = mode;
-    MarkRedraw();
-  }
-}
-
-void UpperNavLayer::StatsText::MarkRedraw() {
-  redraw = true;
-  if (window)
-    window->redraw_needed = true;
-}
-
-void UpperNavLayer::StatsText::layout() {
-  redraw = true;
-}
-
-void UpperNavLayer::StatsText::draw(Window* target) {
-  if (background_color.alpha > 0) {
-    target->SetColor(background_color);
-    target->DrawSolidQuad(Quad::FromRect(bounds));
-  }
-  if (redraw) {
-    redraw = false;
-    textBitmap.reset();
-    if (!text.empty() && bounds.width >= 1 && bounds.height >= 1)
-      textBitmap = font->RenderTextBitmap(LmRect{0, 0, bounds.width, bounds.height}, text_color,
-                                          wrap_mode ? kTextWrap : 0, text);
-  }
-  if (!textBitmap)
-    return;
-  target->SetAlpha(1);
-  target->DrawImage(Quad::FromRect(bounds.x, bounds.y, textBitmap->width(), textBitmap->height()),
-                    textBitmap.get());
-}
 
 UpperNavLayer::UpperNavLayer(UIController* controller)
     : owner(controller),
@@ -125,6 +86,8 @@ UpperNavLayer::UpperNavLayer(UIController* controller)
   backPressedImage = parts.GetPart("un.back.dn");
   forwardImage = MirrorImageHorizontally(backImage);
   forwardPressedImage = MirrorImageHorizontally(backPressedImage);
+  backButton.SetImages(backImage, backPressedImage);
+  forwardButton.SetImages(forwardImage, forwardPressedImage);
   backButton.hidden = forwardButton.hidden = true;
   backButton.enabled = forwardButton.enabled = false;
   backButton.set_tooltip(GetLocalizedString("tooltip.back"));
@@ -135,11 +98,15 @@ UpperNavLayer::UpperNavLayer(UIController* controller)
   layoutArea.layout_enabled = false;
   layoutArea.SetDisplayState(OvLayoutLayer::kDisplayFullScreen);
   plot.opacity = kTextOpacity;
+  MakeStatsText(headerText, TextLayer::kWrapWords);
+  for (TextLayer& line : histogramTexts)
+    MakeStatsText(line, TextLayer::kOneLine);
+  MakeStatsText(systemText, TextLayer::kWrapWords);
   AddChild(&backButton);
   AddChild(&forwardButton);
   AddChild(&layoutArea);
   AddChild(&headerText);
-  for (StatsText& line : histogramTexts)
+  for (TextLayer& line : histogramTexts)
     AddChild(&line);
   AddChild(&plot);
   AddChild(&systemText);
@@ -221,21 +188,19 @@ void UpperNavLayer::layout() {
     layer.SetBounds(LmRect{layer.bounds.x, layer.bounds.y, w, h});
   };
   place(headerText, t, kTextLineHeight, kHeaderTop);
-  headerText.SetWrapMode(1);
   float y = headerText.position_y - headerText.anchor_y * headerText.bounds.height +
             headerText.bounds.height;
-  for (StatsText& line : histogramTexts) {
+  for (TextLayer& line : histogramTexts) {
     place(line, kHistogramWidth, kHistogramLineHeight, y);
     y += kHistogramLineHeight;
   }
   place(plot, t, ProfilePlot::kHeight, y);
   place(systemText, t, kTextLineHeight, y + plot.bounds.height);
-  systemText.SetWrapMode(1);
 }
 
 void UpperNavLayer::SetOverlayHidden(bool hidden) {
   headerText.hidden = hidden;
-  for (StatsText& line : histogramTexts)
+  for (TextLayer& line : histogramTexts)
     line.hidden = hidden;
   plot.hidden = hidden;
   systemText.hidden = hidden;
@@ -257,7 +222,7 @@ void UpperNavLayer::draw(Window* target) {
   CopySamplesInTimeOrder(stats, plot.samples);
   plot.Update();
   for (int i = 0; i < kHistogramLines; ++i) {
-    StatsText& line = histogramTexts[i];
+    TextLayer& line = histogramTexts[i];
     line.hidden = false;
     const float share = static_cast<float>(i) / (kHistogramLines - 1);
     target->SetColor(share, 1 - share, 0, kTextOpacity);

@@ -24,6 +24,7 @@
 #include "src/core/ui/profile_plot.h"
 #include "src/core/ui/sidebar/button.h"
 #include "src/core/ui/sidebar/search_layer.h"
+#include "src/core/ui/text_layer.h"
 
 namespace lumetra {
 
@@ -40,35 +41,6 @@ class UpperNavLayer : public Layer2D, public has_slots {
   static constexpr int kHistogramLines = 7;
   // The histogram's bars start here, one pixel per frame.
   static constexpr float kHistogramBarX = 400;
-
-  // One line or a few wrapped lines of overlay text in the size-10 face on
-  // its background colour; it takes no hits. Rendered into a bitmap once
-  // per text and size. Named as the text layer's members are, whose
-  // read-only, non-interactive form it is.
-  class StatsText : public Layer2D {
-   public:
-    StatsText();
-    ~StatsText() override;
-    bool ignoresHits() override { return true; }
-    void layout() override;
-    void draw(Window* window) override;
-
-    void SetText(const std::u16string& value);
-    const std::u16string& GetText() const { return text; }
-    // 0 one line; 1 lines broken at word starts.
-    void SetWrapMode(int mode);
-
-    std::u16string text;
-    FtFont* font = nullptr;
-    Color background_color{0, 0, 0, 1};
-    Color text_color{1, 1, 1, 1};
-    int wrap_mode = 0;
-    BitmapPtr textBitmap;
-    bool redraw = true;
-
-   private:
-    void MarkRedraw();
-  };
 
   explicit UpperNavLayer(UIController* owner);
   ~UpperNavLayer() override;
@@ -89,17 +61,16 @@ class UpperNavLayer : public Layer2D, public has_slots {
   UIController* const owner;
   Button backButton;
   Button forwardButton;
-  // The buttons' faces ("un.back" and its pressed form; forward mirrored),
-  // for the image button to draw.
+  // The buttons' faces: "un.back" and its pressed form; forward mirrored.
   BitmapImage backImage, backPressedImage;
   BitmapImage forwardImage, forwardPressedImage;
   OvLayoutLayer layoutArea;
   SearchLayer searchLayer;
-  StatsText headerText;
-  StatsText histogramTexts[kHistogramLines];
+  TextLayer headerText;
+  TextLayer histogramTexts[kHistogramLines];
   double lastStatsTime = 0;
   ProfilePlot plot;
-  StatsText systemText;
+  TextLayer systemText;
   bool systemTextBuilt = false;
 
  private:

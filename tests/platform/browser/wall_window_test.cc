@@ -203,18 +203,6 @@ TEST(WallScreenshot, SaysWhenThePictureCannotBeWritten) {
   EXPECT_NE(r.err.find("cannot write /nonexistent-folder/wall.png"), std::string::npos) << r.err;
 }
 
-// Waits until |found| gives a window, or the deadline passes.
-unsigned long WaitForWindow(ovtest::XClient& client, const std::function<unsigned long()>& found) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (unsigned long xwin = found())
-      return xwin;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  (void)client;
-  return 0;
-}
-
 TEST(WallWindow, OpensTheGalleryWallInAWindowThatEndsTheRunWhenClosed) {
   ovtest::TempHome home;
   ovtest::XServer server(1280, 800);
@@ -225,17 +213,7 @@ TEST(WallWindow, OpensTheGalleryWallInAWindowThatEndsTheRunWhenClosed) {
                               {{"DISPLAY", server.display()}}, 120);
   });
   // The browser's window, shown, with the wall's window filling it.
-  const unsigned long top = WaitForWindow(client, [&]() -> unsigned long {
-    for (unsigned long xwin : client.TopLevelNamed("Orvella")) {
-      if (!client.Where(xwin).viewable)
-        continue;
-      for (unsigned long child : client.Children(xwin)) {
-        if (client.Where(child).viewable)
-          return xwin;
-      }
-    }
-    return 0;
-  });
+  const unsigned long top = client.WaitForShownTopLevel("Orvella");
   ASSERT_NE(top, 0u) << "no wall window appeared";
   const ovtest::XClient::Placement placed = client.Where(top);
   EXPECT_EQ(placed.width, kWallWidth);

@@ -50,14 +50,10 @@ TEST(HudOnGL, TheOverlayAndTheScrollerMatchTheirGolden) {
   ASSERT_TRUE(scene.ok()) << "no OpenGL window";
   ASSERT_TRUE(scene.Settle()) << "thumbnails did not arrive";
 
-  std::unique_ptr<WallScroller> scroller;
+  WallScroller* scroller = nullptr;
   ovtest::GlWallScene::OnApp([&] {
     Window* w = scene.gl();
-    HudLayer& hud = static_cast<MainLayer*>(w->root_layer)->hud;
-    scroller = std::make_unique<WallScroller>(scene.wall().controller);
-    scroller->position_x = std::floor((kWidth - scroller->bounds.width) / 2);
-    scroller->position_y = 6;
-    hud.lowerNav.AddChild(scroller.get());
+    scroller = &static_cast<MainLayer*>(w->root_layer)->hud.lowerNav.wallScroller;
     w->performance_overlay = true;
   });
   // Lays the scroller out, then pulls its nub 30 pixels right.
@@ -79,7 +75,6 @@ TEST(HudOnGL, TheOverlayAndTheScrollerMatchTheirGolden) {
   const ovtest::RgbaImage frame = scene.Frame();
   ASSERT_EQ(frame.width, kWidth);
   EXPECT_TRUE(ovtest::MatchesGolden("hud_gl_overlay", frame));
-  ovtest::GlWallScene::OnApp([&] { scroller.reset(); });
 }
 
 TEST(HudOnGL, ASendPanelOverTheWallShowsItsAttachments) {

@@ -5,6 +5,8 @@
 // own size centred in the bounds unless it stretches, and a click action run
 // when a press is released over it. A bitmap still loading when it is given
 // is waited for; the button then takes its size and its parent lays out.
+// Press shows a press without a pointer: the keys that do a button's work
+// flash it on the button.
 //
 // Threading: the application thread only.
 
@@ -40,6 +42,10 @@ class Button : public Layer2D, public Bitmap::Delegate {
   virtual void ClearImages();
   // A press and release; runs the click action when |notify|.
   virtual void Activate(bool notify);
+  // The pressed-then-released look; with |run_action| the click action too.
+  void Press(bool run_action) { Activate(run_action); }
+  // The normal image is fading back in after a release.
+  bool releasing() const { return fade.IsRunning(); }
 
   // Bitmap::Delegate: a pending bitmap finished.
   void bitmapLoaded(Bitmap* bitmap) override { bitmapChanged(bitmap); }
@@ -48,6 +54,8 @@ class Button : public Layer2D, public Bitmap::Delegate {
 
   const BitmapImage& normal_image() const { return normalImage; }
   const BitmapImage& pressed_image() const { return pressedImage; }
+  const ThreePartImage& normal_background() const { return normalBackground; }
+  const ThreePartImage& pressed_background() const { return pressedBackground; }
   // The image the button shows now.
   const BitmapImage& current_image() const { return pressed ? pressedImage : normalImage; }
 

@@ -12,15 +12,6 @@
 
 namespace lumetra {
 
-namespace {
-
-bool IsLoggedOut() {
-  const std::u16string& state = LoginManager::Instance().GetStateName();
-  return state == kLoginStateNotLoggedIn || state == kLoginStateLoginFailed;
-}
-
-}  // namespace
-
 PanelContainer::PanelContainer(UIController* owner)
     : controller(owner),
       loginPanel(owner),
@@ -86,7 +77,7 @@ bool PanelContainer::HasLoggedInAtLeastOnce() {
 
 void PanelContainer::ShowLoginPanel(PlanePoint point) {
   DCHECK_ON_APPLICATION_THREAD();
-  if (!loginPanel.hidden || !IsLoggedOut())
+  if (!loginPanel.hidden || !LoginManager::Instance().IsLoggedOut())
     return;
   loginPanel.position_x = point.x;
   loginPanel.position_y = point.y;
@@ -96,7 +87,7 @@ void PanelContainer::ShowLoginPanel(PlanePoint point) {
 
 void PanelContainer::ShowRegistrationPanel(PlanePoint point) {
   DCHECK_ON_APPLICATION_THREAD();
-  if (!registrationPanel.hidden || !IsLoggedOut())
+  if (!registrationPanel.hidden || !LoginManager::Instance().IsLoggedOut())
     return;
   registrationPanel.position_x = point.x;
   registrationPanel.position_y = point.y;

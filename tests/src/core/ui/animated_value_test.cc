@@ -118,6 +118,23 @@ TEST_F(AnimatedValueTest, PointEasesBothCoordinatesAndKeepsARepeatedTarget) {
   EXPECT_FALSE(p.IsRunning()) << "the read at the end finishes it";
 }
 
+TEST_F(AnimatedValueTest, PointRetargetsFromWhereItIsAndRestsAtOnce) {
+  AnimatedPoint p;
+  p.AnimateTo(PlanePoint{10, 20}, 1);
+  At(100.5);
+  EXPECT_FLOAT_EQ(p.GetValue().x, 5);
+  EXPECT_FLOAT_EQ(p.GetValue().y, 10);
+  p.AnimateTo(PlanePoint{0, 0}, 2);
+  EXPECT_FLOAT_EQ(p.from.x, 5);
+  EXPECT_FLOAT_EQ(p.from.y, 10);
+  At(103);
+  EXPECT_EQ(p.GetValue().x, 0);
+  EXPECT_FALSE(p.IsRunning());
+  p.RestAt(PlanePoint{3, 4});
+  EXPECT_EQ(p.GetValue().y, 4);
+  EXPECT_FALSE(p.IsRunning());
+}
+
 TEST_F(AnimatedValueTest, ColourTargetsCompareBytes) {
   AnimatedColor c;
   c.SetTarget(Color{0, 0, 0, 1}, false, 0);

@@ -74,7 +74,7 @@ TEST_F(TextButtonTest, AnEmptyLabelKeepsTheLastBitmapAndClearingRestoresTheDefau
     EXPECT_FALSE(button.batching);
     EXPECT_EQ(button.label_bitmap.get(), sent);
     EXPECT_EQ(button.bounds.width, 0);
-    EXPECT_FALSE(button.background.bitmap);
+    EXPECT_FALSE(button.normal_image().bitmap);
     EXPECT_FALSE(button.enabled);
     s->Paint();
     EXPECT_TRUE(DrawOf(sent));

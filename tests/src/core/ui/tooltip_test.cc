@@ -217,6 +217,8 @@ TEST_F(TooltipTest, DrawsTheTextOnTheCapsuleAroundIt) {
     const float h = label->background.min_height;
     EXPECT_EQ(h, 24);
     const float y0 = std::floor(2 - (h - th) / 2);
+    // The bars draw parts of the same atlas before it: the label's are the
+    // last three.
     std::vector<RecordingWindow::Call> caps;
     for (const auto& call : w->CallsOf(RecordingWindow::Op::kDrawImageQuad))
       if (call.image == label->background.bitmap.get())

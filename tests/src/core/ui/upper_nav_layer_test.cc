@@ -133,6 +133,11 @@ TEST_F(UpperNavTest, TheHistoryButtonsLogAndMoveThroughTheHistory) {
     ASSERT_TRUE(ui->is_full_screen());
     EXPECT_FALSE(bar().backButton.hidden) << "full screen shows them";
     bar().layout();
+    // Their faces, as held by the bar.
+    EXPECT_TRUE(bar().backButton.normal_image() == bar().backImage);
+    EXPECT_TRUE(bar().backButton.pressed_image() == bar().backPressedImage);
+    EXPECT_TRUE(bar().forwardButton.normal_image() == bar().forwardImage);
+    EXPECT_TRUE(bar().forwardButton.pressed_image() == bar().forwardPressedImage);
     ClickAt(10, 10);
     EXPECT_EQ(feeds()->GetCurrentFeed()->GetUrl(), u"http://127.0.0.1:9/a.xml");
     EXPECT_FALSE(bar().backButton.enabled);

@@ -38,17 +38,7 @@ constexpr int kItems = 200;
 constexpr float kPitchX = 224 + 32;  // cell width and gap at 3 rows
 constexpr float kPitchY = 168 + 32;
 
-// A feed that remembers the ranges it was asked for, as a paging feed keeps
-// its pending range.
-class RangeFeed : public ContentFeed {
- public:
-  RangeFeed() : ContentFeed(0, u"http://photos.example/feed.xml") {}
-  void RequestRange(IndexRange range) override {
-    asked.push_back(range);
-    pendingRange = range;
-  }
-  std::vector<IndexRange> asked;
-};
+using ovtest::RangeFeed;
 
 // The wall with 3 rows on a feed of 200 items whose thumbnails come from
 // the loopback server.

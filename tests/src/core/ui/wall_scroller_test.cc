@@ -21,11 +21,10 @@
 namespace lumetra {
 namespace {
 
-// The scroller on the lower bar of a wall of 200 items, its left edge 400
-// pixels in, with the wall's scroll target well inside its range.
+// The lower bar's scroller over a wall of 200 items, with the wall's scroll
+// target well inside its range.
 class WallScrollerTest : public ovtest::WallView {
  protected:
-  static constexpr float kLeft = 400;
   static constexpr float kMidScroll = 2000;
 
   void SetUp() override {
@@ -36,9 +35,7 @@ class WallScrollerTest : public ovtest::WallView {
     OnApp([&] { feed = std::make_shared<ContentFeed>(0, u"http://photos.example/feed.xml"); });
     ShowItems(feed, 200, [](ContentItem&, int) {});
     OnApp([&] {
-      scroller = std::make_unique<WallScroller>(ui.get());
-      scroller->position_x = kLeft;
-      ui->GetMainLayer()->hud.lowerNav.AddChild(scroller.get());
+      scroller = &ui->GetMainLayer()->hud.lowerNav.wallScroller;
       ASSERT_EQ(wall().ClampScroll(kMidScroll - 400, false), kMidScroll - 400);
       ASSERT_EQ(wall().ClampScroll(kMidScroll + 400, false), kMidScroll + 400);
       wall().targetScrollX = kMidScroll;
@@ -46,10 +43,7 @@ class WallScrollerTest : public ovtest::WallView {
     Tick(0.016);
   }
   void TearDown() override {
-    OnApp([this] {
-      scroller.reset();
-      ui->close();
-    });
+    OnApp([this] { ui->close(); });
     WallView::TearDown();
   }
   // The scroller's point (x, y) in window pixels.
@@ -112,7 +106,7 @@ class WallScrollerTest : public ovtest::WallView {
   float NubCentreX() { return scroller->nubRest.x + scroller->nubRest.width / 2; }
   float NubCentreY() { return scroller->nubRest.y + scroller->nubRest.height / 2; }
 
-  std::unique_ptr<WallScroller> scroller;
+  WallScroller* scroller = nullptr;
 };
 
 TEST_F(WallScrollerTest, TheNubRestsOverTheSeamOfTheTwoArrows) {

@@ -45,6 +45,18 @@ class RecordingUIHost : public lumetra::UIControllerHost {
   std::vector<Opened> opened;
 };
 
+// A feed that remembers the ranges it was asked for, as a paging feed keeps
+// its pending range.
+class RangeFeed : public lumetra::ContentFeed {
+ public:
+  RangeFeed() : ContentFeed(0, u"http://photos.example/feed.xml") {}
+  void RequestRange(lumetra::IndexRange range) override {
+    asked.push_back(range);
+    pendingRange = range;
+  }
+  std::vector<lumetra::IndexRange> asked;
+};
+
 // A key press as the window hands it to the layers.
 inline lumetra::InputEvent KeyDown(uint16_t key, int modifiers = 0) {
   lumetra::InputEvent event;

@@ -1,0 +1,112 @@
+// orvella-browser's wall window in front of a person: Enter on the sample
+// gallery's wall opens the picture in the middle full window, with the
+// detail face of the lower bar, and Escape goes back to the wall.
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include "tests/support/golden_image.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+constexpr int kWallWidth = 1024;
+constexpr int kWallHeight = 640;
+// The detail face of the lower bar is this high; the wall's is 43.
+constexpr int kDetailBarHeight = 101;
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+int DifferingPixels(const ovtest::RgbaImage& a, const ovtest::RgbaImage& b, int x0, int y0, int x1,
+                    int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* p = a.At(x, y);
+      const uint8_t* q = b.At(x, y);
+      n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24;
+    }
+  }
+  return n;
+}
+
+// The window's picture once two shots a quarter second apart agree and
+// |ready| holds for it; empty when that does not happen in time.
+ovtest::RgbaImage SteadyShot(ovtest::XClient& client, int x, int y,
+                             const std::function<bool(const ovtest::RgbaImage&)>& ready) {
+  const auto until = std::chrono::steady_clock::now() + kDeadline;
+  ovtest::RgbaImage last = client.Shot(x, y, kWallWidth, kWallHeight);
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ovtest::RgbaImage now = client.Shot(x, y, kWallWidth, kWallHeight);
+    if (now.pixels == last.pixels && ready(now))
+      return now;
+    last = std::move(now);
+  }
+  return {};
+}
+
+// Rows of the middle column that show more than the window's near-black
+// background.
+int LitRows(const ovtest::RgbaImage& shot, int y0, int y1) {
+  int lit = 0;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* p = shot.At(kWallWidth / 2, y);
+    lit += p[0] + p[1] + p[2] > 3 * 40;
+  }
+  return lit;
+}
+
+TEST(DetailWindow, EnterOpensTheMiddlePictureAndEscapeReturns) {
+  ovtest::TempHome home;
+  ovtest::XServer server(1280, 800);
+  ASSERT_TRUE(server.ok());
+  ovtest::XClient client(server.display());
+  auto run = std::async(std::launch::async, [&] {
+    return ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser")},
+                              {{"DISPLAY", server.display()}}, 120);
+  });
+  const unsigned long top = client.WaitForShownTopLevel("Orvella");
+  ASSERT_NE(top, 0u) << "no wall window appeared";
+  const ovtest::XClient::Placement placed = client.Where(top);
+  const int x = placed.x, y = placed.y;
+  const int bar = kWallHeight - kDetailBarHeight;
+
+  // The wall at rest, with its pictures.
+  const ovtest::RgbaImage wall =
+      SteadyShot(client, x, y, [](const ovtest::RgbaImage& shot) { return LitRows(shot, 0, bar) > 0; });
+  ASSERT_FALSE(wall.pixels.empty()) << "the wall never came to rest";
+
+  client.MoveTo(x + kWallWidth / 2, y + kWallHeight / 2);
+  client.Key(XK_Return, true);
+  client.Key(XK_Return, false);
+  // The bar's face changes at once; the picture arrives with the item's
+  // layout and fills the middle, most of the way from the top to the bar.
+  const ovtest::RgbaImage detail = SteadyShot(client, x, y, [&](const ovtest::RgbaImage& shot) {
+    return DifferingPixels(wall, shot, 0, bar, 200, kWallHeight) > 1000 &&
+           LitRows(shot, 0, bar) > bar * 3 / 4;
+  });
+  ASSERT_FALSE(detail.pixels.empty()) << "Enter did not show the middle picture full window";
+
+  client.Key(XK_Escape, true);
+  client.Key(XK_Escape, false);
+  const ovtest::RgbaImage back = SteadyShot(client, x, y, [&](const ovtest::RgbaImage& shot) {
+    return DifferingPixels(detail, shot, 0, bar, 200, kWallHeight) > 1000;
+  });
+  ASSERT_FALSE(back.pixels.empty()) << "Escape did not leave the detail face";
+
+  client.RequestClose(top);
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(run.get().exit_code, 0);
+}
+
+}  // namespace
