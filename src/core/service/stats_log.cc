@@ -380,11 +380,6 @@ void StatsLog::LogEndFeed() {
   ++eventCount;
 }
 
-void StatsLog::LogSlideChange() {
-  DCHECK_ON_APPLICATION_THREAD();
-  events_.push_back({kSlideChange, pending_slide_mode, nullptr, {}});
-}
-
 void StatsLog::LogSearch(const std::u16string& provider, const std::u16string& query) {
   DCHECK_ON_APPLICATION_THREAD();
   Event traced{kSearch, 0, nullptr, provider};

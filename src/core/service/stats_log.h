@@ -173,7 +173,6 @@ class StatsLog {
     kSearch,
     kItemPosition,
     kBackground,
-    kSlideChange,
     kMenuSelection,
     kSlideChange,
   };
@@ -224,9 +223,6 @@ class StatsLog {
   // The shown feed ends, filed with the pending end mode.
   void LogEndFeed();
   void LogSearch(const std::u16string& provider, const std::u16string& query);
-  // The detail view moved to another item, filed with the pending slide
-  // mode (its id).
-  void LogSlideChange();
   // An entry chosen in a menu (the side menu's category, subheader and
   // item; the search menu's "Search", "Search" and provider).
   void LogMenuSelection(const std::u16string& menu, const std::u16string& section,
@@ -306,14 +302,6 @@ class StatsLog {
   bool start_mode_pending = false;
   int32_t pending_close_mode = 0;
   bool close_mode_pending = false;
-  // The schema's SlideChangeMode of the next slide change.
-  void SetSlideMode(int32_t mode) { pending_slide_mode = mode; }
-  // The schema's ViewModeChangeEvent.ChangeMode of the next switch.
-  void SetChangeMode(int32_t mode) {
-    pending_change_mode = mode;
-    change_mode_pending = true;
-  }
-  int32_t pending_slide_mode = 0;
   int32_t pending_change_mode = 0;
   bool change_mode_pending = false;
   int32_t pending_slide_mode = 0;
