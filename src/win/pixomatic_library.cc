@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "src/core/app/side_library.h"
+
 namespace lumetra {
 
 namespace {
@@ -26,43 +28,32 @@ LoadState& State() {
   return *state;
 }
 
-template <typename F>
-bool Bind(void* library, const char* name, F* out) {
-  *out = reinterpret_cast<F>(dlsym(library, name));
-  return *out != nullptr;
-}
-
 bool BindAll(void* l, PixomaticApi* a) {
-  return Bind(l, "_PixoStartup", &a->Startup) && Bind(l, "_PixoGetCPUIDFeatures", &a->GetCPUIDFeatures) &&
-         Bind(l, "_PixoBufferOpen", &a->BufferOpen) && Bind(l, "_PixoBufferLock", &a->BufferLock) &&
-         Bind(l, "_PixoBufferClose", &a->BufferClose) && Bind(l, "_PixoBufferBlit", &a->BufferBlit) &&
-         Bind(l, "_PixoSetFrameBuffer", &a->SetFrameBuffer) && Bind(l, "_PixoSetViewport", &a->SetViewport) &&
-         Bind(l, "_PixoSetStreamDefinition", &a->SetStreamDefinition) && Bind(l, "_PixoSetStream", &a->SetStream) &&
-         Bind(l, "_PixoDrawPrimitiveStream", &a->DrawPrimitiveStream) &&
-         Bind(l, "_PixoBeginPrimitive", &a->BeginPrimitive) && Bind(l, "_PixoEndPrimitive", &a->EndPrimitive) &&
-         Bind(l, "_PixoVertex3fv", &a->Vertex3fv) && Bind(l, "_PixoTexCoord2fv", &a->TexCoord2fv) &&
-         Bind(l, "_PixoMakeArgb04f", &a->MakeArgb04f) && Bind(l, "_PixoMakeArgb04fv", &a->MakeArgb04fv) &&
-         Bind(l, "_PixoDiffuse1up", &a->Diffuse1up) && Bind(l, "_PixoClearViewport", &a->ClearViewport) &&
-         Bind(l, "_PixoSetTexture", &a->SetTexture) && Bind(l, "_PixoSetTextureFilter", &a->SetTextureFilter) &&
-         Bind(l, "_PixoZDisable", &a->ZDisable) && Bind(l, "_PixoSetZWrite", &a->SetZWrite) &&
-         Bind(l, "_PixoBlendEnable", &a->BlendEnable) && Bind(l, "_PixoBlendDisable", &a->BlendDisable) &&
-         Bind(l, "_PixoSetSrcBlend", &a->SetSrcBlend) && Bind(l, "_PixoSetDestBlend", &a->SetDestBlend) &&
-         Bind(l, "_PixoSetScissor", &a->SetScissor) && Bind(l, "_PixoScissorEnable", &a->ScissorEnable) &&
-         Bind(l, "_PixoScissorDisable", &a->ScissorDisable) &&
-         Bind(l, "_PixoSetWorldTransformMatrix", &a->SetWorldTransformMatrix) &&
-         Bind(l, "_PixoSetProjectionTransformMatrix", &a->SetProjectionTransformMatrix) &&
-         Bind(l, "_PixoBlitARGB8888toARGB8888", &a->BlitARGB8888toARGB8888);
+  return BindSymbol(l, "_PixoStartup", &a->Startup) && BindSymbol(l, "_PixoGetCPUIDFeatures", &a->GetCPUIDFeatures) &&
+         BindSymbol(l, "_PixoBufferOpen", &a->BufferOpen) && BindSymbol(l, "_PixoBufferLock", &a->BufferLock) &&
+         BindSymbol(l, "_PixoBufferClose", &a->BufferClose) && BindSymbol(l, "_PixoBufferBlit", &a->BufferBlit) &&
+         BindSymbol(l, "_PixoSetFrameBuffer", &a->SetFrameBuffer) && BindSymbol(l, "_PixoSetViewport", &a->SetViewport) &&
+         BindSymbol(l, "_PixoSetStreamDefinition", &a->SetStreamDefinition) && BindSymbol(l, "_PixoSetStream", &a->SetStream) &&
+         BindSymbol(l, "_PixoDrawPrimitiveStream", &a->DrawPrimitiveStream) &&
+         BindSymbol(l, "_PixoBeginPrimitive", &a->BeginPrimitive) && BindSymbol(l, "_PixoEndPrimitive", &a->EndPrimitive) &&
+         BindSymbol(l, "_PixoVertex3fv", &a->Vertex3fv) && BindSymbol(l, "_PixoTexCoord2fv", &a->TexCoord2fv) &&
+         BindSymbol(l, "_PixoMakeArgb04f", &a->MakeArgb04f) && BindSymbol(l, "_PixoMakeArgb04fv", &a->MakeArgb04fv) &&
+         BindSymbol(l, "_PixoDiffuse1up", &a->Diffuse1up) && BindSymbol(l, "_PixoClearViewport", &a->ClearViewport) &&
+         BindSymbol(l, "_PixoSetTexture", &a->SetTexture) && BindSymbol(l, "_PixoSetTextureFilter", &a->SetTextureFilter) &&
+         BindSymbol(l, "_PixoZDisable", &a->ZDisable) && BindSymbol(l, "_PixoSetZWrite", &a->SetZWrite) &&
+         BindSymbol(l, "_PixoBlendEnable", &a->BlendEnable) && BindSymbol(l, "_PixoBlendDisable", &a->BlendDisable) &&
+         BindSymbol(l, "_PixoSetSrcBlend", &a->SetSrcBlend) && BindSymbol(l, "_PixoSetDestBlend", &a->SetDestBlend) &&
+         BindSymbol(l, "_PixoSetScissor", &a->SetScissor) && BindSymbol(l, "_PixoScissorEnable", &a->ScissorEnable) &&
+         BindSymbol(l, "_PixoScissorDisable", &a->ScissorDisable) &&
+         BindSymbol(l, "_PixoSetWorldTransformMatrix", &a->SetWorldTransformMatrix) &&
+         BindSymbol(l, "_PixoSetProjectionTransformMatrix", &a->SetProjectionTransformMatrix) &&
+         BindSymbol(l, "_PixoBlitARGB8888toARGB8888", &a->BlitARGB8888toARGB8888);
 }
 
 }  // namespace
 
 std::string PixomaticPath() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&PixomaticPath), &info) || !info.dli_fname)
-    return kLibraryName;
-  const std::string self = info.dli_fname;
-  const size_t slash = self.rfind('/');
-  return slash == std::string::npos ? kLibraryName : self.substr(0, slash + 1) + kLibraryName;
+  return PathBesideThisLibrary(kLibraryName);
 }
 
 const PixomaticApi* LoadPixomatic() {

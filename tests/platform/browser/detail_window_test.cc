@@ -42,8 +42,9 @@ int DifferingPixels(const ovtest::RgbaImage& a, const ovtest::RgbaImage& b, int 
 // The window's picture once two shots a quarter second apart agree and
 // |ready| holds for it; empty when that does not happen in time.
 ovtest::RgbaImage SteadyShot(ovtest::XClient& client, int x, int y,
-                             const std::function<bool(const ovtest::RgbaImage&)>& ready) {
-  const auto until = std::chrono::steady_clock::now() + kDeadline;
+                             const std::function<bool(const ovtest::RgbaImage&)>& ready,
+                             std::chrono::seconds deadline = kDeadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
   ovtest::RgbaImage last = client.Shot(x, y, kWallWidth, kWallHeight);
   while (std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -87,14 +88,23 @@ TEST(DetailWindow, EnterOpensTheMiddlePictureAndEscapeReturns) {
   ASSERT_FALSE(wall.pixels.empty()) << "the wall never came to rest";
 
   client.MoveTo(x + kWallWidth / 2, y + kWallHeight / 2);
-  client.Key(XK_Return, true);
-  client.Key(XK_Return, false);
   // The bar's face changes at once; the picture arrives with the item's
   // layout and fills the middle, most of the way from the top to the bar.
-  const ovtest::RgbaImage detail = SteadyShot(client, x, y, [&](const ovtest::RgbaImage& shot) {
-    return DifferingPixels(wall, shot, 0, bar, 200, kWallHeight) > 1000 &&
-           LitRows(shot, 0, bar) > bar * 3 / 4;
-  });
+  // On a slow machine the first Enter can come before the wall takes keys
+  // (keys are dropped while the content switches displays, and from outside
+  // that switch is not seen): Enter is pressed again when nothing changed.
+  ovtest::RgbaImage detail;
+  for (int attempt = 0; attempt < 4 && detail.pixels.empty(); ++attempt) {
+    client.Key(XK_Return, true);
+    client.Key(XK_Return, false);
+    detail = SteadyShot(
+        client, x, y,
+        [&](const ovtest::RgbaImage& shot) {
+          return DifferingPixels(wall, shot, 0, bar, 200, kWallHeight) > 1000 &&
+                 LitRows(shot, 0, bar) > bar * 3 / 4;
+        },
+        std::chrono::seconds(15));
+  }
   ASSERT_FALSE(detail.pixels.empty()) << "Enter did not show the middle picture full window";
 
   client.Key(XK_Escape, true);
