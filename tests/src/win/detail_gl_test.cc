@@ -205,9 +205,12 @@ TEST_F(DetailOnGL, ADoubleClickAndEnterOnTheServerOpenTheDetailView) {
   client.Click(x, y);
   ASSERT_TRUE(scene->TickUntil([&] { return DetailShownOrComing(); })) << "the double click opened nothing";
   OnApp([&] { EXPECT_EQ(ui()->GetFeedController()->GetSelectedItem(), clicked); });
-  for (int i = 0; i < 3; ++i)
-    scene->Tick(0.5);
-  OnApp([&] { ASSERT_TRUE(ui()->IsDetailMode()); });
+  // Keys are dropped while the displays switch, and the switch waits for the
+  // item's layout, which the workers measure in their own time.
+  ASSERT_TRUE(scene->TickUntil([&] {
+    return ui()->IsDetailMode() &&
+           ui()->GetMainLayer()->content.transition_state() == ContentLayer::kTransitionNone;
+  })) << "the detail view never settled";
 
   client.Key(XK_Escape, true);
   client.Key(XK_Escape, false);
@@ -215,9 +218,10 @@ TEST_F(DetailOnGL, ADoubleClickAndEnterOnTheServerOpenTheDetailView) {
     ContentLayer& content = ui()->GetMainLayer()->content;
     return content.transition_to() == &content.wall || ui()->IsWallMode();
   })) << "Escape did not return to the wall";
-  for (int i = 0; i < 3; ++i)
-    scene->Tick(0.5);
-  OnApp([&] { ASSERT_TRUE(ui()->IsWallMode()); });
+  ASSERT_TRUE(scene->TickUntil([&] {
+    return ui()->IsWallMode() &&
+           ui()->GetMainLayer()->content.transition_state() == ContentLayer::kTransitionNone;
+  })) << "the wall never settled";
 
   client.Key(XK_Return, true);
   client.Key(XK_Return, false);
