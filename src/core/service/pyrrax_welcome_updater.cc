@@ -106,10 +106,13 @@ void PyrraxWelcomeUpdater::OpenUrlAfterDelay() {
     welcomeTimer->Stop();
     welcomeTimer.reset();
   }
+  // Nothing to read while no host has a place to show the page.
+  if (!openWelcomePage)
+    return;
   const std::u16string url = ExpandUrlTemplate(
       {{u"\\{ovInstallType\\}", InstallTypeCode(installStatus)}},
       PyrraxConfig::Instance().GetServiceUrl(kServiceWelcomePage));
-  if (openWelcomePage && !url.empty())
+  if (!url.empty())
     openWelcomePage(url);
 }
 
