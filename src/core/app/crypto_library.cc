@@ -17,7 +17,6 @@ struct LoadState {
   std::once_flag once;
   bool usable = false;
   CryptoApi api;
-  std::string error;
 };
 
 LoadState& State() {
@@ -28,22 +27,23 @@ LoadState& State() {
 void Load(LoadState& s) {
   const std::string path = PathBesideThisLibrary(kLibraryName);
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string error;
   if (!library) {
     const char* why = dlerror();
-    s.error = "cannot load " + path + ": " + (why ? why : "unknown error");
+    error = "cannot load " + path + ": " + (why ? why : "unknown error");
   } else if (!BindSymbol(library, "OvcSha256", &s.api.Sha256) ||
              !BindSymbol(library, "OvcHmacSha256", &s.api.HmacSha256) ||
              !BindSymbol(library, "OvcRandomBytes", &s.api.RandomBytes) ||
              !BindSymbol(library, "OvcAes256GcmSeal", &s.api.Aes256GcmSeal) ||
              !BindSymbol(library, "OvcAes256GcmOpen", &s.api.Aes256GcmOpen) ||
              !BindSymbol(library, "OvcEd25519Verify", &s.api.Ed25519Verify)) {
-    s.error = path + " lacks a function the plug-in calls";
+    error = path + " lacks a function the plug-in calls";
   } else {
     s.usable = true;
   }
   if (!s.usable)
     std::fprintf(stderr, "orvella: no digests, sealing or signature checks: %s\n",
-                 s.error.c_str());
+                 error.c_str());
 }
 
 }  // namespace
