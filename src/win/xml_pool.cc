@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <libxml/xmlmemory.h>
@@ -81,17 +83,39 @@ char* ChunkAt(uint32_t index) {
          size_t{index} * kChunkSize;
 }
 
+// Makes the chunks [first, first + count) usable: readable, writable and
+// resident. One call faults the whole step in: a document fills it anyway,
+// and a fault per page costs more than the pages.
+bool CommitChunks(uint32_t first, uint32_t count) {
+  if (mprotect(ChunkAt(first), size_t{count} * kChunkSize, PROT_READ | PROT_WRITE) != 0)
+    return false;
+  madvise(ChunkAt(first), size_t{count} * kChunkSize, MADV_POPULATE_WRITE);
+  Poison(ChunkAt(first), size_t{count} * kChunkSize);
+  return true;
+}
+
 // The chunks of the range: never used, resident and free, or given back.
+//
+// Faulting fresh memory in is a large part of parsing a big document, so the
+// step after the one in use is committed ahead on a thread of its own, while
+// the parse goes on: a parse that keeps its pace finds its next chunks
+// resident.
 struct ChunkSpace {
   std::mutex mutex;
+  std::condition_variable step_done;
   uint32_t next_unused = 0;
   uint32_t committed = 0;
+  // A step being committed ahead: [committed, committed + ahead).
+  uint32_t ahead = 0;
+  bool filler_started = false;
+  std::condition_variable wanted;
+  bool fill_wanted = false;
   std::vector<uint32_t> warm;
   std::vector<uint32_t> cold;
   size_t in_use = 0;
 
   uint32_t Acquire() {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     uint32_t index = kNoChunk;
     if (!warm.empty()) {
       index = warm.back();
@@ -101,16 +125,21 @@ struct ChunkSpace {
       cold.pop_back();
     } else if (g_base.load(std::memory_order_relaxed) != 0 && next_unused < kChunks) {
       if (next_unused == committed) {
+        // The parse caught up with the step committed ahead.
+        step_done.wait(lock, [this] { return ahead == 0; });
+      }
+      if (next_unused == committed) {
         const uint32_t grow = std::min(kCommitChunks, kChunks - committed);
-        if (mprotect(ChunkAt(committed), size_t{grow} * kChunkSize, PROT_READ | PROT_WRITE) != 0)
+        if (!CommitChunks(committed, grow))
           return kNoChunk;
-        // One call faults the whole step in: a document fills it anyway, and
-        // a fault per page costs more than the pages.
-        madvise(ChunkAt(committed), size_t{grow} * kChunkSize, MADV_POPULATE_WRITE);
-        Poison(ChunkAt(committed), size_t{grow} * kChunkSize);
         committed += grow;
       }
       index = next_unused++;
+      // Once the last step is in use, the one after it is made ready.
+      if (ahead == 0 && committed < kChunks && committed - next_unused < kCommitChunks) {
+        ahead = std::min(kCommitChunks, kChunks - committed);
+        WakeFiller();
+      }
     }
     if (index != kNoChunk) ++in_use;
     return index;
@@ -128,6 +157,36 @@ struct ChunkSpace {
       }
     }
     in_use -= chunks.size();
+  }
+
+ private:
+  // With the lock held.
+  void WakeFiller() {
+    fill_wanted = true;
+    if (!filler_started) {
+      filler_started = true;
+      // Lives as long as the process, like the space.
+      std::thread([this] { Fill(); }).detach();
+    }
+    wanted.notify_one();
+  }
+
+  [[noreturn]] void Fill() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wanted.wait(lock, [this] { return fill_wanted; });
+      fill_wanted = false;
+      const uint32_t first = committed;
+      const uint32_t count = ahead;
+      lock.unlock();
+      const bool made = CommitChunks(first, count);
+      lock.lock();
+      // A step that could not be made is tried again, in the parse's own
+      // time, when it is reached.
+      if (made) committed += count;
+      ahead = 0;
+      step_done.notify_all();
+    }
   }
 };
 

@@ -261,20 +261,28 @@ TEST(XmlPool, TreesWithManyLongTextsEndWhole) {
   EXPECT_EQ(XmlPool::ChunksInUse(), before);
 }
 
+// Together the trees pass what earlier documents left resident, so the
+// threads also take fresh chunks while the next ones are being made ready.
 TEST(XmlPool, ThreadsParseIntoTheirOwnPools) {
   EnsureXmlLibrary();
   const size_t before = XmlPool::ChunksInUse();
+  constexpr int kItems = 12000;
+  const std::string page = Page(kItems);
   std::vector<DomDocumentPtr> docs(4);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < docs.size(); ++i) {
-    threads.emplace_back([&docs, i] { docs[i] = LoadXmlDocumentFromBytes(0, Page(300)); });
+    threads.emplace_back([&docs, &page, i] { docs[i] = LoadXmlDocumentFromBytes(0, page); });
   }
   for (std::thread& thread : threads) thread.join();
   for (const DomDocumentPtr& doc : docs) {
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->GetDocumentElement()->GetFirstChildElement()->GetLastChildElement()
-                  ->GetFirstChildElement()->GetText(),
-              u"Photo 299");
+    DomNodePtr channel = doc->GetDocumentElement()->GetFirstChildElement();
+    EXPECT_EQ(channel->GetFirstChildElement()->GetFirstChildElement()->GetText(), u"Photo 0");
+    EXPECT_EQ(channel->GetLastChildElement()->GetFirstChildElement()->GetText(),
+              u"Photo " + std::u16string(u"11999"));
+    DomNodeList items;
+    channel->GetElementsByTagName(u"m", items);
+    EXPECT_EQ(items.size(), static_cast<size_t>(kItems));
   }
   // Ended on another thread than the one that filled them.
   std::thread([&docs] { docs.clear(); }).join();
