@@ -191,6 +191,15 @@ bool Utf16ToUtf8(std::u16string_view text, std::string& out) {
 
 bool IsWellFormedUtf8(std::string_view utf8) {
   for (size_t i = 0; i < utf8.size();) {
+    while (i + 8 <= utf8.size()) {
+      uint64_t block;
+      std::memcpy(&block, utf8.data() + i, 8);
+      if (block & 0x8080808080808080u)
+        break;
+      i += 8;
+    }
+    if (i >= utf8.size())
+      break;
     const Sequence seq = DecodeAt(utf8, i, false);
     if (!seq.ok)
       return false;

@@ -68,9 +68,13 @@ void DomLoaderWin::readyStateChanged(HttpRequest* request) {
   if (request->GetStatus(&status) && status < 400) {
     auto* job = new DomLoaderData_();
     job->loader = this;
-    request->GetResponseText(&job->text);
     request->GetUrl(&job->url);
-    request->CopyResponseData(&job->bytes);
+    // The request goes right after this, so its body moves into the job
+    // rather than being copied; the text is decoded from it when read.
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(request->GetResponseData()));
+    request->GetResponseData().clear();
+    job->text = DomLoaderText::FromUtf8(bytes);
+    job->bytes = std::move(bytes);
     job->html = html_;
     std::u16string content_type;
     if (request->GetResponseHeader(u"Content-Type", &content_type))
@@ -81,10 +85,10 @@ void DomLoaderWin::readyStateChanged(HttpRequest* request) {
       // that Cancel would have to wait for.
       parsing_ = false;
       delete job;
-      Finish(DomLoaderResults::kFailed, std::u16string(), std::u16string(), nullptr);
+      Finish(DomLoaderResults::kFailed, DomLoaderText(), std::u16string(), nullptr);
     }
   } else {
-    Finish(DomLoaderResults::kFailed, std::u16string(), std::u16string(), nullptr);
+    Finish(DomLoaderResults::kFailed, DomLoaderText(), std::u16string(), nullptr);
   }
   ReleaseRequest();
 }
@@ -93,7 +97,7 @@ void DomLoaderWin::ParseThread(void* argument) {
   auto* job = static_cast<DomLoaderData_*>(argument);
   auto* loader = static_cast<DomLoaderWin*>(job->loader);
   EnterBackgroundMode();
-  job->document = ParseDocumentBytes(job->bytes, job->html, job->charset);
+  job->document = ParseDocumentBytes(*job->bytes, job->html, job->charset);
   ThreadQueue* app = ApplicationQueue();
   bool parsed = job->document != nullptr;
   if (parsed)
@@ -111,7 +115,7 @@ void DomLoaderWin::DeliverJob(DomLoaderData_* job, bool success) {
     // The last report: the job goes next, so its text moves.
     Finish(DomLoaderResults::kCompleted, std::move(job->text), job->url, job->document);
   else
-    Finish(DomLoaderResults::kFailed, std::u16string(), std::u16string(), nullptr);
+    Finish(DomLoaderResults::kFailed, DomLoaderText(), std::u16string(), nullptr);
   delete job;
 }
 

@@ -1,10 +1,49 @@
 #include "src/core/app/dom_loader.h"
 
+#include <string_view>
 #include <utility>
 
+#include "platform/win32/text.h"
 #include "src/core/app/application_thread.h"
 
 namespace lumetra {
+
+namespace {
+
+std::string_view View(const std::vector<uint8_t>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+DomLoaderText::DomLoaderText(std::u16string text) : text_(std::move(text)) {}
+
+DomLoaderText DomLoaderText::FromUtf8(std::shared_ptr<const std::vector<uint8_t>> bytes) {
+  DomLoaderText text;
+  if (bytes && !bytes->empty()) {
+    text.bytes_ = std::move(bytes);
+    text.decoded_ = false;
+  }
+  return text;
+}
+
+bool DomLoaderText::empty() const {
+  if (decoded_)
+    return text_.empty();
+  // Undecoded bytes are never empty; they decode to nothing only when they
+  // are not UTF-8.
+  return !ovp::IsWellFormedUtf8(View(*bytes_));
+}
+
+const std::u16string& DomLoaderText::get() const {
+  if (!decoded_) {
+    if (!ovp::Utf8ToUtf16(View(*bytes_), text_))
+      text_.clear();
+    bytes_.reset();
+    decoded_ = true;
+  }
+  return text_;
+}
 
 DomLoader::DomLoader(const std::u16string& url,
                      bool html,
@@ -50,7 +89,7 @@ void DomLoader::ReleaseRequest() {
 
 void DomLoader::FillResult(DomLoaderResults& result,
                            int32_t status,
-                           std::u16string text,
+                           DomLoaderText text,
                            const std::u16string& url,
                            const DomDocumentPtr& document) {
   result.presence = DomLoaderResults::kHasStatus | DomLoaderResults::kHasLoader;
@@ -71,7 +110,7 @@ void DomLoader::FillResult(DomLoaderResults& result,
 }
 
 void DomLoader::Finish(int32_t status,
-                       std::u16string text,
+                       DomLoaderText text,
                        const std::u16string& url,
                        const DomDocumentPtr& document) {
   DomLoaderResults result;

@@ -27,6 +27,27 @@ namespace lumetra {
 
 class DomLoader;
 
+// The answer's body as text, decoded from UTF-8 (empty when it is not UTF-8).
+// A load keeps the body's bytes and decodes them only when the text is read:
+// feeds are read from the document, and a large feed's text is twice the
+// size of its bytes. Copies share the bytes; each decodes on its own first
+// read, so a copy may be read on its own thread.
+class DomLoaderText {
+ public:
+  DomLoaderText() = default;
+  DomLoaderText(std::u16string text);  // NOLINT: text that is decoded already
+  static DomLoaderText FromUtf8(std::shared_ptr<const std::vector<uint8_t>> bytes);
+
+  bool empty() const;
+  const std::u16string& get() const;
+  operator const std::u16string&() const { return get(); }  // NOLINT
+
+ private:
+  mutable std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  mutable std::u16string text_;
+  mutable bool decoded_ = true;
+};
+
 // What the caller's function receives.
 struct DomLoaderResults {
   // Presence bits: which fields are set.
@@ -45,7 +66,7 @@ struct DomLoaderResults {
   uint32_t presence = 0;
   int32_t status = kFailed;
   DomLoader* loader = nullptr;
-  std::u16string text;
+  DomLoaderText text;
   std::u16string url;
   DomDocumentPtr document;
   uintptr_t user_data = 0;
@@ -62,9 +83,9 @@ class DomLoader : public HttpRequest::Listener {
   // The parse job that travels to the parse thread and back.
   struct DomLoaderData_ {
     DomLoader* loader = nullptr;
-    std::u16string text;
+    DomLoaderText text;
     std::u16string url;
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
     bool html = false;
     std::string charset;  // from the answer's Content-Type; may be empty
     DomDocumentPtr document;
@@ -83,7 +104,7 @@ class DomLoader : public HttpRequest::Listener {
   virtual ~DomLoader();
   // Builds the result and reports it (unless cancelled).
   virtual void Finish(int32_t status,
-                      std::u16string text,
+                      DomLoaderText text,
                       const std::u16string& url,
                       const DomDocumentPtr& document);
   // Lets the load read the local files |scope| allows; without this call a
@@ -98,7 +119,7 @@ class DomLoader : public HttpRequest::Listener {
   virtual void ReleaseRequest();
   virtual void FillResult(DomLoaderResults& result,
                           int32_t status,
-                          std::u16string text,
+                          DomLoaderText text,
                           const std::u16string& url,
                           const DomDocumentPtr& document);
 

@@ -50,6 +50,27 @@ TEST(Text, StrictAndLossyUtf8Decoding) {
   }
 }
 
+// ASCII is read eight bytes at a time: a sequence at any place in or after
+// such a block is still seen.
+TEST(Text, Utf8BeforeAndAfterAsciiRunsOfEveryLength) {
+  const std::u16string r(1, kReplacementCharacter);
+  for (size_t pad = 0; pad <= 17; ++pad) {
+    SCOPED_TRACE(pad);
+    const std::string a(pad, 'a');
+    const std::u16string wa(pad, u'a');
+    const std::string good = a + "\xC3\xA9" + a;
+    std::u16string strict;
+    EXPECT_TRUE(IsWellFormedUtf8(good));
+    EXPECT_TRUE(Utf8ToUtf16(good, strict));
+    EXPECT_EQ(strict, wa + u"\u00E9" + wa);
+    for (const std::string& bad : {a + "\xFF" + "cdefghij", a + "\xE2\x82", "abcdefgh" + a + "\x80"}) {
+      EXPECT_FALSE(IsWellFormedUtf8(bad));
+      EXPECT_FALSE(Utf8ToUtf16(bad, strict));
+    }
+    EXPECT_EQ(Utf8ToUtf16Lossy(a + "\xFF" + a), wa + r + wa);
+  }
+}
+
 TEST(Text, StrictAndLossyUtf16Encoding) {
   struct Case {
     const char* name;

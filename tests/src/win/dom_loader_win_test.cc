@@ -288,6 +288,52 @@ TEST_F(DomLoaderWinTest, PagesAreDecodedByTheCharsetTheAnswerDeclares) {
   ovtest::FlushQueue(ThreadQueueIE::Instance());
 }
 
+// The text is the answer's bytes read as UTF-8, in both reports; bytes that
+// are not UTF-8 give no text, and the document still comes.
+TEST_F(DomLoaderWinTest, ReportsTheAnswerAsUtf8TextWhenItIsUtf8) {
+  const std::string utf8 = "<?xml version=\"1.0\"?><r>caf\xC3\xA9 \xE2\x82\xAC</r>";
+  server_.Route("/utf8.xml", Response::Text(utf8, "text/xml"));
+  server_.Route("/latin.html", Response::Text("<html><body><p>caf\xe9</p></body></html>",
+                                              "text/html; charset=windows-1252"));
+  struct Case {
+    const char* path;
+    bool html;
+    std::u16string text;
+  } cases[] = {
+      {"/utf8.xml", false, u"<?xml version=\"1.0\"?><r>caf\u00e9 \u20ac</r>"},
+      {"/latin.html", true, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Collector collector;
+    DomLoader* loader = StartLoad(c.path, c.html, &collector);
+    ASSERT_EQ(collector.done.get_future().wait_for(kWait), std::future_status::ready);
+    ASSERT_EQ(collector.reports.size(), 2u);
+    for (const Report& r : collector.reports) {
+      EXPECT_EQ(r.text, c.text);
+      EXPECT_EQ((r.presence & DomLoaderResults::kHasText) != 0, !c.text.empty());
+      EXPECT_NE(r.presence & DomLoaderResults::kHasDocument, 0u);
+    }
+    CancelLoad(loader);
+    ovtest::FlushQueue(ThreadQueueIE::Instance());
+  }
+}
+
+TEST(DomLoaderText, DecodesOnReadAndCopiesReadOnTheirOwn) {
+  auto bytes = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{'h', 0xC3, 0xA9});
+  DomLoaderText text = DomLoaderText::FromUtf8(bytes);
+  DomLoaderText copy = text;
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text.get(), u"h\u00e9");
+  EXPECT_EQ(copy.get(), u"h\u00e9");
+  const DomLoaderText broken =
+      DomLoaderText::FromUtf8(std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{0xFF}));
+  EXPECT_TRUE(broken.empty());
+  EXPECT_EQ(broken.get(), u"");
+  EXPECT_TRUE(DomLoaderText::FromUtf8(nullptr).empty());
+  EXPECT_EQ(DomLoaderText(u"as given").get(), u"as given");
+}
+
 TEST_F(DomLoaderWinTest, ParseDocumentBytesRejectsNothingToParse) {
   std::vector<uint8_t> empty;
   EXPECT_EQ(ParseDocumentBytes(empty, true), nullptr);
