@@ -3,7 +3,7 @@
 // fetch and preview, the plug-in finding, fetching and reading the feed, the
 // listing), its wall time and peak resident memory, next to the reader alone
 // on the same bytes in this process. "x_reader" is the end-to-end time as a
-// multiple of the reader's.
+// multiple of the reader's, the two timed in turn.
 
 #include <sys/resource.h>
 
@@ -44,34 +44,38 @@ ovtest::TestHttpServer& Server() {
   return *server;
 }
 
-double g_reader_seconds = 0;  // the last mean of the reader alone
-
 long PeakResidentKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
 
-// Parse and read the same bytes as the plug-in does once they arrived, and
-// drop the feed again.
-void BM_ReaderAlone(benchmark::State& state) {
-  const std::string& text = FeedText();
-  const std::vector<uint8_t> bytes(text.begin(), text.end());
+// Parses and reads the same bytes as the plug-in does once they arrived, and
+// drops the feed again; the seconds it took.
+double ReadOnce(const std::vector<uint8_t>& bytes, benchmark::State& state) {
   const std::u16string url = u"http://127.0.0.1/feed.xml";
+  const auto start = std::chrono::steady_clock::now();
+  auto feed = std::make_shared<lumetra::RssContentFeed>(url);
+  feed->Initialize();
+  feed->LoadFromDocument(lumetra::ParseDocumentBytes(bytes, false), url);
+  if (feed->GetItems().size() != kItems)
+    state.SkipWithError("items lost");
+  feed.reset();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const std::vector<uint8_t>& FeedBytes() {
+  static const std::vector<uint8_t> bytes(FeedText().begin(), FeedText().end());
+  return bytes;
+}
+
+void BM_ReaderAlone(benchmark::State& state) {
   double seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    auto feed = std::make_shared<lumetra::RssContentFeed>(url);
-    feed->Initialize();
-    feed->LoadFromDocument(lumetra::ParseDocumentBytes(bytes, false), url);
-    if (feed->GetItems().size() != kItems)
-      state.SkipWithError("items lost");
-    feed.reset();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  g_reader_seconds = seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  for (auto _ : state)
+    seconds += ReadOnce(FeedBytes(), state);
   state.counters["peak_resident_MB"] = PeakResidentKb() / kKbPerMb;
   state.SetItemsProcessed(state.iterations() * kItems);
+  benchmark::DoNotOptimize(seconds);
 }
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -84,12 +88,16 @@ long PeakOfRun(const std::string& report) {
   return kb;
 }
 
+// Each visit is paired with one pass of the reader alone, taken right after
+// it, so that "x_reader" compares the two at the machine's same pace.
 void BM_ListItemsEndToEnd(benchmark::State& state) {
   ovtest::TempHome home;  // the plug-in keeps its settings there
   const std::string url = Server().Url("/feed.xml");
   const std::string report = (home.root() / "peak-kb").string();
+  ReadOnce(FeedBytes(), state);  // the reader's memory warm, as in its own benchmark
   long peak_kb = 0;
   double seconds = 0;
+  double reader_seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     ovtest::ProgramResult run = ovtest::RunProgram({ovtest::BuiltProgram("peak-memory"), report,
@@ -102,12 +110,15 @@ void BM_ListItemsEndToEnd(benchmark::State& state) {
       break;
     }
     peak_kb = std::max(peak_kb, PeakOfRun(report));
+    state.PauseTiming();
+    reader_seconds += ReadOnce(FeedBytes(), state);
+    state.ResumeTiming();
   }
   state.counters["peak_resident_MB"] = peak_kb / kKbPerMb;
-  if (g_reader_seconds > 0 && state.iterations() > 0)
-    state.counters["x_reader"] = seconds / static_cast<double>(state.iterations()) / g_reader_seconds;
+  if (reader_seconds > 0)
+    state.counters["x_reader"] = seconds / reader_seconds;
   state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_ListItemsEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ListItemsEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 }  // namespace
