@@ -29,16 +29,24 @@ namespace {
 // A feed that has not answered by then is reported as such; nothing else
 // waits on time.
 constexpr auto kFeedWaitLimit = std::chrono::seconds(60);
+// Room made for a line at once; longer lines grow.
+constexpr size_t kLineRoom = 160;
 
-// One field of a line: tabs and line breaks would split the line.
 // Appends |text| as one field: tabs and line breaks would split the line.
+// A listing is mostly ASCII, which goes over unit by unit.
 void AppendField(std::string& line, const std::u16string& text) {
+  const auto blank = [](char c) { return c == '\t' || c == '\n' || c == '\r' ? ' ' : c; };
   const size_t start = line.size();
+  line.resize(start + text.size());
+  size_t i = 0;
+  for (; i < text.size() && text[i] < 0x80; ++i)
+    line[start + i] = blank(static_cast<char>(text[i]));
+  if (i == text.size())
+    return;
+  line.resize(start);
   line += WideToUtf8String(text);
-  for (size_t i = start; i < line.size(); ++i) {
-    if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r')
-      line[i] = ' ';
-  }
+  for (size_t k = start; k < line.size(); ++k)
+    line[k] = blank(line[k]);
 }
 
 std::string Field(const std::u16string& text) {
@@ -89,7 +97,9 @@ class Listing : public has_slots {
     std::string line;
     for (const ContentItemPtr& item : feed->GetItems()) {
       const std::vector<MediaContent>& thumbnails = item->thumbnails;
-      line = std::to_string(index++);
+      line.clear();
+      line.reserve(kLineRoom);
+      line += std::to_string(index++);
       line += '\t';
       AppendField(line, item->title);
       line += '\t';
@@ -98,7 +108,7 @@ class Listing : public has_slots {
       AppendField(line, thumbnails.empty() ? std::u16string() : thumbnails[0].url);
       line += '\t';
       AppendField(line, item->link);
-      made.push_back(line);
+      made.push_back(std::move(line));
     }
     const bool own_address = feed == own;
     Stop();

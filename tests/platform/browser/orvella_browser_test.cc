@@ -76,6 +76,15 @@ TEST(OrvellaBrowserProgram, ListsTheItemsOfThePagesFeed) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, want);
   }
+  // Titles beyond ASCII come out as UTF-8, their tabs blanked too.
+  server.Route("/cafe.xml", ovtest::TestHttpServer::Response::Text(
+                                ovtest::MediaRssFeed(server, {"one"}, "Caf\xC3\xA9\t"),
+                                "application/rss+xml"));
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url("/cafe.xml")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "0\tCaf\xC3\xA9 one\t" + server.Url("/media/one.jpg") + "\t" +
+                       server.Url("/thumbs/one.jpg") + "\t" + server.Url("/photo/one") + "\n");
 }
 
 // A page that links a quick document lists the images the document maps.
