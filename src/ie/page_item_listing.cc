@@ -37,11 +37,16 @@ constexpr size_t kLineRoom = 160;
 void AppendField(std::string& line, const std::u16string& text) {
   const auto blank = [](char c) { return c == '\t' || c == '\n' || c == '\r' ? ' ' : c; };
   const size_t start = line.size();
-  line.resize(start + text.size());
+  const size_t size = text.size();
+  line.resize(start + size);
+  // Through plain pointers: a store into the line could otherwise be the
+  // text's own size or buffer, read again at every unit.
+  const char16_t* from = text.data();
+  char* to = line.data() + start;
   size_t i = 0;
-  for (; i < text.size() && text[i] < 0x80; ++i)
-    line[start + i] = blank(static_cast<char>(text[i]));
-  if (i == text.size())
+  for (; i < size && from[i] < 0x80; ++i)
+    to[i] = blank(static_cast<char>(from[i]));
+  if (i == size)
     return;
   line.resize(start);
   line += WideToUtf8String(text);
@@ -194,7 +199,8 @@ int RunListing(const std::function<void(const std::shared_ptr<Listing>&)>& start
     std::unique_lock<std::mutex> lock(listing->mutex);
     listing->changed.wait_for(lock, kFeedWaitLimit, [&] { return listing->done; });
     result = listing->result;
-    lines = listing->lines;
+    // Answered once: nothing reads the lines after this.
+    lines = std::move(listing->lines);
   }
   // The feed's signal may still name the listing: it lets go on its own
   // thread.
