@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,7 @@ struct ChunkSpace {
   // A step being committed ahead: [committed, committed + ahead).
   uint32_t ahead = 0;
   bool filler_started = false;
+  bool filler_failed = false;
   std::condition_variable wanted;
   bool fill_wanted = false;
   std::vector<uint32_t> warm;
@@ -138,7 +140,8 @@ struct ChunkSpace {
       // Once the last step is in use, the one after it is made ready.
       if (ahead == 0 && committed < kChunks && committed - next_unused < kCommitChunks) {
         ahead = std::min(kCommitChunks, kChunks - committed);
-        WakeFiller();
+        if (!WakeFiller())
+          ahead = 0;
       }
     }
     if (index != kNoChunk) ++in_use;
@@ -161,14 +164,24 @@ struct ChunkSpace {
 
  private:
   // With the lock held.
-  void WakeFiller() {
-    fill_wanted = true;
+  // False when there is no thread to do it: the parse then commits every
+  // step itself, as it reaches it.
+  bool WakeFiller() {
     if (!filler_started) {
+      if (filler_failed)
+        return false;
+      try {
+        // Lives as long as the process, like the space.
+        std::thread([this] { Fill(); }).detach();
+      } catch (const std::system_error&) {
+        filler_failed = true;
+        return false;
+      }
       filler_started = true;
-      // Lives as long as the process, like the space.
-      std::thread([this] { Fill(); }).detach();
     }
+    fill_wanted = true;
     wanted.notify_one();
+    return true;
   }
 
   [[noreturn]] void Fill() {
