@@ -139,16 +139,31 @@ TEST(ThreadQueueIE, UrgentTasksRunInsideAModalLoopWhileNormalOnesWait) {
   CloseHandle(in_modal);
 }
 
-// Holds the application thread in a task after dropping wake-ups left over
-// from earlier drains (harmless, but they would blur which message comes
-// next), so the test knows exactly what the thread's queue holds.
-void HoldWithNoStaleWakes(Gate& gate) {
-  MSG msg;
-  while (PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_APP_PROCESSWORKITEMS,
-                      WM_APP_PROCESSWORKITEMS, PM_REMOVE)) {
+// Holds the application thread in a task whose thread has no wake-up
+// waiting (harmless, but one would blur which message comes next), so the
+// test knows exactly what the thread's queue holds. The wake-ups are dropped
+// only once Post has returned: the task may start before the wake-up that
+// posting it sends has arrived.
+class QuietHold {
+ public:
+  explicit QuietHold(ThreadQueueIE& queue) {
+    queue.Post([this] {
+      posted_.Hold();
+      MSG msg;
+      while (PeekMessageW(&msg, reinterpret_cast<HWND>(-1), WM_APP_PROCESSWORKITEMS,
+                          WM_APP_PROCESSWORKITEMS, PM_REMOVE)) {
+      }
+      held_.Hold();
+    });
+    posted_.Open();
+    held_.WaitUntilHeld();
   }
-  gate.Hold();
-}
+  void Open() { held_.Open(); }
+
+ private:
+  Gate posted_;
+  Gate held_;
+};
 
 TEST(ThreadQueueIE, DrainStopsAfterItsBudgetUntilTheNextMessage) {
   ovtest::ManualClock clock;
@@ -166,9 +181,7 @@ TEST(ThreadQueueIE, DrainStopsAfterItsBudgetUntilTheNextMessage) {
 
   // With the thread held, queue a window message and two tasks; the first
   // task takes 20 ms of the clock, twice the budget.
-  Gate gate;
-  queue.Post([&] { HoldWithNoStaleWakes(gate); });
-  gate.WaitUntilHeld();
+  QuietHold gate(queue);
   PostMessageW(window->hwnd(), WM_USER, 0, 0);
   queue.Post([&] {
     log.Add("slow task");
@@ -180,9 +193,7 @@ TEST(ThreadQueueIE, DrainStopsAfterItsBudgetUntilTheNextMessage) {
   EXPECT_EQ(log.entries(), (std::vector<std::string>{"slow task", "message", "next task"}));
 
   // Within the budget one drain runs both before the message.
-  Gate again;
-  queue.Post([&] { HoldWithNoStaleWakes(again); });
-  again.WaitUntilHeld();
+  QuietHold again(queue);
   PostMessageW(window->hwnd(), WM_USER, 0, 0);
   queue.Post([&] { log.Add("quick 1"); });
   queue.Post([&] { log.Add("quick 2"); });
