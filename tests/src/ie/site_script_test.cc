@@ -19,6 +19,7 @@
 #include "src/core/feeds/search_providers.h"
 #include "src/core/service/pyrrax_config.h"
 #include "src/ie/page_item_listing.h"
+#include "src/ie/plugin_ie.h"
 #include "tests/src/core/feeds/counting_page_delegate.h"
 #include "tests/src/ie/scripted_page.h"
 #include "tests/support/app_thread.h"
@@ -70,6 +71,9 @@ class SiteScriptTest : public ::testing::Test {
   void TearDown() override {
     ovtest::RunOnAppThread([&] {
       page_.reset();
+      // A page loaded off screen whose script never answers stays open for
+      // its pending request; the next test starts without it.
+      PluginIE::Instance()->CloseAllBackgroundPages();
       PyrraxConfig::Instance().UseConfig(ClientConfig(), PyrraxConfig::Origin::kBuiltIn);
       SearchProviders::Instance().UpdateProviders();
     });
