@@ -163,9 +163,8 @@ struct ChunkSpace {
   }
 
  private:
-  // With the lock held.
-  // False when there is no thread to do it: the parse then commits every
-  // step itself, as it reaches it.
+  // With the lock held. False when there is no thread to do it: the parse
+  // then commits every step itself, as it reaches it.
   bool WakeFiller() {
     if (!filler_started) {
       if (filler_failed)
