@@ -123,6 +123,8 @@ class PluginIETest : public ::testing::Test {
   void TearDown() override {
     tabs_.Close();
     ovp::SetFileManagerOpenerForTesting(nullptr);
+    // The tab page's address above would stay for every later test.
+    ClearSettingOverrides();
   }
 
   void Settle() { ovtest::SettleTabs(browser_.get()); }
