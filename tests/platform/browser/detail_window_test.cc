@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -13,9 +13,9 @@
 
 #include <X11/keysym.h>
 
+#include "tests/support/browser_on_display.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/run_program.h"
-#include "tests/support/temp_home.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -68,15 +68,10 @@ int LitRows(const ovtest::RgbaImage& shot, int y0, int y1) {
 }
 
 TEST(DetailWindow, EnterOpensTheMiddlePictureAndEscapeReturns) {
-  ovtest::TempHome home;
-  ovtest::XServer server(1280, 800);
-  ASSERT_TRUE(server.ok());
-  ovtest::XClient client(server.display());
-  auto run = std::async(std::launch::async, [&] {
-    return ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser")},
-                              {{"DISPLAY", server.display()}}, 120);
-  });
-  const unsigned long top = client.WaitForShownTopLevel("Orvella");
+  ovtest::BrowserOnDisplay browser;
+  ASSERT_TRUE(browser.ok());
+  ovtest::XClient& client = browser.client();
+  const unsigned long top = browser.WaitForWall();
   ASSERT_NE(top, 0u) << "no wall window appeared";
   const ovtest::XClient::Placement placed = client.Where(top);
   const int x = placed.x, y = placed.y;
@@ -114,9 +109,9 @@ TEST(DetailWindow, EnterOpensTheMiddlePictureAndEscapeReturns) {
   });
   ASSERT_FALSE(back.pixels.empty()) << "Escape did not leave the detail face";
 
-  client.RequestClose(top);
-  ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  EXPECT_EQ(run.get().exit_code, 0);
+  const std::optional<ovtest::ProgramResult> run = browser.Close(top);
+  ASSERT_TRUE(run) << "closing the window did not end the run";
+  EXPECT_EQ(run->exit_code, 0);
 }
 
 }  // namespace

@@ -5,18 +5,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/browser_on_display.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_home.h"
@@ -204,16 +202,11 @@ TEST(WallScreenshot, SaysWhenThePictureCannotBeWritten) {
 }
 
 TEST(WallWindow, OpensTheGalleryWallInAWindowThatEndsTheRunWhenClosed) {
-  ovtest::TempHome home;
-  ovtest::XServer server(1280, 800);
-  ASSERT_TRUE(server.ok());
-  ovtest::XClient client(server.display());
-  auto run = std::async(std::launch::async, [&] {
-    return ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser")},
-                              {{"DISPLAY", server.display()}}, 120);
-  });
+  ovtest::BrowserOnDisplay browser;
+  ASSERT_TRUE(browser.ok());
+  ovtest::XClient& client = browser.client();
   // The browser's window, shown, with the wall's window filling it.
-  const unsigned long top = client.WaitForShownTopLevel("Orvella");
+  const unsigned long top = browser.WaitForWall();
   ASSERT_NE(top, 0u) << "no wall window appeared";
   const ovtest::XClient::Placement placed = client.Where(top);
   EXPECT_EQ(placed.width, kWallWidth);
@@ -224,10 +217,9 @@ TEST(WallWindow, OpensTheGalleryWallInAWindowThatEndsTheRunWhenClosed) {
   EXPECT_EQ(wall.width, kWallWidth);
   EXPECT_EQ(wall.height, kWallHeight);
 
-  client.RequestClose(top);
-  ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready)
-      << "closing the window did not end the run";
-  const ovtest::ProgramResult r = run.get();
+  const std::optional<ovtest::ProgramResult> run = browser.Close(top);
+  ASSERT_TRUE(run) << "closing the window did not end the run";
+  const ovtest::ProgramResult& r = *run;
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("the wall shows the 40 items"), std::string::npos) << r.out;
   EXPECT_TRUE(client.TopLevelNamed("Orvella").empty());

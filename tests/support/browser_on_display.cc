@@ -1,0 +1,38 @@
+#include "tests/support/browser_on_display.h"
+
+#include <chrono>
+
+namespace ovtest {
+namespace {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+constexpr int kRunSeconds = 120;
+constexpr auto kCloseWait = std::chrono::seconds(60);
+
+}  // namespace
+
+BrowserOnDisplay::BrowserOnDisplay() : server_(kScreenWidth, kScreenHeight) {
+  if (!server_.ok())
+    return;
+  client_.emplace(server_.display());
+  run_ = std::async(std::launch::async, [this] {
+    return RunProgram({BuiltProgram("orvella-browser")}, {{"DISPLAY", server_.display()}},
+                      kRunSeconds);
+  });
+}
+
+unsigned long BrowserOnDisplay::WaitForWall() {
+  return client_ ? client_->WaitForShownTopLevel("Orvella") : 0;
+}
+
+std::optional<ProgramResult> BrowserOnDisplay::Close(unsigned long top) {
+  if (!client_ || !run_.valid())
+    return std::nullopt;
+  client_->RequestClose(top);
+  if (run_.wait_for(kCloseWait) != std::future_status::ready)
+    return std::nullopt;
+  return run_.get();
+}
+
+}  // namespace ovtest
