@@ -40,17 +40,4 @@ uint32_t PackColorArgb(const Color& color) {
          PackChannel(color.green) << 8 | PackChannel(color.blue);
 }
 
-BitmapImage MirrorImageHorizontally(const BitmapImage& image) {
-  // Corners are lower-left, lower-right, upper-right, upper-left: each
-  // bottom and each top pair swaps.
-  BitmapImage mirrored = image;
-  const float* uv = image.quad.uv;
-  const int from[4] = {1, 0, 3, 2};
-  for (int corner = 0; corner < 4; ++corner) {
-    mirrored.quad.uv[corner * 2] = uv[from[corner] * 2];
-    mirrored.quad.uv[corner * 2 + 1] = uv[from[corner] * 2 + 1];
-  }
-  return mirrored;
-}
-
 }  // namespace lumetra

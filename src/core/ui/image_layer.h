@@ -38,8 +38,4 @@ class ImageLayer : public Layer2D {
 // negative result, give 255.
 uint32_t PackColorArgb(const Color& color);
 
-// |image| with the texture corners of its left and right edges exchanged:
-// drawn mirrored left to right (the right-hand arrows of the tool bars).
-BitmapImage MirrorImageHorizontally(const BitmapImage& image);
-
 }  // namespace lumetra

@@ -9,6 +9,7 @@
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/utf.h"
+#include "src/core/render/bitmap_image.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/ft_font.h"
 #include "src/core/render/window.h"
@@ -84,8 +85,8 @@ UpperNavLayer::UpperNavLayer(UIController* controller)
   const UIParts& parts = UIParts::Instance();
   backImage = parts.GetPart("un.back");
   backPressedImage = parts.GetPart("un.back.dn");
-  forwardImage = MirrorImageHorizontally(backImage);
-  forwardPressedImage = MirrorImageHorizontally(backPressedImage);
+  forwardImage = MirroredImage(backImage);
+  forwardPressedImage = MirroredImage(backPressedImage);
   backButton.SetImages(backImage, backPressedImage);
   forwardButton.SetImages(forwardImage, forwardPressedImage);
   backButton.hidden = forwardButton.hidden = true;

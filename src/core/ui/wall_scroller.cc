@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/core/app/localization_manager.h"
+#include "src/core/render/bitmap_image.h"
 #include "src/core/render/ft_font.h"
 #include "src/core/render/window.h"
 #include "src/core/service/stats_log.h"
@@ -36,8 +37,8 @@ WallScroller::ScrollButton::ScrollButton(WallScroller* owner, bool left)
   normalImage = parts.GetPart("ln.scroll.left");
   pressedImage = parts.GetPart("ln.scroll.left.dn");
   if (!left) {
-    normalImage = MirrorImageHorizontally(normalImage);
-    pressedImage = MirrorImageHorizontally(pressedImage);
+    normalImage = MirroredImage(normalImage);
+    pressedImage = MirroredImage(pressedImage);
   }
   SetImage(normalImage);
 }
