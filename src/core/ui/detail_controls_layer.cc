@@ -59,9 +59,8 @@ DetailControlsLayer::~DetailControlsLayer() = default;
 void DetailControlsLayer::previousClicked() {
   StatsLog* log = controller->GetStatsLog();
   FeedController* feeds = controller->GetFeedController();
-  log->SetSlideMode(UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeButtonClick);
-  if (ContentItemPtr selected = feeds->GetSelectedItem())
-    log->LogItemEvent(selected, kItemDeselectFullScreen);
+  LogLeavingSelectedItem(*feeds, *log,
+                         UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeButtonClick);
   log->LogButtonClick(kButtonDetailArrowBack);
   feeds->SelectPreviousItem();
 }
@@ -69,9 +68,8 @@ void DetailControlsLayer::previousClicked() {
 void DetailControlsLayer::nextClicked() {
   StatsLog* log = controller->GetStatsLog();
   FeedController* feeds = controller->GetFeedController();
-  log->SetSlideMode(UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeButtonClick);
-  if (ContentItemPtr selected = feeds->GetSelectedItem())
-    log->LogItemEvent(selected, kItemDeselectFullScreen);
+  LogLeavingSelectedItem(*feeds, *log,
+                         UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeButtonClick);
   log->LogButtonClick(kButtonDetailArrowForward);
   feeds->SelectNextItem(false);
 }

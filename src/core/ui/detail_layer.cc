@@ -510,9 +510,8 @@ bool DetailLayer::keyDown(const InputEvent& event) {
   StatsLog* log = controller->GetStatsLog();
   FeedController* feeds = controller->GetFeedController();
   auto step = [&](bool forward) {
-    log->SetSlideMode(UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeArrowKey);
-    if (ContentItemPtr selected = feeds->GetSelectedItem())
-      log->LogItemEvent(selected, kItemDeselectFullScreen);
+    LogLeavingSelectedItem(*feeds, *log,
+                           UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeArrowKey);
     if (forward)
       feeds->SelectNextItem(false);
     else

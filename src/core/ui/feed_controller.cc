@@ -644,4 +644,10 @@ void FeedController::Reload() {
   OpenFragment(fragment, true);
 }
 
+void LogLeavingSelectedItem(const FeedController& feeds, StatsLog& log, int32_t mode) {
+  log.SetSlideMode(mode);
+  if (ContentItemPtr selected = feeds.GetSelectedItem())
+    log.LogItemEvent(selected, kItemDeselectFullScreen);
+}
+
 }  // namespace lumetra

@@ -27,6 +27,7 @@ namespace lumetra {
 
 class ContentItemUIDelegate;
 class SearchProvider;
+class StatsLog;
 class UIController;
 
 class FeedController : public has_slots {
@@ -136,5 +137,10 @@ class FeedController : public has_slots {
   ContentItemPtr selection;
   FeedHistory feedHistory;
 };
+
+// A person moves the full-screen view off its selected item: the next slide
+// change is logged with |mode| (a SlideChangeMode) and the item's
+// deselection now. The caller then selects the new item.
+void LogLeavingSelectedItem(const FeedController& feeds, StatsLog& log, int32_t mode);
 
 }  // namespace lumetra

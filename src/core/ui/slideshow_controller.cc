@@ -64,11 +64,12 @@ void SlideshowController::Advance() {
   if (destroyed)
     return;
   StatsLog* log = controller->GetStatsLog();
-  log->SetSlideMode(UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeAutoAdvance);
   if (FeedController* feeds = controller->GetFeedController()) {
-    if (ContentItemPtr item = feeds->GetSelectedItem())
-      log->LogItemEvent(item, kItemDeselectFullScreen);
+    LogLeavingSelectedItem(*feeds, *log,
+                           UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeAutoAdvance);
     feeds->SelectNextItem(true);
+  } else {
+    log->SetSlideMode(UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeAutoAdvance);
   }
   if (!running)
     return;

@@ -304,10 +304,8 @@ bool ThumbstripLayer::mouseDown(const InputEvent& event) {
   ThumbstripCell* cell = CellAt(local.x, local.y);
   FeedController* feeds = controller->GetFeedController();
   if (cell && feeds && cell->item != feeds->GetSelectedItem()) {
-    StatsLog* log = controller->GetStatsLog();
-    log->SetSlideMode(UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeMouseClick);
-    if (ContentItemPtr selected = feeds->GetSelectedItem())
-      log->LogItemEvent(selected, kItemDeselectFullScreen);
+    LogLeavingSelectedItem(*feeds, *controller->GetStatsLog(),
+                           UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeMouseClick);
     feeds->SelectItem(cell->item);
   }
   return true;
@@ -329,9 +327,8 @@ bool ThumbstripLayer::scrollWheel(const InputEvent& event) {
   FeedController* feeds = controller->GetFeedController();
   StatsLog* log = controller->GetStatsLog();
   for (int i = 0; i < std::abs(k) && feeds; ++i) {
-    log->SetSlideMode(UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeMouseWheel);
-    if (ContentItemPtr selected = feeds->GetSelectedItem())
-      log->LogItemEvent(selected, kItemDeselectFullScreen);
+    LogLeavingSelectedItem(*feeds, *log,
+                           UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeMouseWheel);
     if (k > 0)
       feeds->SelectPreviousItem();
     else
