@@ -13,6 +13,7 @@
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/hud_layer.h"
 #include "src/core/ui/interactive_mode_mgr.h"
+#include "src/core/ui/round_half_up.h"
 #include "src/core/ui/sidebar/cell_frames.h"
 #include "src/core/ui/slideshow_controller.h"
 #include "src/core/ui/ui_controller.h"
@@ -36,10 +37,6 @@ constexpr float kOverlayBarWidth = 280;
 // that lets it sit over the bar's own lower part.
 constexpr float kOverlayBoxGap = 12;
 constexpr float kOverlayBoxLift = 85;
-
-float Round(float v) {
-  return std::floor(v + 0.5f);
-}
 
 }  // namespace
 
@@ -234,8 +231,8 @@ void DetailLayer::FitLayoutToView(OvLayoutLayer* layout) {
 LmRect DetailLayer::CenteredLayoutRect(OvLayoutLayer* layout) {
   float w = 0, h = 0;
   layout->getSize(&w, &h);
-  return LmRect{Round(bounds.x + (bounds.width - w) * 0.5f),
-                Round(bounds.y + (bounds.height - h) * 0.5f), Round(w), Round(h)};
+  return LmRect{RoundHalfUp(bounds.x + (bounds.width - w) * 0.5f),
+                RoundHalfUp(bounds.y + (bounds.height - h) * 0.5f), RoundHalfUp(w), RoundHalfUp(h)};
 }
 
 void DetailLayer::CreateItemLayout(const ContentItemPtr& item,

@@ -15,6 +15,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/hud_layer.h"
+#include "src/core/ui/round_half_up.h"
 #include "src/core/ui/sidebar/layout_manager.h"
 #include "src/core/ui/sidebar/panel_container.h"
 #include "src/core/ui/ui_controller.h"
@@ -36,10 +37,6 @@ void SetParts(Button& button, const char* normal, const char* pressed) {
   button.SetImages(parts.GetPart(normal), parts.GetPart(pressed));
   // ClearImages disabled it.
   button.enabled = true;
-}
-
-float Round(float v) {
-  return std::floor(v + 0.5f);
 }
 
 }  // namespace
@@ -220,25 +217,25 @@ void LowerNavLayer::layout() {
   badgeTile.position_x = 0;
   badgeTile.position_y = 0;
   logoButton.position_x = 0;
-  logoButton.position_y = std::floor(m - logoButton.bounds.height * 0.5f - kLogoLift + 0.5f);
+  logoButton.position_y = RoundHalfUp(m - logoButton.bounds.height * 0.5f - kLogoLift);
   float x = 0;
   for (const auto& extra : extraButtons) {
     extra->position_x = x;
-    extra->position_y = std::floor(m - extra->bounds.height * 0.5f + 0.5f);
+    extra->position_y = RoundHalfUp(m - extra->bounds.height * 0.5f);
     x += extra->bounds.width;
   }
   detailControls.position_x = 0;
   detailControls.position_y = m - kControlsLift;
   // The scroller centred, on whole pixels.
-  const float sw = Round(wallScroller.bounds.width), sh = Round(wallScroller.bounds.height);
+  const float sw = RoundHalfUp(wallScroller.bounds.width), sh = RoundHalfUp(wallScroller.bounds.height);
   wallScroller.SetBounds(LmRect{wallScroller.bounds.x, wallScroller.bounds.y, sw, sh});
-  wallScroller.position_x = Round((W - sw) * 0.5f) + wallScroller.anchor_x * sw;
-  wallScroller.position_y = Round((H - sh) * 0.5f) + wallScroller.anchor_y * sh;
+  wallScroller.position_x = RoundHalfUp((W - sw) * 0.5f) + wallScroller.anchor_x * sw;
+  wallScroller.position_y = RoundHalfUp((H - sh) * 0.5f) + wallScroller.anchor_y * sh;
   thumbstrip.position_x = detailControls.position_x -
                           detailControls.anchor_x * detailControls.bounds.width +
                           detailControls.bounds.width;
   thumbstrip.position_y = 0;
-  const float y = std::floor(m - viewModeButton.bounds.height * 0.5f + 0.5f);
+  const float y = RoundHalfUp(m - viewModeButton.bounds.height * 0.5f);
   float right = W - kRightInset;
   for (Button* button : {&fullScreenButton, &viewModeButton, &helpButton, &preferencesButton,
                          &loginButton}) {
@@ -247,7 +244,7 @@ void LowerNavLayer::layout() {
     button->position_y = y;
   }
   thumbstrip.SetBounds(
-      LmRect{0, 0, Round(viewModeButton.position_x - thumbstrip.position_x), H});
+      LmRect{0, 0, RoundHalfUp(viewModeButton.position_x - thumbstrip.position_x), H});
   ApplyModeTransition();
 }
 
@@ -274,7 +271,7 @@ void LowerNavLayer::loginClicked() {
     return;
   const PlanePoint origin = ConvertToWindow(bounds.x, bounds.y);
   const float window_height = window->bounds.height;
-  const float top = std::floor((origin.y + 1) * window_height * 0.5f + 0.5f);
+  const float top = RoundHalfUp((origin.y + 1) * window_height * 0.5f);
   const bool login_panel = PanelContainer::HasLoggedInAtLeastOnce();
   const LmRect& size =
       login_panel ? panels->loginPanel.bounds : panels->registrationPanel.bounds;

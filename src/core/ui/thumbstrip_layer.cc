@@ -11,6 +11,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/feed_controller.h"
+#include "src/core/ui/round_half_up.h"
 #include "src/core/ui/sidebar/cell_frames.h"
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/uiparts/ui_parts.h"
@@ -25,10 +26,6 @@ constexpr float kClipOutset = 12;
 constexpr float kGlowOutset = 5;
 constexpr float kDrawSlack = 5;
 constexpr float kWheelStepShare = 1 / ThumbstripLayer::kWheelStep;
-
-float Round(float v) {
-  return std::floor(v + 0.5f);
-}
 
 }  // namespace
 
@@ -207,13 +204,13 @@ void ThumbstripLayer::layout() {
   visible_width = W - 2 * kStripLeft;
   strip_height = kStripHeight;
   cell_height = kCellHeight;
-  cell_width = Round(kCellHeight * kCellAspect);
-  const float n = std::floor(visible_width / (cell_width + kMinSpacing) + 0.5f);
+  cell_width = RoundHalfUp(kCellHeight * kCellAspect);
+  const float n = RoundHalfUp(visible_width / (cell_width + kMinSpacing));
   // One slot (or none) per page leaves no gap to share out.
-  spacing = n > 1 ? Round((visible_width - cell_width * n) / (n - 1)) : kMinSpacing;
+  spacing = n > 1 ? RoundHalfUp((visible_width - cell_width * n) / (n - 1)) : kMinSpacing;
   for (Button* button : {&pageBackButton, &pageForwardButton}) {
     button->position_y =
-        std::floor(strip_top + strip_height * 0.5f - button->bounds.height * 0.5f + 0.5f);
+        RoundHalfUp(strip_top + strip_height * 0.5f - button->bounds.height * 0.5f);
   }
   pageBackButton.position_x = 0;
   pageForwardButton.position_x = W - kPageButtonInset;
@@ -275,7 +272,7 @@ void ThumbstripLayer::draw(Window* target) {
   const float x1 = (p1.x - target->view_rect.x) * ppu, y1 = (p1.y - target->view_rect.y) * ppu;
   target->PushClipRect(LmRect{x0 - kClipOutset, y0 - kClipOutset, x1 - x0 + 2 * kClipOutset,
                               y1 - y0 + 2 * kClipOutset});
-  const float shift = std::floor(scroll.Value() + 0.5f);
+  const float shift = RoundHalfUp(scroll.Value());
   Matrix4 translate;
   translate.at(3, 0) = -shift;
   target->PushMatrix(Matrix4::Multiply(translate, target->TopMatrix()));
