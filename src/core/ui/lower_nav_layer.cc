@@ -227,7 +227,8 @@ void LowerNavLayer::layout() {
   detailControls.position_x = 0;
   detailControls.position_y = m - kControlsLift;
   // The scroller centred, on whole pixels.
-  const float sw = RoundHalfUp(wallScroller.bounds.width), sh = RoundHalfUp(wallScroller.bounds.height);
+  const float sw = RoundHalfUp(wallScroller.bounds.width);
+  const float sh = RoundHalfUp(wallScroller.bounds.height);
   wallScroller.SetBounds(LmRect{wallScroller.bounds.x, wallScroller.bounds.y, sw, sh});
   wallScroller.position_x = RoundHalfUp((W - sw) * 0.5f) + wallScroller.anchor_x * sw;
   wallScroller.position_y = RoundHalfUp((H - sh) * 0.5f) + wallScroller.anchor_y * sh;
@@ -258,7 +259,7 @@ void LowerNavLayer::logoClicked() {
 
 void LowerNavLayer::loginClicked() {
   LoginManager& login = LoginManager::Instance();
-  if (login.GetStateName() == kLoginStateLoggedIn) {
+  if (login.IsLoggedIn()) {
     LogClick(kButtonUpperNavLogout);
     login.logout();
     return;

@@ -45,11 +45,6 @@ constexpr CategoryRow kCategories[] = {
 constexpr OrvellaService kStartServices[] = {kServiceDiscoverChannelSet, kServiceShoppingLayout,
                                              kServiceFavoritesLayout};
 
-bool IsLoggedOut() {
-  const std::u16string& state = LoginManager::Instance().GetStateName();
-  return state == kLoginStateNotLoggedIn || state == kLoginStateLoginFailed;
-}
-
 }  // namespace
 
 SidebarMenuController::SidebarMenuController(UIController* owner) : controller(owner) {
@@ -192,7 +187,7 @@ void SidebarMenuController::HandleShoppingClick() {
 
 void SidebarMenuController::HandlePlacesClick() {
   controller->GetStatsLog()->LogButtonClick(kCategories[2].usage_button);
-  if (IsLoggedOut()) {
+  if (LoginManager::Instance().IsLoggedOut()) {
     pending_places = true;
     if (HudLayer* hud = controller->GetHudLayer())
       hud->sidebarMenu.UnhighlightPlacesHeader();
@@ -245,7 +240,7 @@ void SidebarMenuController::HandleLoginStateChange(const std::u16string& state) 
 bool SidebarMenuController::AddToPlaces(const ContentItemPtr& item) {
   if (!item)
     return false;
-  if (IsLoggedOut()) {
+  if (LoginManager::Instance().IsLoggedOut()) {
     OpenLoginOrRegistration();
     pending_item = item;
     return false;
