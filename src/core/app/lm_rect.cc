@@ -26,4 +26,14 @@ LmRect LmRect::Intersect(const LmRect& a, const LmRect& b) {
   return r;
 }
 
+LmRect FitSizeInRect(float width, float height, const LmRect& rect) {
+  // Past the largest float when a side is zero.
+  constexpr float kNoScale = 3.4028235e38f;
+  float s = std::min(rect.width / width, rect.height / height);
+  if (!(s < kNoScale))
+    s = kNoScale;
+  return LmRect{rect.x + (rect.width - width * s) / 2, rect.y + (rect.height - height * s) / 2,
+                width * s, height * s};
+}
+
 }  // namespace lumetra

@@ -23,4 +23,8 @@ struct LmRect {
   static LmRect Intersect(const LmRect& a, const LmRect& b);
 };
 
+// (width, height) scaled by one factor to fit |rect| and centred in it; it
+// scales up as well as down. A zero side takes the factor from the other.
+LmRect FitSizeInRect(float width, float height, const LmRect& rect);
+
 }  // namespace lumetra

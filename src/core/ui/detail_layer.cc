@@ -23,7 +23,6 @@ namespace lumetra {
 namespace {
 
 constexpr uint16_t kKeySpace = 32;
-constexpr float kNoScale = 3.4028235e38f;
 constexpr float kOverlayShown = 0.01f;
 constexpr float kOverlayVeil = 0.4f;
 constexpr float kOverlayBoxShade = 0.75f;
@@ -39,14 +38,6 @@ constexpr float kOverlayBoxGap = 12;
 constexpr float kOverlayBoxLift = 85;
 
 }  // namespace
-
-LmRect FitSizeInRect(float width, float height, const LmRect& rect) {
-  float s = std::min(rect.width / width, rect.height / height);
-  if (!(s < kNoScale))
-    s = kNoScale;
-  return LmRect{rect.x + (rect.width - width * s) / 2, rect.y + (rect.height - height * s) / 2,
-                width * s, height * s};
-}
 
 DetailLayer::DetailLayer(ContentLayer* content, UIController* ui)
     : owner(content), controller(ui), containerFocus(this, ui) {

@@ -37,9 +37,6 @@ namespace lumetra {
 class ContentLayer;
 class UIController;
 
-// (width, height) scaled by one factor to fit |rect| and centred in it; it
-// scales up as well as down. A zero side takes the factor from the other.
-LmRect FitSizeInRect(float width, float height, const LmRect& rect);
 
 class DetailLayer : public Layer2D,
                     public ContentDisplayLayer,

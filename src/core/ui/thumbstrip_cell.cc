@@ -1,6 +1,5 @@
 #include "src/core/ui/thumbstrip_cell.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -14,7 +13,6 @@ namespace lumetra {
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
-constexpr float kNoScale = 3.4028235e38f;
 const Color kPlaceholderBottom{0.05f, 0.05f, 0.05f, 1};
 const Color kPlaceholderTop{0.15f, 0.15f, 0.15f, 1};
 
@@ -30,11 +28,9 @@ ThumbstripCell::~ThumbstripCell() = default;
 void ThumbstripCell::FittedSize(float& width, float& height) const {
   const BitmapPtr& bitmap = loader.bitmap();
   const float bw = bitmap ? bitmap->width() : 0, bh = bitmap ? bitmap->height() : 0;
-  float s = std::min(slot_width / bw, slot_height / bh);
-  if (!(s < kNoScale))
-    s = kNoScale;
-  width = bw * s;
-  height = bh * s;
+  const LmRect fitted = FitSizeInRect(bw, bh, LmRect{0, 0, slot_width, slot_height});
+  width = fitted.width;
+  height = fitted.height;
 }
 
 void ThumbstripCell::SetSize(float width, float height) {

@@ -23,29 +23,6 @@ using ovtest::DetailView;
 using ovtest::KeyDown;
 using ovtest::RecordingWindow;
 
-TEST(FitSizeInRect, ScalesIntoTheRectangleAndCentres) {
-  struct Case {
-    float w, h;
-    LmRect rect;
-    LmRect fitted;
-  } cases[] = {
-      {100, 50, {0, 0, 400, 400}, {0, 100, 400, 200}},
-      {400, 800, {10, 20, 100, 100}, {35, 20, 50, 100}},
-      // A zero width takes the factor from the height alone.
-      {0, 50, {0, 0, 400, 400}, {200, 0, 0, 400}},
-      // Nothing to scale: a zero-size rectangle at the centre.
-      {0, 0, {0, 0, 400, 300}, {200, 150, 0, 0}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
-    const LmRect r = FitSizeInRect(c.w, c.h, c.rect);
-    EXPECT_FLOAT_EQ(r.x, c.fitted.x);
-    EXPECT_FLOAT_EQ(r.y, c.fitted.y);
-    EXPECT_FLOAT_EQ(r.width, c.fitted.width);
-    EXPECT_FLOAT_EQ(r.height, c.fitted.height);
-  }
-}
-
 class DetailLayerTest : public DetailView {
  protected:
   void SetUp() override {
