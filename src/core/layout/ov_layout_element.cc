@@ -68,8 +68,7 @@ void OvLayoutElement::update(Window* shown) {
 }
 
 LmRect OvLayoutElement::VisibleRect() const {
-  return LmRect{position_x - anchor_x * bounds.width, position_y - anchor_y * bounds.height,
-                bounds.width, bounds.height};
+  return GetFrame();
 }
 
 LmRect OvLayoutElement::TargetRect() const {

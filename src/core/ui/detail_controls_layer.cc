@@ -45,9 +45,8 @@ DetailControlsLayer::DetailControlsLayer(UIController* ui) : controller(ui) {
   AddChild(&previousButton);
   AddChild(&nextButton);
   AddChild(&playButton);
-  const float right = nextButton.position_x - nextButton.anchor_x * nextButton.bounds.width +
-                      nextButton.bounds.width;
-  SetBounds(LmRect{0, 0, right, kHeight});
+  const LmRect next = nextButton.GetFrame();
+  SetBounds(LmRect{0, 0, next.x + next.width, kHeight});
   if (FeedController* feeds = controller->GetFeedController())
     feeds->changed.connect(this, &DetailControlsLayer::feedEvent);
   if (SlideshowController* slideshow = controller->GetSlideshowController())

@@ -144,9 +144,7 @@ void DetailLayer::TakeTransitionLayout(std::unique_ptr<OvLayoutLayer>& layout, L
   OvLayoutLayer* shown = currentLayout.get();
   shown->listener = nullptr;
   shown->opacity = 1;
-  rect = LmRect{shown->position_x - shown->anchor_x * shown->bounds.width,
-                shown->position_y - shown->anchor_y * shown->bounds.height, shown->bounds.width,
-                shown->bounds.height};
+  rect = shown->GetFrame();
   shown->RemoveFromParent();
   layout = std::move(currentLayout);
   StopListeningToWindow();
@@ -171,9 +169,8 @@ void DetailLayer::AdoptTransitionLayout(std::unique_ptr<OvLayoutLayer>& layout) 
     currentLayout = std::move(layout);
     OvLayoutLayer* shown = currentLayout.get();
     shown->listener = this;
-    const float frame[4] = {shown->position_x - shown->anchor_x * shown->bounds.width,
-                            shown->position_y - shown->anchor_y * shown->bounds.height,
-                            shown->bounds.width, shown->bounds.height};
+    const LmRect at = shown->GetFrame();
+    const float frame[4] = {at.x, at.y, at.width, at.height};
     frameAnimation.AnimateTo(frame, 0);
     // A pass that ended during the flight was heard by nobody: the frame
     // still has the size the flight aimed for.

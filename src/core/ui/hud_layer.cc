@@ -149,10 +149,8 @@ void HudLayer::SetToolbarsHidden(bool hide, bool is_sticky) {
 
 LmRect HudLayer::GetContentArea(bool narrow) {
   const bool hide = toolbarsHidden;
-  const float left =
-      hide ? 0
-           : sidebarMenu.position_x - sidebarMenu.anchor_x * sidebarMenu.bounds.width +
-                 sidebarMenu.bounds.width;
+  const LmRect menu = sidebarMenu.GetFrame();
+  const float left = hide ? 0 : menu.x + menu.width;
   const float top = hide ? 0 : upperNav.bounds.height;
   const float bottom = hide ? height : height - LowerNavLayer::kWallHeight;
   const float m = std::clamp((bottom - top) * kMarginShare, kMinMargin, kMaxMargin);

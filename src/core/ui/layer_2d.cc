@@ -64,6 +64,11 @@ void Layer2D::SetFrame(float x, float y, float width, float height) {
   SetBounds(LmRect{bounds.x, bounds.y, width, height});
 }
 
+LmRect Layer2D::GetFrame() const {
+  return LmRect{position_x - anchor_x * bounds.width, position_y - anchor_y * bounds.height,
+                bounds.width, bounds.height};
+}
+
 void Layer2D::SetExtraTransform(const Matrix4& m) {
   if (m.IsIdentity()) {
     has_extra_transform = false;

@@ -20,6 +20,9 @@ class Layer2D : public Layer {
 
   void SetBounds(const LmRect& rect);
   void SetFrame(float x, float y, float width, float height);
+  // The rectangle SetFrame sets, in the parent's units: the position less
+  // the anchor's share of the size, and the size.
+  LmRect GetFrame() const;
   void SetExtraTransform(const Matrix4& m);
   // The on-screen bounding rectangle in window pixels; attached layers only.
   LmRect GetWindowRect();

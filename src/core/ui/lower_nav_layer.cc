@@ -134,10 +134,7 @@ void LowerNavLayer::DrawBackground(Window* target) {
     return;
   if (opacity < kOpaque)
     target->SetAlpha(opacity);
-  const float x0 = position_x - anchor_x * bounds.width;
-  const float y0 = position_y - anchor_y * bounds.height;
-  target->DrawImageQuad(Quad::FromRect(x0, y0, bounds.width, bounds.height),
-                        background.bitmap.get(), background.quad);
+  target->DrawImageQuad(Quad::FromRect(GetFrame()), background.bitmap.get(), background.quad);
   target->SetAlpha(1);
 }
 
@@ -232,9 +229,8 @@ void LowerNavLayer::layout() {
   wallScroller.SetBounds(LmRect{wallScroller.bounds.x, wallScroller.bounds.y, sw, sh});
   wallScroller.position_x = RoundHalfUp((W - sw) * 0.5f) + wallScroller.anchor_x * sw;
   wallScroller.position_y = RoundHalfUp((H - sh) * 0.5f) + wallScroller.anchor_y * sh;
-  thumbstrip.position_x = detailControls.position_x -
-                          detailControls.anchor_x * detailControls.bounds.width +
-                          detailControls.bounds.width;
+  const LmRect controls = detailControls.GetFrame();
+  thumbstrip.position_x = controls.x + controls.width;
   thumbstrip.position_y = 0;
   const float y = RoundHalfUp(m - viewModeButton.bounds.height * 0.5f);
   float right = W - kRightInset;

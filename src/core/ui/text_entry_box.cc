@@ -59,9 +59,8 @@ void TextEntryBox::draw(Window* target) {
   }
   target->DrawThreePartImage(background, r.x, r.y, r.width, r.height);
   if (hint_bitmap && text_layer->GetText().empty()) {
-    const TextLayer& t = *text_layer;
-    DrawBitmapAt(target, hint_bitmap.get(), t.position_x - t.anchor_x * t.bounds.width,
-                 t.position_y - t.anchor_y * t.bounds.height);
+    const LmRect text = text_layer->GetFrame();
+    DrawBitmapAt(target, hint_bitmap.get(), text.x, text.y);
   }
 }
 

@@ -127,8 +127,8 @@ void WallScroller::update(Window* target) {
 void WallScroller::layout() {
   if (!wall && controller)
     wall = controller->GetWallLayer();
-  rightButton.position_x = leftButton.position_x - leftButton.anchor_x * leftButton.bounds.width +
-                           leftButton.bounds.width;
+  const LmRect left = leftButton.GetFrame();
+  rightButton.position_x = left.x + left.width;
   rightButton.position_y = 0;
   const float w = nub.bounds.width, h = nub.bounds.height;
   nubRest = RoundRectToPixels(LmRect{(bounds.width - w) * 0.5f + bounds.x,
