@@ -155,10 +155,8 @@ void DetailLayer::TakeTransitionLayout(std::unique_ptr<OvLayoutLayer>& layout, L
 void DetailLayer::GetTransitionTarget(OvLayoutLayer* layout, LmRect& rect) {
   if (layout)
     rect = CenteredLayoutRect(layout);
-  if (HudLayer* hud = controller->GetHudLayer()) {
-    hud->SetToolbarsHidden(false, false);
-    hud->lastActivityTime = GetFrameClock();
-  }
+  if (HudLayer* hud = controller->GetHudLayer())
+    hud->NoteActivity(GetFrameClock());
   overlayAlpha.SetTarget(0, false, 0);
   progressTime = 0;
   lastProgress = 0;
@@ -331,8 +329,13 @@ void DetailLayer::UpdateSlideshowReadiness() {
 }
 
 void DetailLayer::AdvanceToNextItem() {
+  if (currentLayout && !currentLayout->HasInteractiveMedia())
+    AdvanceRunningSlideshow();
+}
+
+void DetailLayer::AdvanceRunningSlideshow() {
   SlideshowController* slideshow = controller->GetSlideshowController();
-  if (slideshow && slideshow->running && currentLayout && !currentLayout->HasInteractiveMedia())
+  if (slideshow && slideshow->running)
     slideshow->Advance();
 }
 
@@ -447,9 +450,7 @@ void DetailLayer::layoutStateChanged(OvLayoutLayer* layout) {
   if (layout->layout_state == OvLayoutLayer::kLayoutDone) {
     ShowIncomingLayout();
   } else if (layout->layout_state == OvLayoutLayer::kLayoutFailed) {
-    SlideshowController* slideshow = controller->GetSlideshowController();
-    if (slideshow && slideshow->running)
-      slideshow->Advance();
+    AdvanceRunningSlideshow();
   }
 }
 
@@ -467,9 +468,7 @@ void DetailLayer::mediaStateChanged(OvLayoutLayer* layout) {
   if (!layout)
     return;
   if (layout->HasFailedMedia()) {
-    SlideshowController* slideshow = controller->GetSlideshowController();
-    if (slideshow && slideshow->running)
-      slideshow->Advance();
+    AdvanceRunningSlideshow();
   } else {
     UpdateSlideshowReadiness();
   }
@@ -537,10 +536,8 @@ bool DetailLayer::keyDown(const InputEvent& event) {
     default:
       return false;
   }
-  if (hud) {
-    hud->SetToolbarsHidden(false, false);
-    hud->lastActivityTime = GetFrameClock();
-  }
+  if (hud)
+    hud->NoteActivity(GetFrameClock());
   return true;
 }
 

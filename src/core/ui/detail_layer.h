@@ -105,6 +105,9 @@ class DetailLayer : public Layer2D,
   void ShowIncomingLayout();
   void UpdateSlideshowReadiness();
   void AdvanceToNextItem();
+  // The next item, when the slideshow runs (a failed or stalled item moves
+  // it on).
+  void AdvanceRunningSlideshow();
   void DrawLoadingOverlay(Window* window, float alpha);
 
   ContentLayer* const owner;

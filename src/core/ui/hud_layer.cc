@@ -66,6 +66,11 @@ void HudLayer::ShowToolbars(ContentDisplayLayer* /*display*/) {
   SetToolbarsHidden(false, false);
 }
 
+void HudLayer::NoteActivity(double now) {
+  SetToolbarsHidden(false, false);
+  lastActivityTime = now;
+}
+
 void HudLayer::applyTransform(Matrix4& m) {
   if (!window)
     return;
@@ -88,10 +93,8 @@ void HudLayer::update(Window* target) {
                       target->wheel_motion_x != 0 || target->wheel_motion_y != 0 ||
                       target->buttons_down[0] || target->buttons_down[1] ||
                       target->buttons_down[2];
-  if (active) {
-    SetToolbarsHidden(false, false);
-    lastActivityTime = now;
-  }
+  if (active)
+    NoteActivity(now);
   if (!toolbarsHidden && now - lastActivityTime >= kIdleSeconds && owner->IsDetailMode() &&
       !IsPointerOver(&upperNav) && !IsPointerOver(&lowerNav))
     SetToolbarsHidden(true, false);

@@ -59,6 +59,9 @@ class HudLayer : public Layer, public has_slots {
   // A sticky request holds against automatic ones until the next sticky
   // one.
   void SetToolbarsHidden(bool hidden, bool sticky);
+  // A person's activity at |now|: the bars show, and the idle time that
+  // hides them again in the detail view counts from then.
+  void NoteActivity(double now);
   // The part of the window the bars and the side menu leave free, in
   // window pixels; |narrow| also keeps inside the foreground layout's
   // visible area when that leaves enough room.

@@ -196,10 +196,8 @@ void SearchLayer::update(Window* w) {
 
 void SearchLayer::textChanged(TextLayer* /*layer*/) {
   if (controller) {
-    if (HudLayer* hud = controller->GetHudLayer()) {
-      hud->SetToolbarsHidden(false, false);
-      hud->lastActivityTime = GetFrameClock();
-    }
+    if (HudLayer* hud = controller->GetHudLayer())
+      hud->NoteActivity(GetFrameClock());
   }
   has_text = !text.GetText().empty();
   hint.hidden = has_text;
