@@ -15,6 +15,7 @@
 #include "tests/src/core/ui/wall_view.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/float_expect.h"
+#include "tests/support/typed_text.h"
 
 namespace lumetra {
 namespace {
@@ -223,10 +224,7 @@ TEST_F(TextFieldTest, EditsInsertAndDeleteAtTheCaret) {
     EXPECT_TRUE(Down(kKeyDelete));
     EXPECT_EQ(field->text, u"");
     EXPECT_TRUE(Down(kKeyDelete));  // empty: taken, nothing to do
-    InputEvent typed;
-    typed.type = kEventChar;
-    typed.key = u'x';
-    field->keyChar(typed);
+    ovtest::TypeInto(*field, u"x");
     EXPECT_TRUE(Down(kKeyEnter));
     EXPECT_EQ(field->text, u"x\n");
     EXPECT_EQ(field->caret, 2u);

@@ -19,6 +19,7 @@
 #include "tests/support/app_thread.h"
 #include "tests/support/float_expect.h"
 #include "tests/support/trace_layer.h"
+#include "tests/support/typed_text.h"
 
 namespace lumetra {
 namespace {
@@ -390,10 +391,7 @@ TEST_F(TextLayerTest, KeysAreLeftAloneWhileNotEditing) {
     EXPECT_FALSE(text->editing);
     EXPECT_FALSE(Down(kKeyLeftArrow));
     EXPECT_FALSE(Down(kKeyBackspace));
-    InputEvent typed;
-    typed.type = kEventChar;
-    typed.key = u'x';
-    text->keyChar(typed);
+    ovtest::TypeInto(*text, u"x");
     EXPECT_EQ(text->GetText(), u"abc");
   });
 }
