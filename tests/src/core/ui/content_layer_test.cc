@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/wall_layer.h"
 #include "tests/src/core/ui/wall_view.h"
+#include "tests/support/stats_events.h"
 
 namespace lumetra {
 namespace {
@@ -84,11 +84,7 @@ class ContentSwitch : public WallView, public has_slots {
   WallLayer& wall() { return content().wall; }
   DetailLayer& detail() { return content().detail; }
   ContentItemPtr Item(const char16_t* guid) { return feed->FindItemByGuid(guid); }
-  int Count(StatsLog::EventKind kind) {
-    const auto& events = ui->GetStatsLog()->events();
-    return static_cast<int>(std::count_if(events.begin(), events.end(),
-                                          [&](const auto& e) { return e.kind == kind; }));
-  }
+  int Count(StatsLog::EventKind kind) { return ovtest::CountEvents(*ui->GetStatsLog(), kind); }
 
   OvLayoutPtr background = Document();
   OvLayoutPtr foreground = Document();

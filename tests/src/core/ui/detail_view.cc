@@ -1,4 +1,5 @@
 #include "tests/src/core/ui/detail_view.h"
+#include "tests/support/stats_events.h"
 
 #include "platform/win32/mm_timer.h"
 #include "src/core/app/utf.h"
@@ -117,10 +118,7 @@ void DetailView::Complete() {
 }
 
 int DetailView::Count(StatsLog::EventKind kind, int32_t id) {
-  int n = 0;
-  for (const auto& e : log()->events())
-    n += e.kind == kind && e.id == id;
-  return n;
+  return CountEvents(*log(), kind, id);
 }
 
 DetailLayer& DetailView::detail() {

@@ -16,6 +16,7 @@
 #include "src/core/service/stats_log.h"
 #include "src/core/ui/feed_controller.h"
 #include "tests/src/core/ui/wall_view.h"
+#include "tests/support/stats_events.h"
 
 namespace lumetra {
 namespace {
@@ -63,10 +64,7 @@ class LayoutActions : public ovtest::WallView {
     WallView::TearDown();
   }
   int Count(StatsLog::EventKind kind, int32_t id) {
-    int n = 0;
-    for (const auto& e : ui->GetStatsLog()->events())
-      n += e.kind == kind && e.id == id;
-    return n;
+    return ovtest::CountEvents(*ui->GetStatsLog(), kind, id);
   }
 
   std::shared_ptr<ContentFeed> feed;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +29,7 @@
 #include "src/core/ui/sidebar/layout_manager.h"
 #include "src/core/ui/slideshow_controller.h"
 #include "tests/src/core/ui/wall_view.h"
+#include "tests/support/stats_events.h"
 
 namespace lumetra {
 namespace {
@@ -37,12 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using ovtest::RecordingWindow;
 using ovtest::WallView;
-
-int CountEvents(StatsLog* log, StatsLog::EventKind kind) {
-  const auto& events = log->events();
-  return static_cast<int>(
-      std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.kind == kind; }));
-}
 
 // A feed at |url| with items "a", "b", "c" (their guids).
 ContentFeedPtr MakeFeed(const std::u16string& url) {
@@ -133,7 +127,7 @@ TEST_F(WallView, OpensClosesAndOpensAgainWithTheSameMainLayer) {
     EXPECT_TRUE(main->hud.aboutPanel.hidden);
     EXPECT_TRUE(main->hud.panelContainer.notificationPanel->hidden);
     EXPECT_FALSE(main->hud.upperNav.searchLayer.has_text);
-    EXPECT_EQ(CountEvents(ui->GetStatsLog(), StatsLog::kClose), 1);
+    EXPECT_EQ(ovtest::CountEvents(*ui->GetStatsLog(), StatsLog::kClose), 1);
     EXPECT_EQ(SharedStatsLog::Instance().closes(), shared_closes + 1);
     EXPECT_EQ(ui->GetStatsLogUpdater()->uploads_started(), 1) << "the session log goes up at close";
     EXPECT_EQ(SharedStatsLogUpdater::Instance().upload_requests(), shared_uploads + 1);

@@ -27,6 +27,7 @@
 #include "src/core/ui/wall_layer.h"
 #include "tests/src/core/ui/wall_view.h"
 #include "tests/support/service_config.h"
+#include "tests/support/stats_events.h"
 
 namespace lumetra {
 namespace {
@@ -130,12 +131,7 @@ class WallCellTest : public WallView {
     for (int i = 0; i < 10; ++i)
       Tick(0.1);
   }
-  int Count(StatsLog::EventKind kind, int32_t id) {
-    int n = 0;
-    for (const auto& e : log()->events())
-      n += e.kind == kind && e.id == id;
-    return n;
-  }
+  int Count(StatsLog::EventKind kind, int32_t id) { return ovtest::CountEvents(*log(), kind, id); }
 
   std::shared_ptr<ContentFeed> feed;
 };

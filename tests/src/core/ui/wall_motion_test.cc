@@ -19,6 +19,7 @@
 #include "src/core/ui/ui_controller.h"
 #include "src/core/ui/wall_layer.h"
 #include "tests/src/core/ui/wall_view.h"
+#include "tests/support/stats_events.h"
 
 namespace lumetra {
 namespace {
@@ -63,13 +64,10 @@ class WallMotion : public WallView {
     for (int i = 0; i < 3; ++i)
       Tick(1);
   }
-  // Events of |kind| (with |id| unless -1) since the log was last cleared.
-  int Count(StatsLog::EventKind kind, int32_t id = -1) {
+  // Events of |kind| (with |id| unless any) since the log was last cleared.
+  int Count(StatsLog::EventKind kind, int32_t id = ovtest::kAnyEventId) {
     int n = 0;
-    OnApp([&] {
-      for (const StatsLog::Event& e : ui->GetStatsLog()->events())
-        n += e.kind == kind && (id < 0 || e.id == id);
-    });
+    OnApp([&] { n = ovtest::CountEvents(*ui->GetStatsLog(), kind, id); });
     return n;
   }
   // Pixels from the window's centre in plane units.

@@ -11,6 +11,7 @@
 #include "src/core/ui/hud_layer.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/src/core/ui/sidebar/panel_view.h"
+#include "tests/support/stats_events.h"
 
 namespace lumetra {
 namespace {
@@ -40,10 +41,7 @@ class AboutPanelTest : public ovtest::PanelView {
   AdPanel& about() { return hud().aboutPanel; }
   int Clicks(int32_t id) {
     int n = 0;
-    OnApp([&] {
-      for (const auto& e : ui->GetStatsLog()->events())
-        n += e.kind == StatsLog::kButtonClick && e.id == id;
-    });
+    OnApp([&] { n = ovtest::CountEvents(*ui->GetStatsLog(), StatsLog::kButtonClick, id); });
     return n;
   }
   // The centre of a button in window pixels.

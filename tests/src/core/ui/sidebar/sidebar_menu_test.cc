@@ -25,6 +25,7 @@
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/src/core/ui/wall_view.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/stats_events.h"
 #include "tests/support/test_resource_folder.h"
 
 namespace lumetra {
@@ -144,10 +145,8 @@ TEST_F(SidebarMenuTest, ASectionOpensAndClosesOverThreeTenthsOfASecond) {
   Tick(0.31);
   EXPECT_FLOAT_EQ(SectionHeight(0), full);
   OnApp([&] {
-    int clicks = 0;
-    for (const StatsLog::Event& e : ui->GetStatsLog()->events())
-      clicks += e.kind == StatsLog::kButtonClick && e.id == kButtonHudDiscovery;
-    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(
+        ovtest::CountEvents(*ui->GetStatsLog(), StatsLog::kButtonClick, kButtonHudDiscovery), 2);
     EXPECT_EQ(layouts()->current_category(), u"Channels");  // nothing was loaded
   });
 
@@ -295,10 +294,7 @@ TEST_F(SidebarMenuTest, PlacesTakesDroppedItemsOnceAndAfterALogin) {
     // Logged out: the drop asks for a login and waits for it.
     LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
     const auto starred = [&] {
-      int count = 0;
-      for (const auto& e : ui->GetStatsLog()->events())
-        count += e.kind == StatsLog::kItemEvent && e.id == kItemStar;
-      return count;
+      return ovtest::CountEvents(*ui->GetStatsLog(), StatsLog::kItemEvent, kItemStar);
     };
     EXPECT_FALSE(places.dragDrop(drag_of(item)));
     EXPECT_EQ(starred(), 0);
