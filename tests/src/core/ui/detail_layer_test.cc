@@ -37,13 +37,6 @@ class DetailLayerTest : public DetailView {
       Hold();
     });
   }
-  InputEvent Press(int clicks) {
-    InputEvent event;
-    event.type = kEventMouseButton;
-    event.down = true;
-    event.click_count = clicks;
-    return event;
-  }
 };
 
 TEST_F(DetailLayerTest, TheNextItemLoadsOffScreenAndCrossfadesIn) {
@@ -280,7 +273,7 @@ TEST_F(DetailLayerTest, KeysMoveTheSelectionToggleTheSlideshowAndLeave) {
 
 TEST_F(DetailLayerTest, ADoubleClickReturnsToTheWallAndADragTakesTheItemOut) {
   OnApp([&] {
-    EXPECT_TRUE(detail().mouseDown(Press(1))) << "a single click only captures the mouse";
+    EXPECT_TRUE(detail().mouseDown(ovtest::MouseDown(1))) << "a single click only captures the mouse";
     EXPECT_TRUE(ui->IsDetailMode());
     InputEvent drag;
     drag.type = kEventMouseMove;
@@ -293,7 +286,7 @@ TEST_F(DetailLayerTest, ADoubleClickReturnsToTheWallAndADragTakesTheItemOut) {
     ui->GetDragPane()->CancelDrag();
   });
   OnApp([&] {
-    EXPECT_TRUE(detail().mouseDown(Press(2)));
+    EXPECT_TRUE(detail().mouseDown(ovtest::MouseDown(2)));
     EXPECT_EQ(content().transition_to(), &content().wall);
     EXPECT_EQ(log()->pending_change_mode,
               UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeDoubleClick);
@@ -302,10 +295,7 @@ TEST_F(DetailLayerTest, ADoubleClickReturnsToTheWallAndADragTakesTheItemOut) {
 
 TEST_F(DetailLayerTest, TheWheelStepsTheSelectionThroughTheThumbstrip) {
   OnApp([&] {
-    InputEvent wheel;
-    wheel.type = kEventScrollWheel;
-    wheel.wheel_dy = -10;
-    EXPECT_TRUE(detail().scrollWheel(wheel));
+    EXPECT_TRUE(detail().scrollWheel(ovtest::WheelTurn(-10)));
     EXPECT_EQ(Selected(), 5);
   });
 }

@@ -33,23 +33,11 @@ class ThumbstripTest : public ovtest::DetailView {
   // A press over the middle of |index|'s thumbnail as drawn now.
   InputEvent PressOn(float x, float y) {
     const PlanePoint p = strip().ConvertToWindow(x, y);
-    InputEvent event;
-    event.type = kEventMouseButton;
-    event.down = true;
-    event.click_count = 1;
-    event.x = p.x;
-    event.y = p.y;
-    return event;
+    return ovtest::MouseDown(1, p.x, p.y);
   }
   InputEvent PressOnCell(int index) {
     ThumbstripCell* cell = Cell(index);
     return PressOn(cell->centre_x - strip().scroll.Value(), cell->centre_y);
-  }
-  InputEvent Wheel(float dy) {
-    InputEvent event;
-    event.type = kEventScrollWheel;
-    event.wheel_dy = dy;
-    return event;
   }
 };
 
@@ -133,12 +121,12 @@ TEST_F(ThumbstripTest, TheWheelStepsOncePerNotch) {
   OnApp([&] {
     feeds()->SelectItem(Item(5));
     for (int i = 0; i < 3; ++i)
-      strip().scrollWheel(Wheel(1));
+      strip().scrollWheel(ovtest::WheelTurn(1));
     EXPECT_EQ(Selected(), 5) << "3 of the 5 a step takes";
-    strip().scrollWheel(Wheel(2));
+    strip().scrollWheel(ovtest::WheelTurn(2));
     EXPECT_EQ(Selected(), 4);
     EXPECT_EQ(strip().wheel_dy, 0);
-    strip().scrollWheel(Wheel(-10));
+    strip().scrollWheel(ovtest::WheelTurn(-10));
     EXPECT_EQ(Selected(), 6) << "two items forward";
     EXPECT_EQ(log()->pending_slide_mode,
               UserActivityLog_SlideChangeEvent_SlideChangeMode_kSlideChangeMouseWheel);

@@ -405,10 +405,7 @@ TEST_F(WallCellTest, SelectionScalesAndLiftsTheCell) {
 
 // A press, drag or release on a cell, as the captured layer gets it.
 InputEvent Pointer(float drag_pixels, float pixels_per_unit, int clicks = 1) {
-  InputEvent event;
-  event.type = kEventMouseButton;
-  event.down = true;
-  event.click_count = clicks;
+  InputEvent event = ovtest::MouseDown(clicks);
   event.drag_dx = drag_pixels / pixels_per_unit;
   return event;
 }

@@ -67,6 +67,26 @@ inline lumetra::InputEvent KeyDown(uint16_t key, int modifiers = 0) {
   return event;
 }
 
+// A press of the left button, the |clicks|-th in a row, at (x, y) in window
+// pixels.
+inline lumetra::InputEvent MouseDown(int clicks = 1, float x = 0, float y = 0) {
+  lumetra::InputEvent event;
+  event.type = lumetra::kEventMouseButton;
+  event.down = true;
+  event.click_count = clicks;
+  event.x = x;
+  event.y = y;
+  return event;
+}
+
+// A turn of the wheel by |dy|.
+inline lumetra::InputEvent WheelTurn(float dy) {
+  lumetra::InputEvent event;
+  event.type = lumetra::kEventScrollWheel;
+  event.wheel_dy = dy;
+  return event;
+}
+
 class WallView : public ::testing::Test {
  protected:
   void SetUp() override;
