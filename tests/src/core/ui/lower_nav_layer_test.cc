@@ -237,10 +237,10 @@ TEST_F(LowerNavTest, TheViewModeButtonOpensTheWallsItemOrReturns) {
               UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeViewModeButton);
     EXPECT_EQ(Count(StatsLog::kButtonClick, kButtonLowerNavSwitchViewMode), 1);
   });
-  Tick(0.6);
-  Tick(0.6);
+  // The wall lays the chosen cell out full screen before the view changes:
+  // that waits on the layout workers, not on a fixed number of frames.
+  ASSERT_TRUE(TickUntil(0.1, [&] { return ui->IsDetailMode(); }));
   OnApp([&] {
-    ASSERT_TRUE(ui->IsDetailMode());
     lowerNav().viewModeButton.click_action();
     EXPECT_EQ(content().transition_to(), &content().wall);
   });
