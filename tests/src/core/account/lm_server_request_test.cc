@@ -217,9 +217,17 @@ TEST_F(Envelope, RepliesParseIntoErrorsOrData) {
     server.Route("/v1.0/Auth/Challenge/", c.response);
     completion.done = false;
     LmServerRequestPtr request = Send(u"Auth", u"Challenge");
-    // A parse before the reply marks the request parsed for good.
-    LmServerRequestPtr early = Send(u"Auth", u"Challenge");
-    RunOnAppThread([&] { early->ParseResponse(); });
+    // A parse before the reply marks the request parsed for good. The reply
+    // comes in on the application thread, so parsing in the task that sends
+    // is surely before it.
+    LmServerRequestPtr early;
+    RunOnAppThread([&] {
+      early = std::make_shared<LmServerRequest>(u"Auth", u"Challenge");
+      early->SetListener(&completion);
+      early->Send(u"");
+      requests.push_back(early);
+      early->ParseResponse();
+    });
     const auto deadline = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
     bool done = false;
     while (!done && std::chrono::steady_clock::now() < deadline) {

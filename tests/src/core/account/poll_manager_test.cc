@@ -114,12 +114,16 @@ TEST_F(Polling, ListsAtLoginPollsHourlyAndListsWhatChanged) {
   EXPECT_EQ(Count("/v1.0/Collections/List/"), 1u);
 
   // The reply's interval sets the next tick; without one the hour applies.
-  SetPollReply("<ContactsRevision>12</ContactsRevision><Interval>30s</Interval>");
+  // The newer messages revision makes the reply's handling visible: the
+  // hour counts from then, so the clock moves on only after it.
+  SetPollReply("<ContactsRevision>12</ContactsRevision><MessagesRevision>4</MessagesRevision>"
+               "<Interval>30s</Interval>");
   Advance(59);
   EXPECT_EQ(Count("/v1.0/Object/Poll/"), 1u);
   Advance(1);
   ASSERT_TRUE(WaitForRequests(server, "/v1.0/Object/Poll/", 2));
-  Flush();
+  ASSERT_TRUE(WaitForRequests(server, "/v1.0/Messages/List/", 2));
+  ASSERT_TRUE(WaitForRevision(u"Messages", 3));
   Advance(3599);
   EXPECT_EQ(Count("/v1.0/Object/Poll/"), 2u);
   Advance(1);

@@ -181,6 +181,9 @@ TEST_F(SendPanelTest, AnAttachmentDraggedOutAndDroppedBackGoesToTheEnd) {
            panel->message.grid.cell(0)->loader.state() == ImageLoaderBase::kLoaded &&
            panel->message.grid.cell(1)->loader.state() == ImageLoaderBase::kLoaded;
   }));
+  // Pictures already in the bitmap cache load before any frame has laid the
+  // grid out: let it take its places before pressing on a cell.
+  Run(0.3);
   PlanePoint at;
   OnApp([&] {
     const PlanePoint cell = panel->message.grid.cell(0)->ConvertToWindow(20, 20);
