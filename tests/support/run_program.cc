@@ -104,6 +104,9 @@ ProgramResult RunProgram(const std::vector<std::string>& argv,
   }
   if (WIFEXITED(status))
     result.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.err += std::string("[ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                  strsignal(WTERMSIG(status)) + ")]\n";
   result.peak_resident_kb = usage.ru_maxrss;
   return result;
 }

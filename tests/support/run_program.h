@@ -10,7 +10,7 @@
 namespace ovtest {
 
 struct ProgramResult {
-  int exit_code = -1;  // -1 when it did not exit normally
+  int exit_code = -1;  // -1 when it did not exit normally (err then names the signal)
   std::string out;
   std::string err;
   long peak_resident_kb = 0;  // the most memory it held at once

@@ -111,7 +111,7 @@ TEST(DetailWindow, EnterOpensTheMiddlePictureAndEscapeReturns) {
 
   const std::optional<ovtest::ProgramResult> run = browser.Close(top);
   ASSERT_TRUE(run) << "closing the window did not end the run";
-  EXPECT_EQ(run->exit_code, 0);
+  EXPECT_EQ(run->exit_code, 0) << run->out << run->err;
 }
 
 }  // namespace
