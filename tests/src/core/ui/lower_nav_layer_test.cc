@@ -7,6 +7,7 @@
 #include "src/core/app/localization_manager.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/storage.h"
+#include "src/core/render/frame_clock.h"
 #include "src/core/ui/content_layer.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/hud_layer.h"
@@ -49,7 +50,14 @@ TEST_F(LowerNavTest, TheBarGrowsIntoTheDetailFaceAndBack) {
   });
   // The display changes once the wall has laid the item out full screen.
   ASSERT_TRUE(TickUntil(0.05, [&] { return content().current() == &content().detail; }));
-  Tick(0.25);
+  // A layout that comes back between frames starts the blend at the last
+  // frame's time: a quarter second from when it started.
+  double started = 0, now = 0;
+  OnApp([&] {
+    started = lowerNav().modeBlend.startTime;
+    now = GetFrameClock();
+  });
+  Tick(started + 0.25 - now);
   OnApp([&] {
     EXPECT_NEAR(lowerNav().bounds.height, 72, 1);
     EXPECT_NEAR(lowerNav().loginButton.opacity, 0.5f, 0.01f);
