@@ -193,8 +193,9 @@ TEST_F(PagedFeed, PagesLoadOnePauseApartWhileTheRangeNeedsThem) {
   server_.Route("/feed/3.xml", Feed(Page("three", 20, "3.XML#more")));
   MakeFeed("/feed/1.xml");
 
+  // The first page at once: it comes without the clock moving on. (Whether
+  // it is still loading when asked depends on how fast the loopback answers.)
   Request({0, 30});
-  EXPECT_TRUE(State().loading);  // the first page at once
   ASSERT_TRUE(WaitForChanges(1));
   FeedState s = State();
   EXPECT_EQ(s.loaded, (IndexRange{0, 20}));
@@ -213,8 +214,9 @@ TEST_F(PagedFeed, PagesLoadOnePauseApartWhileTheRangeNeedsThem) {
   Advance(499);
   EXPECT_FALSE(State().loading);
   EXPECT_EQ(Requests("/feed/2.xml"), 0u);
+  // Half a second after the page the pause ends: the next page comes
+  // without the clock moving on.
   Advance(1);
-  EXPECT_TRUE(State().loading);
   ASSERT_TRUE(WaitForChanges(2));
   s = State();
   EXPECT_EQ(s.loaded, (IndexRange{0, 40}));
@@ -372,9 +374,9 @@ TEST_F(PagedFeed, ADocumentInHandIsTheFirstPageWithoutSignal) {
   EXPECT_FALSE(s.pausing);
   EXPECT_EQ(watcher_.count(), 0);
 
-  // The first request past it loads the next page at once.
+  // The first request past it loads the next page at once, without the
+  // clock moving on.
   Request({0, 5});
-  EXPECT_TRUE(State().loading);
   ASSERT_TRUE(WaitForChanges(1));
   EXPECT_EQ(State().loaded, (IndexRange{0, 7}));
   EXPECT_EQ(Requests("/1.xml"), 0u);
