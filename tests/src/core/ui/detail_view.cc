@@ -43,15 +43,6 @@ void DetailView::TearDown() {
   WallView::TearDown();
 }
 
-bool DetailView::TickUntil(double seconds, const std::function<bool()>& done) {
-  bool reached = false;
-  for (int frame = 0; frame < kLandingFrames && !reached; ++frame) {
-    Tick(seconds);
-    OnApp([&] { reached = done(); });
-  }
-  return reached;
-}
-
 void DetailView::EnterDetail(int index) {
   OnApp([&] {
     feeds()->SelectItem(Item(index));

@@ -28,8 +28,6 @@ namespace ovtest {
 class DetailView : public WallView {
  protected:
   static constexpr int kItems = 12;
-  // Frames that opening or leaving the detail view may take.
-  static constexpr int kLandingFrames = 60;
 
   void SetUp() override;
   void TearDown() override;
@@ -40,9 +38,6 @@ class DetailView : public WallView {
   // flight and the first frame after it; the test fails when it does not
   // land.
   void EnterDetail(int index);
-  // Frames |seconds| apart of the manual clock until |done| holds on the
-  // application thread; false after kLandingFrames of them.
-  bool TickUntil(double seconds, const std::function<bool()>& done);
   // Returns to the wall and lands the flight back; the test fails when it
   // does not land.
   void LeaveDetail();

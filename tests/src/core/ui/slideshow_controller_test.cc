@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "platform/win32/mm_timer.h"
 #include "src/core/app/preference_keys.h"
@@ -10,11 +15,15 @@
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/utf.h"
+#include "src/core/app/worker_pool.h"
 #include "src/core/ui/detail_layer.h"
 #include "src/core/ui/feed_controller.h"
 #include "src/core/ui/lower_nav_layer.h"
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/src/core/ui/detail_view.h"
+#include "tests/support/app_thread.h"
+#include "tests/support/layout_settle.h"
+#include "tests/support/wait_deadline.h"
 
 namespace lumetra {
 namespace {
@@ -31,12 +40,30 @@ class SlideshowTest : public ovtest::DetailView, public has_slots {
     DetailView::TearDown();
   }
   void changed(SlideshowController* /*slideshow*/) { ++signals; }
-  // The timer's tick, when it is due, runs before |then|.
+  // The timer's tick, when it is due, runs before |then|; the layouts it
+  // starts wait until |then| has run (on a busy machine the tick and a whole
+  // item layout could run before this thread posts |then|).
   void AdvanceThen(double seconds, const std::function<void()>& then) {
+    std::promise<void> release;
+    std::shared_future<void> open = release.get_future().share();
+    auto holding = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < kLayoutWorkers; ++i) {
+      GetLayoutWorkerPool()->Post([open, holding] {
+        ++*holding;
+        open.wait();
+      });
+    }
+    const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
+    while (*holding < kLayoutWorkers && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(*holding, kLayoutWorkers) << "the layout workers were not all held";
     clock.AdvanceSeconds(seconds);
     ovp::WaitForTimerThreadIdle();
-    OnApp(then);
+    ovtest::RunOnAppThreadAndFlush(then);
+    release.set_value();
+    ovtest::SettleLayouts();
   }
+  static constexpr int kLayoutWorkers = 2;
 
   int signals = 0;
 };

@@ -446,10 +446,8 @@ TEST_F(WallCellTest, ADoubleClickOpensTheSelectedItem) {
     cell->mouseUp(Pointer(0, ppu, 2));
   });
   // The switch starts once the item's full-screen layout is rendered.
-  for (int i = 0; i < 20; ++i)
-    Tick(0.1);
+  ASSERT_TRUE(TickUntil(0.1, [&] { return ui->IsDetailMode(); }));
   OnApp([&] {
-    EXPECT_TRUE(ui->IsDetailMode());
     int mode = -2;
     for (const auto& e : log()->events()) {
       if (e.kind == StatsLog::kViewModeChange)

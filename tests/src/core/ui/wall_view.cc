@@ -1,5 +1,8 @@
 #include "tests/src/core/ui/wall_view.h"
 
+#include <chrono>
+#include <thread>
+
 #include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
@@ -10,6 +13,7 @@
 #include "src/core/ui/uiparts/ui_parts.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/layout_settle.h"
+#include "tests/support/wait_deadline.h"
 
 namespace ovtest {
 
@@ -69,6 +73,21 @@ void WallView::Tick(double seconds) {
     if (Window* shown = ui->GetWindow())
       shown->Tick();
   });
+}
+
+bool WallView::TickUntil(double seconds, const std::function<bool()>& done) {
+  bool reached = false;
+  for (int frame = 0; frame < kLandingFrames && !reached; ++frame) {
+    Tick(seconds);
+    OnApp([&] { reached = done(); });
+  }
+  const auto until = std::chrono::steady_clock::now() + kWaitDeadline;
+  while (!reached && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Tick(0);
+    OnApp([&] { reached = done(); });
+  }
+  return reached;
 }
 
 void WallView::SetPreference(const char16_t* key, const std::u16string& value) {

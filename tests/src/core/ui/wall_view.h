@@ -101,6 +101,13 @@ class WallView : public ::testing::Test {
   RecordingWindow* window() const { return windows.empty() ? nullptr : windows.back().get(); }
   // Moves the manual clock on and runs one frame of the open window.
   void Tick(double seconds);
+  // Frames that a switch of display or a settling selection may take.
+  static constexpr int kLandingFrames = 60;
+  // Frames |seconds| apart of the manual clock until |done| holds on the
+  // application thread; after kLandingFrames of them, frames that leave the
+  // clock where it is, until the wait deadline, for work done off the
+  // application thread (pictures, media). False when |done| never held.
+  bool TickUntil(double seconds, const std::function<bool()>& done);
   void SetPreference(const char16_t* key, const std::u16string& value);
   // Fills |feed| with |count| items (guids "0", "1", ..., each finished by
   // |fill|), shows it through the feed controller and runs the two frames
