@@ -1,5 +1,6 @@
 #include "src/ie/wall_window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "platform/win32/user.h"
 #include "src/core/app/lm_rect.h"
 #include "src/core/app/system_time.h"
+#include "src/core/layout/ov_layout_layer.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/window.h"
 #include "src/core/ui/feed_controller.h"
@@ -75,6 +77,15 @@ void OpenWall(HWND host, bool off_screen, const ContentFeedPtr& feed) {
 bool IsSettled(WallLayer* wall) {
   if (!wall || !wall->feed || wall->cell_count() == 0 || wall->busy_loaders() != 0)
     return false;
+  // A cell in view draws nothing until its layout is done: on a busy machine
+  // the pictures can arrive before the layout workers have answered.
+  const size_t end = std::min(static_cast<size_t>(std::max(wall->visibleEnd, 0)), wall->cell_count());
+  for (size_t i = static_cast<size_t>(std::max(wall->visibleFirst, 0)); i < end; ++i) {
+    const OvLayoutLayer* layout = wall->cell(i)->layoutLayer.get();
+    if (layout && layout->layout_state != OvLayoutLayer::kLayoutDone &&
+        layout->layout_state != OvLayoutLayer::kLayoutFailed)
+      return false;
+  }
   for (size_t i = 0; i < wall->cell_count(); ++i) {
     if (wall->cell(i)->thumbnail)
       return true;
