@@ -49,7 +49,7 @@ void WorkerPool::WorkerLoop(void* argument) {
 }
 
 WorkerPool* GetLayoutWorkerPool() {
-  static auto* pool = new WorkerPool(2);
+  static auto* pool = new WorkerPool(kLayoutWorkerThreads);
   return pool;
 }
 

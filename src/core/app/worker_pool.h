@@ -41,7 +41,9 @@ class WorkerPool {
   bool stop = false;
 };
 
-// Style-sheet loading and layout requests (2 threads).
+// The threads of the layout pool.
+constexpr int kLayoutWorkerThreads = 2;
+// Style-sheet loading and layout requests (kLayoutWorkerThreads threads).
 WorkerPool* GetLayoutWorkerPool();
 // Object-database work, account and data-service calls, polling (1 thread).
 WorkerPool* GetStoreWorkerPool();

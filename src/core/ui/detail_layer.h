@@ -37,7 +37,6 @@ namespace lumetra {
 class ContentLayer;
 class UIController;
 
-
 class DetailLayer : public Layer2D,
                     public ContentDisplayLayer,
                     public OvLayoutLayer::LayoutListener,

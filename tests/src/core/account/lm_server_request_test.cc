@@ -1,5 +1,6 @@
 #include "src/core/account/lm_server_request.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,15 +43,19 @@ class Envelope : public AccountTest {
   static void Keys(const std::u16string& session, const std::u16string& secret) {
     LoginManager::Instance().LoginFromScript(u"5", session, secret);
   }
-  // Sends |type|/|method| with |payload| on the application thread.
+  // Sends |type|/|method| with |payload| on the application thread, then
+  // runs |after_send| on it in the same task.
   LmServerRequestPtr Send(const std::u16string& type, const std::u16string& method,
-                          const std::u16string& payload = u"") {
+                          const std::u16string& payload = u"",
+                          const std::function<void(LmServerRequest&)>& after_send = {}) {
     LmServerRequestPtr request;
     RunOnAppThread([&] {
       request = std::make_shared<LmServerRequest>(type, method);
       request->SetListener(&completion);
       request->Send(payload);
       requests.push_back(request);
+      if (after_send)
+        after_send(*request);
     });
     return request;
   }
@@ -220,14 +225,8 @@ TEST_F(Envelope, RepliesParseIntoErrorsOrData) {
     // A parse before the reply marks the request parsed for good. The reply
     // comes in on the application thread, so parsing in the task that sends
     // is surely before it.
-    LmServerRequestPtr early;
-    RunOnAppThread([&] {
-      early = std::make_shared<LmServerRequest>(u"Auth", u"Challenge");
-      early->SetListener(&completion);
-      early->Send(u"");
-      requests.push_back(early);
-      early->ParseResponse();
-    });
+    LmServerRequestPtr early =
+        Send(u"Auth", u"Challenge", u"", [](LmServerRequest& sent) { sent.ParseResponse(); });
     const auto deadline = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
     bool done = false;
     while (!done && std::chrono::steady_clock::now() < deadline) {

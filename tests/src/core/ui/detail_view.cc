@@ -1,5 +1,4 @@
 #include "tests/src/core/ui/detail_view.h"
-#include "tests/support/stats_events.h"
 
 #include "platform/win32/mm_timer.h"
 #include "src/core/app/utf.h"
@@ -10,6 +9,7 @@
 #include "src/core/ui/main_layer.h"
 #include "src/core/ui/slideshow_controller.h"
 #include "src/core/ui/uiparts/ui_parts.h"
+#include "tests/support/stats_events.h"
 
 namespace ovtest {
 

@@ -47,23 +47,22 @@ class SlideshowTest : public ovtest::DetailView, public has_slots {
     std::promise<void> release;
     std::shared_future<void> open = release.get_future().share();
     auto holding = std::make_shared<std::atomic<int>>(0);
-    for (int i = 0; i < kLayoutWorkers; ++i) {
+    for (int i = 0; i < kLayoutWorkerThreads; ++i) {
       GetLayoutWorkerPool()->Post([open, holding] {
         ++*holding;
         open.wait();
       });
     }
     const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
-    while (*holding < kLayoutWorkers && std::chrono::steady_clock::now() < until)
+    while (*holding < kLayoutWorkerThreads && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(*holding, kLayoutWorkers) << "the layout workers were not all held";
+    EXPECT_EQ(*holding, kLayoutWorkerThreads) << "the layout workers were not all held";
     clock.AdvanceSeconds(seconds);
     ovp::WaitForTimerThreadIdle();
     ovtest::RunOnAppThreadAndFlush(then);
     release.set_value();
     ovtest::SettleLayouts();
   }
-  static constexpr int kLayoutWorkers = 2;
 
   int signals = 0;
 };
