@@ -1,6 +1,5 @@
 #include "src/ie/wall_window.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -79,9 +78,9 @@ bool IsSettled(WallLayer* wall) {
     return false;
   // A cell in view draws nothing until its layout is done: on a busy machine
   // the pictures can arrive before the layout workers have answered.
-  const size_t end = std::min(static_cast<size_t>(std::max(wall->visibleEnd, 0)), wall->cell_count());
-  for (size_t i = static_cast<size_t>(std::max(wall->visibleFirst, 0)); i < end; ++i) {
-    const OvLayoutLayer* layout = wall->cell(i)->layoutLayer.get();
+  const IndexRange visible = wall->VisibleCells();
+  for (int32_t i = visible.begin; i < visible.end; ++i) {
+    const OvLayoutLayer* layout = wall->cell(static_cast<size_t>(i))->layoutLayer.get();
     if (layout && layout->layout_state != OvLayoutLayer::kLayoutDone &&
         layout->layout_state != OvLayoutLayer::kLayoutFailed)
       return false;

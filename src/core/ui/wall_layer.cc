@@ -884,6 +884,11 @@ void WallLayer::ClearCells() {
   selectionTimer = 0;
 }
 
+IndexRange WallLayer::VisibleCells() const {
+  return IndexRange{std::max(visibleFirst - firstIndex, 0),
+                    std::min(visibleEnd - firstIndex, static_cast<int32_t>(cells.size()))};
+}
+
 size_t WallLayer::busy_loaders() const {
   return static_cast<size_t>(std::count_if(thumbnailLoaders.begin(), thumbnailLoaders.end(),
                                            [](const ThumbnailLoaderSlot& s) { return s.cell; }));
@@ -1210,8 +1215,7 @@ WallLayer::HoverResult WallLayer::FindHoveredCell() const {
   HoverResult result;
   if (!window)
     return result;
-  const int32_t first = std::max(visibleFirst - firstIndex, 0);
-  const int32_t end = std::min(visibleEnd - firstIndex, static_cast<int32_t>(cells.size()));
+  const IndexRange visible = VisibleCells();
   for (const Layer* l = window->hovered_layer; l; l = l->parent) {
     if (l == this) {
       result.overBackground = true;
@@ -1219,7 +1223,7 @@ WallLayer::HoverResult WallLayer::FindHoveredCell() const {
     }
     if (l->parent != this)
       continue;
-    for (int32_t i = first; i < end; ++i) {
+    for (int32_t i = visible.begin; i < visible.end; ++i) {
       if (cells[static_cast<size_t>(i)].get() == l) {
         result.cell = cells[static_cast<size_t>(i)].get();
         return result;

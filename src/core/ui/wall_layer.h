@@ -32,6 +32,7 @@
 #include "src/core/app/lm_rect.h"
 #include "src/core/app/preferences.h"
 #include "src/core/app/signals.h"
+#include "src/core/feeds/content_feed.h"
 #include "src/core/render/bitmap_image.h"
 #include "src/core/render/image_loader.h"
 #include "src/core/render/matrix4.h"
@@ -181,6 +182,9 @@ class WallLayer : public Layer,
 
   size_t cell_count() const { return cells.size(); }
   WallCell* cell(size_t index) const { return cells[index].get(); }
+  // The positions in cell() of the cells in view (visibleFirst and
+  // visibleEnd count items of the feed; the cells start at firstIndex).
+  IndexRange VisibleCells() const;
   size_t busy_loaders() const;
 
   ContentLayer* const owner;

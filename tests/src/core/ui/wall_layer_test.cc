@@ -271,6 +271,49 @@ TEST_F(WallTest, AsksTheFeedForNineColumnsAroundTheView) {
   });
 }
 
+TEST_F(WallTest, TheCellsInViewCountFromTheFirstLoadedItem) {
+  // A feed whose loaded items start at its 61st: its first cell is item 60.
+  constexpr int kFirstLoaded = 60;
+  std::shared_ptr<RangeFeed> later;
+  OnApp([&] {
+    later = std::make_shared<RangeFeed>();
+    later->Initialize();
+    for (int i = kFirstLoaded; i < kItems; ++i) {
+      auto item = std::make_shared<ContentItem>(later);
+      item->guid = IntToWString(i);
+      later->AddItem(later->GetUrl(), item, true);
+    }
+    later->loadedRange = IndexRange{kFirstLoaded, kItems};
+    later->bounds = IndexRange{0, kItems};
+    feeds()->SetFeed(later);
+  });
+  ASSERT_TRUE(TickUntil(0.016, [&] {
+    return wall().feed == later && wall().visibleFirst < wall().visibleEnd;
+  })) << "the later feed never came into view";
+  OnApp([&] {
+    ASSERT_EQ(wall().firstIndex, kFirstLoaded);
+    ASSERT_GE(wall().visibleFirst, kFirstLoaded);
+    const IndexRange visible = wall().VisibleCells();
+    ASSERT_LT(visible.begin, visible.end);
+    const float half = wall().targetDistance * wall().viewWidth * 0.5f;
+    const float left = wall().targetScrollX - half, right = wall().targetScrollX + half;
+    auto inView = [&](int32_t i) {
+      const LmRect r = wall().cell(static_cast<size_t>(i))->GetRect();
+      return r.x + r.width > left && r.x <= right;
+    };
+    for (int32_t i = visible.begin; i < visible.end; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(inView(i));
+      EXPECT_EQ(wall().cell(static_cast<size_t>(i))->item->guid,
+                IntToWString(wall().visibleFirst + (i - visible.begin)));
+    }
+    if (visible.end < static_cast<int32_t>(wall().cell_count())) {
+      EXPECT_FALSE(inView(visible.end)) << "the next cell is out of view";
+    }
+    later.reset();
+  });
+}
+
 TEST_F(WallTest, TwelveThumbnailLoadsFromTheCentreOutward) {
   ASSERT_TRUE(SettleThumbnails());
   // Far into the wall, where the view's first cell is not the wall's first.
