@@ -11,13 +11,15 @@ struct Call {
   std::thread::id thread;
 };
 
+// Both live as long as the process: the application thread's updaters may
+// still note calls while the exit tears statics down.
 std::mutex& TraceMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::vector<Call>& Trace() {
-  static std::vector<Call> trace;
-  return trace;
+  static auto* trace = new std::vector<Call>;
+  return *trace;
 }
 
 }  // namespace
