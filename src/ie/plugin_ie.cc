@@ -20,7 +20,7 @@
 #include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/service/pyrrax_config.h"
-#include "src/core/ui/ui_controller.h"
+#include "src/core/views/ui_controller.h"
 #include "src/ie/browser_version.h"
 #include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
