@@ -58,7 +58,7 @@ std::string FileUrlPath(const std::string& url) {
 }
 
 TEST(SampleGallery, ListsItsPicturesFromTheInstallation) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   const fs::path page = InstalledGallery() / "index.html";
   ASSERT_TRUE(fs::is_regular_file(page)) << page;
   ovtest::ProgramResult r =
@@ -139,19 +139,19 @@ void ExpectGalleryWall(const Shot& shot) {
 }
 
 TEST(WallScreenshot, RendersTheGalleryOffScreenOnADisplay) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::XServer server(1280, 800);
   ASSERT_TRUE(server.ok());
   ExpectGalleryWall(Screenshot({{"DISPLAY", server.display()}}, "60"));
 }
 
 TEST(WallScreenshot, RendersTheGalleryWithoutADisplay) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ExpectGalleryWall(Screenshot({{"DISPLAY", kUnset}, {"WAYLAND_DISPLAY", kUnset}}, "60"));
 }
 
 TEST(WallScreenshot, WithoutADisplayAPlainRunWritesTheWallIntoTheWorkingFolder) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TempDir dir;
   ovtest::ProgramResult r = ovtest::RunProgram(
       {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", dir.path().string(),
@@ -169,7 +169,7 @@ TEST(WallScreenshot, WithoutADisplayAPlainRunWritesTheWallIntoTheWorkingFolder) 
 
 TEST(WallScreenshot, DrawsTheSamePictureWhateverTheFrameClockTook) {
   // The frame clock is stepped, not read: two runs draw the same frames.
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   const Shot first = Screenshot({{"DISPLAY", kUnset}}, "12");
   const Shot second = Screenshot({{"DISPLAY", kUnset}}, "12");
   ASSERT_TRUE(first.image && second.image) << first.result.err << second.result.err;
@@ -192,7 +192,7 @@ TEST(WallScreenshot, RefusesFramesWithoutAScreenshotAndBadCounts) {
 }
 
 TEST(WallScreenshot, SaysWhenThePictureCannotBeWritten) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::ProgramResult r = ovtest::RunProgram(
       {ovtest::BuiltProgram("orvella-browser"), "--screenshot", "/nonexistent-folder/wall.png",
        "--frames", "1"},
