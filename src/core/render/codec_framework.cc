@@ -28,43 +28,42 @@ int ScoreOf(uint32_t capability) {
 
 // The built-in codecs stand in the framework too, as the platform's own
 // codecs do, so that a common image in a file of another name still shows.
+struct BuiltInImage {
+  const ImageCodec* codec;
+  const uint8_t* data;
+  size_t size;
+  ImageHeader header;
+};
+
 class BuiltInSource : public CodecImageSource {
  public:
-  BuiltInSource(const ImageCodec* codec, const uint8_t* data, size_t size, const ImageHeader& header)
-      : codec_(codec), data_(data), size_(size), header_(header) {}
-  int width() const override { return header_.width; }
-  int height() const override { return header_.height; }
-  int orientation() const override { return header_.orientation; }
-  bool Decode(ImageScaler& scaler) override { return codec_->Decode(data_, size_, scaler); }
+  explicit BuiltInSource(const BuiltInImage& image) : image_(image) {}
+  int width() const override { return image_.header.width; }
+  int height() const override { return image_.header.height; }
+  int orientation() const override { return image_.header.orientation; }
+  bool Decode(ImageScaler& scaler) override {
+    return image_.codec->Decode(image_.data, image_.size, scaler);
+  }
 
  private:
-  const ImageCodec* codec_;
-  const uint8_t* data_;
-  size_t size_;
-  ImageHeader header_;
+  BuiltInImage image_;
 };
 
 class BuiltInDecoder : public CodecDecoder {
  public:
-  BuiltInDecoder(const ImageCodec* codec, const uint8_t* data, size_t size, ImageHeader header)
-      : codec_(codec), data_(data), size_(size), header_(std::move(header)) {}
+  explicit BuiltInDecoder(BuiltInImage image) : image_(std::move(image)) {}
   int FrameCount() const override { return 1; }
   void GetFrameSize(int* width, int* height) const override {
-    *width = header_.width;
-    *height = header_.height;
+    *width = image_.header.width;
+    *height = image_.header.height;
   }
-  int FrameOrientation() const override { return header_.orientation; }
+  int FrameOrientation() const override { return image_.header.orientation; }
   std::unique_ptr<CodecImageSource> GetFrame(int index) override {
-    if (index != 0)
-      return nullptr;
-    return std::make_unique<BuiltInSource>(codec_, data_, size_, header_);
+    return index == 0 ? std::make_unique<BuiltInSource>(image_) : nullptr;
   }
 
  private:
-  const ImageCodec* codec_;
-  const uint8_t* data_;
-  size_t size_;
-  ImageHeader header_;
+  BuiltInImage image_;
 };
 
 class BuiltInCodec : public InstalledCodec {
@@ -80,11 +79,10 @@ class BuiltInCodec : public InstalledCodec {
     return kCanDecodeSomeImages | kCanDecodeAllImages | kCanEnumerateMetadata;
   }
   std::unique_ptr<CodecDecoder> CreateDecoder(const uint8_t* data, size_t size) const override {
-    ImageHeader header;
-    const ImageCodec* codec = CodecFor(format_);
-    if (!MatchesPattern(data, size) || !codec->ReadHeader(data, size, &header))
+    BuiltInImage image{CodecFor(format_), data, size, {}};
+    if (!MatchesPattern(data, size) || !image.codec->ReadHeader(data, size, &image.header))
       return nullptr;
-    return std::make_unique<BuiltInDecoder>(codec, data, size, std::move(header));
+    return std::make_unique<BuiltInDecoder>(std::move(image));
   }
 
  private:

@@ -186,6 +186,20 @@ std::vector<Picture> EveryKindOfPicture() {
   };
 }
 
+// The wall orvella-browser renders off screen for |target| (a folder or a
+// feed's address) matches its golden |golden|.
+void ExpectWallOf(const std::string& target, const std::string& golden) {
+  ovtest::TempDir out;
+  const std::string file = (out.path() / "wall.png").string();
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--screenshot", file, "--frames", "60", target},
+      {{"DISPLAY", kUnset}}, 120);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const auto image = ovtest::ReadPng(file);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(ovtest::MatchesGolden(golden, *image));
+}
+
 // Every picture of a local folder that the folder lists (the common image
 // and camera raw types) shows on its wall; those that are no picture stay
 // empty cells, and an icon is not listed.
@@ -197,16 +211,7 @@ TEST(WallScreenshot, ShowsEveryKindOfPictureOfALocalFolder) {
   const std::vector<Picture> pictures = EveryKindOfPicture();
   for (size_t i : {0, 1, 2, 3, 4, 5, 7})
     ASSERT_TRUE(ovtest::WriteBytes((folder.path() / pictures[i].name).string(), pictures[i].bytes));
-  ovtest::TempDir out;
-  const std::string file = (out.path() / "wall.png").string();
-  ovtest::ProgramResult r =
-      ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser"), "--screenshot", file, "--frames",
-                          "60", folder.path().string()},
-                         {{"DISPLAY", kUnset}}, 120);
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  const auto image = ovtest::ReadPng(file);
-  ASSERT_TRUE(image);
-  EXPECT_TRUE(ovtest::MatchesGolden("wall_local_folder_formats", *image));
+  ExpectWallOf(folder.path().string(), "wall_local_folder_formats");
 }
 
 // The same pictures from a feed, each served with its content type.
@@ -224,17 +229,7 @@ TEST(WallScreenshot, ShowsEveryKindOfPictureOfAFeed) {
   }
   feed += "</channel></rss>";
   server.Route("/feed.xml", ovtest::TestHttpServer::Response::Text(feed, "application/rss+xml"));
-  ovtest::TempDir out;
-  const std::string file = (out.path() / "wall.png").string();
-  ovtest::ProgramResult r =
-      ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser"), "--screenshot", file, "--frames",
-                          "60", server.Url("/feed.xml")},
-                         {{"DISPLAY", kUnset}}, 120);
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-
-  const auto image = ovtest::ReadPng(file);
-  ASSERT_TRUE(image);
-  EXPECT_TRUE(ovtest::MatchesGolden("wall_feed_formats", *image));
+  ExpectWallOf(server.Url("/feed.xml"), "wall_feed_formats");
 }
 
 TEST(WallScreenshot, RendersTheGalleryOffScreenOnADisplay) {

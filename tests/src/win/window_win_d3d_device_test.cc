@@ -27,6 +27,7 @@
 #include "src/win/frame_capture.h"
 #include "src/win/window_win_d3d.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/d3d_window_test.h"
 #include "tests/support/drawing_scenes.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/software_window_scene.h"
@@ -62,21 +63,8 @@ uint32_t SurfacePixel(IDirect3DSurface9* surface, int x, int y) {
   return value;
 }
 
-class D3DDevice : public ::testing::Test {
+class D3DDevice : public ovtest::D3DWindowTest {
  protected:
-  void SetUp() override {
-    ovd3d9::ResetAdapter();
-    ovtest::RunOnAppThread([] {
-      ReleaseCachedDirect3D();
-      GetDirect3DProbe().stereo_available = false;
-    });
-  }
-  void Open(int width = 160, int height = 96) {
-    scene = std::make_unique<ovtest::SoftwareWindowScene>(
-        [](WindowController* c) -> WindowWin* { return new WindowWinD3D(c); },
-        ovtest::ReadDirect3DFrameInto, width, height);
-    OnApp([&] { d3d = static_cast<WindowWinD3D*>(scene->window()); });
-  }
   // An exclusive full-screen device, as the style of the older systems
   // (or stereo) makes one.
   void GoExclusive() {
@@ -87,19 +75,6 @@ class D3DDevice : public ::testing::Test {
       ASSERT_FALSE(d3d->parameters.Windowed);
     });
   }
-  void TearDown() override {
-    ovtest::RunOnAppThread([&] { bitmaps.clear(); });
-    scene.reset();
-    ovtest::RunOnAppThread([] {
-      SetResourcePathResolver(nullptr);
-      ovp::SetStereoDriverForTesting(false);
-      ReleaseCachedDirect3D();
-      SetDirect3DRuntimeMaker(nullptr);
-      GetDirect3DProbe().stereo_available = false;
-    });
-    ovd3d9::ResetAdapter();
-  }
-  void OnApp(const std::function<void()>& fn) { scene->OnApp(fn); }
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) {
     LRESULT result = 0;
     OnApp([&] { result = SendMessageW(d3d->native_window, msg, w, l); });
@@ -110,10 +85,6 @@ class D3DDevice : public ::testing::Test {
     OnApp([&] { state = ovd3d9::GetCursorState(d3d->device); });
     return state;
   }
-
-  std::unique_ptr<ovtest::SoftwareWindowScene> scene;
-  WindowWinD3D* d3d = nullptr;
-  std::vector<BitmapPtr> bitmaps;
 };
 
 TEST_F(D3DDevice, CursorTexturesFollowTheMaskRules) {
