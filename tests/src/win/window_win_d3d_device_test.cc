@@ -236,18 +236,21 @@ TEST_F(D3DDevice, TheSpriteCursorIsDrawnAtThePointerOverTheFrame) {
   });
   EXPECT_EQ(Send(WM_SETCURSOR), 1);
   EXPECT_FALSE(Cursor().shown) << "the device cursor stays hidden";
-  OnApp([&] { d3d->redraw_needed = false; });
-  Send(WM_MOUSEMOVE);
+  // In one task, so that no paint comes between.
   OnApp([&] {
+    d3d->redraw_needed = false;
+    SendMessageW(d3d->native_window, WM_MOUSEMOVE, 0, 0);
     EXPECT_TRUE(d3d->cursor_dirty);
     EXPECT_TRUE(d3d->redraw_needed) << "a moved sprite needs a frame";
   });
-  // The frame, then the sprite over it: read after presenting.
-  auto green = [](WindowWinD3D& w) { w.Clear(0, 0.5f, 0, 1); };
+  // The frame, then the sprite over it: read after presenting, in one task
+  // so that no other paint comes between.
   RgbaImage shown;
   auto present_and_read = [&] {
-    scene->Frame([&](WindowWin& w) { green(static_cast<WindowWinD3D&>(w)); });
     OnApp([&] {
+      ASSERT_TRUE(d3d->BeginFrame());
+      d3d->Clear(0, 0.5f, 0, 1);
+      d3d->Present();
       FramePixels pixels;
       ASSERT_TRUE(ReadDirect3DFrame(d3d, &pixels));
       shown.width = pixels.width;
@@ -266,9 +269,9 @@ TEST_F(D3DDevice, TheSpriteCursorIsDrawnAtThePointerOverTheFrame) {
   EXPECT_EQ(shown.At(60, 80)[1], 127);
   EXPECT_EQ(shown.At(60, 80)[0], 0);
   // The pointer left the window: no sprite.
-  OnApp([&] { d3d->redraw_needed = false; });
-  Send(WM_MOUSELEAVE);
   OnApp([&] {
+    d3d->redraw_needed = false;
+    SendMessageW(d3d->native_window, WM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(d3d->cursor_dirty);
     EXPECT_TRUE(d3d->redraw_needed);
   });
@@ -278,13 +281,18 @@ TEST_F(D3DDevice, TheSpriteCursorIsDrawnAtThePointerOverTheFrame) {
 
 TEST_F(D3DDevice, DeactivationLeavesFullScreenOnlyAfterAFrameWasShown) {
   Open();
-  OnApp([&] { d3d->placement_mode = kPlacementFullScreen; });
-  GoExclusive();
   auto* controller = static_cast<ovtest::TestWindowController*>(d3d->controller);
-  OnApp([&] { EXPECT_FALSE(d3d->presented_since_switch); });
-  // The switch to the exclusive device deactivates the window: that must
-  // not end full screen.
-  EXPECT_EQ(Send(WM_ACTIVATE, WA_INACTIVE), 1);
+  // The switch to the exclusive device deactivates the window before any
+  // frame is shown (all in one task, so that no paint comes between): that
+  // must not end full screen.
+  OnApp([&] {
+    d3d->placement_mode = kPlacementFullScreen;
+    d3d->presentation_style = 1;
+    d3d->SwitchMode(false);
+    ASSERT_FALSE(d3d->parameters.Windowed);
+    EXPECT_FALSE(d3d->presented_since_switch);
+    EXPECT_EQ(SendMessageW(d3d->native_window, WM_ACTIVATE, WA_INACTIVE, 0), 1);
+  });
   EXPECT_EQ(controller->full_screen_toggles, 0);
   scene->Frame([](WindowWin& w) { w.Clear(0, 0, 0, 1); });
   OnApp([&] { EXPECT_TRUE(d3d->presented_since_switch); });
