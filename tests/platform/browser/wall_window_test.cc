@@ -204,7 +204,7 @@ void ExpectWallOf(const std::string& target, const std::string& golden) {
 // and camera raw types) shows on its wall; those that are no picture stay
 // empty cells, and an icon is not listed.
 TEST(WallScreenshot, ShowsEveryKindOfPictureOfALocalFolder) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TempDir folder;
   // The pictures of the second path, a good and a cut-short JPEG, and a
   // file that is no picture: as many as the wall shows at once.
@@ -216,7 +216,7 @@ TEST(WallScreenshot, ShowsEveryKindOfPictureOfALocalFolder) {
 
 // The same pictures from a feed, each served with its content type.
 TEST(WallScreenshot, ShowsEveryKindOfPictureOfAFeed) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TestHttpServer server;
   std::string feed =
       "<?xml version='1.0'?><rss version='2.0' xmlns:media='http://search.yahoo.com/mrss/'>"
