@@ -120,11 +120,13 @@ std::shared_ptr<ContentFeed> JavaScriptContentFeed::Create(const std::u16string&
   auto feed = std::make_shared<JavaScriptContentFeed>();
   feed->Initialize();
   feed->SetUrl(url);
+  // Page script is reached from the application thread only. Without one
+  // (no host runs yet) nothing could serve the feed now; its first range
+  // request looks.
   const DWORD app_thread = ApplicationThreadId();
-  if (app_thread == 0 || app_thread == GetCurrentThreadId()) {
+  if (app_thread != 0 && app_thread == GetCurrentThreadId()) {
     feed->FindScriptObject();
-  } else {
-    // Page script is reached from the application thread only.
+  } else if (app_thread != 0) {
     std::weak_ptr<JavaScriptContentFeed> weak = feed;
     ApplicationQueue()->Post([weak] {
       if (auto waiting = weak.lock())
@@ -273,6 +275,7 @@ void JavaScriptContentFeed::AttachScriptObject() {
 
 void JavaScriptContentFeed::RequestRange(IndexRange requested) {
   DCHECK_ON_APPLICATION_THREAD();
+  FindScriptObject();
   IndexRange r{std::max(bounds.begin, requested.begin), std::min(bounds.end, requested.end)};
   if (r.end < r.begin)
     r = IndexRange{0, 0};

@@ -45,7 +45,8 @@ class JavaScriptContentFeed : public ContentFeed, public has_slots {
   // The feed of |url| (the text after "jsfeed:"), initialised. The live
   // page handler that accepts it, else an off-screen page of it, is looked
   // for at once on the application thread; a feed made on another thread
-  // has it looked for there by a posted task.
+  // has it looked for there by a posted task, and one made before any
+  // application thread runs at its first range request.
   static std::shared_ptr<ContentFeed> Create(const std::u16string& url);
   // The feed of a script object at hand, with the handler's page URL.
   static std::shared_ptr<ContentFeed> CreateFromScriptObject(
@@ -63,7 +64,8 @@ class JavaScriptContentFeed : public ContentFeed, public has_slots {
   void ApplyRange(IndexRange range, const ContentItemList& new_items, bool bounds_given,
                   IndexRange new_bounds);
   ContentItemPtr ItemFromVariant(const VariantPtr& description);
-  // The serving handler's feed object, or an off-screen page's later.
+  // The serving handler's feed object, or an off-screen page's later; the
+  // first call only looks.
   void FindScriptObject();
   void OnPageHandlerReady(const std::shared_ptr<JavaScriptPageHandler>& handler);
   ObjectWrapperPtr GetCallbackWrapper();
