@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "platform/swr/worker_pool.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace swr {
 
@@ -186,7 +191,7 @@ inline const uint32_t* TexelAt(const Texture& t, int x, int y) {
 }
 
 // Sample, inlined, with the unpacking table.
-inline void FastSample(const Texture& t, float u, float v, Filter filter, Address address, float* rgba) {
+[[gnu::always_inline]] inline void FastSample(const Texture& t, float u, float v, Filter filter, Address address, float* rgba) {
   if (!t.pixels || t.width <= 0 || t.height <= 0) {
     rgba[0] = rgba[1] = rgba[2] = rgba[3] = 1;
     return;
@@ -228,9 +233,11 @@ Shading ShadingOf(const RenderState& state) {
   if (state.program)
     return Shading::kProgram;
   const Stage& s = state.stages[0];
+  // The first stage's current colour is the diffuse one.
+  auto diffuse = [](StageArg a) { return a == StageArg::kDiffuse || a == StageArg::kCurrent; };
   const bool single = s.color_op == StageOp::kModulate && s.alpha_op == StageOp::kModulate &&
                       s.color_args[1] == StageArg::kTexture && s.alpha_args[1] == StageArg::kTexture &&
-                      s.color_args[2] == StageArg::kDiffuse && s.alpha_args[2] == StageArg::kDiffuse &&
+                      diffuse(s.color_args[2]) && diffuse(s.alpha_args[2]) &&
                       state.stages[1].color_op == StageOp::kDisable;
   return single ? Shading::kModulate : Shading::kStages;
 }
@@ -305,9 +312,373 @@ void RunStages(const RenderState& state, int stage_count, const bool* uses_textu
   std::copy_n(current, 4, src);
 }
 
+
+#if defined(__SSE2__)
+// The modulating stage with one pixel's four channels side by side (blue,
+// green, red, alpha, as a pixel holds them): every lane does what the
+// scalar code does to its channel, operation for operation, so the
+// pixels are the same.
+namespace simd {
+
+inline __m128 Unpack(uint32_t argb) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(argb));
+  const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+  return _mm_mul_ps(_mm_cvtepi32_ps(words), _mm_set1_ps(1.0f / 255));
+}
+
+// std::clamp(v, 0, 1) lane by lane, a NaN kept.
+inline __m128 Clamp(__m128 v) {
+  return _mm_min_ps(_mm_set1_ps(1), _mm_max_ps(_mm_setzero_ps(), v));
+}
+
+inline uint32_t Pack(__m128 bgra) {
+  const __m128 v = _mm_add_ps(_mm_mul_ps(Clamp(bgra), _mm_set1_ps(255)), _mm_set1_ps(0.5f));
+  if (_mm_movemask_ps(_mm_cmpunord_ps(v, v))) {
+    alignas(16) float c[4];
+    _mm_store_ps(c, bgra);
+    const float rgba[4] = {c[2], c[1], c[0], c[3]};
+    return FastPack(rgba);
+  }
+  const __m128i i = _mm_cvttps_epi32(v);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i, i), i)));
+}
+
+inline __m128 Lane(__m128 v, int lane) {
+  switch (lane) {
+    case 0:
+      return _mm_shuffle_ps(v, v, 0x00);
+    case 1:
+      return _mm_shuffle_ps(v, v, 0x55);
+    case 2:
+      return _mm_shuffle_ps(v, v, 0xAA);
+  }
+  return _mm_shuffle_ps(v, v, 0xFF);
+}
+
+[[gnu::always_inline]] inline __m128 Sample(const Texture& t, float u, float v, Filter filter,
+                                            Address address) {
+  if (!t.pixels || t.width <= 0 || t.height <= 0)
+    return _mm_set1_ps(1);
+  if (!std::isfinite(u) || !std::isfinite(v))
+    u = v = 0;
+  int ix, iy;
+  if (filter == Filter::kPoint) {
+    Floor(u * static_cast<float>(t.width), &ix);
+    Floor(v * static_cast<float>(t.height), &iy);
+    return Unpack(*TexelAt(t, Wrap(ix, t.width, address), Wrap(iy, t.height, address)));
+  }
+  const float x = u * static_cast<float>(t.width) - 0.5f;
+  const float y = v * static_cast<float>(t.height) - 0.5f;
+  const float fx = Floor(x, &ix), fy = Floor(y, &iy);
+  const __m128 ax = _mm_set1_ps(x - fx), ay = _mm_set1_ps(y - fy);
+  const int x0 = Wrap(ix, t.width, address), x1 = Wrap(ix + 1, t.width, address);
+  const int y0 = Wrap(iy, t.height, address), y1 = Wrap(iy + 1, t.height, address);
+  const __m128 c00 = Unpack(*TexelAt(t, x0, y0)), c10 = Unpack(*TexelAt(t, x1, y0));
+  const __m128 c01 = Unpack(*TexelAt(t, x0, y1)), c11 = Unpack(*TexelAt(t, x1, y1));
+  const __m128 top = _mm_add_ps(c00, _mm_mul_ps(_mm_sub_ps(c10, c00), ax));
+  const __m128 bottom = _mm_add_ps(c01, _mm_mul_ps(_mm_sub_ps(c11, c01), ax));
+  return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ay));
+}
+
+}  // namespace simd
+
+// Four pixels at once, one per lane, for the modulating stage.
+namespace quad {
+
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+inline __m128 IsFinite(__m128 v) {
+  const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  return _mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity()));
+}
+
+// Floor lane by lane as the scalar Floor, when every lane is below 2^23.
+inline bool Floor(__m128 x, __m128* f, __m128i* i) {
+  const __m128 magnitude = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  if (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(8388608.0f))) != 0xF)
+    return false;
+  __m128i n = _mm_cvttps_epi32(x);
+  __m128 t = _mm_cvtepi32_ps(n);
+  const __m128 above = _mm_cmpgt_ps(t, x);
+  n = _mm_add_epi32(n, _mm_castps_si128(above));  // -1 where above
+  t = _mm_sub_ps(t, _mm_and_ps(above, _mm_set1_ps(1)));
+  *f = t;
+  *i = n;
+  return true;
+}
+
+// Indices inside 0 to size - 1, as WrapOrClamp leaves them; false when a
+// lane needs the wrap's remainder.
+inline bool Fold(__m128i* i, int size, Address address) {
+  const __m128i low = _mm_cmplt_epi32(*i, _mm_setzero_si128());
+  const __m128i high = _mm_cmpgt_epi32(*i, _mm_set1_epi32(size - 1));
+  if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0)
+    return true;
+  if (address != Address::kClamp)
+    return false;
+  *i = Select(low, _mm_setzero_si128(), Select(high, _mm_set1_epi32(size - 1), *i));
+  return true;
+}
+
+struct Channels {
+  __m128 c[4];  // red, green, blue, alpha
+};
+
+inline Channels Unpack(__m128i argb) {
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128 k = _mm_set1_ps(1.0f / 255);
+  Channels out;
+  out.c[0] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(argb, 16), byte)), k);
+  out.c[1] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(argb, 8), byte)), k);
+  out.c[2] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(argb, byte)), k);
+  out.c[3] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(argb, 24)), k);
+  return out;
+}
+
+inline __m128 Clamp(__m128 v) {
+  return _mm_min_ps(_mm_set1_ps(1), _mm_max_ps(_mm_setzero_ps(), v));
+}
+
+// Packs the four pixels; false when a lane is not a number, which the
+// scalar Pack turns to a byte its own way.
+inline bool Pack(const Channels& p, __m128i* argb) {
+  __m128i bytes[4];
+  __m128 nan = _mm_setzero_ps();
+  for (int k = 0; k < 4; ++k) {
+    const __m128 v = _mm_add_ps(_mm_mul_ps(Clamp(p.c[k]), _mm_set1_ps(255)), _mm_set1_ps(0.5f));
+    nan = _mm_or_ps(nan, _mm_cmpunord_ps(v, v));
+    bytes[k] = _mm_cvttps_epi32(v);
+  }
+  if (_mm_movemask_ps(nan))
+    return false;
+  *argb = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(bytes[3], 24), _mm_slli_epi32(bytes[0], 16)),
+                       _mm_or_si128(_mm_slli_epi32(bytes[1], 8), bytes[2]));
+  return true;
+}
+
+inline __m128i Gather(const Texture& t, const int* x, const int* y) {
+  return _mm_setr_epi32(static_cast<int>(*TexelAt(t, x[0], y[0])), static_cast<int>(*TexelAt(t, x[1], y[1])),
+                        static_cast<int>(*TexelAt(t, x[2], y[2])), static_cast<int>(*TexelAt(t, x[3], y[3])));
+}
+
+// The texture at four points; false when a lane needs the scalar path.
+[[gnu::always_inline]] inline bool Sample(const Texture& t, __m128 u, __m128 v, Filter filter, Address address,
+                                          Channels* out) {
+  const __m128 finite = _mm_and_ps(IsFinite(u), IsFinite(v));
+  u = _mm_and_ps(u, finite);
+  v = _mm_and_ps(v, finite);
+  const __m128 width = _mm_set1_ps(static_cast<float>(t.width));
+  const __m128 height = _mm_set1_ps(static_cast<float>(t.height));
+  alignas(16) int xs[2][4], ys[2][4];
+  __m128 fx, fy;
+  __m128i ix, iy;
+  if (filter == Filter::kPoint) {
+    if (!Floor(_mm_mul_ps(u, width), &fx, &ix) || !Floor(_mm_mul_ps(v, height), &fy, &iy) ||
+        !Fold(&ix, t.width, address) || !Fold(&iy, t.height, address))
+      return false;
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), ix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys[0]), iy);
+    *out = Unpack(Gather(t, xs[0], ys[0]));
+    return true;
+  }
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 x = _mm_sub_ps(_mm_mul_ps(u, width), half);
+  const __m128 y = _mm_sub_ps(_mm_mul_ps(v, height), half);
+  if (!Floor(x, &fx, &ix) || !Floor(y, &fy, &iy))
+    return false;
+  const __m128 ax = _mm_sub_ps(x, fx), ay = _mm_sub_ps(y, fy);
+  __m128i ix1 = _mm_add_epi32(ix, _mm_set1_epi32(1)), iy1 = _mm_add_epi32(iy, _mm_set1_epi32(1));
+  if (!Fold(&ix, t.width, address) || !Fold(&ix1, t.width, address) || !Fold(&iy, t.height, address) ||
+      !Fold(&iy1, t.height, address))
+    return false;
+  _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), ix);
+  _mm_store_si128(reinterpret_cast<__m128i*>(xs[1]), ix1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ys[0]), iy);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ys[1]), iy1);
+  const Channels c00 = Unpack(Gather(t, xs[0], ys[0])), c10 = Unpack(Gather(t, xs[1], ys[0]));
+  const Channels c01 = Unpack(Gather(t, xs[0], ys[1])), c11 = Unpack(Gather(t, xs[1], ys[1]));
+  for (int k = 0; k < 4; ++k) {
+    const __m128 top = _mm_add_ps(c00.c[k], _mm_mul_ps(_mm_sub_ps(c10.c[k], c00.c[k]), ax));
+    const __m128 bottom = _mm_add_ps(c01.c[k], _mm_mul_ps(_mm_sub_ps(c11.c[k], c01.c[k]), ax));
+    out->c[k] = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ay));
+  }
+  return true;
+}
+
+}  // namespace quad
+
+// Up to four covered pixels of a row, shaded together.
+template <Blending kBlending, typename Triangle>
+struct ModulateBatch {
+  const Triangle& t;
+  const RenderState& state;
+  const Texture* texture;
+  int texcoord;
+  int count = 0;
+  int x[4] = {};
+  double e[3][4] = {};
+
+  // The pixels written.
+  int64_t Shade(uint32_t* out) {
+    const int n = count;
+    count = 0;
+    for (int i = n; i < 4; ++i) {
+      // Idle lanes repeat the first, and are not stored.
+      x[i] = x[0];
+      for (int k = 0; k < 3; ++k)
+        e[k][i] = e[k][0];
+    }
+    const auto& c0 = t.corner[0];
+    const auto& c1 = t.corner[1];
+    const auto& c2 = t.corner[2];
+    __m128 w[3];
+    const __m128d inv_area = _mm_set1_pd(t.inv_area);
+    for (int k = 0; k < 3; ++k) {
+      const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(&e[k][0]), inv_area));
+      const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(&e[k][2]), inv_area));
+      w[k] = _mm_movelh_ps(low, high);
+    }
+    auto weigh = [&](float a, float b, float c) {
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w[0], _mm_set1_ps(a)), _mm_mul_ps(w[1], _mm_set1_ps(b))),
+                        _mm_mul_ps(w[2], _mm_set1_ps(c)));
+    };
+    const __m128 rhw = weigh(c0.rhw, c1.rhw, c2.rhw);
+    int live = _mm_movemask_ps(_mm_cmpgt_ps(rhw, _mm_setzero_ps())) & ((1 << n) - 1);
+    if (!live)
+      return 0;
+    const __m128 inv = _mm_div_ps(_mm_set1_ps(1), rhw);
+    auto attribute = [&](int k) { return _mm_mul_ps(weigh(c0.a[k], c1.a[k], c2.a[k]), inv); };
+    quad::Channels src;
+    for (int k = 0; k < 4; ++k)
+      src.c[k] = attribute(k);
+    if (texture) {
+      const __m128 u = attribute(4 + 2 * texcoord), v = attribute(5 + 2 * texcoord);
+      const Stage& first = state.stages[0];
+      quad::Channels texel;
+      if (!quad::Sample(*texture, u, v, first.filter, first.address, &texel)) {
+        alignas(16) float us[4], vs[4];
+        _mm_store_ps(us, u);
+        _mm_store_ps(vs, v);
+        alignas(16) float lanes[4][4];
+        for (int i = 0; i < 4; ++i) {
+          float rgba[4];
+          FastSample(*texture, us[i], vs[i], first.filter, first.address, rgba);
+          for (int k = 0; k < 4; ++k)
+            lanes[k][i] = rgba[k];
+        }
+        for (int k = 0; k < 4; ++k)
+          texel.c[k] = _mm_load_ps(lanes[k]);
+      }
+      for (int k = 0; k < 4; ++k)
+        src.c[k] = _mm_mul_ps(texel.c[k], src.c[k]);
+    }
+    for (int k = 0; k < 4; ++k)
+      src.c[k] = quad::Clamp(src.c[k]);
+    quad::Channels result = src;
+    if constexpr (kBlending != Blending::kOff) {
+      const __m128i old = _mm_setr_epi32(static_cast<int>(out[x[0]]), static_cast<int>(out[x[1]]),
+                                         static_cast<int>(out[x[2]]), static_cast<int>(out[x[3]]));
+      if constexpr (kBlending == Blending::kAny) {
+        alignas(16) uint32_t dsts[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(dsts), old);
+        alignas(16) float lanes[4][4];
+        for (int k = 0; k < 4; ++k)
+          _mm_store_ps(lanes[k], src.c[k]);
+        for (int i = 0; i < 4; ++i) {
+          if (!(live >> i & 1))
+            continue;
+          const float s4[4] = {lanes[0][i], lanes[1][i], lanes[2][i], lanes[3][i]};
+          float dst[4];
+          FastUnpack(dsts[i], dst);
+          float blended[4];
+          for (int k = 0; k < 4; ++k)
+            blended[k] = s4[k] * Factor(state.source, k, s4, dst) + dst[k] * Factor(state.destination, k, s4, dst);
+          out[x[i]] = FastPack(blended);
+        }
+        return __builtin_popcount(static_cast<unsigned>(live));
+      } else {
+        const quad::Channels dst = quad::Unpack(old);
+        const __m128 one = _mm_set1_ps(1);
+        const __m128 alpha = src.c[3];
+        for (int k = 0; k < 4; ++k) {
+          if constexpr (kBlending == Blending::kPremultiplied)
+            result.c[k] = _mm_add_ps(src.c[k], _mm_mul_ps(dst.c[k], _mm_sub_ps(one, alpha)));
+          else if constexpr (kBlending == Blending::kAlpha)
+            result.c[k] = _mm_add_ps(_mm_mul_ps(src.c[k], alpha), _mm_mul_ps(dst.c[k], _mm_sub_ps(one, alpha)));
+          else
+            result.c[k] = _mm_add_ps(src.c[k], dst.c[k]);
+        }
+      }
+    }
+    alignas(16) uint32_t packed[4];
+    __m128i argb;
+    if (quad::Pack(result, &argb)) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(packed), argb);
+    } else {
+      alignas(16) float lanes[4][4];
+      for (int k = 0; k < 4; ++k)
+        _mm_store_ps(lanes[k], result.c[k]);
+      for (int i = 0; i < 4; ++i) {
+        const float rgba[4] = {lanes[0][i], lanes[1][i], lanes[2][i], lanes[3][i]};
+        packed[i] = FastPack(rgba);
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      if (live >> i & 1)
+        out[x[i]] = packed[i];
+    }
+    return __builtin_popcount(static_cast<unsigned>(live));
+  }
+};
+
+template <Blending kBlending, typename Triangle>
+int64_t FillModulateRows(const Triangle& t, const Surface& target, int y_begin, int y_end) {
+  const RenderState& state = *t.state;
+  ModulateBatch<kBlending, Triangle> batch{t, state, state.stages[0].texture, state.stages[0].texcoord & 1};
+  int64_t written = 0;
+  for (int y = y_begin; y < y_end; ++y) {
+    double row[3];
+    for (int e = 0; e < 3; ++e)
+      row[e] = t.dx[e] * (y - t.from_y[e]) - t.dy[e] * (t.x0 - t.from_x[e]);
+    uint32_t* out = target.Row(y);
+    for (int x = t.x0; x < t.x1; ++x) {
+      const double e0 = row[0], e1 = row[1], e2 = row[2];
+      row[0] -= t.dy[0];
+      row[1] -= t.dy[1];
+      row[2] -= t.dy[2];
+      if (e0 < 0 || e1 < 0 || e2 < 0)
+        continue;
+      if ((e0 == 0 && !t.inclusive[0]) || (e1 == 0 && !t.inclusive[1]) || (e2 == 0 && !t.inclusive[2]))
+        continue;
+      const int i = batch.count++;
+      batch.x[i] = x;
+      batch.e[0][i] = e0;
+      batch.e[1][i] = e1;
+      batch.e[2][i] = e2;
+      if (batch.count == 4)
+        written += batch.Shade(out);
+    }
+    if (batch.count)
+      written += batch.Shade(out);
+  }
+  return written;
+}
+#endif
+
 // The rows [y_begin, y_end) of one triangle; the pixels written.
 template <Shading kShading, Blending kBlending, typename Triangle>
 int64_t FillRows(const Triangle& t, const Surface& target, int y_begin, int y_end) {
+#if defined(__SSE2__)
+  if constexpr (kShading == Shading::kModulate)
+    return FillModulateRows<kBlending>(t, target, y_begin, y_end);
+#endif
   const RenderState& state = *t.state;
   bool uses_texture[kStageCount] = {};
   int stage_count = 0;
@@ -349,15 +720,20 @@ int64_t FillRows(const Triangle& t, const Surface& target, int y_begin, int y_en
       if (!(rhw > 0))
         continue;
       const float inv = 1 / rhw;
-      float attr[8];
-      for (int k = 0; k < 8; ++k)
-        attr[k] = (w[0] * c0.a[k] + w[1] * c1.a[k] + w[2] * c2.a[k]) * inv;
+      auto attribute = [&](int k) { return (w[0] * c0.a[k] + w[1] * c1.a[k] + w[2] * c2.a[k]) * inv; };
       PixelInput in;
-      std::copy_n(attr, 4, in.color);
-      in.uv[0][0] = attr[4];
-      in.uv[0][1] = attr[5];
-      in.uv[1][0] = attr[6];
-      in.uv[1][1] = attr[7];
+      for (int k = 0; k < 4; ++k)
+        in.color[k] = attribute(k);
+      if constexpr (kShading == Shading::kModulate) {
+        // The one coordinate set the stage reads.
+        in.uv[texcoord][0] = attribute(4 + 2 * texcoord);
+        in.uv[texcoord][1] = attribute(5 + 2 * texcoord);
+      } else {
+        in.uv[0][0] = attribute(4);
+        in.uv[0][1] = attribute(5);
+        in.uv[1][0] = attribute(6);
+        in.uv[1][1] = attribute(7);
+      }
 
       float src[4];
       if constexpr (kShading == Shading::kProgram) {
