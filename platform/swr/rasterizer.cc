@@ -313,6 +313,33 @@ void RunStages(const RenderState& state, int stage_count, const bool* uses_textu
 }
 
 
+// Calls covered(out, x, e0, e1, e2) for each pixel of the rows [y_begin,
+// y_end) that the triangle covers, with its edge values, and row_done(out)
+// after each row. The edges step along a row by subtraction, from the
+// triangle's left bound, so a pixel's values depend on its row only.
+template <typename Triangle, typename Covered, typename RowDone>
+[[gnu::always_inline]] inline void WalkRows(const Triangle& t, const Surface& target, int y_begin, int y_end,
+                                            Covered&& covered, RowDone&& row_done) {
+  for (int y = y_begin; y < y_end; ++y) {
+    double row[3];
+    for (int e = 0; e < 3; ++e)
+      row[e] = t.dx[e] * (y - t.from_y[e]) - t.dy[e] * (t.x0 - t.from_x[e]);
+    uint32_t* out = target.Row(y);
+    for (int x = t.x0; x < t.x1; ++x) {
+      const double e0 = row[0], e1 = row[1], e2 = row[2];
+      row[0] -= t.dy[0];
+      row[1] -= t.dy[1];
+      row[2] -= t.dy[2];
+      if (e0 < 0 || e1 < 0 || e2 < 0)
+        continue;
+      if ((e0 == 0 && !t.inclusive[0]) || (e1 == 0 && !t.inclusive[1]) || (e2 == 0 && !t.inclusive[2]))
+        continue;
+      covered(out, x, e0, e1, e2);
+    }
+    row_done(out);
+  }
+}
+
 #if defined(__SSE2__)
 // The modulating stage with one pixel's four channels side by side (blue,
 // green, red, alpha, as a pixel holds them): every lane does what the
@@ -643,31 +670,21 @@ int64_t FillModulateRows(const Triangle& t, const Surface& target, int y_begin, 
   const RenderState& state = *t.state;
   ModulateBatch<kBlending, Triangle> batch{t, state, state.stages[0].texture, state.stages[0].texcoord & 1};
   int64_t written = 0;
-  for (int y = y_begin; y < y_end; ++y) {
-    double row[3];
-    for (int e = 0; e < 3; ++e)
-      row[e] = t.dx[e] * (y - t.from_y[e]) - t.dy[e] * (t.x0 - t.from_x[e]);
-    uint32_t* out = target.Row(y);
-    for (int x = t.x0; x < t.x1; ++x) {
-      const double e0 = row[0], e1 = row[1], e2 = row[2];
-      row[0] -= t.dy[0];
-      row[1] -= t.dy[1];
-      row[2] -= t.dy[2];
-      if (e0 < 0 || e1 < 0 || e2 < 0)
-        continue;
-      if ((e0 == 0 && !t.inclusive[0]) || (e1 == 0 && !t.inclusive[1]) || (e2 == 0 && !t.inclusive[2]))
-        continue;
-      const int i = batch.count++;
-      batch.x[i] = x;
-      batch.e[0][i] = e0;
-      batch.e[1][i] = e1;
-      batch.e[2][i] = e2;
-      if (batch.count == 4)
-        written += batch.Shade(out);
-    }
-    if (batch.count)
-      written += batch.Shade(out);
-  }
+  WalkRows(
+      t, target, y_begin, y_end,
+      [&](uint32_t* out, int x, double e0, double e1, double e2) {
+        const int i = batch.count++;
+        batch.x[i] = x;
+        batch.e[0][i] = e0;
+        batch.e[1][i] = e1;
+        batch.e[2][i] = e2;
+        if (batch.count == 4)
+          written += batch.Shade(out);
+      },
+      [&](uint32_t* out) {
+        if (batch.count)
+          written += batch.Shade(out);
+      });
   return written;
 }
 #endif
@@ -700,77 +717,64 @@ int64_t FillRows(const Triangle& t, const Surface& target, int y_begin, int y_en
   const auto& c2 = t.corner[2];
   int64_t written = 0;
 
-  for (int y = y_begin; y < y_end; ++y) {
-    double row[3];
-    for (int e = 0; e < 3; ++e)
-      row[e] = t.dx[e] * (y - t.from_y[e]) - t.dy[e] * (t.x0 - t.from_x[e]);
-    uint32_t* out = target.Row(y);
-    for (int x = t.x0; x < t.x1; ++x) {
-      const double e0 = row[0], e1 = row[1], e2 = row[2];
-      row[0] -= t.dy[0];
-      row[1] -= t.dy[1];
-      row[2] -= t.dy[2];
-      if (e0 < 0 || e1 < 0 || e2 < 0)
-        continue;
-      if ((e0 == 0 && !t.inclusive[0]) || (e1 == 0 && !t.inclusive[1]) || (e2 == 0 && !t.inclusive[2]))
-        continue;
-      const float w[3] = {static_cast<float>(e0 * t.inv_area), static_cast<float>(e1 * t.inv_area),
-                          static_cast<float>(e2 * t.inv_area)};
-      const float rhw = w[0] * c0.rhw + w[1] * c1.rhw + w[2] * c2.rhw;
-      if (!(rhw > 0))
-        continue;
-      const float inv = 1 / rhw;
-      auto attribute = [&](int k) { return (w[0] * c0.a[k] + w[1] * c1.a[k] + w[2] * c2.a[k]) * inv; };
-      PixelInput in;
-      for (int k = 0; k < 4; ++k)
-        in.color[k] = attribute(k);
-      if constexpr (kShading == Shading::kModulate) {
-        // The one coordinate set the stage reads.
-        in.uv[texcoord][0] = attribute(4 + 2 * texcoord);
-        in.uv[texcoord][1] = attribute(5 + 2 * texcoord);
-      } else {
-        in.uv[0][0] = attribute(4);
-        in.uv[0][1] = attribute(5);
-        in.uv[1][0] = attribute(6);
-        in.uv[1][1] = attribute(7);
-      }
-
-      float src[4];
-      if constexpr (kShading == Shading::kProgram) {
-        state.program(in, state.program_context, src);
-      } else if constexpr (kShading == Shading::kModulate) {
-        float texel[4] = {1, 1, 1, 1};
-        if (texture)
-          FastSample(*texture, in.uv[texcoord][0], in.uv[texcoord][1], first.filter, first.address, texel);
-        for (int i = 0; i < 4; ++i)
-          src[i] = texel[i] * in.color[i];
-      } else {
-        RunStages(state, stage_count, uses_texture, factor, in, src);
-      }
-      for (float& v : src)
-        v = std::clamp(v, 0.0f, 1.0f);
-      if constexpr (kBlending == Blending::kOff) {
-        out[x] = FastPack(src);
-      } else {
-        float dst[4];
-        FastUnpack(out[x], dst);
-        float blended[4];
-        for (int i = 0; i < 4; ++i) {
-          if constexpr (kBlending == Blending::kPremultiplied)
-            blended[i] = src[i] * 1.0f + dst[i] * (1 - src[3]);
-          else if constexpr (kBlending == Blending::kAlpha)
-            blended[i] = src[i] * src[3] + dst[i] * (1 - src[3]);
-          else if constexpr (kBlending == Blending::kAdd)
-            blended[i] = src[i] * 1.0f + dst[i] * 1.0f;
-          else
-            blended[i] = src[i] * Factor(state.source, i, src, dst) +
-                         dst[i] * Factor(state.destination, i, src, dst);
-        }
-        out[x] = FastPack(blended);
-      }
-      ++written;
+  auto shade = [&](uint32_t* out, int x, double e0, double e1, double e2) {
+    const float w[3] = {static_cast<float>(e0 * t.inv_area), static_cast<float>(e1 * t.inv_area),
+                        static_cast<float>(e2 * t.inv_area)};
+    const float rhw = w[0] * c0.rhw + w[1] * c1.rhw + w[2] * c2.rhw;
+    if (!(rhw > 0))
+      return;
+    const float inv = 1 / rhw;
+    auto attribute = [&](int k) { return (w[0] * c0.a[k] + w[1] * c1.a[k] + w[2] * c2.a[k]) * inv; };
+    PixelInput in;
+    for (int k = 0; k < 4; ++k)
+      in.color[k] = attribute(k);
+    if constexpr (kShading == Shading::kModulate) {
+      // The one coordinate set the stage reads.
+      in.uv[texcoord][0] = attribute(4 + 2 * texcoord);
+      in.uv[texcoord][1] = attribute(5 + 2 * texcoord);
+    } else {
+      in.uv[0][0] = attribute(4);
+      in.uv[0][1] = attribute(5);
+      in.uv[1][0] = attribute(6);
+      in.uv[1][1] = attribute(7);
     }
-  }
+
+    float src[4];
+    if constexpr (kShading == Shading::kProgram) {
+      state.program(in, state.program_context, src);
+    } else if constexpr (kShading == Shading::kModulate) {
+      float texel[4] = {1, 1, 1, 1};
+      if (texture)
+        FastSample(*texture, in.uv[texcoord][0], in.uv[texcoord][1], first.filter, first.address, texel);
+      for (int i = 0; i < 4; ++i)
+        src[i] = texel[i] * in.color[i];
+    } else {
+      RunStages(state, stage_count, uses_texture, factor, in, src);
+    }
+    for (float& v : src)
+      v = std::clamp(v, 0.0f, 1.0f);
+    if constexpr (kBlending == Blending::kOff) {
+      out[x] = FastPack(src);
+    } else {
+      float dst[4];
+      FastUnpack(out[x], dst);
+      float blended[4];
+      for (int i = 0; i < 4; ++i) {
+        if constexpr (kBlending == Blending::kPremultiplied)
+          blended[i] = src[i] * 1.0f + dst[i] * (1 - src[3]);
+        else if constexpr (kBlending == Blending::kAlpha)
+          blended[i] = src[i] * src[3] + dst[i] * (1 - src[3]);
+        else if constexpr (kBlending == Blending::kAdd)
+          blended[i] = src[i] * 1.0f + dst[i] * 1.0f;
+        else
+          blended[i] = src[i] * Factor(state.source, i, src, dst) +
+                       dst[i] * Factor(state.destination, i, src, dst);
+      }
+      out[x] = FastPack(blended);
+    }
+    ++written;
+  };
+  WalkRows(t, target, y_begin, y_end, shade, [](uint32_t*) {});
   return written;
 }
 
