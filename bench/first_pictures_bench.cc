@@ -30,8 +30,8 @@
 
 #include "src/core/app/string_utils.h"
 #include "src/core/render/bitmap.h"
-#include "src/core/ui/wall_layer.h"
 #include "src/core/ui/wall_cell.h"
+#include "src/core/ui/wall_layer.h"
 #include "tests/support/gl_wall_scene.h"
 #include "tests/support/image_files.h"
 #include "tests/support/test_http_server.h"
@@ -62,12 +62,14 @@ std::string ReadFile(const std::string& path) {
 // its span (marker included); false when the stream is not a JPEG.
 template <typename F>
 bool ForEachSegment(const std::string& jpeg, F f) {
-  if (jpeg.size() < 4 || static_cast<uint8_t>(jpeg[0]) != 0xFF || static_cast<uint8_t>(jpeg[1]) != 0xD8)
+  if (jpeg.size() < 4 || static_cast<uint8_t>(jpeg[0]) != 0xFF ||
+      static_cast<uint8_t>(jpeg[1]) != 0xD8)
     return false;
   size_t at = 2;
   while (at + 4 <= jpeg.size() && static_cast<uint8_t>(jpeg[at]) == 0xFF) {
     const uint8_t marker = static_cast<uint8_t>(jpeg[at + 1]);
-    const size_t length = static_cast<uint8_t>(jpeg[at + 2]) << 8 | static_cast<uint8_t>(jpeg[at + 3]);
+    const size_t length =
+        static_cast<uint8_t>(jpeg[at + 2]) << 8 | static_cast<uint8_t>(jpeg[at + 3]);
     if (marker == 0xDA)
       break;
     f(marker, at, 2 + length);
@@ -101,8 +103,10 @@ Size DecodeAtThumbnailSize(const std::string& jpeg, int edge, std::vector<uint8_
   jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
   Size decoded;
   if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
-    const double fit = std::min(1.0, static_cast<double>(edge) / std::max(cinfo.image_width, cinfo.image_height));
-    const int target_w = static_cast<int>(cinfo.image_width * fit), target_h = static_cast<int>(cinfo.image_height * fit);
+    const double fit =
+        std::min(1.0, static_cast<double>(edge) / std::max(cinfo.image_width, cinfo.image_height));
+    const int target_w = static_cast<int>(cinfo.image_width * fit),
+              target_h = static_cast<int>(cinfo.image_height * fit);
     cinfo.scale_num = 1;
     cinfo.scale_denom = 1;
     for (int d : {8, 4, 2}) {
@@ -118,8 +122,9 @@ Size DecodeAtThumbnailSize(const std::string& jpeg, int edge, std::vector<uint8_
     if (rgb)
       rgb->resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_height * 3);
     while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW out = rgb ? rgb->data() + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width * 3
-                         : row.data();
+      JSAMPROW out =
+          rgb ? rgb->data() + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width * 3
+              : row.data();
       jpeg_read_scanlines(&cinfo, &out, 1);
     }
     decoded = {static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height)};
@@ -151,7 +156,8 @@ std::string WithPreview(const std::string& jpeg) {
   if (dw <= 0 || dh <= 0)
     return bare;
   const std::string preview = ovtest::EncodeJpeg(kPreviewWidth, kPreviewHeight, [&](int x, int y) {
-    const size_t sx = static_cast<size_t>(x * dw / kPreviewWidth), sy = static_cast<size_t>(y * dh / kPreviewHeight);
+    const size_t sx = static_cast<size_t>(x * dw / kPreviewWidth),
+                 sy = static_cast<size_t>(y * dh / kPreviewHeight);
     const uint8_t* p = &rgb[(sy * static_cast<size_t>(dw) + sx) * 3];
     return ovtest::Rgba{p[0], p[1], p[2], 255};
   });
@@ -208,7 +214,8 @@ std::vector<std::string> Photographs(bool previews) {
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 // Every cell in view has its picture; at least one is in view. |in_view|
@@ -269,7 +276,8 @@ double FetchAndDecode(ovtest::TestHttpServer& server, const std::vector<int>& fi
     body.clear();
     const std::string url = server.Url("/t/" + std::to_string(files[k]) + ".jpg");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    ok = curl_easy_perform(curl) == CURLE_OK && DecodeAtThumbnailSize(body, kThumbnailEdge).width > 0;
+    ok = curl_easy_perform(curl) == CURLE_OK &&
+         DecodeAtThumbnailSize(body, kThumbnailEdge).width > 0;
   }
   const double ms = Since(start);
   curl_easy_cleanup(curl);
@@ -291,7 +299,8 @@ void BM_LaunchToFirstPictures(benchmark::State& state) {
   ovtest::TestHttpServer server;
   int64_t bytes = 0;
   for (size_t i = 0; i < files.size(); ++i) {
-    server.Route("/t/" + std::to_string(i) + ".jpg", ovtest::TestHttpServer::Response::Text(files[i], "image/jpeg"));
+    server.Route("/t/" + std::to_string(i) + ".jpg",
+                 ovtest::TestHttpServer::Response::Text(files[i], "image/jpeg"));
     bytes += static_cast<int64_t>(files[i].size());
   }
   std::vector<double> wall, floor;
@@ -314,13 +323,20 @@ void BM_LaunchToFirstPictures(benchmark::State& state) {
   state.counters["launch_to_pictures_ms"] = w;
   state.counters["fetch_and_decode_ms"] = f;
   state.counters["ratio"] = w / f;
-  std::printf("%d camera JPEGs (%.1f MB) %s, %zu cells in view: launch to first full frame %.0f ms | floor "
-              "(the same %zu files fetched with libcurl, decoded at thumbnail size with libjpeg-turbo, one thread) "
-              "%.0f ms | %.2fx the floor (goal <= 1.5)\n",
-              kPictures, static_cast<double>(bytes) / 1e6, previews ? "with EXIF previews" : "without previews", shown,
-              w, shown, f, w / f);
+  std::printf(
+      "%d camera JPEGs (%.1f MB) %s, %zu cells in view: launch to first full frame %.0f ms | floor "
+      "(the same %zu files fetched with libcurl, decoded at thumbnail size with libjpeg-turbo, one "
+      "thread) "
+      "%.0f ms | %.2fx the floor (goal <= 1.5)\n",
+      kPictures, static_cast<double>(bytes) / 1e6,
+      previews ? "with EXIF previews" : "without previews", shown, w, shown, f, w / f);
   std::fflush(stdout);
 }
-BENCHMARK(BM_LaunchToFirstPictures)->ArgNames({"previews"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LaunchToFirstPictures)
+    ->ArgNames({"previews"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -92,9 +92,7 @@ int ClipPolygon(const ClipVertex* in, int n, ClipVertex* out, Distance distance)
 }  // namespace
 
 uint32_t Pack(const float* rgba) {
-  auto byte = [](float v) {
-    return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
-  };
+  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
   return byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
 }
 
@@ -127,7 +125,6 @@ void Sample(const Texture& t, float u, float v, Filter filter, Address address, 
   }
 }
 
-
 namespace {
 
 // A draw's rows are shared out in bands this tall, so that any triangle
@@ -156,9 +153,7 @@ inline void FastUnpack(uint32_t argb, float* rgba) {
 }
 
 inline uint32_t FastPack(const float* rgba) {
-  auto byte = [](float v) {
-    return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
-  };
+  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
   return byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
 }
 
@@ -191,7 +186,12 @@ inline const uint32_t* TexelAt(const Texture& t, int x, int y) {
 }
 
 // Sample, inlined, with the unpacking table.
-[[gnu::always_inline]] inline void FastSample(const Texture& t, float u, float v, Filter filter, Address address, float* rgba) {
+[[gnu::always_inline]] inline void FastSample(const Texture& t,
+                                              float u,
+                                              float v,
+                                              Filter filter,
+                                              Address address,
+                                              float* rgba) {
   if (!t.pixels || t.width <= 0 || t.height <= 0) {
     rgba[0] = rgba[1] = rgba[2] = rgba[3] = 1;
     return;
@@ -236,9 +236,9 @@ Shading ShadingOf(const RenderState& state) {
   // The first stage's current colour is the diffuse one.
   auto diffuse = [](StageArg a) { return a == StageArg::kDiffuse || a == StageArg::kCurrent; };
   const bool single = s.color_op == StageOp::kModulate && s.alpha_op == StageOp::kModulate &&
-                      s.color_args[1] == StageArg::kTexture && s.alpha_args[1] == StageArg::kTexture &&
-                      diffuse(s.color_args[2]) && diffuse(s.alpha_args[2]) &&
-                      state.stages[1].color_op == StageOp::kDisable;
+                      s.color_args[1] == StageArg::kTexture &&
+                      s.alpha_args[1] == StageArg::kTexture && diffuse(s.color_args[2]) &&
+                      diffuse(s.alpha_args[2]) && state.stages[1].color_op == StageOp::kDisable;
   return single ? Shading::kModulate : Shading::kStages;
 }
 
@@ -255,8 +255,12 @@ Blending BlendingOf(const RenderState& state) {
 }
 
 // The stage chain's colour for one pixel.
-void RunStages(const RenderState& state, int stage_count, const bool* uses_texture, const float* factor,
-               const PixelInput& in, float* src) {
+void RunStages(const RenderState& state,
+               int stage_count,
+               const bool* uses_texture,
+               const float* factor,
+               const PixelInput& in,
+               float* src) {
   float current[4];
   std::copy_n(in.color, 4, current);
   for (int s = 0; s < stage_count; ++s) {
@@ -312,14 +316,17 @@ void RunStages(const RenderState& state, int stage_count, const bool* uses_textu
   std::copy_n(current, 4, src);
 }
 
-
 // Calls covered(out, x, e0, e1, e2) for each pixel of the rows [y_begin,
 // y_end) that the triangle covers, with its edge values, and row_done(out)
 // after each row. The edges step along a row by subtraction, from the
 // triangle's left bound, so a pixel's values depend on its row only.
 template <typename Triangle, typename Covered, typename RowDone>
-[[gnu::always_inline]] inline void WalkRows(const Triangle& t, const Surface& target, int y_begin, int y_end,
-                                            Covered&& covered, RowDone&& row_done) {
+[[gnu::always_inline]] inline void WalkRows(const Triangle& t,
+                                            const Surface& target,
+                                            int y_begin,
+                                            int y_end,
+                                            Covered&& covered,
+                                            RowDone&& row_done) {
   for (int y = y_begin; y < y_end; ++y) {
     double row[3];
     for (int e = 0; e < 3; ++e)
@@ -332,7 +339,8 @@ template <typename Triangle, typename Covered, typename RowDone>
       row[2] -= t.dy[2];
       if (e0 < 0 || e1 < 0 || e2 < 0)
         continue;
-      if ((e0 == 0 && !t.inclusive[0]) || (e1 == 0 && !t.inclusive[1]) || (e2 == 0 && !t.inclusive[2]))
+      if ((e0 == 0 && !t.inclusive[0]) || (e1 == 0 && !t.inclusive[1]) ||
+          (e2 == 0 && !t.inclusive[2]))
         continue;
       covered(out, x, e0, e1, e2);
     }
@@ -383,7 +391,10 @@ inline __m128 Lane(__m128 v, int lane) {
   return _mm_shuffle_ps(v, v, 0xFF);
 }
 
-[[gnu::always_inline]] inline __m128 Sample(const Texture& t, float u, float v, Filter filter,
+[[gnu::always_inline]] inline __m128 Sample(const Texture& t,
+                                            float u,
+                                            float v,
+                                            Filter filter,
                                             Address address) {
   if (!t.pixels || t.width <= 0 || t.height <= 0)
     return _mm_set1_ps(1);
@@ -491,12 +502,17 @@ inline bool Pack(const Channels& p, __m128i* argb) {
 }
 
 inline __m128i Gather(const Texture& t, const int* x, const int* y) {
-  return _mm_setr_epi32(static_cast<int>(*TexelAt(t, x[0], y[0])), static_cast<int>(*TexelAt(t, x[1], y[1])),
-                        static_cast<int>(*TexelAt(t, x[2], y[2])), static_cast<int>(*TexelAt(t, x[3], y[3])));
+  return _mm_setr_epi32(
+      static_cast<int>(*TexelAt(t, x[0], y[0])), static_cast<int>(*TexelAt(t, x[1], y[1])),
+      static_cast<int>(*TexelAt(t, x[2], y[2])), static_cast<int>(*TexelAt(t, x[3], y[3])));
 }
 
 // The texture at four points; false when a lane needs the scalar path.
-[[gnu::always_inline]] inline bool Sample(const Texture& t, __m128 u, __m128 v, Filter filter, Address address,
+[[gnu::always_inline]] inline bool Sample(const Texture& t,
+                                          __m128 u,
+                                          __m128 v,
+                                          Filter filter,
+                                          Address address,
                                           Channels* out) {
   const __m128 finite = _mm_and_ps(IsFinite(u), IsFinite(v));
   u = _mm_and_ps(u, finite);
@@ -522,8 +538,8 @@ inline __m128i Gather(const Texture& t, const int* x, const int* y) {
     return false;
   const __m128 ax = _mm_sub_ps(x, fx), ay = _mm_sub_ps(y, fy);
   __m128i ix1 = _mm_add_epi32(ix, _mm_set1_epi32(1)), iy1 = _mm_add_epi32(iy, _mm_set1_epi32(1));
-  if (!Fold(&ix, t.width, address) || !Fold(&ix1, t.width, address) || !Fold(&iy, t.height, address) ||
-      !Fold(&iy1, t.height, address))
+  if (!Fold(&ix, t.width, address) || !Fold(&ix1, t.width, address) ||
+      !Fold(&iy, t.height, address) || !Fold(&iy1, t.height, address))
     return false;
   _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), ix);
   _mm_store_si128(reinterpret_cast<__m128i*>(xs[1]), ix1);
@@ -573,8 +589,9 @@ struct ModulateBatch {
       w[k] = _mm_movelh_ps(low, high);
     }
     auto weigh = [&](float a, float b, float c) {
-      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w[0], _mm_set1_ps(a)), _mm_mul_ps(w[1], _mm_set1_ps(b))),
-                        _mm_mul_ps(w[2], _mm_set1_ps(c)));
+      return _mm_add_ps(
+          _mm_add_ps(_mm_mul_ps(w[0], _mm_set1_ps(a)), _mm_mul_ps(w[1], _mm_set1_ps(b))),
+          _mm_mul_ps(w[2], _mm_set1_ps(c)));
     };
     const __m128 rhw = weigh(c0.rhw, c1.rhw, c2.rhw);
     int live = _mm_movemask_ps(_mm_cmpgt_ps(rhw, _mm_setzero_ps())) & ((1 << n) - 1);
@@ -626,7 +643,8 @@ struct ModulateBatch {
           FastUnpack(dsts[i], dst);
           float blended[4];
           for (int k = 0; k < 4; ++k)
-            blended[k] = s4[k] * Factor(state.source, k, s4, dst) + dst[k] * Factor(state.destination, k, s4, dst);
+            blended[k] = s4[k] * Factor(state.source, k, s4, dst) +
+                         dst[k] * Factor(state.destination, k, s4, dst);
           out[x[i]] = FastPack(blended);
         }
         return __builtin_popcount(static_cast<unsigned>(live));
@@ -638,7 +656,8 @@ struct ModulateBatch {
           if constexpr (kBlending == Blending::kPremultiplied)
             result.c[k] = _mm_add_ps(src.c[k], _mm_mul_ps(dst.c[k], _mm_sub_ps(one, alpha)));
           else if constexpr (kBlending == Blending::kAlpha)
-            result.c[k] = _mm_add_ps(_mm_mul_ps(src.c[k], alpha), _mm_mul_ps(dst.c[k], _mm_sub_ps(one, alpha)));
+            result.c[k] = _mm_add_ps(_mm_mul_ps(src.c[k], alpha),
+                                     _mm_mul_ps(dst.c[k], _mm_sub_ps(one, alpha)));
           else
             result.c[k] = _mm_add_ps(src.c[k], dst.c[k]);
         }
@@ -668,7 +687,8 @@ struct ModulateBatch {
 template <Blending kBlending, typename Triangle>
 int64_t FillModulateRows(const Triangle& t, const Surface& target, int y_begin, int y_end) {
   const RenderState& state = *t.state;
-  ModulateBatch<kBlending, Triangle> batch{t, state, state.stages[0].texture, state.stages[0].texcoord & 1};
+  ModulateBatch<kBlending, Triangle> batch{t, state, state.stages[0].texture,
+                                           state.stages[0].texcoord & 1};
   int64_t written = 0;
   WalkRows(
       t, target, y_begin, y_end,
@@ -704,7 +724,8 @@ int64_t FillRows(const Triangle& t, const Surface& target, int y_begin, int y_en
     if (s.color_op == StageOp::kDisable)
       break;
     for (int k = 0; k < 3; ++k)
-      uses_texture[stage_count] = uses_texture[stage_count] || s.color_args[k] == StageArg::kTexture ||
+      uses_texture[stage_count] = uses_texture[stage_count] ||
+                                  s.color_args[k] == StageArg::kTexture ||
                                   s.alpha_args[k] == StageArg::kTexture;
   }
   float factor[4];
@@ -724,7 +745,9 @@ int64_t FillRows(const Triangle& t, const Surface& target, int y_begin, int y_en
     if (!(rhw > 0))
       return;
     const float inv = 1 / rhw;
-    auto attribute = [&](int k) { return (w[0] * c0.a[k] + w[1] * c1.a[k] + w[2] * c2.a[k]) * inv; };
+    auto attribute = [&](int k) {
+      return (w[0] * c0.a[k] + w[1] * c1.a[k] + w[2] * c2.a[k]) * inv;
+    };
     PixelInput in;
     for (int k = 0; k < 4; ++k)
       in.color[k] = attribute(k);
@@ -745,7 +768,8 @@ int64_t FillRows(const Triangle& t, const Surface& target, int y_begin, int y_en
     } else if constexpr (kShading == Shading::kModulate) {
       float texel[4] = {1, 1, 1, 1};
       if (texture)
-        FastSample(*texture, in.uv[texcoord][0], in.uv[texcoord][1], first.filter, first.address, texel);
+        FastSample(*texture, in.uv[texcoord][0], in.uv[texcoord][1], first.filter, first.address,
+                   texel);
       for (int i = 0; i < 4; ++i)
         src[i] = texel[i] * in.color[i];
     } else {
@@ -840,7 +864,9 @@ void Rasterizer::Clear(uint32_t argb, const RenderState& state) {
     std::fill(target_.Row(y) + x0, target_.Row(y) + std::max(x0, x1), argb);
 }
 
-void Rasterizer::QueueTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+void Rasterizer::QueueTriangle(const ClipVertex& a,
+                               const ClipVertex& b,
+                               const ClipVertex& c,
                                const RenderState& state) {
   if (!target_.pixels)
     return;
@@ -870,7 +896,9 @@ void Rasterizer::QueueTriangle(const ClipVertex& a, const ClipVertex& b, const C
     Setup(screen[0], screen[i], screen[i + 1], state);
 }
 
-void Rasterizer::Setup(const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
+void Rasterizer::Setup(const ScreenVertex& a,
+                       const ScreenVertex& b0,
+                       const ScreenVertex& c0,
                        const RenderState& state) {
   const ScreenVertex* pb = &b0;
   const ScreenVertex* pc = &c0;

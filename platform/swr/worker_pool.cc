@@ -99,7 +99,8 @@ void WorkerPool::TakeParts(uint32_t generation) {
   for (;;) {
     if (static_cast<uint32_t>(job >> 32) != generation || static_cast<uint32_t>(job) == 0)
       return;
-    if (!job_.compare_exchange_weak(job, job - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+    if (!job_.compare_exchange_weak(job, job - 1, std::memory_order_acq_rel,
+                                    std::memory_order_acquire))
       continue;
     function_(task_, static_cast<int>(static_cast<uint32_t>(job) - 1));
     finished_.fetch_add(1, std::memory_order_release);
