@@ -4,8 +4,9 @@
 // loopback HTTP. Each frame is the frame loop's tick and, when the tick asks
 // for one, the paint (draw on demand, as the native window does); printed
 // as 50th/95th/99th percentiles of the frame time, with the frames actually
-// drawn, next to the bare floor of the same window in the same run: a
-// clear and a swap. The last case scrolls with effects "all": the lit floor
+// drawn and the processor time a frame cost all of the process's threads
+// (a figure a busy machine moves less), next to the bare floor of the same
+// window in the same run: a clear and a swap. The last case scrolls with effects "all": the lit floor
 // and, were the wall dragged, the motion blur.
 
 #include <sys/resource.h>
