@@ -349,79 +349,11 @@ template <typename Triangle, typename Covered, typename RowDone>
 }
 
 #if defined(__SSE2__)
-// The modulating stage with one pixel's four channels side by side (blue,
-// green, red, alpha, as a pixel holds them): every lane does what the
-// scalar code does to its channel, operation for operation, so the
-// pixels are the same.
-namespace simd {
-
-inline __m128 Unpack(uint32_t argb) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(argb));
-  const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
-  return _mm_mul_ps(_mm_cvtepi32_ps(words), _mm_set1_ps(1.0f / 255));
-}
-
-// std::clamp(v, 0, 1) lane by lane, a NaN kept.
-inline __m128 Clamp(__m128 v) {
-  return _mm_min_ps(_mm_set1_ps(1), _mm_max_ps(_mm_setzero_ps(), v));
-}
-
-inline uint32_t Pack(__m128 bgra) {
-  const __m128 v = _mm_add_ps(_mm_mul_ps(Clamp(bgra), _mm_set1_ps(255)), _mm_set1_ps(0.5f));
-  if (_mm_movemask_ps(_mm_cmpunord_ps(v, v))) {
-    alignas(16) float c[4];
-    _mm_store_ps(c, bgra);
-    const float rgba[4] = {c[2], c[1], c[0], c[3]};
-    return FastPack(rgba);
-  }
-  const __m128i i = _mm_cvttps_epi32(v);
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i, i), i)));
-}
-
-inline __m128 Lane(__m128 v, int lane) {
-  switch (lane) {
-    case 0:
-      return _mm_shuffle_ps(v, v, 0x00);
-    case 1:
-      return _mm_shuffle_ps(v, v, 0x55);
-    case 2:
-      return _mm_shuffle_ps(v, v, 0xAA);
-  }
-  return _mm_shuffle_ps(v, v, 0xFF);
-}
-
-[[gnu::always_inline]] inline __m128 Sample(const Texture& t,
-                                            float u,
-                                            float v,
-                                            Filter filter,
-                                            Address address) {
-  if (!t.pixels || t.width <= 0 || t.height <= 0)
-    return _mm_set1_ps(1);
-  if (!std::isfinite(u) || !std::isfinite(v))
-    u = v = 0;
-  int ix, iy;
-  if (filter == Filter::kPoint) {
-    Floor(u * static_cast<float>(t.width), &ix);
-    Floor(v * static_cast<float>(t.height), &iy);
-    return Unpack(*TexelAt(t, Wrap(ix, t.width, address), Wrap(iy, t.height, address)));
-  }
-  const float x = u * static_cast<float>(t.width) - 0.5f;
-  const float y = v * static_cast<float>(t.height) - 0.5f;
-  const float fx = Floor(x, &ix), fy = Floor(y, &iy);
-  const __m128 ax = _mm_set1_ps(x - fx), ay = _mm_set1_ps(y - fy);
-  const int x0 = Wrap(ix, t.width, address), x1 = Wrap(ix + 1, t.width, address);
-  const int y0 = Wrap(iy, t.height, address), y1 = Wrap(iy + 1, t.height, address);
-  const __m128 c00 = Unpack(*TexelAt(t, x0, y0)), c10 = Unpack(*TexelAt(t, x1, y0));
-  const __m128 c01 = Unpack(*TexelAt(t, x0, y1)), c11 = Unpack(*TexelAt(t, x1, y1));
-  const __m128 top = _mm_add_ps(c00, _mm_mul_ps(_mm_sub_ps(c10, c00), ax));
-  const __m128 bottom = _mm_add_ps(c01, _mm_mul_ps(_mm_sub_ps(c11, c01), ax));
-  return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ay));
-}
-
-}  // namespace simd
-
-// Four pixels at once, one per lane, for the modulating stage.
+// Four pixels at once, one per lane, for the modulating stage: every lane
+// does what the one-pixel code does, operation for operation and in the
+// same order, so the pixels are the same; a lane the vector forms cannot
+// take (a coordinate past 2^23, a wrap's remainder, a colour that is not
+// a number) sends its step back to the one-pixel code.
 namespace quad {
 
 inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
