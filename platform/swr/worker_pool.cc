@@ -60,8 +60,11 @@ void WorkerPool::Stop() {
     return;
   stopped_ = true;
   stopping_.store(true, std::memory_order_relaxed);
-  wake_.fetch_add(1, std::memory_order_release);
-  wake_.notify_all();
+  wake_.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> sleep(sleep_mutex_);
+  }
+  sleep_.notify_all();
   for (std::thread& worker : workers_)
     worker.join();
 }
@@ -81,8 +84,15 @@ void WorkerPool::RunParts(int parts, Function function, const void* task) {
   finished_.store(0, std::memory_order_relaxed);
   const uint32_t generation = ++generation_;
   job_.store(Job(generation, parts), std::memory_order_release);
-  wake_.fetch_add(1, std::memory_order_release);
-  wake_.notify_all();
+  wake_.fetch_add(1);
+  // A thread counts itself asleep before it looks at |wake_| for the last
+  // time, so one that missed the raise above is counted here.
+  if (sleepers_.load() > 0) {
+    {
+      std::lock_guard<std::mutex> sleep(sleep_mutex_);
+    }
+    sleep_.notify_all();
+  }
   TakeParts(generation);
   // What is left is in the hands of threads that took a part.
   const auto until = std::chrono::steady_clock::now() + kYieldTime;
@@ -121,7 +131,10 @@ void WorkerPool::Work() {
       }
       const auto now = std::chrono::steady_clock::now();
       if (now > yield_until) {
-        wake_.wait(seen, std::memory_order_acquire);
+        std::unique_lock<std::mutex> sleep(sleep_mutex_);
+        sleepers_.fetch_add(1);
+        sleep_.wait(sleep, [&] { return wake_.load() != seen; });
+        sleepers_.fetch_sub(1);
         break;
       }
       if (now > spin_until)

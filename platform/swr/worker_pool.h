@@ -14,6 +14,7 @@
 // on the caller alone.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -61,8 +62,13 @@ class WorkerPool {
   std::atomic<uint64_t> job_{0};
   // Parts finished.
   std::atomic<int> finished_{0};
-  // Raised for every job, for the threads to wait on.
+  // Raised for every job, for the threads to wait on; they sleep on the
+  // condition, not on the atomic, whose wait may miss a wake in this
+  // standard library.
   std::atomic<uint32_t> wake_{0};
+  std::atomic<int> sleepers_{0};
+  std::mutex sleep_mutex_;
+  std::condition_variable sleep_;
   std::atomic<bool> stopping_{false};
   // Written by the caller before it publishes the job, read by a thread
   // only once it has taken a part.
