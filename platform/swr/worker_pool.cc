@@ -120,7 +120,10 @@ void WorkerPool::TakeParts(uint32_t generation) {
 
 void WorkerPool::Work() {
   t_inside_task = true;
-  uint32_t seen = wake_.load(std::memory_order_acquire);
+  // The count as the pool was made, not as this thread first reads it: a
+  // thread that starts late must still see the jobs, and the stop, raised
+  // before it ran.
+  uint32_t seen = 0;
   for (;;) {
     const auto spin_until = std::chrono::steady_clock::now() + kSpinTime;
     const auto yield_until = spin_until + kYieldTime;

@@ -62,9 +62,9 @@ class WorkerPool {
   std::atomic<uint64_t> job_{0};
   // Parts finished.
   std::atomic<int> finished_{0};
-  // Raised for every job, for the threads to wait on; they sleep on the
-  // condition, not on the atomic, whose wait may miss a wake in this
-  // standard library.
+  // Raised for every job and for the stop; a thread out of work spins on
+  // it for a while, then sleeps on the condition, counted in |sleepers_|
+  // so that a job wakes it only when some thread sleeps.
   std::atomic<uint32_t> wake_{0};
   std::atomic<int> sleepers_{0};
   std::mutex sleep_mutex_;
