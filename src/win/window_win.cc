@@ -20,7 +20,7 @@
 #include "src/core/render/render_startup.h"
 #include "src/core/render/window_controller.h"
 #include "src/core/service/system_info.h"
-#include "src/core/ui/focus_chain.h"
+#include "src/core/toolkit/focus_chain.h"
 #include "src/win/error_message_box.h"
 #include "src/win/screen_win.h"
 
@@ -154,9 +154,10 @@ TextureQuad ToTextureCoordinates(float bitmap_width, float bitmap_height,
   return out;
 }
 
-WindowWin::WindowWin(WindowController* controller) : Window(controller) {
+WindowWin::WindowWin(WindowController* controller, RendererKind kind) : Window(controller) {
   SystemInfo& info = SystemInfo::Instance();
-  info.SetRenderer(GetRendererSelection().current_kind);
+  // The factory may have fallen back from the kind the choice made.
+  info.SetRenderer(kind);
   SystemInfo::RendererFacts facts;
   facts.autoselected = GetRendererSelection().autoselected;
   info.FillRendererInfo(info.renderer, facts);
