@@ -30,8 +30,8 @@
 
 #include "src/core/app/string_utils.h"
 #include "src/core/render/bitmap.h"
-#include "src/core/ui/wall_cell.h"
-#include "src/core/ui/wall_layer.h"
+#include "src/core/views/wall_cell.h"
+#include "src/core/views/wall_layer.h"
 #include "tests/support/gl_wall_scene.h"
 #include "tests/support/image_files.h"
 #include "tests/support/test_http_server.h"
