@@ -57,7 +57,8 @@ class FeedController : public has_slots {
   ContentItemPtr GetSelectedItem() const { return selection; }
   bool HasPreviousItem() const;
   bool HasNextItem() const;
-  // The wall's selected item while the wall is on show; otherwise empty.
+  // While the wall is on show, its centre item (the selected cell's, or one
+  // in the middle of the cells in view); otherwise empty.
   ContentItemPtr GetWallCurrentItem() const;
 
   // Ignored while the content layer's transition runs; selecting the
