@@ -96,7 +96,9 @@ class LayoutManager : public HttpRequest::Listener {
   SearchProvider* ProviderForCategory(const std::u16string& category) const;
   void RegisterCategoryProvider(const std::u16string& category, SearchProvider* provider);
 
-  // The key with every template field filled in.
+  // The key with its address's template fields filled in: the
+  // configuration's values (the installation's ids only for the maker's
+  // hosts), the search field's text and the state of the layout on show.
   Params ExpandKey(const Params& key) const;
 
   const Params& current_key() const { return currentKey; }
