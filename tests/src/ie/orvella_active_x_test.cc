@@ -52,14 +52,13 @@ using ovtest::TestHttpServer;
 
 // The wall views the test's controls open, as the window factory was asked
 // for them: recorded on the application thread.
-// The close mode the wall's log filed when its window closed (-1 before).
+// The close mode the wall's log had pending when its window closed (-1:
+// none was, or it never closed).
 struct CloseWatch : has_slots {
   void OnOpenedOrClosed(UIController* ui) {
-    if (ui->IsOpen())
-      return;
-    for (const StatsLog::Event& e : ui->GetStatsLog()->events())
-      if (e.kind == StatsLog::kClose)
-        close_mode = e.mode;
+    const StatsLog* log = ui->GetStatsLog();
+    if (!ui->IsOpen() && log)
+      close_mode = log->close_mode_pending ? log->pending_close_mode : -1;
   }
   int close_mode = -1;
 };
