@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "src/core/account/login_manager.h"
+#include "src/core/app/http_request.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/trust.h"
@@ -35,6 +37,14 @@ class FailureCount : public has_slots {
   int failures = 0;
 };
 
+// Challenges asked for so far (any thread).
+std::atomic<int> g_challenges{0};
+bool CountChallenges(const std::u16string& url, const LocalReadScope& /*local*/) {
+  if (url.find(u"/Auth/Challenge/") != std::u16string::npos)
+    ++g_challenges;
+  return true;
+}
+
 class LoginPanelTest : public ovtest::PanelView {
  protected:
   void SetUp() override {
@@ -50,6 +60,8 @@ class LoginPanelTest : public ovtest::PanelView {
                        Utf8ToWideString(account_.Url("/v1.0/")));
     // Account calls go out over plain http to the loopback only when told.
     SetSettingOverride(kSiteHostsSettingsGroup, kTrustHttpKey, u"true");
+    g_challenges = 0;
+    SetHttpRequestWatchForTesting(&CountChallenges);
     PanelView::SetUp();
     OnApp([this] {
       LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
@@ -61,9 +73,9 @@ class LoginPanelTest : public ovtest::PanelView {
   }
   void TearDown() override {
     // A challenge still out is answered and its failure handled before the
-    // view and the profile go.
-    const size_t asked = account_.RequestsFor("/v1.0/Auth/Challenge/").size();
-    EXPECT_LE(asked, 1u) << "one attempt at a time";
+    // view and the profile go (it may not even have reached the service yet).
+    const int asked = g_challenges;
+    EXPECT_LE(asked, 1) << "one attempt at a time";
     OnApp([this] {
       LoginManager::Instance().SetState(kLoginStateAuthorizing);
       std::lock_guard<std::mutex> hold(failures_.mutex);
@@ -83,6 +95,11 @@ class LoginPanelTest : public ovtest::PanelView {
                                              [this] { return failures_.failures > 0; });
       }
     }
+    {
+      std::lock_guard<std::mutex> hold(failures_.mutex);
+      EXPECT_EQ(failures_.failures, asked) << "every challenge answered before the end";
+    }
+    SetHttpRequestWatchForTesting(nullptr);
     OnApp([this] {
       failures_.disconnect_all();
       LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
