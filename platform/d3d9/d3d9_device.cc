@@ -650,14 +650,19 @@ HRESULT DeviceImpl::SetPixelShaderConstantF(UINT start, const float* data, UINT 
   return D3D_OK;
 }
 
-HRESULT DeviceImpl::SetCursorProperties(UINT, UINT, IDirect3DSurface9* image) {
+HRESULT DeviceImpl::SetCursorProperties(UINT hot_x, UINT hot_y, IDirect3DSurface9* image) {
   if (!image)
     return D3DERR_INVALIDCALL;
   Hold(cursor_image_, static_cast<SurfaceImpl*>(image));
+  cursor_hot_x_ = hot_x;
+  cursor_hot_y_ = hot_y;
   return D3D_OK;
 }
 
-void DeviceImpl::SetCursorPosition(int, int, DWORD) {}
+void DeviceImpl::SetCursorPosition(int x, int y, DWORD) {
+  cursor_x_ = x;
+  cursor_y_ = y;
+}
 
 BOOL DeviceImpl::ShowCursor(BOOL show) {
   const BOOL was = cursor_shown_;
@@ -669,6 +674,19 @@ BOOL DeviceImpl::ShowCursor(BOOL show) {
 
 DeviceCounts GetDeviceCounts(IDirect3DDevice9* device) {
   return device ? static_cast<DeviceImpl*>(device)->counts : DeviceCounts{};
+}
+
+CursorState GetCursorState(IDirect3DDevice9* device) {
+  CursorState state;
+  if (auto* d = static_cast<DeviceImpl*>(device)) {
+    state.image = d->cursor_image_;
+    state.hot_x = d->cursor_hot_x_;
+    state.hot_y = d->cursor_hot_y_;
+    state.x = d->cursor_x_;
+    state.y = d->cursor_y_;
+    state.shown = d->cursor_shown_;
+  }
+  return state;
 }
 
 void LoseDevice(IDirect3DDevice9* device) {

@@ -65,6 +65,8 @@ constexpr SystemCursor kSystemCursors[] = {
     {32513, XC_xterm},     // IDC_IBEAM
     {32514, XC_watch},     // IDC_WAIT
     {32649, XC_hand2},     // IDC_HAND
+    {32646, XC_fleur},     // IDC_SIZEALL
+    {32644, XC_sb_h_double_arrow},  // IDC_SIZEWE
 };
 
 std::atomic<int> g_errors{0};
