@@ -50,11 +50,11 @@ std::string_view BuiltInDefaultLayoutSheet() {
     </ov:layoutSet>
   </xsl:template>
 
-  <!-- The item's picture: its first image content. The feed reader moves
-       the contents of an item with several into one media:group, best
-       first, and leaves a lone one where it was: a media:content of the
-       item or of its own group, or an RSS enclosure. A content of no type
-       is a picture; so is an enclosure, whose reader gives it no size. -->
+  <!-- The item's picture: its first image content, else its thumbnail.
+       The feed reader moves the contents of an item with several into one
+       media:group, best first, and leaves a lone one where it was: a
+       media:content of the item or of its own group, or an RSS enclosure.
+       One of no type is a picture, as the reader takes it. -->
   <xsl:template match="*" mode="picture">
     <xsl:variable name="contents"
         select="media:group/media:content[@url != '']
