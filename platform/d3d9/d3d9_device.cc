@@ -551,8 +551,9 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex,
       std::copy_n(&v->uv[0][0], 4, &corners[k].uv[0][0]);
     }
     if (ok)
-      rasterizer_.DrawTriangle(corners[0], corners[1], corners[2], state);
+      rasterizer_.QueueTriangle(corners[0], corners[1], corners[2], state);
   }
+  rasterizer_.Flush();
   return D3D_OK;
 }
 

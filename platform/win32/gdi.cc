@@ -472,13 +472,23 @@ struct MemoryBitmap {
 
 }  // namespace
 
-bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels) {
-  if (width <= 0 || height <= 0 || !pixels)
+bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels, int pitch) {
+  if (pitch == 0)
+    pitch = width;
+  if (width <= 0 || height <= 0 || !pixels || pitch < width)
     return false;
+  // A window's context: the copies through a memory bitmap would give the
+  // window the same pixels.
+  if (HWND window = WindowOfDC(dc)) {
+    GetWindowBackend().DrawPixels(window, x, y, width, height, pixels, pitch);
+    return true;
+  }
   MemoryBitmap memory(dc, width, height);
   if (!memory.ok())
     return false;
-  std::memcpy(memory.bits, pixels, static_cast<size_t>(width) * height * 4);
+  for (int row = 0; row < height; ++row)
+    std::memcpy(static_cast<uint32_t*>(memory.bits) + static_cast<size_t>(row) * width,
+                pixels + static_cast<size_t>(row) * pitch, static_cast<size_t>(width) * 4);
   return BitBlt(dc, x, y, width, height, memory.dc, 0, 0, SRCCOPY) != FALSE;
 }
 

@@ -106,9 +106,11 @@ namespace ovp {
 // screen contexts and unknown handles.
 HWND WindowOfDC(HDC dc);
 
-// Draws |width| x |height| pixels (0xAARRGGBB, alpha ignored, rows top down)
-// at (x, y) of |dc| through a 32-bit DIB section in a memory context.
-bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels);
+// Draws |width| x |height| pixels (0xAARRGGBB, alpha ignored, rows top down,
+// |pitch| pixels apart, or |width| when 0) at (x, y) of |dc|: straight into
+// a window's context, otherwise through a 32-bit DIB section in a memory
+// context.
+bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels, int pitch = 0);
 // Reads the screen's pixels at (x, y) into |pixels| (0xFFRRGGBB, rows top
 // down) through the screen's context; black where there is no display.
 bool ReadScreenPixels(int x, int y, int width, int height, uint32_t* pixels);
