@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/browser/window_painter.h"
+#include "platform/win32/window_painter.h"
 #include "platform/win32/win_types.h"
 
 namespace ovp {
