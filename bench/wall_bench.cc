@@ -5,15 +5,20 @@
 // textures. Printed next to them: the floor, the cells that lie within the
 // view and its release margin in the same run — what the wall may keep
 // whatever the feed's length. The maxima must stay at or under the floor.
+// A second case prints the memory the same scroll leaves per cell it showed.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "src/core/app/string_utils.h"
 #include "src/core/app/utf.h"
@@ -60,38 +65,65 @@ Sample Measure(WallLayer& wall, ovtest::RecordingWindow& window) {
   return s;
 }
 
-void BM_ScrollWallEndToEnd(benchmark::State& state) {
+// A wall of kItems items over a loopback thumbnail route, in a recording
+// window, on the application thread.
+struct WallRig {
   ovtest::TestHttpServer server;
-  server.Route("/thumb.png", ovtest::TestHttpServer::Response::Text(
-                                 ovtest::SolidPng(160, 120, {90, 120, 200, 255}), "image/png"));
   ovtest::FreshProfile profile;
   ovtest::ManualClock clock;
   std::unique_ptr<ovtest::RecordingWindow> window;
   std::unique_ptr<WallLayer> wall;
   std::shared_ptr<lumetra::ContentFeed> feed;
-  ovtest::RunOnAppThreadAndFlush([&] {
-    profile.OpenSettings();
-    window = std::make_unique<ovtest::RecordingWindow>();
-    window->bounds = lumetra::LmRect{0, 0, 1000, 700};
-    window->Resize(1000, 700);
-    wall = std::make_unique<WallLayer>(nullptr, nullptr);
-    window->SetRootLayer(wall.get());
-    feed = lumetra::ContentFeed::CreateEmpty();
-    feed->SetUrl(u"http://photos.example/feed.xml");
-    const std::u16string thumb = lumetra::Utf8ToWideString(server.Url("/thumb.png"));
-    for (int i = 0; i < kItems; ++i) {
-      auto item = std::make_shared<lumetra::ContentItem>(feed);
-      item->guid = lumetra::IntToWString(i);
-      item->thumbnails.push_back({thumb + u"?n=" + lumetra::IntToWString(i)});
-      feed->AddItem(feed->GetUrl(), item, true);
-    }
-    feed->loadedRange = feed->bounds = lumetra::IndexRange{0, kItems};
-    wall->SetFeed(feed);
-    window->Tick();
-  });
-  Sample worst;
-  double steps = 0, loads = 0;
-  for (auto _ : state) {
+
+  WallRig() {
+    server.Route("/thumb.png", ovtest::TestHttpServer::Response::Text(
+                                   ovtest::SolidPng(160, 120, {90, 120, 200, 255}), "image/png"));
+    ovtest::RunOnAppThreadAndFlush([&] {
+      profile.OpenSettings();
+      window = std::make_unique<ovtest::RecordingWindow>();
+      window->bounds = lumetra::LmRect{0, 0, 1000, 700};
+      window->Resize(1000, 700);
+      wall = std::make_unique<WallLayer>(nullptr, nullptr);
+      window->SetRootLayer(wall.get());
+      feed = lumetra::ContentFeed::CreateEmpty();
+      feed->SetUrl(u"http://photos.example/feed.xml");
+      const std::u16string thumb = lumetra::Utf8ToWideString(server.Url("/thumb.png"));
+      for (int i = 0; i < kItems; ++i) {
+        auto item = std::make_shared<lumetra::ContentItem>(feed);
+        item->guid = lumetra::IntToWString(i);
+        item->title = u"Photo " + lumetra::IntToWString(i);
+        item->link = u"http://photos.example/p/" + lumetra::IntToWString(i);
+        // About what a photo site's feed says of a picture.
+        item->SetDescription(u"<p><a href=\"http://photos.example/p/" + lumetra::IntToWString(i) +
+                             u"\"><img src=\"http://photos.example/t/" + lumetra::IntToWString(i) +
+                             u".jpg\" width=\"240\" height=\"180\" alt=\"Photo\"/></a></p>"
+                             u"<p>Evening light over the harbour, taken from the old pier on the "
+                             u"way home. Posted by a member of the photo club.</p>");
+        item->thumbnails.push_back({thumb + u"?n=" + lumetra::IntToWString(i)});
+        item->contents.push_back(
+            {u"http://photos.example/media/" + lumetra::IntToWString(i) + u".jpg", {}, u"image/jpeg"});
+        feed->AddItem(feed->GetUrl(), item, true);
+      }
+      feed->loadedRange = feed->bounds = lumetra::IndexRange{0, kItems};
+      wall->SetFeed(feed);
+      window->Tick();
+    });
+  }
+
+  ~WallRig() {
+    ovtest::RunOnAppThreadAndFlush([&] {
+      window->SetRootLayer(nullptr);
+      wall.reset();
+      feed.reset();
+      window.reset();
+    });
+  }
+
+  // Scrolls from the first column to the last, one view width a step, each
+  // step until its thumbnails have come; |settled| runs on the application
+  // thread after every step. False when thumbnails stopped coming.
+  template <typename Settled>
+  bool ScrollEndToEnd(Settled settled) {
     float end = 0;
     ovtest::RunOnAppThreadAndFlush([&] {
       wall->targetScrollX = wall->columnStartX;
@@ -111,25 +143,39 @@ void BM_ScrollWallEndToEnd(benchmark::State& state) {
           busy = wall->busy_loaders();
           held = Measure(*wall, *window).bitmaps;
         });
-        if (busy && std::chrono::steady_clock::now() > until) {
-          state.SkipWithError("thumbnails did not arrive");
-          return;
-        }
+        if (busy && std::chrono::steady_clock::now() > until)
+          return false;
         if (busy)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       ovtest::RunOnAppThreadAndFlush([&] {
-        const Sample s = Measure(*wall, *window);
-        worst.bitmaps = std::max(worst.bitmaps, s.bitmaps);
-        worst.bytes = std::max(worst.bytes, s.bytes);
-        worst.textures = std::max(worst.textures, s.textures);
-        worst.floor = std::max(worst.floor, s.floor);
-        ++steps;
+        settled();
         more = wall->targetScrollX < end;
         wall->targetScrollX += wall->viewWidth * wall->targetDistance;
       });
     }
-    loads = static_cast<double>(server.RequestsFor("/thumb.png").size());
+    return true;
+  }
+};
+
+void BM_ScrollWallEndToEnd(benchmark::State& state) {
+  WallRig rig;
+  Sample worst;
+  double steps = 0, loads = 0;
+  for (auto _ : state) {
+    const bool done = rig.ScrollEndToEnd([&] {
+      const Sample s = Measure(*rig.wall, *rig.window);
+      worst.bitmaps = std::max(worst.bitmaps, s.bitmaps);
+      worst.bytes = std::max(worst.bytes, s.bytes);
+      worst.textures = std::max(worst.textures, s.textures);
+      worst.floor = std::max(worst.floor, s.floor);
+      ++steps;
+    });
+    if (!done) {
+      state.SkipWithError("thumbnails did not arrive");
+      return;
+    }
+    loads = static_cast<double>(rig.server.RequestsFor("/thumb.png").size());
   }
   state.counters["steps"] = steps;
   state.counters["thumbnail_requests"] = loads;
@@ -137,13 +183,70 @@ void BM_ScrollWallEndToEnd(benchmark::State& state) {
   state.counters["max_bitmap_bytes"] = worst.bytes;
   state.counters["max_live_textures"] = worst.textures;
   state.counters["floor_cells_in_view_and_margin"] = static_cast<double>(worst.floor);
-  ovtest::RunOnAppThreadAndFlush([&] {
-    window->SetRootLayer(nullptr);
-    wall.reset();
-    feed.reset();
-    window.reset();
-  });
 }
 BENCHMARK(BM_ScrollWallEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Heap bytes in use and resident bytes, after handing freed pages back.
+struct Memory {
+  double heap = 0;
+  double resident = 0;
+};
+
+Memory MemoryNow() {
+  malloc_trim(0);
+  const struct mallinfo2 info = mallinfo2();
+  Memory m;
+  m.heap = static_cast<double>(info.uordblks + info.hblkhd);
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  m.resident = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  return m;
+}
+
+// What the wall holds for each cell it has shown and let go again: memory
+// after the end-to-end scroll less before it, over the cells that held a
+// thumbnail on the way. Next to it, the bytes of the cell's own data: the
+// cell itself and its item's texts.
+void BM_MemoryPerVisitedCell(benchmark::State& state) {
+  WallRig rig;
+  double own = 0;
+  ovtest::RunOnAppThreadAndFlush([&] {
+    for (size_t i = 0; i < rig.wall->cell_count(); ++i) {
+      const lumetra::ContentItem& item = *rig.wall->cell(i)->item;
+      size_t chars = item.guid.size() + item.title.size() + item.link.size() +
+                     item.description.size();
+      for (const lumetra::MediaContent& media : item.thumbnails)
+        chars += media.url.size();
+      own += static_cast<double>(sizeof(lumetra::WallCell) + chars * sizeof(char16_t));
+    }
+    own /= static_cast<double>(rig.wall->cell_count());
+  });
+  Memory before, after;
+  std::vector<bool> visited(kItems);
+  for (auto _ : state) {
+    // The server's log of requests is the bench's, not the wall's.
+    rig.server.ClearRequests();
+    ovtest::RunOnAppThreadAndFlush([&] { before = MemoryNow(); });
+    const bool done = rig.ScrollEndToEnd([&] {
+      for (size_t i = 0; i < rig.wall->cell_count(); ++i) {
+        if (rig.wall->cell(i)->thumbnail)
+          visited[i] = true;
+      }
+    });
+    if (!done) {
+      state.SkipWithError("thumbnails did not arrive");
+      return;
+    }
+    rig.server.ClearRequests();
+    ovtest::RunOnAppThreadAndFlush([&] { after = MemoryNow(); });
+  }
+  const double cells = static_cast<double>(std::count(visited.begin(), visited.end(), true));
+  state.counters["cells_visited"] = cells;
+  state.counters["resident_bytes_per_cell"] = (after.resident - before.resident) / cells;
+  state.counters["heap_bytes_per_cell"] = (after.heap - before.heap) / cells;
+  state.counters["floor_own_data_bytes_per_cell"] = own;
+}
+BENCHMARK(BM_MemoryPerVisitedCell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

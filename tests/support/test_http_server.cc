@@ -267,7 +267,7 @@ int TestHttpServer::ClientDisconnects() const {
 
 void TestHttpServer::ClearRequests() {
   std::lock_guard<std::mutex> lock(mutex_);
-  log_.clear();
+  std::vector<Request>().swap(log_);
 }
 
 }  // namespace ovtest

@@ -194,6 +194,7 @@ void ContentItem::EnsurePropertyGroup() {
   if (!propertyGroupUrl.empty() && owner) {
     propertyGroup = std::make_unique<JavaScriptPropertyGroup>(
         propertyGroupUrl, owner->GetPropertyGroup());
+    scriptedGroup = true;
   }
   if (!propertyGroup)
     propertyGroup = std::make_unique<InMemoryPropertyGroup>();
@@ -201,7 +202,10 @@ void ContentItem::EnsurePropertyGroup() {
   if (CollectionManager::Instance().FindFavoriteAttachment(*this))
     propertyGroup->Set(kItemFavoriteKey, u"true", kChangeCopied);
   propertyGroup->Set(kItemIdKey, guid, kChangeCopied);
-  propertyGroup->Set(kItemXmlKey, mediaRss, kChangeCopied);
+  // A script's group is handed the XML; otherwise the item answers it from
+  // its own text, so no item shown holds that text twice.
+  if (scriptedGroup)
+    propertyGroup->Set(kItemXmlKey, mediaRss, kChangeCopied);
 }
 
 void ContentItem::OnPropertyChanged(PropertyGroup* group, const std::u16string& key,
@@ -224,6 +228,10 @@ bool ContentItem::GetProperties(PropertyList&) {
 
 bool ContentItem::Get(const std::u16string& key, std::u16string& value) {
   EnsurePropertyGroup();
+  if (!scriptedGroup && key == kItemXmlKey) {
+    value = mediaRss;
+    return true;
+  }
   return propertyGroup->Get(key, value);
 }
 

@@ -126,6 +126,8 @@ class ContentItem : public PropertyGroup,
   static ContentItemList CollectAllItems();
 
   std::unique_ptr<PropertyGroup> propertyGroup;
+  // The group is a script's, which holds the item's XML itself.
+  bool scriptedGroup = false;
   bool registered = false;
   Index::iterator indexEntry;
 };

@@ -578,6 +578,8 @@ void OvLayoutLayer::Reset() {
   DestroySet(*previous_set);
   DestroyAllMedia();
   document.reset();
+  // Made again by the next request, like the document.
+  layout_set.clear();
   dependencies.clear();
   measured_layout.reset();
   display_state = committed_display_state = kDisplayNone;

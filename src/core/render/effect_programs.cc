@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace lumetra {
 
@@ -28,7 +30,10 @@ constexpr Step kMaskFall{0.5879f, 2.4265957f};   // 1 / 0.4121
 constexpr Step kMaskLeft{0.0f, 3.030303f};       // 1 / 0.33
 constexpr Step kMaskRight{0.67f, 3.0303025f};    // 1 / 0.33
 constexpr float kMaskExponent = 0.89999998f;
-constexpr float kSpecularExponent = 20;
+constexpr double kPi = 3.14159265358979323846;
+// Terms after the first of the sine and cosine series over [-pi/2, pi/2]:
+// seven keep both within a float's rounding.
+constexpr int kSeriesTerms = 7;
 
 std::string Num(float v) {
   char text[32];
@@ -89,35 +94,71 @@ std::string WallBgVertexProgram(int view_inverse_reg, int world_view_projection_
   auto range = [](int first) {
     return "{ program.local[" + std::to_string(first) + ".." + std::to_string(first + 3) + "] }";
   };
-  // The camera position is the translation column of the inverse view; the
-  // rotation angle goes on to the fragment program, which turns it into the
-  // wall's normal.
-  return VertexHeader(false) + "PARAM vi[4] = " + range(view_inverse_reg) +
-         ";\n"
-         "PARAM mvp[4] = " +
-         range(world_view_projection_reg) +
-         ";\n"
-         "PARAM angle = " +
-         Local(rotate_angle_reg) +
-         ";\n"
-         "PARAM zero = {0, 0, 0, 0};\n"
-         "TEMP e, v;\n"
-         "DP4 result.position.x, mvp[0], vertex.position;\n"
-         "DP4 result.position.y, mvp[1], vertex.position;\n"
-         "DP4 result.position.z, mvp[2], vertex.position;\n"
-         "DP4 result.position.w, mvp[3], vertex.position;\n"
-         "MOV result.texcoord[0], vertex.texcoord[0];\n"
-         "MOV result.texcoord[1], angle.x;\n"
-         "MOV e, zero;\n"
-         "MOV e.x, vi[0].w;\n"
-         "MOV e.y, vi[1].w;\n"
-         "MOV e.z, vi[2].w;\n"
-         "SUB v, e, vertex.position;\n"
-         "DP3 v.w, v, v;\n"
-         "RSQ v.w, v.w;\n"
-         "MUL v.xyz, v, v.w;\n"
-         "MOV result.texcoord[2], v;\n"
-         "END\n";
+  // Vertex programs have no SIN or COS, so the wall's normal n = (sin a, 0,
+  // cos a) comes from series here, once a vertex instead of once a pixel.
+  std::string t = VertexHeader(false) + "PARAM vi[4] = " + range(view_inverse_reg) + ";\n";
+  t += "PARAM mvp[4] = " + range(world_view_projection_reg) + ";\n";
+  t += "PARAM angle = " + Local(rotate_angle_reg) + ";\n";
+  t += "PARAM zero = {0, 0, 0, 0};\n";
+  // 1 / 2pi, 1/2, -2pi, 2.
+  t += "PARAM turn = {" + Num(static_cast<float>(1 / (2 * kPi))) + ", 0.5, " +
+       Num(static_cast<float>(-2 * kPi)) + ", 2};\n";
+  // Taylor coefficients of sin(h) / h (x) and cos(h) (y) from the top term
+  // down, in powers of h squared.
+  double sin_term = 1, cos_term = 1;
+  std::vector<std::pair<double, double>> terms;
+  for (int k = 1; k <= kSeriesTerms; ++k) {
+    sin_term /= -(2.0 * k) * (2.0 * k + 1);
+    cos_term /= -(2.0 * k - 1) * (2.0 * k);
+    terms.emplace_back(sin_term, cos_term);
+  }
+  for (int k = kSeriesTerms - 1; k >= 0; --k) {
+    t += "PARAM c" + std::to_string(k) + " = {" + Num(static_cast<float>(terms[k].first)) + ", " +
+         Num(static_cast<float>(terms[k].second)) + ", 0, 0};\n";
+  }
+  t += "PARAM one = {1, 1, 0, 0};\n";
+  t +=
+      "TEMP e, v, a, p, n;\n"
+      "DP4 result.position.x, mvp[0], vertex.position;\n"
+      "DP4 result.position.y, mvp[1], vertex.position;\n"
+      "DP4 result.position.z, mvp[2], vertex.position;\n"
+      "DP4 result.position.w, mvp[3], vertex.position;\n"
+      "MOV result.texcoord[0], vertex.texcoord[0];\n"
+      // a less the nearest whole turns (none for |a| < pi, so a stays exact),
+      // halved into [-pi/2, pi/2] where the series converge.
+      "MAD a.x, angle.x, turn.x, turn.y;\n"
+      "FLR a.x, a.x;\n"
+      "MAD a.x, a.x, turn.z, angle.x;\n"
+      "MUL a.x, a.x, turn.y;\n"
+      "MUL a.y, a.x, a.x;\n";
+  t += "MOV p, c" + std::to_string(kSeriesTerms - 1) + ";\n";
+  for (int k = kSeriesTerms - 2; k >= 0; --k)
+    t += "MAD p, p, a.y, c" + std::to_string(k) + ";\n";
+  t +=
+      "MAD p, p, a.y, one;\n"
+      // p = (sin h, cos h); n = (2 sin h cos h, 0, cos h^2 - sin h^2).
+      "MUL p.x, p.x, a.x;\n"
+      "MOV n, zero;\n"
+      "MUL n.x, p.x, p.y;\n"
+      "MUL n.x, n.x, turn.w;\n"
+      "MUL n.z, p.y, p.y;\n"
+      "MAD n.z, -p.x, p.x, n.z;\n"
+      "DP3 n.w, n, n;\n"
+      "RSQ n.w, n.w;\n"
+      "MUL n.xyz, n, n.w;\n"
+      "MOV n.w, zero.w;\n"
+      "MOV result.texcoord[1], n;\n"
+      "MOV e, zero;\n"
+      "MOV e.x, vi[0].w;\n"
+      "MOV e.y, vi[1].w;\n"
+      "MOV e.z, vi[2].w;\n"
+      "SUB v, e, vertex.position;\n"
+      "DP3 v.w, v, v;\n"
+      "RSQ v.w, v.w;\n"
+      "MUL v.xyz, v, v.w;\n"
+      "MOV result.texcoord[2], v;\n"
+      "END\n";
+  return t;
 }
 
 std::string WallBgFragmentProgram(int alpha_reg) {
@@ -134,13 +175,13 @@ std::string WallBgFragmentProgram(int alpha_reg) {
   t += "PARAM us = {" + Num(kMaskLeft.scale) + ", " + Num(kMaskRight.scale) + ", 0, 0};\n";
   t += "PARAM ub = {" + bias(kMaskLeft) + ", " + bias(kMaskRight) + ", 0, 0};\n";
   t += "PARAM k = {3, 2, 1, 0};\n";
-  t += "PARAM c1 = {0.2, 0.8, " + Num(kSpecularExponent) + ", " + Num(kMaskExponent) + "};\n";
+  t += "PARAM c1 = {0.2, 0.8, 0, " + Num(kMaskExponent) + "};\n";
   t += "PARAM c2 = {0.24, 0.5, 0.1, 0.09};\n";
   t += "PARAM c3 = {0.07, 0, 0, 0};\n";
   // Below this the mask's power is 0 at eight bits.
   t += "PARAM kill = {1e-30, 0, 0, 0};\n";
   t +=
-      "TEMP t, ss, su, y, n, N, V, H, b, d, s, m, col, tmp;\n"
+      "TEMP t, ss, su, y, N, V, H, b, d, s, m, col, tmp;\n"
       "SUB y.x, k.z, fragment.texcoord[0].y;\n"
       "MAD_SAT t, y.x, ys, yb;\n"
       "MAD ss, t, -k.y, k.x;\n"
@@ -164,13 +205,8 @@ std::string WallBgFragmentProgram(int alpha_reg) {
       "SUB tmp.x, k.z, ss.y;\n"
       "MUL tmp.x, ss.x, tmp.x;\n"
       "MAD b.x, tmp.x, c1.y, c1.x;\n"
-      "MOV n, k.w;\n"
-      "SIN n.x, fragment.texcoord[1].x;\n"
-      "COS n.z, fragment.texcoord[1].x;\n"
-      "DP3 n.w, n, n;\n"
-      "RSQ n.w, n.w;\n"
-      "MUL n.xyz, n, n.w;\n"
-      "SUB tmp, n, up;\n"
+      // The normal comes unit length from the vertex program.
+      "SUB tmp, fragment.texcoord[1], up;\n"
       "MAD N, tmp, b.x, up;\n"
       "DP3 N.w, N, N;\n"
       "RSQ N.w, N.w;\n"
@@ -188,7 +224,12 @@ std::string WallBgFragmentProgram(int alpha_reg) {
       "MAX d.y, d.x, k.w;\n"
       "DP3 s.x, N, H;\n"
       "MAX s.x, s.x, k.w;\n"
-      "POW s.x, s.x, c1.z;\n"
+      // The specular power 20 as x^20 = ((x^4 x)^2)^2.
+      "MUL s.y, s.x, s.x;\n"
+      "MUL s.y, s.y, s.y;\n"
+      "MUL s.x, s.y, s.x;\n"
+      "MUL s.x, s.x, s.x;\n"
+      "MUL s.x, s.x, s.x;\n"
       "CMP s.x, -d.x, s.x, k.w;\n"
       "MAD tmp.x, d.y, c1.y, c1.x;\n"
       "MUL tmp.x, tmp.x, c2.x;\n"

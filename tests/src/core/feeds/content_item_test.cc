@@ -252,8 +252,9 @@ TEST(ContentItem, FillsItsOwnKeysAndGuardsTheXml) {
   ASSERT_TRUE(item->Get(kItemXmlKey, value));
   EXPECT_EQ(value, item->mediaRss);
   EXPECT_FALSE(item->Get(kItemFavoriteKey, value));
-  // The first values are announced as copies, by the inner group.
-  ASSERT_EQ(watcher.changes.size(), 2u);
+  // The first value is announced as a copy, by the inner group; the XML is
+  // the item's own text, not a value of the group.
+  ASSERT_EQ(watcher.changes.size(), 1u);
   EXPECT_EQ(watcher.changes[0].key, kItemIdKey);
   EXPECT_EQ(watcher.changes[0].mode, PropertyGroup::kChangeCopied);
   EXPECT_NE(watcher.changes[0].group, item.get());
@@ -263,15 +264,15 @@ TEST(ContentItem, FillsItsOwnKeysAndGuardsTheXml) {
   item->Remove(kItemXmlKey, PropertyGroup::kChangeUser);
   ASSERT_TRUE(item->Get(kItemXmlKey, value));
   EXPECT_EQ(value, item->mediaRss);
-  EXPECT_EQ(watcher.changes.size(), 2u);
+  EXPECT_EQ(watcher.changes.size(), 1u);
 
   item->Set(u"com.orvella.note", u"hello", PropertyGroup::kChangeUser);
-  ASSERT_EQ(watcher.changes.size(), 3u);
-  EXPECT_EQ(watcher.changes[2].value, u"hello");
-  EXPECT_EQ(watcher.changes[2].mode, PropertyGroup::kChangeUser);
+  ASSERT_EQ(watcher.changes.size(), 2u);
+  EXPECT_EQ(watcher.changes[1].value, u"hello");
+  EXPECT_EQ(watcher.changes[1].mode, PropertyGroup::kChangeUser);
   item->Remove(u"com.orvella.note", PropertyGroup::kChangeProgram);
-  ASSERT_EQ(watcher.changes.size(), 4u);
-  EXPECT_EQ(watcher.changes[3].value, std::nullopt);
+  ASSERT_EQ(watcher.changes.size(), 3u);
+  EXPECT_EQ(watcher.changes[2].value, std::nullopt);
 
   PropertyList all{{u"untouched", u"1"}};
   EXPECT_FALSE(item->GetProperties(all));
