@@ -57,6 +57,10 @@ void OpenWall(HWND host, bool off_screen, const ContentFeedPtr& feed) {
   if (off_screen) {
     g_held_time = GetSystemTimeSeconds();
     SetSteppedTickTime(g_held_time);
+    // What starts animating before the window's first tick reads the frame
+    // clock: it must start from the held time too, not from whenever the
+    // clock last moved.
+    SetFrameClock(g_held_time);
   }
   UIController* ui = Controller();
   RECT client{};
