@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/browser_on_display.h"
+#include "tests/support/busy_machine.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_home.h"
@@ -114,6 +116,7 @@ TEST(SampleGallery, PicturesAreRealImagesOfBothKindsWithinTheirBudget) {
 struct Shot {
   ovtest::ProgramResult result;
   std::optional<ovtest::RgbaImage> image;
+  std::string bytes;  // the PNG file as written
 };
 
 Shot Screenshot(const std::map<std::string, std::string>& env, const std::string& frames) {
@@ -123,8 +126,11 @@ Shot Screenshot(const std::map<std::string, std::string>& env, const std::string
   shot.result = ovtest::RunProgram(
       {ovtest::BuiltProgram("orvella-browser"), "--screenshot", file, "--frames", frames}, env, 120);
   std::string error;
-  if (fs::exists(file))
+  if (fs::exists(file)) {
     shot.image = ovtest::ReadPng(file, &error);
+    std::ifstream in(file, std::ios::binary);
+    shot.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   return shot;
 }
 
@@ -168,12 +174,19 @@ TEST(WallScreenshot, WithoutADisplayAPlainRunWritesTheWallIntoTheWorkingFolder) 
 }
 
 TEST(WallScreenshot, DrawsTheSamePictureWhateverTheFrameClockTook) {
-  // The frame clock is stepped, not read: two runs draw the same frames.
+  // The frame clock is stepped, not read, and the picture waits for what it
+  // shows: two runs on a machine kept busy, where pictures, layouts and
+  // frames come at other moments each time, write the same file.
   ovtest::TempHome home;
+  ovtest::BusyMachine load(std::chrono::seconds(240));
   const Shot first = Screenshot({{"DISPLAY", kUnset}}, "12");
   const Shot second = Screenshot({{"DISPLAY", kUnset}}, "12");
-  ASSERT_TRUE(first.image && second.image) << first.result.err << second.result.err;
-  EXPECT_EQ(first.image->pixels, second.image->pixels);
+  ASSERT_GT(load.rounds(), 0u) << "the load never ran";
+  ASSERT_EQ(first.result.exit_code, 0) << first.result.out << first.result.err;
+  ASSERT_EQ(second.result.exit_code, 0) << second.result.out << second.result.err;
+  ASSERT_TRUE(first.image && second.image) << "a run wrote no picture";
+  EXPECT_TRUE(ovtest::MatchesImage("wall_twice", *first.image, *second.image));
+  EXPECT_TRUE(first.bytes == second.bytes) << "the two runs wrote different files";
 }
 
 TEST(WallScreenshot, RefusesFramesWithoutAScreenshotAndBadCounts) {
