@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "src/core/render/window.h"
-#include "src/core/ui/layer_2d.h"
+#include "src/core/toolkit/layer_2d.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_window.h"
 

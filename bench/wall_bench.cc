@@ -19,7 +19,7 @@
 #include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/render/window.h"
-#include "src/core/ui/wall_layer.h"
+#include "src/core/views/wall_layer.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/image_files.h"

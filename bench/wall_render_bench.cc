@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "src/core/ui/wall_layer.h"
+#include "src/core/views/wall_layer.h"
 #include "src/win/window_win_gl.h"
 #include "tests/support/gl_wall_scene.h"
 #include "tests/support/image_files.h"

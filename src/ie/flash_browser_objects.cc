@@ -6,8 +6,8 @@
 #include "platform/win32/user.h"
 #include "src/core/app/regex.h"
 #include "src/core/service/stats_log.h"
-#include "src/core/ui/feed_controller.h"
-#include "src/core/ui/ui_controller.h"
+#include "src/core/views/feed_controller.h"
+#include "src/core/views/ui_controller.h"
 
 namespace lumetra {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/com/timer_service.h"
 #include "platform/win32/gdi.h"
 #include "src/core/render/window.h"
-#include "src/core/ui/ui_controller.h"
+#include "src/core/views/ui_controller.h"
 #include "src/ie/flash_media_cell_active_x.h"
 #include "src/win/native_bitmap_win.h"
 #include "src/win/windowless_pixels.h"

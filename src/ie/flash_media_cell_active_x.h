@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/com/com_ptr.h"
-#include "src/core/ui/media_cell.h"
+#include "src/core/toolkit/media_cell.h"
 
 namespace lumetra {
 

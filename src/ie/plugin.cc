@@ -14,7 +14,7 @@
 #include "src/core/feeds/web_page.h"
 #include "src/core/service/pyrrax_config.h"
 #include "src/core/service/stats_log.h"
-#include "src/core/ui/ui_controller.h"
+#include "src/core/views/ui_controller.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/launch_button.h"
 #include "src/ie/thread_queue_ie.h"

@@ -19,7 +19,7 @@
 #include "src/core/app/dom_node.h"
 #include "src/core/app/signals.h"
 #include "src/core/app/variant.h"
-#include "src/core/ui/ui_controller_host.h"
+#include "src/core/views/ui_controller_host.h"
 
 namespace lumetra {
 

@@ -6,7 +6,7 @@
 #include "src/core/app/app_data.h"
 #include "src/core/app/file_utils.h"
 #include "src/core/app/localization_manager.h"
-#include "src/core/ui/uiparts/ui_parts.h"
+#include "src/core/toolkit/uiparts/ui_parts.h"
 
 namespace lumetra {
 

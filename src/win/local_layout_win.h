@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "src/core/ui/sidebar/local_layout.h"
+#include "src/core/views/sidebar/local_layout.h"
 
 namespace lumetra {
 

@@ -20,7 +20,7 @@
 #include "src/core/render/render_startup.h"
 #include "src/core/render/window_controller.h"
 #include "src/core/service/system_info.h"
-#include "src/core/ui/focus_chain.h"
+#include "src/core/toolkit/focus_chain.h"
 #include "src/win/error_message_box.h"
 #include "src/win/screen_win.h"
 

@@ -1,6 +1,7 @@
 #include "tests/support/browser_on_display.h"
 
 #include <chrono>
+#include <utility>
 
 namespace ovtest {
 namespace {
@@ -12,13 +13,16 @@ constexpr auto kCloseWait = std::chrono::seconds(60);
 
 }  // namespace
 
-BrowserOnDisplay::BrowserOnDisplay() : server_(kScreenWidth, kScreenHeight) {
+BrowserOnDisplay::BrowserOnDisplay(std::vector<std::string> args,
+                                   std::map<std::string, std::string> env)
+    : server_(kScreenWidth, kScreenHeight) {
   if (!server_.ok())
     return;
   client_.emplace(server_.display());
-  run_ = std::async(std::launch::async, [this] {
-    return RunProgram({BuiltProgram("orvella-browser")}, {{"DISPLAY", server_.display()}},
-                      kRunSeconds);
+  args.insert(args.begin(), BuiltProgram("orvella-browser"));
+  env["DISPLAY"] = server_.display();
+  run_ = std::async(std::launch::async, [this, args = std::move(args), env = std::move(env)] {
+    return RunProgram(args, env, kRunSeconds);
   });
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
-// orvella-browser started with no address (the sample gallery) on an X
-// server of its own, in a home of its own, as a person would see it: the
-// tests of its windows drive it through the client and close it at the end.
+// orvella-browser started on an X server of its own (1280 x 800), in a home
+// of its own, as a person would start it: with no arguments it shows the
+// sample gallery, or it is given an address, a path or options. The tests of
+// its windows drive it through the client and close it at the end.
 
 #include <future>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_home.h"
@@ -15,13 +19,16 @@ namespace ovtest {
 
 class BrowserOnDisplay {
  public:
-  BrowserOnDisplay();
+  // |args| follow the program's name; |env| adds to the home's variables.
+  explicit BrowserOnDisplay(std::vector<std::string> args = {},
+                            std::map<std::string, std::string> env = {});
   BrowserOnDisplay(const BrowserOnDisplay&) = delete;
   BrowserOnDisplay& operator=(const BrowserOnDisplay&) = delete;
 
   // Whether the server started; the program runs only then.
   bool ok() const { return server_.ok(); }
   XClient& client() { return *client_; }
+  const TempHome& home() const { return home_; }
   // The browser's shown window ("Orvella"), with its wall shown inside; 0
   // when none came.
   unsigned long WaitForWall();

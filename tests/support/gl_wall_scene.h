@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "src/core/ui/wall_layer.h"
+#include "src/core/views/wall_layer.h"
 #include "src/win/window_win_gl.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/golden_image.h"

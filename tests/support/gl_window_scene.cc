@@ -5,7 +5,7 @@
 #include "platform/win32/user.h"
 #include "platform/win32/x11_backend.h"
 #include "src/core/render/frame_clock.h"
-#include "src/core/ui/layer.h"
+#include "src/core/toolkit/layer.h"
 #include "tests/support/app_thread.h"
 
 namespace ovtest {

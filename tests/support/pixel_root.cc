@@ -1,6 +1,6 @@
 #include "tests/support/pixel_root.h"
 
-#include "src/core/ui/drag_pane.h"
+#include "src/core/toolkit/drag_pane.h"
 
 namespace ovtest {
 

@@ -4,8 +4,8 @@
 // the heads-up layer places its own, that also groups the controls below
 // it in the controller's focus chain (so a click or Tab can focus them).
 
-#include "src/core/ui/focus_behavior.h"
-#include "src/core/ui/layer_2d.h"
+#include "src/core/toolkit/focus_behavior.h"
+#include "src/core/toolkit/layer_2d.h"
 
 namespace ovtest {
 

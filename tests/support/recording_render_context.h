@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "src/core/layout/render_context.h"
-#include "src/core/layout/text_style.h"
+#include "src/core/render/text_style.h"
 
 namespace ovtest {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "src/core/render/frame_clock.h"
-#include "src/core/ui/layer.h"
+#include "src/core/toolkit/layer.h"
 #include "src/win/frame_capture.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/gl_window_scene.h"

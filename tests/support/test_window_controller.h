@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "src/core/render/window_controller.h"
-#include "src/core/ui/focus_chain.h"
+#include "src/core/toolkit/focus_chain.h"
 
 namespace ovtest {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "src/core/ui/focus_behavior.h"
-#include "src/core/ui/layer_2d.h"
+#include "src/core/toolkit/focus_behavior.h"
+#include "src/core/toolkit/layer_2d.h"
 
 namespace ovtest {
 

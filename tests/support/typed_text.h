@@ -6,7 +6,7 @@
 #include <string>
 
 #include "src/core/render/input_event.h"
-#include "src/core/ui/layer.h"
+#include "src/core/toolkit/layer.h"
 
 namespace ovtest {
 

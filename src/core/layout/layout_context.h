@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "src/core/layout/layout_geometry.h"
-#include "src/core/layout/text_run.h"
 #include "src/core/render/color.h"
+#include "src/core/render/text_run.h"
 
 namespace orvella_layout {
 

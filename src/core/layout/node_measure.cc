@@ -11,7 +11,7 @@
 #include "src/core/layout/node.h"
 #include "src/core/layout/render_context.h"
 #include "src/core/layout/style_values.h"
-#include "src/core/layout/text_style.h"
+#include "src/core/render/text_style.h"
 
 namespace orvella_layout {
 

@@ -16,10 +16,10 @@
 
 #include "src/core/layout/ov_layout.h"
 #include "src/core/render/color.h"
-#include "src/core/ui/animated_color.h"
-#include "src/core/ui/animated_float.h"
-#include "src/core/ui/animated_rect.h"
-#include "src/core/ui/layer_2d.h"
+#include "src/core/toolkit/animated_color.h"
+#include "src/core/toolkit/animated_float.h"
+#include "src/core/toolkit/animated_rect.h"
+#include "src/core/toolkit/layer_2d.h"
 
 namespace lumetra {
 

@@ -36,9 +36,9 @@
 #include "src/core/layout/ov_layout_element.h"
 #include "src/core/layout/ov_layout_text.h"
 #include "src/core/layout/render_context.h"
-#include "src/core/ui/animated_rect.h"
-#include "src/core/ui/layer_2d.h"
-#include "src/core/ui/media_cell.h"
+#include "src/core/toolkit/animated_rect.h"
+#include "src/core/toolkit/layer_2d.h"
+#include "src/core/toolkit/media_cell.h"
 
 namespace lumetra {
 

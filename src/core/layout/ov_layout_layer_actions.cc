@@ -10,10 +10,9 @@
 #include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/content_item.h"
+#include "src/core/layout/layout_controller.h"
 #include "src/core/layout/ov_layout_layer.h"
 #include "src/core/service/stats_log.h"
-#include "src/core/ui/feed_controller.h"
-#include "src/core/ui/ui_controller.h"
 
 namespace lumetra {
 
@@ -81,7 +80,7 @@ void OvLayoutLayer::OpenLayoutUrl(const std::string& element_id, int32_t element
                                   const std::u16string& url, const std::u16string& select_item) {
   if (!controller)
     return;
-  StatsLog* log = controller->GetStatsLog();
+  StatsLog* log = GetLayoutStatsLog(controller);
   if (element_kind == OvLayoutElement::kTypeButton && log)
     log->LogButtonClickByName(Utf8ToWideString(element_id));
   const bool internal = StartsWithNoCase(url, u"feed:") || StartsWithNoCase(url, u"jsfeed:") ||
@@ -91,14 +90,13 @@ void OvLayoutLayer::OpenLayoutUrl(const std::string& element_id, int32_t element
       log->SetPendingEndMode(UserActivityLog_EndFeedEvent_EndFeedMode_kEndClose);
       log->SetPendingCloseMode(UserActivityLog_OrvellaCloseEvent_CloseMode_kCloseAttribution);
     }
-    FeedController* feeds = controller->GetFeedController();
-    if (ContentItemPtr selected = feeds ? feeds->GetSelectedItem() : nullptr) {
+    if (ContentItemPtr selected = GetLayoutSelectedItem(controller)) {
       SharedStatsLog::Instance().RecordFeatureUse(kFeatureAdLink);
       if (log)
         log->LogItemEvent(selected, kItemFollowLink);
     }
   }
-  controller->OpenUrl(url, select_item, nullptr);
+  OpenLayoutUrlFor(controller, url, select_item);
 }
 
 }  // namespace lumetra

@@ -9,7 +9,7 @@
 #include "src/core/render/bitmap_image.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/window.h"
-#include "src/core/ui/uiparts/ui_parts.h"
+#include "src/core/toolkit/uiparts/ui_parts.h"
 
 namespace lumetra {
 

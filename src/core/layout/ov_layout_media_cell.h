@@ -9,7 +9,7 @@
 #include <string>
 
 #include "src/core/layout/ov_layout_element.h"
-#include "src/core/ui/media_cell.h"
+#include "src/core/toolkit/media_cell.h"
 
 namespace lumetra {
 

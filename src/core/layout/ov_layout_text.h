@@ -16,8 +16,8 @@
 #include "src/core/app/lm_rect.h"
 #include "src/core/layout/layout_action.h"
 #include "src/core/layout/ov_layout_element.h"
-#include "src/core/layout/text_style.h"
 #include "src/core/render/glyph_batch_set.h"
+#include "src/core/render/text_style.h"
 
 namespace lumetra {
 

@@ -14,8 +14,8 @@
 
 #include "src/core/layout/layout_action.h"
 #include "src/core/layout/ov_layout_element.h"
-#include "src/core/layout/text_style.h"
-#include "src/core/ui/text_field.h"
+#include "src/core/layout/text_field.h"
+#include "src/core/render/text_style.h"
 
 namespace lumetra {
 

@@ -1,7 +1,7 @@
 #include "src/core/layout/render_context.h"
 
 #include "src/core/render/atlas_font.h"
-#include "src/core/layout/text_style.h"
+#include "src/core/render/text_style.h"
 
 namespace orvella_layout {
 

@@ -10,7 +10,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/layout/layout_properties.h"
 #include "src/core/layout/node.h"
-#include "src/core/layout/text_style.h"
+#include "src/core/render/text_style.h"
 
 namespace orvella_layout {
 
@@ -281,6 +281,76 @@ float ReadLineHeight(const Node& node, const TextStyle& style, float default_val
   if (fraction != kNone)
     return fraction * style.size;
   return default_value;
+}
+
+namespace {
+
+// The keyword properties' value, with the not-given marker read as absent.
+std::string ReadKeyword(const Node& node, std::string_view name) {
+  std::string value = node.GetProperty(name, true, "");
+  if (value == kDefaultValueToken)
+    value.clear();
+  return value;
+}
+
+bool Contains(const std::string& text, std::string_view word) {
+  return text.find(word) != std::string::npos;
+}
+
+void ReadColor(const Node& node, std::string_view name, bool& set, lumetra::Color& color) {
+  lumetra::Color parsed{1, 1, 1, 1};
+  if (ParseColor(node.GetProperty(name, true, ""), parsed)) {
+    parsed.alpha = 1;
+    color = parsed;
+    set = true;
+  }
+}
+
+}  // namespace
+
+void ReadTextStyle(const Node& node, TextStyle& style) {
+  const std::string family = ReadKeyword(node, kPropFontFamily);
+  if (!family.empty()) {
+    style.family_set = true;
+    style.family = family;
+  }
+  const std::string weight = ReadKeyword(node, kPropFontWeight);
+  if (!weight.empty()) {
+    // "normal" thus clears an outer bold.
+    style.bold_set = true;
+    style.bold = weight == "bold";
+  }
+  if (Contains(ReadKeyword(node, kPropFontStyle), "italic")) {
+    style.italic_set = true;
+    style.italic = true;
+  }
+  const std::string decoration = ReadKeyword(node, kPropTextDecoration);
+  if (Contains(decoration, "underline")) {
+    style.underline_set = true;
+    style.underline = true;
+  }
+  if (Contains(decoration, "line-through")) {
+    style.line_through_set = true;
+    style.line_through = true;
+  }
+  if (Contains(ReadKeyword(node, kPropTextDecorationHover), "underline")) {
+    style.hover_underline_set = true;
+    style.hover_underline = true;
+  }
+  if (Contains(ReadKeyword(node, kPropTextDecorationClicked), "underline")) {
+    style.clicked_underline_set = true;
+    style.clicked_underline = true;
+  }
+  constexpr float kNoSize = -1;
+  const float size =
+      ParseLength(node.GetProperty(kPropFontSize, true, kDefaultValueToken), kNoSize);
+  if (size != kNoSize) {
+    style.size_set = true;
+    style.size = size;
+  }
+  ReadColor(node, kPropColor, style.color_set, style.color);
+  ReadColor(node, kPropColorHover, style.hover_color_set, style.hover_color);
+  ReadColor(node, kPropColorClicked, style.clicked_color_set, style.clicked_color);
 }
 
 }  // namespace orvella_layout

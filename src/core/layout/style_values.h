@@ -88,6 +88,10 @@ bool ParseColor(std::string_view text, lumetra::Color& color);
 // it has been read, even when the rest then fails.
 bool ParseBorderShorthand(std::string_view text, float& width, lumetra::Color& color);
 
+// Lays the node's text properties, each read with inheritance, over |style|.
+// A property whose value is the not-given marker leaves the style as it was.
+void ReadTextStyle(const Node& node, TextStyle& style);
+
 // The node's own border (no inheritance): "border" as a shorthand, else
 // "border-width" (default 1) and "border-color" (default black). False, no
 // border, when none of the three is given.

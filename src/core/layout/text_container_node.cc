@@ -1,5 +1,6 @@
 #include "src/core/layout/text_container_node.h"
 
+#include "src/core/layout/style_values.h"
 #include "src/core/render/line_breaks.h"
 
 namespace orvella_layout {

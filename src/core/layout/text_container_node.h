@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "src/core/layout/node.h"
-#include "src/core/layout/text_run.h"
+#include "src/core/render/text_run.h"
 
 namespace orvella_layout {
 

@@ -8,6 +8,7 @@
 #include "src/core/layout/layout_properties.h"
 #include "src/core/layout/node.h"
 #include "src/core/layout/render_context.h"
+#include "src/core/layout/style_values.h"
 #include "src/core/layout/text_container_node.h"
 
 namespace orvella_layout {

@@ -21,8 +21,8 @@
 #include "src/core/layout/layout_action.h"
 #include "src/core/layout/layout_geometry.h"
 #include "src/core/layout/style_values.h"
-#include "src/core/layout/text_run.h"
-#include "src/core/layout/text_style.h"
+#include "src/core/render/text_run.h"
+#include "src/core/render/text_style.h"
 
 namespace orvella_layout {
 

@@ -36,9 +36,9 @@
 #include <utility>
 #include <vector>
 
-#include "src/core/layout/text_style.h"
 #include "src/core/render/atlas_page.h"
 #include "src/core/render/color.h"
+#include "src/core/render/text_style.h"
 
 typedef struct FT_SizeRec_* FT_Size;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/core/layout/text_run.h"
+#include "src/core/render/text_run.h"
 
 namespace lumetra {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "src/core/layout/text_style.h"
+#include "src/core/render/text_style.h"
 
 namespace lumetra {
 

@@ -18,8 +18,8 @@
 #include "src/core/render/vertex_buffer.h"
 #include "src/core/render/vertex_buffer_instance.h"
 #include "src/core/render/window_controller.h"
-#include "src/core/ui/focus_chain.h"
-#include "src/core/ui/layer.h"
+#include "src/core/toolkit/focus_chain.h"
+#include "src/core/toolkit/layer.h"
 
 namespace lumetra {
 

@@ -23,7 +23,7 @@
 #include "src/core/layout/ov_layout_media_cell.h"
 #include "src/core/render/texture_limits.h"
 #include "src/core/render/window.h"
-#include "src/core/ui/ui_controller.h"
+#include "src/core/views/ui_controller.h"
 #include "src/ie/flash_com_object.h"
 #include "tests/src/ie/fake_flash_control.h"
 #include "tests/support/app_thread.h"

@@ -22,7 +22,7 @@
 #include "src/core/app/url.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/render_types.h"
-#include "src/core/ui/ui_controller.h"
+#include "src/core/views/ui_controller.h"
 #include "src/ie/plugin.h"
 #include "src/ie/plugin_ie.h"
 #include "src/win/renderer_choice.h"

@@ -30,7 +30,7 @@
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/cookie_jar.h"
 #include "src/core/service/stats_log.h"
-#include "src/core/ui/ui_controller.h"
+#include "src/core/views/ui_controller.h"
 #include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/launch_button_handler.h"
@@ -41,8 +41,8 @@
 #include "tests/support/browser_visit.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/image_files.h"
-#include "tests/support/temp_home.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
 
 namespace lumetra {

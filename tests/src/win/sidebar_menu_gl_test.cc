@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "src/core/app/utf.h"
-#include "src/core/ui/drag_pane.h"
-#include "src/core/ui/sidebar/sidebar_menu.h"
-#include "src/core/ui/uiparts/ui_parts.h"
+#include "src/core/toolkit/drag_pane.h"
+#include "src/core/toolkit/uiparts/ui_parts.h"
+#include "src/core/views/sidebar/sidebar_menu.h"
 #include "src/win/window_win_gl.h"
 #include "tests/support/gl_window_scene.h"
 #include "tests/support/golden_image.h"

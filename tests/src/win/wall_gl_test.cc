@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "src/core/render/shader_effect.h"
-#include "src/core/ui/wall_layer.h"
+#include "src/core/views/wall_layer.h"
 #include "src/win/window_win_gl.h"
 #include "tests/support/gl_wall_scene.h"
 #include "tests/support/golden_image.h"

@@ -9,9 +9,9 @@
 
 #include "src/core/app/utf.h"
 #include "src/core/render/matrix4.h"
-#include "src/core/ui/image_layer.h"
-#include "src/core/ui/tooltip.h"
-#include "src/core/ui/uiparts/ui_parts.h"
+#include "src/core/toolkit/image_layer.h"
+#include "src/core/toolkit/tooltip.h"
+#include "src/core/toolkit/uiparts/ui_parts.h"
 #include "src/win/window_win_gl.h"
 #include "tests/support/gl_window_scene.h"
 #include "tests/support/golden_image.h"

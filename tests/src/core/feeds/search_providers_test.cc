@@ -274,14 +274,22 @@ TEST_F(SearchRegistry, EachUpdateReplacesTheConfiguredScriptProviders) {
                                           {"B", kScript, "http://b.example/", "http://b.example/i"}};
   Update(entries);
   std::vector<SearchProvider*> first;
-  ovtest::RunOnAppThread([&] { first = registry_->activeProviders; });
+  // A mark on each script provider: one made anew does not carry it. (Their
+  // addresses cannot tell: a new provider may take a freed one's address.)
+  constexpr char16_t kStale[] = u"http://stale.example/?q={searchTerms}";
+  ovtest::RunOnAppThread([&] {
+    first = registry_->activeProviders;
+    ASSERT_EQ(first.size(), 3u);
+    first[0]->SetUrl(kStale);
+    first[2]->SetUrl(kStale);
+  });
   Update(entries);
   EXPECT_EQ(Active(), (std::vector<std::u16string>{u"A", u"Shopping", u"B"}));
   ovtest::RunOnAppThread([&] {
     ASSERT_EQ(registry_->activeProviders.size(), 3u);
-    EXPECT_NE(registry_->activeProviders[0], first[0]);
+    EXPECT_EQ(registry_->activeProviders[0]->GetUrl(), u"http://a.example/?q={searchTerms}");
     EXPECT_EQ(registry_->activeProviders[1], first[1]);  // the built-in stays
-    EXPECT_NE(registry_->activeProviders[2], first[2]);
+    EXPECT_EQ(registry_->activeProviders[2]->GetUrl(), u"http://b.example/");
     auto* script = dynamic_cast<JavaScriptSearchProvider*>(registry_->activeProviders[2]);
     ASSERT_TRUE(script);
     EXPECT_EQ(script->GetIcon(), SearchProviderIcon::FromUrl(u"http://b.example/i"));

@@ -8,7 +8,7 @@
 #include "src/core/layout/layout_properties.h"
 #include "src/core/layout/style_values.h"
 #include "src/core/layout/text_container_node.h"
-#include "src/core/layout/text_style.h"
+#include "src/core/render/text_style.h"
 
 namespace orvella_layout {
 namespace {

@@ -22,7 +22,7 @@
 #include "src/core/layout/ov_layout_text.h"
 #include "src/core/layout/ov_layout_text_field.h"
 #include "src/core/render/input_event.h"
-#include "src/core/ui/uiparts/ui_parts.h"
+#include "src/core/toolkit/uiparts/ui_parts.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/image_files.h"

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "src/core/render/atlas_font.h"
 #include "src/core/layout/font_measurement_render_context.h"
 #include "src/core/layout/node.h"
-#include "src/core/layout/text_style.h"
+#include "src/core/render/atlas_font.h"
+#include "src/core/render/text_style.h"
 #include "tests/support/wait_deadline.h"
 
 namespace orvella_layout {
