@@ -64,7 +64,7 @@ TEST(SampleGallery, ListsItsPicturesFromTheInstallation) {
   const fs::path page = InstalledGallery() / "index.html";
   ASSERT_TRUE(fs::is_regular_file(page)) << page;
   ovtest::ProgramResult r =
-      ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser"), "--list-items", page.string()});
+      ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", page.string()}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), kGalleryItems) << r.out;
@@ -124,7 +124,7 @@ Shot Screenshot(const std::map<std::string, std::string>& env, const std::string
   const std::string file = (dir.path() / "wall.png").string();
   Shot shot;
   shot.result = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--screenshot", file, "--frames", frames}, env, 120);
+      ovtest::BrowserCommand({"--screenshot", file, "--frames", frames}), env, 120);
   std::string error;
   if (fs::exists(file)) {
     shot.image = ovtest::ReadPng(file, &error);
@@ -159,10 +159,11 @@ TEST(WallScreenshot, RendersTheGalleryWithoutADisplay) {
 TEST(WallScreenshot, WithoutADisplayAPlainRunWritesTheWallIntoTheWorkingFolder) {
   ovtest::TempHome home;
   ovtest::TempDir dir;
-  ovtest::ProgramResult r = ovtest::RunProgram(
-      {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", dir.path().string(),
-       ovtest::BuiltProgram("orvella-browser")},
-      {{"DISPLAY", kUnset}}, 120);
+  std::vector<std::string> argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"",
+                                   dir.path().string()};
+  for (const std::string& arg : ovtest::BrowserCommand({}))
+    argv.push_back(arg);
+  ovtest::ProgramResult r = ovtest::RunProgram(argv, {{"DISPLAY", kUnset}}, 120);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("no display: the wall renders off screen into orvella-wall.png"),
             std::string::npos)
@@ -207,8 +208,7 @@ TEST(WallScreenshot, RefusesFramesWithoutAScreenshotAndBadCounts) {
 TEST(WallScreenshot, SaysWhenThePictureCannotBeWritten) {
   ovtest::TempHome home;
   ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--screenshot", "/nonexistent-folder/wall.png",
-       "--frames", "1"},
+      ovtest::BrowserCommand({"--screenshot", "/nonexistent-folder/wall.png", "--frames", "1"}),
       {{"DISPLAY", kUnset}}, 120);
   EXPECT_EQ(r.exit_code, 8) << r.out << r.err;
   EXPECT_NE(r.err.find("cannot write /nonexistent-folder/wall.png"), std::string::npos) << r.err;
