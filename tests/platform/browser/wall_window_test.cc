@@ -18,8 +18,11 @@
 #include "tests/support/browser_on_display.h"
 #include "tests/support/busy_machine.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/image_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_http_server.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -142,6 +145,97 @@ void ExpectGalleryWall(const Shot& shot) {
   EXPECT_EQ(shot.image->width, kWallWidth);
   EXPECT_EQ(shot.image->height, kWallHeight);
   EXPECT_TRUE(ovtest::MatchesGolden("wall_gallery", *shot.image));
+}
+
+// Pictures of every kind a person has, good and bad, with their names and
+// content types.
+struct Picture {
+  std::string name;
+  std::string type;
+  std::string bytes;
+};
+
+// The formats of the second decoder path first, so that the wall's first
+// cells show them; each picture its own turn of four colours.
+std::vector<Picture> EveryKindOfPicture() {
+  auto quadrants = [](int w, int h, int turn) {
+    return [w, h, turn](int x, int y) {
+      static const ovtest::Rgba kColours[] = {
+          {220, 30, 30}, {30, 200, 40}, {240, 230, 40}, {30, 40, 220}};
+      const int quadrant = (y < h / 2 ? 0 : 3) ^ (x < w / 2 ? 0 : 1);
+      return kColours[(quadrant + turn) % 4];
+    };
+  };
+  auto fixture = [](const std::string& name) { return ovtest::ReadTestData("images/" + name); };
+  const std::string baseline = ovtest::EncodeJpeg(600, 400, quadrants(600, 400, 0), 90);
+  return {
+      {"photo.bmp", "image/bmp", ovtest::EncodeBmp(300, 200, quadrants(300, 200, 1))},
+      {"photo.tif", "image/tiff", ovtest::EncodeTiff(300, 200, quadrants(300, 200, 2))},
+      {"shot.dng", "image/x-adobe-dng",
+       ovtest::EncodeDng(384, 256, ovtest::EncodeJpeg(320, 213, quadrants(320, 213, 3)), 320, 213)},
+      {"icon.ico", "image/x-icon", ovtest::EncodeIco(48, quadrants(48, 48, 1))},
+      {"truncated.jpg", "image/jpeg", baseline.substr(0, baseline.size() / 2)},
+      {"baseline.jpg", "image/jpeg", baseline},
+      {"notes.jpg", "image/jpeg", "just some words, no picture"},
+      {"bomb.png", "image/png", fixture("bomb_60000.png")},
+      {"progressive.jpg", "image/jpeg", fixture("jpeg_progressive.jpg")},
+      {"cmyk.jpg", "image/jpeg", fixture("jpeg_cmyk.jpg")},
+      {"gray.jpg", "image/jpeg", fixture("jpeg_gray.jpg")},
+      {"gray16.png", "image/png", fixture("png_gray16.png")},
+      {"interlaced.png", "image/png", fixture("png_interlaced.png")},
+      {"alpha.png", "image/png", fixture("png_alpha.png")},
+      {"animated.gif", "image/gif", fixture("gif_animated.gif")},
+      {"lossy.webp", "image/webp", fixture("webp_lossy.webp")},
+      {"alpha.webp", "image/webp", fixture("webp_alpha.webp")},
+      {"panorama.png", "image/png", ovtest::EncodePng(6000, 100, quadrants(6000, 100, 2))},
+      {"strip.png", "image/png", ovtest::EncodePng(100, 6000, quadrants(100, 6000, 3))},
+  };
+}
+
+// The wall orvella-browser renders off screen for |target| (a folder or a
+// feed's address) matches its golden |golden|.
+void ExpectWallOf(const std::string& target, const std::string& golden) {
+  ovtest::TempDir out;
+  const std::string file = (out.path() / "wall.png").string();
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--screenshot", file, "--frames", "60", target},
+      {{"DISPLAY", kUnset}}, 120);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const auto image = ovtest::ReadPng(file);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(ovtest::MatchesGolden(golden, *image));
+}
+
+// Every picture of a local folder that the folder lists (the common image
+// and camera raw types) shows on its wall; those that are no picture stay
+// empty cells, and an icon is not listed.
+TEST(WallScreenshot, ShowsEveryKindOfPictureOfALocalFolder) {
+  ovtest::TempHome home;
+  ovtest::TempDir folder;
+  // The pictures of the second path, a good and a cut-short JPEG, and a
+  // file that is no picture: as many as the wall shows at once.
+  const std::vector<Picture> pictures = EveryKindOfPicture();
+  for (size_t i : {0, 1, 2, 3, 4, 5, 7})
+    ASSERT_TRUE(ovtest::WriteBytes((folder.path() / pictures[i].name).string(), pictures[i].bytes));
+  ExpectWallOf(folder.path().string(), "wall_local_folder_formats");
+}
+
+// The same pictures from a feed, each served with its content type.
+TEST(WallScreenshot, ShowsEveryKindOfPictureOfAFeed) {
+  ovtest::TempHome home;
+  ovtest::TestHttpServer server;
+  std::string feed =
+      "<?xml version='1.0'?><rss version='2.0' xmlns:media='http://search.yahoo.com/mrss/'>"
+      "<channel><title>Pictures</title>";
+  for (const Picture& p : EveryKindOfPicture()) {
+    server.Route("/p/" + p.name, ovtest::TestHttpServer::Response::Text(p.bytes, p.type));
+    const std::string url = server.Url("/p/" + p.name);
+    feed += "<item><title>" + p.name + "</title><guid>" + p.name + "</guid><media:content url='" +
+            url + "' type='" + p.type + "'/><media:thumbnail url='" + url + "'/></item>";
+  }
+  feed += "</channel></rss>";
+  server.Route("/feed.xml", ovtest::TestHttpServer::Response::Text(feed, "application/rss+xml"));
+  ExpectWallOf(server.Url("/feed.xml"), "wall_feed_formats");
 }
 
 TEST(WallScreenshot, RendersTheGalleryOffScreenOnADisplay) {

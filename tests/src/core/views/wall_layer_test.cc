@@ -479,6 +479,38 @@ TEST_F(WallTest, TheLastRowMirrorsItsThumbnails) {
   });
 }
 
+TEST_F(WallTest, TheDetailViewsReturnLandsOnTheUntiltedWall) {
+  OnApp([&] {
+    feeds()->SelectItem(wall().cell(7)->item);
+    LmRect level;
+    wall().GetTransitionTarget(nullptr, level);
+    ASSERT_GT(level.width, 0);
+    // Still swinging when the detail view hands the item back: the landing
+    // place is measured as the wall will stand, without the swing.
+    wall().tilt = 0.3f;
+    LmRect landing;
+    wall().GetTransitionTarget(nullptr, landing);
+    EXPECT_EQ(wall().tilt, 0);
+    EXPECT_NEAR(landing.x, level.x, 0.01f);
+    EXPECT_NEAR(landing.y, level.y, 0.01f);
+    EXPECT_NEAR(landing.width, level.width, 0.01f);
+    EXPECT_NEAR(landing.height, level.height, 0.01f);
+  });
+}
+
+TEST_F(WallTest, ANewFeedStartsUntiltedWithNoSpanKept) {
+  OnApp([&] {
+    wall().tilt = 0.4f;
+    wall().cellsSpan = 5000;
+    auto next = std::make_shared<RangeFeed>();
+    next->Initialize();
+    feeds()->SetFeed(next);
+    EXPECT_EQ(wall().feed, next);
+    EXPECT_EQ(wall().tilt, 0);
+    EXPECT_EQ(wall().cellsSpan, 0);
+  });
+}
+
 TEST_F(WallTest, AContentAreaSqueezedFlatKeepsTheCameraFinite) {
   OnApp([&] {
     Window* shown = ui->GetWindow();
