@@ -29,10 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The window the wall opens in, and how many pictures the gallery holds.
+// The window the wall opens in, and how many pictures the gallery holds:
+// its own, and the system's shared photographs (by their own addresses).
 constexpr int kWallWidth = 1024;
 constexpr int kWallHeight = 640;
-constexpr size_t kGalleryItems = 40;
+constexpr size_t kGalleryPictures = 40;
+constexpr size_t kGalleryItems = 68;
+constexpr char kPhotographs[] = "/usr/share/backgrounds/mate/";
 constexpr char kUnset[] = "\x01unset";
 
 // The installed copy of the gallery beside the built program.
@@ -72,7 +75,7 @@ TEST(SampleGallery, ListsItsPicturesFromTheInstallation) {
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), kGalleryItems) << r.out;
   std::set<std::string> titles;
-  size_t thumbnails = 0;
+  size_t own = 0, photographs = 0, scaled = 0;
   for (const auto& fields : lines) {
     ASSERT_EQ(fields.size(), 5u);
     SCOPED_TRACE(fields[1]);
@@ -80,15 +83,22 @@ TEST(SampleGallery, ListsItsPicturesFromTheInstallation) {
     // Relative addresses resolve inside the installed gallery.
     const std::string picture = FileUrlPath(fields[2]);
     EXPECT_TRUE(fs::is_regular_file(picture)) << fields[2];
-    EXPECT_NE(picture.find("/data/gallery/pictures/"), std::string::npos) << picture;
-    if (!fields[3].empty()) {
-      ++thumbnails;
+    own += picture.find("/data/gallery/pictures/") != std::string::npos;
+    photographs += picture.rfind(kPhotographs, 0) == 0;
+    // Every cell has a picture at the thumbnail size: its thumbnail, or the
+    // picture itself scaled.
+    ASSERT_FALSE(fields[3].empty());
+    if (fields[3] == fields[2]) {
+      ++scaled;
+    } else {
+      EXPECT_NE(fields[3].find("/data/gallery/thumbnails/"), std::string::npos) << fields[3];
       EXPECT_TRUE(fs::is_regular_file(FileUrlPath(fields[3]))) << fields[3];
     }
   }
   EXPECT_EQ(titles.size(), kGalleryItems) << "every picture has a title of its own";
-  EXPECT_GT(thumbnails, kGalleryItems / 2);
-  EXPECT_LT(thumbnails, kGalleryItems) << "some items leave the wall to scale the picture";
+  EXPECT_EQ(own, kGalleryPictures);
+  EXPECT_EQ(photographs, kGalleryItems - kGalleryPictures);
+  EXPECT_GT(scaled, photographs) << "some of its own pictures have no thumbnail either";
 }
 
 TEST(SampleGallery, PicturesAreRealImagesOfBothKindsWithinTheirBudget) {
@@ -108,7 +118,7 @@ TEST(SampleGallery, PicturesAreRealImagesOfBothKindsWithinTheirBudget) {
     auto image = ovtest::ReadPng(entry.path().string(), &error);
     ASSERT_TRUE(image) << entry.path() << ": " << error;
   }
-  EXPECT_EQ(kinds[".jpg"] + kinds[".png"], static_cast<int>(kGalleryItems));
+  EXPECT_EQ(kinds[".jpg"] + kinds[".png"], static_cast<int>(kGalleryPictures));
   EXPECT_GT(kinds[".jpg"], 0);
   EXPECT_GT(kinds[".png"], 0);
   EXPECT_LE(bytes, 1536u * 1024) << "the gallery stays small in the installation";
@@ -139,7 +149,7 @@ Shot Screenshot(const std::map<std::string, std::string>& env, const std::string
 
 void ExpectGalleryWall(const Shot& shot) {
   ASSERT_EQ(shot.result.exit_code, 0) << shot.result.out << shot.result.err;
-  EXPECT_NE(shot.result.out.find("the wall shows the 40 items"), std::string::npos)
+  EXPECT_NE(shot.result.out.find("the wall shows the 68 items"), std::string::npos)
       << shot.result.out;
   ASSERT_TRUE(shot.image) << "no PNG was written";
   EXPECT_EQ(shot.image->width, kWallWidth);
@@ -328,7 +338,7 @@ TEST(WallWindow, OpensTheGalleryWallInAWindowThatEndsTheRunWhenClosed) {
   ASSERT_TRUE(run) << "closing the window did not end the run";
   const ovtest::ProgramResult& r = *run;
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("the wall shows the 40 items"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the wall shows the 68 items"), std::string::npos) << r.out;
   EXPECT_TRUE(client.TopLevelNamed("Orvella").empty());
 }
 

@@ -443,6 +443,37 @@ TEST_F(WallTest, AFailedThumbnailStillLeavesThePlaceholder) {
   });
 }
 
+TEST_F(WallTest, ACellWithoutAThumbnailShowsItsPictureAtTheThumbnailSize) {
+  // A camera-sized picture: fetched once, kept no larger than a thumbnail.
+  server.Route("/photo.jpg",
+               TestHttpServer::Response::Text(
+                   ovtest::EncodeJpeg(1600, 1200,
+                                      [](int x, int y) {
+                                        return ovtest::Rgba{static_cast<uint8_t>(x / 7),
+                                                            static_cast<uint8_t>(y / 5), 90};
+                                      }),
+                   "image/jpeg"));
+  OnApp([&] {
+    wall().targetScrollX = 30 * kPitchX;
+    ContentItem& item = *wall().cell(90)->item;
+    item.thumbnails.clear();
+    item.contents = {MediaContent{Utf8ToWideString(server.Url("/photo.jpg")), {}, u"image/jpeg",
+                                  1600, 1200}};
+  });
+  ASSERT_TRUE(SettleThumbnails());
+  OnApp([&] {
+    WallCell* cell = wall().cell(90);
+    ASSERT_TRUE(cell->thumbnail);
+    EXPECT_EQ(cell->thumbnail->state(), Bitmap::kLoaded);
+    EXPECT_EQ(cell->displayState, OvLayoutLayer::kDisplayThumbnail);
+    const BitmapSize most = Bitmap::GetMaxThumbnailSize();
+    EXPECT_GT(cell->thumbnail->width(), 0);
+    EXPECT_LE(cell->thumbnail->width(), most.width);
+    EXPECT_LE(cell->thumbnail->height(), most.height);
+  });
+  EXPECT_EQ(server.RequestsFor("/photo.jpg").size(), 1u);
+}
+
 TEST_F(WallTest, TheLastRowMirrorsItsThumbnails) {
   ASSERT_TRUE(SettleThumbnails());
   OnApp([&] {
