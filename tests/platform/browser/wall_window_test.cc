@@ -208,7 +208,7 @@ void ExpectWallOf(const std::string& target, const std::string& golden) {
   ovtest::TempDir out;
   const std::string file = (out.path() / "wall.png").string();
   ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--screenshot", file, "--frames", "60", target},
+      ovtest::BrowserCommand({"--screenshot", file, "--frames", "60", target}),
       {{"DISPLAY", kUnset}}, 120);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const auto image = ovtest::ReadPng(file);
