@@ -73,7 +73,7 @@ typedef int (*SetConnectToFn)(const char*);
 typedef int (*OpenWallFn)(HWND, int, void (*)(const char*, void*), void*);
 typedef int (*WallStateFn)();
 typedef void (*ResizeWallFn)(int, int);
-typedef int (*WallSettledFn)();
+typedef int (*WallSettledFn)(int*);
 typedef int (*RenderWallFn)(int, double, unsigned char*, int, int);
 typedef void (*CloseWallFn)();
 typedef int (*ActivePageHasFeedFn)();
@@ -108,9 +108,12 @@ constexpr int kMaxFrames = 100000;
 constexpr double kFrameStepSeconds = 1.0 / 60;
 // Where the wall goes without a display when no --screenshot names a file.
 constexpr char kDefaultScreenshot[] = "orvella-wall.png";
-// How long an off-screen run waits for the wall's thumbnails before it
-// draws what it has.
-constexpr auto kSettleLimit = std::chrono::seconds(30);
+// An off-screen run waits for the wall's thumbnails and layouts as long as
+// they keep arriving: a busy machine is slow, not stuck. Once nothing in
+// view has arrived for the first limit, or the second has passed, it draws
+// what it has.
+constexpr auto kSettleStallLimit = std::chrono::seconds(30);
+constexpr auto kSettleLimit = std::chrono::minutes(10);
 // How long the wall may take to open once its feed is found.
 constexpr auto kOpenLimit = std::chrono::seconds(60);
 
@@ -589,11 +592,29 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::tim
 
 // Renders the open wall off screen and writes its picture; the exit code.
 int WriteScreenshot(const WallEntries& wall, const WallRun& run) {
-  const bool settled = PumpUntil([&] { return wall.settled() == 1; },
-                                 std::chrono::steady_clock::now() + kSettleLimit);
-  if (!settled)
-    std::fprintf(stderr, "orvella-browser: the wall's pictures did not all arrive in time; "
-                         "drawing what has\n");
+  using Clock = std::chrono::steady_clock;
+  int waiting = -1;
+  Clock::time_point stalls_at;
+  bool stalled = false;
+  const bool settled = PumpUntil(
+      [&] {
+        int now_waiting = 0;
+        if (wall.settled(&now_waiting) == 1)
+          return true;
+        const Clock::time_point now = Clock::now();
+        if (now_waiting != waiting) {
+          waiting = now_waiting;
+          stalls_at = now + kSettleStallLimit;
+        }
+        stalled = now >= stalls_at;
+        return stalled;
+      },
+      Clock::now() + kSettleLimit);
+  if (!settled || stalled)
+    std::fprintf(stderr,
+                 "orvella-browser: the wall's pictures stopped arriving (%d in view still "
+                 "missing); drawing what it has\n",
+                 waiting);
   std::vector<unsigned char> rgba(static_cast<size_t>(kWallWidth) * kWallHeight * 4);
   const int drawn = wall.render(run.frames, kFrameStepSeconds, rgba.data(), kWallWidth, kWallHeight);
   if (drawn != 0) {

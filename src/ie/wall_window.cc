@@ -10,12 +10,10 @@
 #include "platform/win32/user.h"
 #include "src/core/app/lm_rect.h"
 #include "src/core/app/system_time.h"
-#include "src/core/layout/ov_layout_layer.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/window.h"
 #include "src/core/views/feed_controller.h"
 #include "src/core/views/ui_controller.h"
-#include "src/core/views/wall_cell.h"
 #include "src/core/views/wall_layer.h"
 #include "src/ie/page_item_listing.h"
 #include "src/ie/plugin.h"
@@ -57,6 +55,10 @@ void OpenWall(HWND host, bool off_screen, const ContentFeedPtr& feed) {
   if (off_screen) {
     g_held_time = GetSystemTimeSeconds();
     SetSteppedTickTime(g_held_time);
+    // What starts animating before the window's first tick reads the frame
+    // clock: it must start from the held time too, not from whenever the
+    // clock last moved.
+    SetFrameClock(g_held_time);
   }
   UIController* ui = Controller();
   RECT client{};
@@ -71,25 +73,6 @@ void OpenWall(HWND host, bool off_screen, const ContentFeedPtr& feed) {
   }
   ui->GetFeedController()->OpenFeed(feed);
   g_state = kOrvellaWallOpen;
-}
-
-bool IsSettled(WallLayer* wall) {
-  if (!wall || !wall->feed || wall->cell_count() == 0 || wall->busy_loaders() != 0)
-    return false;
-  // A cell in view draws nothing until its layout is done: on a busy machine
-  // the pictures can arrive before the layout workers have answered.
-  const IndexRange visible = wall->VisibleCells();
-  for (int32_t i = visible.begin; i < visible.end; ++i) {
-    const OvLayoutLayer* layout = wall->cell(static_cast<size_t>(i))->layoutLayer.get();
-    if (layout && layout->layout_state != OvLayoutLayer::kLayoutDone &&
-        layout->layout_state != OvLayoutLayer::kLayoutFailed)
-      return false;
-  }
-  for (size_t i = 0; i < wall->cell_count(); ++i) {
-    if (wall->cell(i)->thumbnail)
-      return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -132,13 +115,45 @@ void OrvellaResizeWall(int width, int height) {
   });
 }
 
-int OrvellaIsWallSettled() {
-  auto settled = std::make_shared<std::atomic<bool>>(false);
-  OnApplicationThread([settled] {
-    UIController* ui = Controller();
-    *settled = OpenWindow() && IsSettled(ui->GetWallLayer());
+int OrvellaIsWallSettled(int* waiting) {
+  struct Answer {
+    std::atomic<bool> settled{false};
+    std::atomic<int> waiting{0};
+  };
+  auto answer = std::make_shared<Answer>();
+  OnApplicationThread([answer] {
+    Window* window = OpenWindow();
+    WallLayer* wall = window ? Controller()->GetWallLayer() : nullptr;
+    if (!wall)
+      return;
+    // Off screen nothing else need tick the window: a tick that moves no
+    // time shows what arrived since the last one.
+    if (g_held_time >= 0)
+      window->Tick();
+    const WallLayer::Settling settling = wall->GetSettling();
+    answer->waiting = settling.waiting;
+    switch (settling.state) {
+      case WallLayer::SettleState::kLoading:
+        // The held clock waits with the wall for what it loads.
+        return;
+      case WallLayer::SettleState::kMoving:
+        // Everything in view is there: one frame as long as a stall brings
+        // every eased value to its target. Where the camera lands other
+        // cells may come into view, and they load before the next answer.
+        if (g_held_time >= 0) {
+          g_held_time += kSettleFrameSeconds;
+          SetSteppedTickTime(g_held_time);
+          window->Tick();
+        }
+        return;
+      case WallLayer::SettleState::kSettled:
+        answer->settled = true;
+        return;
+    }
   });
-  return *settled ? 1 : 0;
+  if (waiting)
+    *waiting = answer->waiting;
+  return answer->settled ? 1 : 0;
 }
 
 int OrvellaRenderWallFrames(int frames, double step_seconds, unsigned char* rgba, int width,
@@ -158,23 +173,16 @@ int OrvellaRenderWallFrames(int frames, double step_seconds, unsigned char* rgba
       return;
     }
     // The system clock no longer moves the wall: each frame is one step on.
+    // Nothing that arrives from other threads lands in between, so the
+    // frames drawn from a settled wall are the same whatever the loads took.
     double now = g_held_time >= 0 ? g_held_time : GetSystemTimeSeconds();
-    // The ticks that ran while the pictures arrived each moved the wall by
-    // its least step, and how many ran depends on the loads' timing. One
-    // frame as long as a stall brings every value to its target first, so
-    // the frames drawn start from the same wall whatever the loads took.
-    now += kSettleFrameSeconds;
-    SetSteppedTickTime(now);
-    window->Tick();
-    for (int i = 1; i < frames; ++i) {
+    for (int i = 0; i < frames; ++i) {
       now += step_seconds;
       SetSteppedTickTime(now);
       window->Tick();
-      window->Paint();
+      if (i + 1 < frames)
+        window->Paint();
     }
-    now += step_seconds;
-    SetSteppedTickTime(now);
-    window->Tick();
     result->code = PaintAndCapture(window, &result->pixels) ? 0 : -3;
     g_held_time = now;
     SetSteppedTickTime(now);

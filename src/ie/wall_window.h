@@ -35,9 +35,14 @@ __attribute__((visibility("default"))) int OrvellaOpenActivePageWall(
 __attribute__((visibility("default"))) int OrvellaGetWallState();
 // Makes the wall fill |width| x |height| of its host; it does not wait.
 __attribute__((visibility("default"))) void OrvellaResizeWall(int width, int height);
-// 1 once the wall shows cells, at least one with its thumbnail, and no
-// thumbnail load is running; 0 before.
-__attribute__((visibility("default"))) int OrvellaIsWallSettled();
+// 1 once the wall has settled: every cell in view has its thumbnail and its
+// layout (or they failed) and the camera and the cells are at rest; 0
+// before. |waiting| (when not null) gets how many cells in view still wait
+// for their thumbnail or layout, so that a caller can tell a slow wall from
+// a stuck one. Off screen, while everything in view is there but still
+// moving, each call moves the held frame clock on by one long frame, so the
+// wall comes to rest before the stepped frames of a screenshot.
+__attribute__((visibility("default"))) int OrvellaIsWallSettled(int* waiting);
 // Draws |frames| frames (at least 1), the frame clock stepped by
 // |step_seconds| before each (from where it was held, or from now), and reads the last one into |rgba| (opaque
 // RGBA, rows from the top), which holds |width| x |height| pixels: the

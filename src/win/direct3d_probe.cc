@@ -190,6 +190,11 @@ void ProbeDirect3D() {
     return;
   }
   probe.done = true;
+  // What an earlier probe found described a device released since.
+  probe.software_vertex_processing = false;
+  probe.stereo_available = false;
+  probe.caps = Direct3DCaps();
+  probe.reading = Direct3DCapsReading();
   std::unique_ptr<Direct3DRuntime> d3d = MakeRuntime();
   if (!d3d)
     return;

@@ -246,7 +246,7 @@ TEST(MediaJourney, ItemsWithAPictureButNoThumbnailShowItOnTheWall) {
   {
     ovtest::TempHome home;
     const ovtest::ProgramResult listed = ovtest::RunProgram(
-        {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url("/photos.html")});
+        ovtest::BrowserCommand({"--list-items", server.Url("/photos.html")}));
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
     for (int i = 0; i < kItems; ++i) {
       SCOPED_TRACE(i + 1);

@@ -19,9 +19,8 @@ BrowserOnDisplay::BrowserOnDisplay(std::vector<std::string> args,
   if (!server_.ok())
     return;
   client_.emplace(server_.display());
-  args.insert(args.begin(), BuiltProgram("orvella-browser"));
   env["DISPLAY"] = server_.display();
-  run_ = std::async(std::launch::async, [this, args = std::move(args), env = std::move(env)] {
+  run_ = std::async(std::launch::async, [this, args = BrowserCommand(args), env = std::move(env)] {
     return RunProgram(args, env, kRunSeconds);
   });
 }

@@ -91,6 +91,50 @@ std::string GoldenPath(const std::string& name) {
   return std::string(OV_SOURCE_DIR) + "/tests/data/golden/" + name + ".png";
 }
 
+::testing::AssertionResult MatchesImage(const std::string& name, const RgbaImage& expected,
+                                        const RgbaImage& actual, int tolerance) {
+  const std::string actual_path = DiffFolder() + "/" + name + ".actual.png";
+  if (expected.width != actual.width || expected.height != actual.height) {
+    WritePng(actual_path, actual);
+    return ::testing::AssertionFailure()
+           << "the expected image " << name << " is " << expected.width << " x " << expected.height
+           << ", the drawn image " << actual.width << " x " << actual.height << " (" << actual_path
+           << ")";
+  }
+  int bad = 0, worst = 0, first_x = -1, first_y = -1;
+  for (int y = 0; y < actual.height; ++y) {
+    for (int x = 0; x < actual.width; ++x) {
+      const uint8_t* e = expected.At(x, y);
+      const uint8_t* a = actual.At(x, y);
+      int pixel_worst = 0;
+      for (int c = 0; c < 4; ++c)
+        pixel_worst = std::max(pixel_worst, std::abs(e[c] - a[c]));
+      worst = std::max(worst, pixel_worst);
+      if (pixel_worst > tolerance) {
+        if (bad++ == 0) {
+          first_x = x;
+          first_y = y;
+        }
+      }
+    }
+  }
+  if (bad == 0)
+    return ::testing::AssertionSuccess();
+  const std::string expected_path = DiffFolder() + "/" + name + ".expected.png";
+  const std::string diff_path = DiffFolder() + "/" + name + ".diff.png";
+  WritePng(expected_path, expected);
+  WritePng(actual_path, actual);
+  WritePng(diff_path, DiffImage(expected, actual, tolerance));
+  const uint8_t* e = expected.At(first_x, first_y);
+  const uint8_t* a = actual.At(first_x, first_y);
+  return ::testing::AssertionFailure()
+         << bad << " pixels of " << name << " differ by more than " << tolerance << " (at most "
+         << worst << "); first at (" << first_x << ", " << first_y << "): expected (" << int{e[0]} << ", "
+         << int{e[1]} << ", " << int{e[2]} << ", " << int{e[3]} << "), drawn (" << int{a[0]} << ", "
+         << int{a[1]} << ", " << int{a[2]} << ", " << int{a[3]} << "); see " << expected_path << ", "
+         << actual_path << " and " << diff_path;
+}
+
 ::testing::AssertionResult MatchesGolden(const std::string& name, const RgbaImage& actual,
                                          int tolerance) {
   const std::string path = GoldenPath(name);
@@ -109,43 +153,7 @@ std::string GoldenPath(const std::string& name) {
            << "no golden " << path << " (" << error << "); the drawn image is " << actual_path
            << "; goldens are written with scripts/update-goldens";
   }
-  if (expected->width != actual.width || expected->height != actual.height) {
-    WritePng(actual_path, actual);
-    return ::testing::AssertionFailure()
-           << "the golden " << name << " is " << expected->width << " x " << expected->height
-           << ", the drawn image " << actual.width << " x " << actual.height << " (" << actual_path
-           << ")";
-  }
-  int bad = 0, worst = 0, first_x = -1, first_y = -1;
-  for (int y = 0; y < actual.height; ++y) {
-    for (int x = 0; x < actual.width; ++x) {
-      const uint8_t* e = expected->At(x, y);
-      const uint8_t* a = actual.At(x, y);
-      int pixel_worst = 0;
-      for (int c = 0; c < 4; ++c)
-        pixel_worst = std::max(pixel_worst, std::abs(e[c] - a[c]));
-      worst = std::max(worst, pixel_worst);
-      if (pixel_worst > tolerance) {
-        if (bad++ == 0) {
-          first_x = x;
-          first_y = y;
-        }
-      }
-    }
-  }
-  if (bad == 0)
-    return ::testing::AssertionSuccess();
-  const std::string diff_path = DiffFolder() + "/" + name + ".diff.png";
-  WritePng(actual_path, actual);
-  WritePng(diff_path, DiffImage(*expected, actual, tolerance));
-  const uint8_t* e = expected->At(first_x, first_y);
-  const uint8_t* a = actual.At(first_x, first_y);
-  return ::testing::AssertionFailure()
-         << bad << " pixels of " << name << " differ by more than " << tolerance << " (at most "
-         << worst << "); first at (" << first_x << ", " << first_y << "): golden (" << int{e[0]} << ", "
-         << int{e[1]} << ", " << int{e[2]} << ", " << int{e[3]} << "), drawn (" << int{a[0]} << ", "
-         << int{a[1]} << ", " << int{a[2]} << ", " << int{a[3]} << "); see " << actual_path << " and "
-         << diff_path;
+  return MatchesImage(name, *expected, actual, tolerance);
 }
 
 }  // namespace ovtest

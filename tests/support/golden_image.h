@@ -39,6 +39,12 @@ inline constexpr int kLlvmpipeTolerance = 3;
 std::optional<RgbaImage> ReadPng(const std::string& path, std::string* error = nullptr);
 bool WritePng(const std::string& path, const RgbaImage& image);
 
+// Whether |actual| matches |expected| within |tolerance| in every channel
+// of every pixel; on a mismatch both and their diff are written under
+// golden-diffs/ as <name>.expected.png, .actual.png and .diff.png.
+::testing::AssertionResult MatchesImage(const std::string& name, const RgbaImage& expected,
+                                        const RgbaImage& actual, int tolerance = kExactGolden);
+
 // The golden's path: tests/data/golden/<name>.png of the source tree.
 std::string GoldenPath(const std::string& name);
 

@@ -20,6 +20,20 @@ std::string BuiltProgram(const std::string& name) {
   return std::string(OV_BIN_DIR) + "/" + name;
 }
 
+std::vector<std::string> BrowserCommand(const std::vector<std::string>& args) {
+  // Every service host the plug-in names.
+  static constexpr const char* kMakerHosts[] = {"account",  "client", "discover", "ds",
+                                                "layout",   "places", "pyrrax",   "search",
+                                                "shopping", "static", "www",      "site-proxy"};
+  std::vector<std::string> command = {BuiltProgram("orvella-browser")};
+  command.insert(command.end(), args.begin(), args.end());
+  for (const char* host : kMakerHosts) {
+    command.push_back("--connect-to");
+    command.push_back(std::string(host) + ".orvella.com::127.0.0.1:9");
+  }
+  return command;
+}
+
 ProgramResult RunProgram(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& env, int timeout_seconds) {
   ProgramResult result;

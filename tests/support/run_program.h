@@ -25,4 +25,13 @@ ProgramResult RunProgram(const std::vector<std::string>& argv,
 // Path of a program built into the build tree's bin folder.
 std::string BuiltProgram(const std::string& name);
 
+// orvella-browser and |args|, then --connect-to entries that send the maker's
+// service hosts to a closed port of the loopback, as the in-process tests
+// send them: a run looks none of their names up. ORVELLA_LOOPBACK_ONLY only
+// refuses the connection, after the lookup has left the machine, and a
+// lookup still running when the run ends holds memory the leak checker
+// counts as lost. Entries in |args| come first and so win for the hosts
+// they name.
+std::vector<std::string> BrowserCommand(const std::vector<std::string>& args);
+
 }  // namespace ovtest

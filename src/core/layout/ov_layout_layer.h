@@ -132,6 +132,9 @@ class OvLayoutLayer : public Layer2D,
   void RequestLayout(bool force);
   void ScaleGeometry(float factor);
   void FinishAnimations();
+  // A size change or a cross-fade to a new layout is under way (the
+  // elements' own moves run for as long as the cross-fade).
+  bool IsAnimating() const { return size_animation.IsRunning() || cross_fade.IsRunning(); }
 
   // Media (ov_layout_layer_media.cc).
   void ActivateMedia();

@@ -140,19 +140,20 @@ bool GifCodec::Decode(const uint8_t* data, size_t size, ImageScaler& scaler) con
   if (!scaler.Begin(cw, ch))
     return false;
   // The canvas outside the frame is transparent; a frame reaching past the
-  // screen is cut.
+  // screen is cut. The rows above and below it cost no pixel work: a few
+  // bytes may describe a screen far larger than the frame.
   std::vector<uint32_t> row(static_cast<size_t>(cw));
   const int x0 = std::min(d.Left, cw), x1 = std::min(d.Left + d.Width, cw);
-  for (int y = 0; y < ch; ++y) {
+  const int y0 = std::min(d.Top, ch), y1 = std::min(d.Top + d.Height, ch);
+  scaler.AddTransparentRows(y0);
+  for (int y = y0; y < y1; ++y) {
     std::fill(row.begin(), row.end(), 0u);
-    const int fy = y - d.Top;
-    if (fy >= 0 && fy < d.Height) {
-      const uint8_t* in = indexes.data() + int64_t{fy} * d.Width;
-      for (int x = x0; x < x1; ++x)
-        row[static_cast<size_t>(x)] = palette[in[x - d.Left]];
-    }
+    const uint8_t* in = indexes.data() + int64_t{y - d.Top} * d.Width;
+    for (int x = x0; x < x1; ++x)
+      row[static_cast<size_t>(x)] = palette[in[x - d.Left]];
     scaler.AddRow(row.data());
   }
+  scaler.AddTransparentRows(ch - y1);
   return true;
 }
 

@@ -302,7 +302,7 @@ void RowScaler::AddRow(const uint32_t* row) {
     return;
   const int y = s.next_source++;
   BitmapBufferBase& dst = s.destination;
-  const int dw = dst.width(), dh = dst.height();
+  const int dw = dst.width();
   if (s.copy) {
     std::memcpy(dst.Row(y), row, static_cast<size_t>(dw) * sizeof(Pixel));
     s.next_output = y + 1;
@@ -327,18 +327,8 @@ void RowScaler::AddRow(const uint32_t* row) {
     m[2] = static_cast<uint16_t>((g + kDropHalf) >> kDropBits);
     m[3] = static_cast<uint16_t>((b + kDropHalf) >> kDropBits);
   }
-  // Start the destination rows that this source row is the first tap of.
+  OpenRowsTo(y);
   const size_t sums_size = static_cast<size_t>(dw) * 4;
-  while (s.opened < dh && s.down[static_cast<size_t>(s.opened)].first <= y) {
-    std::vector<uint32_t> sums;
-    if (!s.spare.empty()) {
-      sums = std::move(s.spare.back());
-      s.spare.pop_back();
-    }
-    sums.assign(sums_size, 0);
-    s.open.push_back(std::move(sums));
-    ++s.opened;
-  }
   for (int j = s.next_output; j < s.opened; ++j) {
     const Taps& t = s.down[static_cast<size_t>(j)];
     const int k = y - t.first;
@@ -350,7 +340,55 @@ void RowScaler::AddRow(const uint32_t* row) {
     for (size_t i = 0; i < sums_size; ++i)
       sums[i] += mid[i] * w;
   }
-  // Write the rows whose last tap this was; they end in order.
+  WriteRowsEndingBy(y);
+}
+
+void RowScaler::AddTransparentRows(int count) {
+  State& s = *state_;
+  count = std::min(count, s.source_height - s.next_source);
+  if (count <= 0)
+    return;
+  const int first = s.next_source, last = first + count - 1;
+  s.next_source += count;
+  if (s.copy) {
+    for (int y = first; y <= last; ++y)
+      std::fill_n(s.destination.Row(y), s.destination.width(), Pixel{0});
+    s.next_output = last + 1;
+    return;
+  }
+  // They add nothing to any sum: only the rows they start and end count.
+  // A row ending inside the run is written as soon as it opens, so the run
+  // holds no more sums than AddRow does.
+  const int dh = s.destination.height();
+  while (s.opened < dh && s.down[static_cast<size_t>(s.opened)].first <= last) {
+    OpenRowsTo(s.down[static_cast<size_t>(s.opened)].first);
+    WriteRowsEndingBy(last);
+  }
+  WriteRowsEndingBy(last);
+}
+
+void RowScaler::OpenRowsTo(int y) {
+  State& s = *state_;
+  const int dw = s.destination.width(), dh = s.destination.height();
+  // Start the destination rows whose first tap is source row |y| or before.
+  const size_t sums_size = static_cast<size_t>(dw) * 4;
+  while (s.opened < dh && s.down[static_cast<size_t>(s.opened)].first <= y) {
+    std::vector<uint32_t> sums;
+    if (!s.spare.empty()) {
+      sums = std::move(s.spare.back());
+      s.spare.pop_back();
+    }
+    sums.assign(sums_size, 0);
+    s.open.push_back(std::move(sums));
+    ++s.opened;
+  }
+}
+
+void RowScaler::WriteRowsEndingBy(int y) {
+  State& s = *state_;
+  BitmapBufferBase& dst = s.destination;
+  const int dw = dst.width();
+  // The rows whose last tap is source row |y| or before; they end in order.
   constexpr int kOutBits = kWeightBits + kMidBits;
   constexpr uint32_t kOutHalf = 1u << (kOutBits - 1);
   while (s.next_output < s.opened) {
@@ -478,6 +516,11 @@ void ImageScaler::AddRow(const uint32_t* row) {
     row = opaque_row_.data();
   }
   scaler_->AddRow(row);
+}
+
+void ImageScaler::AddTransparentRows(int count) {
+  if (scaler_)
+    scaler_->AddTransparentRows(count);
 }
 
 std::shared_ptr<BitmapBufferBase> ImageScaler::Finish() {

@@ -43,11 +43,16 @@ class RowScaler {
   // The next source row: source width premultiplied pixels. Rows beyond the
   // source height are ignored.
   void AddRow(const uint32_t* row);
+  // The next |count| source rows, all transparent, at the cost of the
+  // destination rows they reach rather than of their pixels.
+  void AddTransparentRows(int count);
   // Every destination row has been written.
   bool done() const;
 
  private:
   struct State;
+  void OpenRowsTo(int y);
+  void WriteRowsEndingBy(int y);
   std::unique_ptr<State> state_;
 };
 
@@ -113,6 +118,8 @@ class ImageScaler {
   // size. Throws PixelBufferTooLarge.
   bool Begin(int source_width, int source_height);
   void AddRow(const uint32_t* row);
+  // As many rows of transparent pixels (see RowScaler).
+  void AddTransparentRows(int count);
   // The upright buffer once every row has come; null otherwise.
   std::shared_ptr<BitmapBufferBase> Finish();
 

@@ -9,7 +9,6 @@
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/string_utils.h"
-#include "src/core/app/system_time.h"
 #include "src/core/render/bitmap.h"
 #include "src/core/render/frame_clock.h"
 #include "src/core/render/nine_part_image.h"
@@ -78,8 +77,11 @@ Window::Window(WindowController* controller) : controller(controller) {
   PublishThumbnailSize();
   // A fresh reading becomes the base, so the first tick counts from here.
   GetPerformanceTickDelta();
+  // The tick time, not the system clock: what is animated before the first
+  // tick starts from the frame clock, and an off-screen window's stepped
+  // frames must find those animations where they would be at that tick.
   if (GetFrameClock() == 0)
-    SetFrameClock(GetSystemTimeSeconds());
+    SetFrameClock(GetTickTime());
 }
 
 Window::~Window() {

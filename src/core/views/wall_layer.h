@@ -189,6 +189,28 @@ class WallLayer : public Layer,
   IndexRange VisibleCells() const;
   size_t busy_loaders() const;
 
+  // How near the wall is to the picture it shows once nothing more
+  // arrives: what a picture of it waits for, so that it does not depend on
+  // how fast loads, layouts and frames came.
+  enum class SettleState {
+    // Cells are still to come, a cell in view waits for its thumbnail (a
+    // failed load leaves a stand-in) or for its layout to be done or
+    // failed, or a tick has yet to show what arrived.
+    kLoading,
+    // Everything in view is there, but the camera, or a cell in view
+    // fading in, growing or changing its layout, is still on its way: time
+    // must pass, nothing more must arrive.
+    kMoving,
+    kSettled,
+  };
+  struct Settling {
+    SettleState state = SettleState::kLoading;
+    // Cells in view still waiting for their thumbnail or their layout.
+    int32_t waiting = 0;
+  };
+  // Reads the wall as the next tick's culling will.
+  Settling GetSettling();
+
   ContentLayer* const owner;
   UIController* const controller;
   ContentFeedPtr feed;
@@ -264,6 +286,13 @@ class WallLayer : public Layer,
   // Hides the cells outside the view, shows those coming in and collects
   // the raised ones.
   void CullCells(Window* target);
+  // The plane's x range in which the culling shows cells: the window's
+  // edges where the camera is, widened a little.
+  struct PlaneSpan {
+    float left = 0, right = 0;
+  };
+  PlaneSpan CullSpan(Window* target);
+  static bool IsCulled(const WallCell* cell, PlaneSpan view);
 
   std::vector<std::unique_ptr<WallCell>> cells;
   // The content area's height at the last layout.

@@ -1,6 +1,6 @@
 // The wall's camera, input and drawing: the scroll, distance, offset and
 // tilt easing toward their targets each frame, culling and the draw order
-// of raised cells, hover and pointer shapes, keys, the wheel and drags, and
+// of raised cells, whether the wall has settled for a picture, hover and pointer shapes, keys, the wheel and drags, and
 // with effects "all" the lit floor and the motion blur.
 
 #include "src/core/views/wall_layer.h"
@@ -138,11 +138,20 @@ void WallLayer::update(Window* target) {
   }
 }
 
-void WallLayer::CullCells(Window* target) {
+WallLayer::PlaneSpan WallLayer::CullSpan(Window* target) {
   const float margin = cellsSpan * kCullMarginPerSpan;
+  return PlaneSpan{ConvertFromWindow(-target->aspect - margin, 0).x,
+                   ConvertFromWindow(target->aspect + margin, 0).x};
+}
+
+bool WallLayer::IsCulled(const WallCell* cell, PlaneSpan view) {
+  const LmRect r = cell->GetRect();
+  return r.x + r.width < view.left || r.x > view.right;
+}
+
+void WallLayer::CullCells(Window* target) {
+  const PlaneSpan view = CullSpan(target);
   cellsSpan = 0;
-  const float viewLeft = ConvertFromWindow(-target->aspect - margin, 0).x;
-  const float viewRight = ConvertFromWindow(target->aspect + margin, 0).x;
   raised.clear();
   // Cells have no place before the first layout; they come into view with it.
   if (thumbnailScale == 0)
@@ -156,7 +165,7 @@ void WallLayer::CullCells(Window* target) {
     const LmRect r = cell->GetRect();
     lowest = std::min(lowest, r.x);
     highest = std::max(highest, r.x + r.width);
-    const bool off = r.x + r.width < viewLeft || r.x > viewRight;
+    const bool off = IsCulled(cell, view);
     // A cell whose layout is still animating would finish that in view;
     // the layout layer commits its states at once, so none is.
     if (off != cell->hidden) {
@@ -178,6 +187,47 @@ void WallLayer::CullCells(Window* target) {
       raised.push_back(cell);
   }
   cellsSpan = highest - lowest;
+}
+
+WallLayer::Settling WallLayer::GetSettling() {
+  // The cells come with the feed's items and, under an ad placement, once
+  // the ads have answered; they have places once the wall is laid out.
+  if (!window || !feed || cells.empty() || thumbnailScale == 0 || needs_layout ||
+      (adRequest && adRequest->in_flight()))
+    return Settling{};
+  Settling result;
+  bool caughtUp = true;
+  bool moving = scrollX != targetScrollX || scrollY != targetScrollY ||
+                distance != targetDistance || offsetX != targetOffsetX || tilt != 0;
+  // In view: the cells the culling shows and those the wall asks thumbnails
+  // for first (from where the camera is going).
+  const PlaneSpan view = CullSpan(window);
+  const IndexRange visible = VisibleCells();
+  for (int32_t i = 0; i < static_cast<int32_t>(cells.size()); ++i) {
+    const WallCell* cell = cells[static_cast<size_t>(i)].get();
+    const bool sized = cell->bounds.width >= kTiny && cell->bounds.height >= kTiny;
+    const bool shown = sized ? !IsCulled(cell, view) : !cell->hidden;
+    // A size that came with the last tick's layouts: the next tick's
+    // culling shows or hides the cell.
+    if (cell->needs_layout || shown == cell->hidden)
+      caughtUp = false;
+    if (!shown && (i < visible.begin || i >= visible.end))
+      continue;
+    // A cell keeps no thumbnail while its load runs; a failed one leaves
+    // a stand-in.
+    const OvLayoutLayer* layout = cell->layoutLayer.get();
+    if (!cell->thumbnail || (layout && layout->layout_state != OvLayoutLayer::kLayoutDone &&
+                             layout->layout_state != OvLayoutLayer::kLayoutFailed)) {
+      ++result.waiting;
+      continue;
+    }
+    moving = moving || cell->opacity != 1 ||
+             cell->selectionAmount != (cell == selectedCell ? 1.0f : 0.0f) ||
+             (layout && layout->IsAnimating());
+  }
+  if (result.waiting == 0 && caughtUp)
+    result.state = moving ? SettleState::kMoving : SettleState::kSettled;
+  return result;
 }
 
 bool WallLayer::keyDown(const InputEvent& event) {

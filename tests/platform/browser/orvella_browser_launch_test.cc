@@ -61,14 +61,12 @@ class OrvellaBrowserLaunch : public ::testing::Test {
                       "text/html"));
   }
   ovtest::ProgramResult Run(std::vector<std::string> flags, const std::string& display) {
-    std::vector<std::string> argv = {ovtest::BuiltProgram("orvella-browser")};
-    argv.insert(argv.end(), flags.begin(), flags.end());
     // The maker's launch page is sent to the loopback server, which speaks
     // no TLS: its load fails, after the launch asked for it.
-    argv.insert(argv.end(), {"--connect-to",
-                             "www.orvella.com:443:127.0.0.1:" + std::to_string(server_.port()),
-                             server_.Url("/photos.html")});
-    return ovtest::RunProgram(argv, {{"DISPLAY", display}}, 90);
+    flags.insert(flags.end(),
+                 {"--connect-to", "www.orvella.com:443:127.0.0.1:" + std::to_string(server_.port()),
+                  server_.Url("/photos.html")});
+    return ovtest::RunProgram(ovtest::BrowserCommand(flags), {{"DISPLAY", display}}, 90);
   }
   // The launch page's address for the page's feed, as the toolbar asks.
   std::string LaunchAddress() {
@@ -133,8 +131,8 @@ TEST(OrvellaBrowserLaunchedWall, TheGallerysWallShowsInTheBrowsersWindow) {
   server.ServeFolder("/gallery/", std::string(OV_SOURCE_DIR) + "/data/gallery");
   ovtest::ProgramResult result;
   std::thread run([&] {
-    result = ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser"), "--launch",
-                                 "--exit-after", "30", server.Url("/gallery/index.html")},
+    result = ovtest::RunProgram(ovtest::BrowserCommand({"--launch", "--exit-after", "30",
+                                                        server.Url("/gallery/index.html")}),
                                 {{"DISPLAY", x_server.display()}}, 90);
   });
   ovtest::XClient client(x_server.display());

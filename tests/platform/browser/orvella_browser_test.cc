@@ -19,8 +19,8 @@ TEST(OrvellaBrowserProgram, OpensATabOnTheUrlAndStopsWhenTold) {
   ovtest::TestHttpServer server;
   server.Route("/start", ovtest::TestHttpServer::Response::Text(
                              "<html><body><p>start</p></body></html>", "text/html"));
-  ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), server.Url("/start"), "--exit-after", "0"});
+  ovtest::ProgramResult r =
+      ovtest::RunProgram(ovtest::BrowserCommand({server.Url("/start"), "--exit-after", "0"}));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("opened tab 1 on " + server.Url("/start")), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("journal: navigation 1 " + server.Url("/start")), std::string::npos)
@@ -71,8 +71,8 @@ TEST(OrvellaBrowserProgram, ListsTheItemsOfThePagesFeed) {
   // The page that links the feed, and the feed itself.
   for (const char* path : {"/photos.html", "/feed.xml"}) {
     SCOPED_TRACE(path);
-    ovtest::ProgramResult r = ovtest::RunProgram(
-        {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url(path)});
+    ovtest::ProgramResult r =
+        ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", server.Url(path)}));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, want);
   }
@@ -80,8 +80,8 @@ TEST(OrvellaBrowserProgram, ListsTheItemsOfThePagesFeed) {
   server.Route("/cafe.xml", ovtest::TestHttpServer::Response::Text(
                                 ovtest::MediaRssFeed(server, {"one"}, "Caf\xC3\xA9\t"),
                                 "application/rss+xml"));
-  ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url("/cafe.xml")});
+  ovtest::ProgramResult r =
+      ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", server.Url("/cafe.xml")}));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "0\tCaf\xC3\xA9 one\t" + server.Url("/media/one.jpg") + "\t" +
                        server.Url("/thumbs/one.jpg") + "\t" + server.Url("/photo/one") + "\n");
@@ -95,8 +95,8 @@ TEST(OrvellaBrowserProgram, ListsTheImagesOfAQuickFeedPage) {
                                     ovtest::ReadTestData("feeds/quick_page.html"), "text/html"));
   server.Route("/quick.xml", ovtest::TestHttpServer::Response::Text(
                                  ovtest::ReadTestData("feeds/quick.xml"), "text/xml"));
-  ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url("/gallery.html")});
+  ovtest::ProgramResult r =
+      ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", server.Url("/gallery.html")}));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "0\t\t" + server.Url("/g/full/a.jpg") + "\t" + server.Url("/g/thumbs/a.jpg") +
                        "\t" + server.Url("/photos/a.html") + "\n" + "1\t\t" +
@@ -113,9 +113,8 @@ TEST(OrvellaBrowserProgram, ListsTheResultsOfASearch) {
                ovtest::TestHttpServer::Response::Text(ovtest::MediaRssFeed(server, {"one", "two"}),
                                                       "application/rss+xml"));
   const std::string connect_to = "search.orvella.com:80:127.0.0.1:" + std::to_string(server.port());
-  ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--list-items", "search:red car&more", "--provider",
-       "HULU", "--connect-to", connect_to});
+  ovtest::ProgramResult r = ovtest::RunProgram(ovtest::BrowserCommand(
+      {"--list-items", "search:red car&more", "--provider", "HULU", "--connect-to", connect_to}));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string want;
   int index = 0;
@@ -150,11 +149,10 @@ TEST(OrvellaBrowserProgram, SearchFailuresSayWhatHappened) {
        "could not load http://search.orvella.com/hulu/hulu_search.php?q=red%20car"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv = {ovtest::BuiltProgram("orvella-browser"), "--list-items",
-                                     "search:red car"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> args = {"--list-items", "search:red car"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
     SCOPED_TRACE(c.says);
-    ovtest::ProgramResult r = ovtest::RunProgram(argv);
+    ovtest::ProgramResult r = ovtest::RunProgram(ovtest::BrowserCommand(args));
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -188,8 +186,7 @@ TEST(OrvellaBrowserProgram, ListsTheItemsOfTheLocalFeedThePersonNames) {
   for (const std::string& named : {(folder / "feed.xml").string(),
                                    "file://" + dir.path().string() + "/my%20pictures/feed.xml"}) {
     SCOPED_TRACE(named);
-    ovtest::ProgramResult r =
-        ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser"), "--list-items", named});
+    ovtest::ProgramResult r = ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", named}));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, want);
   }
@@ -206,8 +203,8 @@ TEST(OrvellaBrowserProgram, AWebPageThatNamesALocalFeedListsNothingAndSaysWhy) {
                    "<html><head><link rel='alternate' type='application/rss+xml' href='" + local +
                        "'></head><body></body></html>",
                    "text/html"));
-  ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--list-items", server.Url("/page.html")});
+  ovtest::ProgramResult r =
+      ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", server.Url("/page.html")}));
   EXPECT_NE(r.exit_code, 0);
   EXPECT_TRUE(r.out.empty()) << r.out;
   EXPECT_NE(r.err.find(local + " advertised by " + server.Url("/page.html") + " is not opened"),
@@ -257,8 +254,8 @@ TEST(OrvellaBrowserProgram, ListingFailuresSayWhatHappened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    ovtest::ProgramResult r = ovtest::RunProgram(
-        {ovtest::BuiltProgram("orvella-browser"), "--list-items", c.url, "--timeout", "0.5"});
+    ovtest::ProgramResult r =
+        ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", c.url, "--timeout", "0.5"}));
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -270,8 +267,8 @@ TEST(OrvellaBrowserProgram, ListingFailuresSayWhatHappened) {
 TEST(OrvellaBrowserProgram, ProgramsTheSuiteRunsReachOnlyLoopback) {
   ovtest::InstalledHome home;
   const std::string outside = "http://192.0.2.1/feed.xml";
-  ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--list-items", outside, "--timeout", "5"});
+  ovtest::ProgramResult r =
+      ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", outside, "--timeout", "5"}));
   EXPECT_EQ(r.exit_code, 3) << r.err;
   EXPECT_NE(r.err.find("a connection to 192.0.2.1:80 was refused (loopback only)"),
             std::string::npos)
@@ -297,8 +294,8 @@ TEST(OrvellaBrowserProgram, ListsALocalFeedFile) {
         << "<rss><channel><item><title>no picture</title></item></channel></rss>";
     std::ofstream(dir.path() / "page.html") << "<html><body><p>no feed here</p></body></html>";
   }
-  ovtest::ProgramResult listed = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--list-items", folder + "/feed.xml"});
+  ovtest::ProgramResult listed =
+      ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", folder + "/feed.xml"}));
   EXPECT_EQ(listed.exit_code, 0) << listed.err;
   // An item with a picture and no thumbnail element lists its picture as its thumbnail.
   EXPECT_EQ(listed.out, "0\tOne\thttp://127.0.0.1:9/1.jpg\thttp://127.0.0.1:9/1.jpg\t" + folder +
@@ -315,8 +312,8 @@ TEST(OrvellaBrowserProgram, ListsALocalFeedFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ovtest::ProgramResult r = ovtest::RunProgram(
-        {ovtest::BuiltProgram("orvella-browser"), "--list-items", folder + "/" + c.name});
+    ovtest::ProgramResult r =
+        ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", folder + "/" + c.name}));
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
@@ -345,13 +342,13 @@ TEST(OrvellaBrowserProgram, ListsThePicturesOfAFolderThePersonNames) {
             url + "\n";
   }
   ASSERT_EQ(index, 3);
-  ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--list-items", folder.string()});
+  ovtest::ProgramResult r =
+      ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", folder.string()}));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, want);
   // Opened in a tab, the folder is a page as any other.
-  ovtest::ProgramResult opened = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), folder.string(), "--exit-after", "0"});
+  ovtest::ProgramResult opened =
+      ovtest::RunProgram(ovtest::BrowserCommand({folder.string(), "--exit-after", "0"}));
   EXPECT_EQ(opened.exit_code, 0) << opened.err;
 }
 
@@ -419,13 +416,13 @@ class OrvellaBrowserHostilePage : public ::testing::TestWithParam<HostilePage> {
 // The deadlines are hang guards: the program is killed past them.
 TEST_P(OrvellaBrowserHostilePage, EndsWhenToldAndListsWithinItsTimeOut) {
   const std::string url = server_.Url("/hostile.html");
-  ovtest::ProgramResult run = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), url, "--exit-after", "10"}, {}, 15);
+  ovtest::ProgramResult run =
+      ovtest::RunProgram(ovtest::BrowserCommand({url, "--exit-after", "10"}), {}, 15);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("journal: tab-closed 1 " + url), std::string::npos) << run.out;
 
-  ovtest::ProgramResult list = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--list-items", url}, {}, 120);
+  ovtest::ProgramResult list =
+      ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", url}), {}, 120);
   EXPECT_EQ(list.exit_code, 4) << list.err;
   EXPECT_NE(list.err.find("no feed found on " + url), std::string::npos) << list.err;
 }
@@ -448,8 +445,8 @@ TEST(OrvellaBrowserProgram, ExitAfterCountsFromTheStart) {
   slow.delay_ms = 3000;
   server.Route("/slow.html", slow);
   server.Route("/fired.js", ovtest::TestHttpServer::Response::Text("var fired = 1;"));
-  ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), server.Url("/slow.html"), "--exit-after", "2"});
+  ovtest::ProgramResult r =
+      ovtest::RunProgram(ovtest::BrowserCommand({server.Url("/slow.html"), "--exit-after", "2"}));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("journal: tab-closed 1"), std::string::npos) << r.out;
   EXPECT_EQ(server.RequestsFor("/slow.html").size(), 1u);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/browser_on_display.h"
+#include "tests/support/busy_machine.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/image_files.h"
 #include "tests/support/run_program.h"
@@ -68,7 +70,7 @@ TEST(SampleGallery, ListsItsPicturesFromTheInstallation) {
   const fs::path page = InstalledGallery() / "index.html";
   ASSERT_TRUE(fs::is_regular_file(page)) << page;
   ovtest::ProgramResult r =
-      ovtest::RunProgram({ovtest::BuiltProgram("orvella-browser"), "--list-items", page.string()});
+      ovtest::RunProgram(ovtest::BrowserCommand({"--list-items", page.string()}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), kGalleryItems) << r.out;
@@ -127,6 +129,7 @@ TEST(SampleGallery, PicturesAreRealImagesOfBothKindsWithinTheirBudget) {
 struct Shot {
   ovtest::ProgramResult result;
   std::optional<ovtest::RgbaImage> image;
+  std::string bytes;  // the PNG file as written
 };
 
 Shot Screenshot(const std::map<std::string, std::string>& env, const std::string& frames) {
@@ -134,10 +137,13 @@ Shot Screenshot(const std::map<std::string, std::string>& env, const std::string
   const std::string file = (dir.path() / "wall.png").string();
   Shot shot;
   shot.result = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--screenshot", file, "--frames", frames}, env, 120);
+      ovtest::BrowserCommand({"--screenshot", file, "--frames", frames}), env, 120);
   std::string error;
-  if (fs::exists(file))
+  if (fs::exists(file)) {
     shot.image = ovtest::ReadPng(file, &error);
+    std::ifstream in(file, std::ios::binary);
+    shot.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   return shot;
 }
 
@@ -202,7 +208,7 @@ void ExpectWallOf(const std::string& target, const std::string& golden) {
   ovtest::TempDir out;
   const std::string file = (out.path() / "wall.png").string();
   ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--screenshot", file, "--frames", "60", target},
+      ovtest::BrowserCommand({"--screenshot", file, "--frames", "60", target}),
       {{"DISPLAY", kUnset}}, 120);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const auto image = ovtest::ReadPng(file);
@@ -257,10 +263,11 @@ TEST(WallScreenshot, RendersTheGalleryWithoutADisplay) {
 TEST(WallScreenshot, WithoutADisplayAPlainRunWritesTheWallIntoTheWorkingFolder) {
   ovtest::InstalledHome home;
   ovtest::TempDir dir;
-  ovtest::ProgramResult r = ovtest::RunProgram(
-      {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", dir.path().string(),
-       ovtest::BuiltProgram("orvella-browser")},
-      {{"DISPLAY", kUnset}}, 120);
+  std::vector<std::string> argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"",
+                                   dir.path().string()};
+  for (const std::string& arg : ovtest::BrowserCommand({}))
+    argv.push_back(arg);
+  ovtest::ProgramResult r = ovtest::RunProgram(argv, {{"DISPLAY", kUnset}}, 120);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("no display: the wall renders off screen into orvella-wall.png"),
             std::string::npos)
@@ -272,12 +279,19 @@ TEST(WallScreenshot, WithoutADisplayAPlainRunWritesTheWallIntoTheWorkingFolder) 
 }
 
 TEST(WallScreenshot, DrawsTheSamePictureWhateverTheFrameClockTook) {
-  // The frame clock is stepped, not read: two runs draw the same frames.
+  // The frame clock is stepped, not read, and the picture waits for what it
+  // shows: two runs on a machine kept busy, where pictures, layouts and
+  // frames come at other moments each time, write the same file.
   ovtest::InstalledHome home;
+  ovtest::BusyMachine load(std::chrono::seconds(240));
   const Shot first = Screenshot({{"DISPLAY", kUnset}}, "12");
   const Shot second = Screenshot({{"DISPLAY", kUnset}}, "12");
-  ASSERT_TRUE(first.image && second.image) << first.result.err << second.result.err;
-  EXPECT_EQ(first.image->pixels, second.image->pixels);
+  ASSERT_GT(load.rounds(), 0u) << "the load never ran";
+  ASSERT_EQ(first.result.exit_code, 0) << first.result.out << first.result.err;
+  ASSERT_EQ(second.result.exit_code, 0) << second.result.out << second.result.err;
+  ASSERT_TRUE(first.image && second.image) << "a run wrote no picture";
+  EXPECT_TRUE(ovtest::MatchesImage("wall_twice", *first.image, *second.image));
+  EXPECT_TRUE(first.bytes == second.bytes) << "the two runs wrote different files";
 }
 
 TEST(WallScreenshot, RefusesFramesWithoutAScreenshotAndBadCounts) {
@@ -298,8 +312,7 @@ TEST(WallScreenshot, RefusesFramesWithoutAScreenshotAndBadCounts) {
 TEST(WallScreenshot, SaysWhenThePictureCannotBeWritten) {
   ovtest::InstalledHome home;
   ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--screenshot", "/nonexistent-folder/wall.png",
-       "--frames", "1"},
+      ovtest::BrowserCommand({"--screenshot", "/nonexistent-folder/wall.png", "--frames", "1"}),
       {{"DISPLAY", kUnset}}, 120);
   EXPECT_EQ(r.exit_code, 8) << r.out << r.err;
   EXPECT_NE(r.err.find("cannot write /nonexistent-folder/wall.png"), std::string::npos) << r.err;

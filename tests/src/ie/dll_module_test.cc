@@ -34,8 +34,8 @@ TEST(OrvellaBrowser, LoadsThePluginAndReportsWhatItServes) {
   ovtest::InstalledHome home;
   ovtest::XServer server;
   ASSERT_TRUE(server.ok());
-  ovtest::ProgramResult r = ovtest::RunProgram(
-      {ovtest::BuiltProgram("orvella-browser"), "--exit-after", "0"}, {{"DISPLAY", server.display()}});
+  ovtest::ProgramResult r = ovtest::RunProgram(ovtest::BrowserCommand({"--exit-after", "0"}),
+                                               {{"DISPLAY", server.display()}});
   EXPECT_NE(r.out.find("browser helper object available"), std::string::npos) << r.err;
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }

@@ -241,6 +241,16 @@ TEST_F(Probe, AnAcceptedHardwareDeviceKeepsTheObjectAndPublishesItsProfiles) {
   EXPECT_FALSE(GetDirect3DProbe().direct3d);
   ProbeDirect3D();
   EXPECT_EQ(script.made, 2);
+
+  // A device turned down then keeps nothing of the one accepted before.
+  ReleaseCachedDirect3D();
+  script.hardware.reset();
+  script.software = Usable();
+  script.software->dev_caps = 0;
+  ProbeDirect3D();
+  EXPECT_FALSE(GetDirect3DProbe().direct3d);
+  EXPECT_FALSE(probe.software_vertex_processing);
+  EXPECT_EQ(probe.reading.quad_batch_capacity, 0);
 }
 
 TEST_F(Probe, SoftwareVertexProcessingIsTheSecondChance) {

@@ -288,7 +288,9 @@ TEST_F(OvLayoutLayerTest, ElementsAreReusedByIdAndTheRestFadeOut) {
     std::u16string state;
     EXPECT_TRUE(item->Get(OvLayoutLayer::kStateKey, state));
     EXPECT_EQ(state, u"selected");
+    EXPECT_TRUE(layer->IsAnimating()) << "the old pass fades out";
     layer->FinishAnimations();
+    EXPECT_FALSE(layer->IsAnimating());
     EXPECT_EQ(listener.transitions, transitions + 1);
     EXPECT_TRUE(layer->previous_set->elements.empty());
   });

@@ -1,5 +1,6 @@
 #include "src/core/render/image_decoding.h"
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -209,6 +210,57 @@ TEST(DecodeImageData, FollowsTheContentNotTheHint) {
     EXPECT_EQ(image.buffer->width(), 20);
   }
   EXPECT_EQ(SniffImageFormat(nullptr, 0), ImageFormat::kUnknown);
+}
+
+// A GIF of a |width| x |height| screen whose one frame, two rows of red
+// then green, |frame_width| wide, sits at |left|, |top|.
+std::string GifWithFrameOnScreen(int width, int height, int left, int top, int frame_width) {
+  std::string out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, [](GifFileType* g, const GifByteType* bytes, int n) {
+    static_cast<std::string*>(g->UserData)->append(reinterpret_cast<const char*>(bytes), n);
+    return n;
+  }, &error);
+  const GifColorType colours[] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 2, 0, map), GIF_OK);
+  EXPECT_EQ(EGifPutImageDesc(gif, left, top, frame_width, 2, false, nullptr), GIF_OK);
+  for (GifPixelType index : {1, 2}) {
+    std::vector<GifPixelType> row(static_cast<size_t>(frame_width), index);
+    EXPECT_EQ(EGifPutLine(gif, row.data(), frame_width), GIF_OK);
+  }
+  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  GifFreeMapObject(map);
+  return out;
+}
+
+// The screen around a GIF's frame is transparent, however far it reaches
+// and whether the picture is shrunk or not.
+TEST(DecodeImageData, AGifFramesScreenAroundItIsTransparent) {
+  const std::string bytes = GifWithFrameOnScreen(8, 4000, 2, 1500, 4);
+  const DecodedImage full = Decode(bytes);
+  ASSERT_TRUE(full);
+  ASSERT_EQ(full.buffer->width(), 8);
+  ASSERT_EQ(full.buffer->height(), 4000);
+  for (int y = 0; y < 4000; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      uint32_t want = 0;
+      if (x >= 2 && x < 6 && (y == 1500 || y == 1501))
+        want = y == 1500 ? Opaque(255, 0, 0) : Opaque(0, 255, 0);
+      ASSERT_EQ(PixelAt(full, x, y), want) << x << ", " << y;
+    }
+  }
+  // Halved, the frame's two rows become one of their mean.
+  const DecodedImage half = Decode(bytes, 4, 2000);
+  ASSERT_TRUE(half);
+  ASSERT_EQ(half.buffer->height(), 2000);
+  for (int y = 0; y < 2000; ++y) {
+    SCOPED_TRACE(y);
+    if (y == 750)
+      EXPECT_TRUE(Near(PixelAt(half, 1, y), Opaque(128, 128, 0), 1));
+    else
+      ASSERT_EQ(PixelAt(half, 1, y), 0u);
+  }
 }
 
 TEST(JpegCodec, DecodesLargePicturesAtAReducedSize) {

@@ -180,6 +180,42 @@ TEST(RowScaler, ShrinksRowsAsTheyArriveToTheAreaMean) {
   }
 }
 
+// Transparent rows given by their count (a picture's empty canvas around a
+// small frame) come out exactly as the same rows given one by one, whether
+// the scaler shrinks, copies or grows.
+TEST(RowScaler, TransparentRowsByCountScaleAsRowsOfZeros) {
+  struct Case {
+    int sw, sh, dw, dh, above, below;
+  } cases[] = {{40, 30, 9, 7, 10, 12}, {9, 50, 2, 1, 20, 25}, {5, 8, 5, 8, 3, 2},
+               {6, 4, 12, 9, 1, 2},    {7, 6, 3, 4, 6, 0},    {7, 6, 3, 4, 0, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << ", "
+                                    << c.above << " above, " << c.below << " below");
+    BitmapBufferBase source(c.sw, c.sh);
+    FillPremultiplied(source, 5);
+    for (int y = 0; y < c.sh; ++y) {
+      if (y < c.above || y >= c.sh - c.below)
+        std::fill_n(source.Row(y), c.sw, Pixel{0});
+    }
+    BitmapBufferBase each(c.dw, c.dh), counted(c.dw, c.dh);
+    RowScaler by_row(each, c.sw, c.sh), by_count(counted, c.sw, c.sh);
+    for (int y = 0; y < c.sh; ++y)
+      by_row.AddRow(source.Row(y));
+    by_count.AddTransparentRows(c.above);
+    for (int y = c.above; y < c.sh - c.below; ++y)
+      by_count.AddRow(source.Row(y));
+    by_count.AddTransparentRows(c.below);
+    // More than are left changes nothing.
+    by_count.AddTransparentRows(3);
+    ASSERT_TRUE(by_row.done());
+    ASSERT_TRUE(by_count.done());
+    for (int y = 0; y < c.dh; ++y) {
+      for (int x = 0; x < c.dw; ++x)
+        ASSERT_EQ(counted.Row(y)[x], each.Row(y)[x]) << x << ", " << y;
+    }
+  }
+}
+
 TEST(RotateFlipInto, TurnsEachWayTheOrientationsNeed) {
   // A 3 x 2 source whose pixels are their own positions.
   BitmapBufferBase source(3, 2);

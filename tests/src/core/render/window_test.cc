@@ -384,5 +384,15 @@ TEST_F(WindowTest, FrameClockIsSetOnlyWhenStillZero) {
   EXPECT_EQ(GetFrameClock(), 1000.0);
 }
 
+TEST_F(WindowTest, FrameClockStartsAtTheHeldTickTime) {
+  // Off screen the ticks are stepped from a held time: what starts animating
+  // before the first tick must count from that time, not from the system
+  // clock, or the stepped frames find it later along on a slower machine.
+  SetSteppedTickTime(400);
+  auto w = MakeWindow();
+  SetSteppedTickTime(-1);
+  EXPECT_EQ(GetFrameClock(), 400.0);
+}
+
 }  // namespace
 }  // namespace lumetra

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
+#include "src/core/layout/ov_layout_layer.h"
 #include "src/core/render/window.h"
 #include "src/core/service/ad_request.h"
 #include "src/core/service/pyrrax_feed_config.h"
@@ -354,6 +356,63 @@ TEST_F(WallTest, TwelveThumbnailLoadsFromTheCentreOutward) {
   const auto requests = server.RequestsFor("/thumb.png");
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.front().Header("Referer"), "http://photos.example/feed.xml");
+}
+
+TEST_F(WallTest, SettlesOnlyOnceEverythingInViewIsThereAndAtRest) {
+  using State = WallLayer::SettleState;
+  auto settled = [&] { return wall().GetSettling().state == State::kSettled; };
+  ASSERT_TRUE(TickUntil(1.0, settled)) << "the wall never settled";
+  OnApp([&] {
+    EXPECT_EQ(wall().scrollX, wall().targetScrollX);
+    EXPECT_EQ(wall().distance, wall().targetDistance);
+    EXPECT_EQ(wall().tilt, 0);
+    int shown = 0;
+    for (size_t i = 0; i < wall().cell_count(); ++i) {
+      const WallCell* cell = wall().cell(i);
+      if (cell->hidden)
+        continue;
+      SCOPED_TRACE(i);
+      ++shown;
+      EXPECT_TRUE(cell->thumbnail);
+      EXPECT_EQ(cell->layoutLayer->layout_state, OvLayoutLayer::kLayoutDone);
+      EXPECT_EQ(cell->opacity, 1);
+    }
+    EXPECT_GT(shown, 0);
+  });
+  // Each keeps the wall from settling until the frames or the loads it
+  // needs have come, whether or not a thumbnail load still runs.
+  struct Case {
+    const char* what;
+    std::function<void(WallCell*)> disturb;
+    State state;
+    int32_t waiting;
+  };
+  const Case cases[] = {
+      {"a cell in view has no thumbnail", [](WallCell* cell) { cell->thumbnail = nullptr; },
+       State::kLoading, 1},
+      {"a cell in view lays itself out again",
+       [](WallCell* cell) { cell->layoutLayer->RequestLayout(true); }, State::kLoading, 1},
+      {"the culling has yet to show a cell in view", [](WallCell* cell) { cell->hidden = true; },
+       State::kLoading, 0},
+      {"the camera is on its way", [&](WallCell*) { wall().targetDistance *= 0.9f; },
+       State::kMoving, 0},
+      {"a cell in view fades in", [](WallCell* cell) { cell->opacity = 0.5f; }, State::kMoving, 0},
+      {"a cell in view cross-fades to a new layout",
+       [](WallCell* cell) { cell->layoutLayer->cross_fade.SetTarget(1, true, 0.5f); },
+       State::kMoving, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OnApp([&] {
+      const IndexRange visible = wall().VisibleCells();
+      ASSERT_LT(visible.begin, visible.end);
+      c.disturb(wall().cell(static_cast<size_t>(visible.begin)));
+      const WallLayer::Settling settling = wall().GetSettling();
+      EXPECT_EQ(settling.state, c.state);
+      EXPECT_EQ(settling.waiting, c.waiting);
+    });
+    EXPECT_TRUE(TickUntil(1.0, settled)) << "the wall never settled again";
+  }
 }
 
 TEST_F(WallTest, FarCellsGiveTheirBitmapsBack) {
