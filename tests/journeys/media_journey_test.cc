@@ -244,7 +244,7 @@ TEST(MediaJourney, ItemsWithAPictureButNoThumbnailShowItOnTheWall) {
 
   // The listing names each picture in the thumbnail column.
   {
-    ovtest::TempHome home;
+    ovtest::InstalledHome home;
     const ovtest::ProgramResult listed = ovtest::RunProgram(
         ovtest::BrowserCommand({"--list-items", server.Url("/photos.html")}));
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
