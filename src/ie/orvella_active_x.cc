@@ -16,6 +16,7 @@
 #include "src/core/views/feed_controller.h"
 #include "src/core/views/ui_controller.h"
 #include "src/ie/dom_document_ie.h"
+#include "src/ie/launch_scope_grant.h"
 #include "src/ie/plugin.h"
 #include "src/ie/thread_queue_ie.h"
 
@@ -229,10 +230,19 @@ HRESULT OrvellaActiveX::get_feed(BSTR* feed) {
 
 HRESULT OrvellaActiveX::put_feed(BSTR feed) {
   feed_ = TextOf(feed);
-  ThreadQueueIE::Instance()->Post([view = view_, fragment = feed_] {
-    if (view->controller && view->controller->GetFeedController())
-      view->controller->GetFeedController()->SetFeedFromEmbedFragment(fragment);
-  });
+  // The page's own address: a launch may have granted its fragment a scope.
+  GetPageUrl();
+  ThreadQueueIE::Instance()->Post(
+      [view = view_, fragment = feed_, page = std::u16string(page_url())] {
+        FeedController* feeds = view->controller ? view->controller->GetFeedController() : nullptr;
+        if (!feeds)
+          return;
+        const LocalReadScope local = TakeLaunchScope(page, fragment);
+        if (local.AllowsAny())
+          feeds->SetFeedFromLaunchFragment(fragment, local);
+        else
+          feeds->SetFeedFromEmbedFragment(fragment);
+      });
   return S_OK;
 }
 
