@@ -510,12 +510,21 @@ LRESULT WindowWin::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_GETICON:
       return reinterpret_cast<LRESULT>(GetIcon(wParam));
     case WM_KEYDOWN:
-    case WM_KEYUP: {
+    case WM_KEYUP:
+    // Keys with Alt held come this way; the wall takes Alt+Left and
+    // Alt+Right for its history, and the default handling still runs.
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+      const bool system = msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP;
+      // Alt itself, and F10 alone, are the system's.
+      if (system && (wParam == VK_MENU || !(GetKeyboardModifiers() & kModifierAlt)))
+        break;
       const int modifiers = GetKeyboardModifiers();
       int code = TranslateVirtualKey(static_cast<int>(wParam), modifiers);
       if (code == 0)
         code = static_cast<int>(wParam);
-      HandleKey(native, static_cast<uint16_t>(code), msg == WM_KEYDOWN, modifiers);
+      HandleKey(native, static_cast<uint16_t>(code), msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN,
+                modifiers);
       break;
     }
     case WM_CHAR:

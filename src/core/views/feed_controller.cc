@@ -417,6 +417,7 @@ void FeedController::UpdateNavButtons() {
     return;
   hud->upperNav.backButton.enabled = !feedHistory.IsAtFirst();
   hud->upperNav.forwardButton.enabled = !feedHistory.IsAtLast();
+  hud->upperNav.HistoryButtonsChanged();
 }
 
 void FeedController::ShowLoadingIfLoading(const ContentFeedPtr& feed) {
