@@ -143,6 +143,17 @@ HWND Browser::content_window() {
   return content_window_;
 }
 
+void Browser::FitTabsToContent() {
+  std::vector<std::shared_ptr<Tab>> tabs;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& [id, tab] : tabs_)
+      tabs.push_back(tab);
+  }
+  for (const std::shared_ptr<Tab>& tab : tabs)
+    tab->QueueFitToContent();
+}
+
 std::vector<int> Browser::TabIds() {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<int> ids;

@@ -69,6 +69,9 @@ class Browser {
   // display. Set before the first tab opens.
   void SetContentWindow(HWND content);
   HWND content_window();
+  // The content window changed its size: every tab's window (and the
+  // controls in it) takes the new size, on the tab's own thread.
+  void FitTabsToContent();
 
   std::vector<int> TabIds();
   int active_tab();

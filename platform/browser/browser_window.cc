@@ -150,6 +150,11 @@ LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
     }
   }
+  if (hwnd == content_ && msg == WM_SIZE) {
+    if (content_resized_)
+      content_resized_();
+    return 0;
+  }
   if (hwnd == content_ && msg == WM_PAINT) {
     // Empty without a tab: the tabs' windows cover it.
     PaintWindow(hwnd, 0xFFFFFFFF);

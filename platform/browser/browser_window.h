@@ -6,6 +6,7 @@
 // shows its page's title and address: pages are not rendered) and with
 // them the windows of the controls the pages embed. The launch button
 // lights up under the pointer and forwards a press released inside it.
+// The toolbar and the content area follow the window's size.
 //
 // Threading: made, used and destroyed on one thread that runs a message
 // loop (orvella-browser's main thread); the tabs' windows inside it belong
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/browser/window_painter.h"
 #include "platform/win32/win_types.h"
@@ -37,6 +39,8 @@ class BrowserWindow {
   void Show();
   // What a click on the launch button does.
   void PressLaunchButton();
+  // Runs after the content area changed its size (the window was resized).
+  void SetContentResized(std::function<void()> resized) { content_resized_ = std::move(resized); }
 
   HWND window() const { return frame_; }
   HWND toolbar() const { return toolbar_; }
@@ -59,6 +63,7 @@ class BrowserWindow {
   Picture normal_;
   Picture lit_;
   std::function<void()> pressed_;
+  std::function<void()> content_resized_;
   bool hovered_ = false;
   bool pressing_ = false;
 };

@@ -58,6 +58,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/ole_command_target.h"
 #include "platform/com/unknown.h"
+#include "platform/win32/monitor.h"
 #include "platform/win32/user.h"
 #include "platform/win32/wgl.h"
 #include "platform/win32/x11_backend.h"
@@ -742,8 +743,15 @@ struct BrowserShell {
   }
 };
 
-// Where the browser's window opens on the screen.
-constexpr RECT kBrowserWindowPlace{40, 40, 40 + 1280, 40 + 800};
+// Where the browser's window opens: the primary screen's work area (what
+// the desktop's panels leave), so that all of it is on the screen.
+RECT BrowserWindowPlace() {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
+    return RECT{0, 0, kWallWidth, kWallHeight};
+  return info.rcWork;
+}
 
 // Makes the toolbar button's handler, and with a display the window, whose
 // content area the tabs' windows then live in. Before the first tab.
@@ -760,8 +768,10 @@ void OpenBrowserShell(BrowserShell& shell, ovp::Browser& browser,
   if (!HasDisplay() || !ovp::InstallX11Backend(getenv("DISPLAY")))
     return;
   shell.window = std::make_unique<ovp::BrowserWindow>(
-      kBrowserWindowPlace, DataFolder(plugin_path), [&shell] { shell.PressLaunchButton(); });
+      BrowserWindowPlace(), DataFolder(plugin_path), [&shell] { shell.PressLaunchButton(); });
   browser.SetContentWindow(shell.window->content_window());
+  // The tabs' windows, and the controls in them, follow the window's size.
+  shell.window->SetContentResized([&browser] { browser.FitTabsToContent(); });
   shell.window->Show();
 }
 

@@ -320,6 +320,19 @@ void Tab::QueueNavigate(const std::string& url) {
   PostToSelf([this, url] { Navigate(url); });
 }
 
+void Tab::QueueFitToContent() {
+  PostToSelf([this] {
+    HWND content = browser_->content_window();
+    if (!content || !window_)
+      return;
+    RECT area{};
+    GetClientRect(content, &area);
+    MoveWindow(window_, 0, 0, area.right, area.bottom, TRUE);
+    if (objects_)
+      objects_->Refit();
+  });
+}
+
 void Tab::QueueOpenInNewTab(const std::string& url, bool foreground) {
   PostToSelf([this, url, foreground] {
     browser_->Record({Browser::JournalEntry::kNewTab, id_, url, foreground});

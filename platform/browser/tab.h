@@ -73,6 +73,9 @@ class Tab {
   // From the tab's own objects: handled after the current message.
   void QueueNavigate(const std::string& url);
   void QueueOpenInNewTab(const std::string& url, bool foreground);
+  // Any thread: the tab's window takes the size of the browser's content
+  // area again, and its controls follow.
+  void QueueFitToContent();
 
   const std::string& url() const { return url_; }
   IDispatch* document() const;

@@ -10,7 +10,9 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/icons.h"
 #include "platform/win32/input.h"
@@ -345,6 +347,8 @@ class X11Backend : public WindowBackend {
   Cursor CursorFor(HCURSOR cursor);
   void DefineCursor(::Window xwin);
   void ReadScreens();
+  // The window manager's work area of the current desktop, if it set one.
+  std::optional<X11Monitor> ReadWorkArea();
   void Translate(XEvent& ev, Actions& actions);
   void TranslateKey(XKeyEvent& ev, HWND hwnd, Actions& actions);
   void TranslateButton(XButtonEvent& ev, HWND hwnd, Actions& actions);
@@ -363,6 +367,7 @@ class X11Backend : public WindowBackend {
   int screen_ = 0;
   ::Window root_ = 0;
   Atom wm_protocols_ = 0, wm_delete_window_ = 0, net_wm_name_ = 0, utf8_string_ = 0;
+  Atom net_workarea_ = 0, net_current_desktop_ = 0;
   int randr_event_base_ = -1;
   XIM input_method_ = nullptr;
   std::map<HWND, Mirror> mirrors_;
@@ -411,6 +416,10 @@ bool X11Backend::Open(const char* name) {
   wm_delete_window_ = XInternAtom(display, "WM_DELETE_WINDOW", False);
   net_wm_name_ = XInternAtom(display, "_NET_WM_NAME", False);
   utf8_string_ = XInternAtom(display, "UTF8_STRING", False);
+  net_workarea_ = XInternAtom(display, "_NET_WORKAREA", False);
+  net_current_desktop_ = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+  // A window manager sets the work area on the root and changes it there.
+  XSelectInput(display, root_, PropertyChangeMask);
   // Asked of the server first: the RandR library keeps a record of every
   // display it is asked about, which it never frees when the server has no
   // RandR.
@@ -500,7 +509,45 @@ void X11Backend::ReadScreens() {
   }
   if (values)
     XFree(values);
-  SetScreens(ScreensFromMonitors(monitors, bits, &origin_));
+  std::vector<ScreenConfig> screens = ScreensFromMonitors(monitors, bits, &origin_);
+  if (std::optional<X11Monitor> work = ReadWorkArea())
+    ApplyWorkArea(screens, *work, origin_);
+  SetScreens(screens);
+}
+
+std::optional<X11Monitor> X11Backend::ReadWorkArea() {
+  // Four numbers per desktop; the current desktop's, or the first.
+  long desktop = 0;
+  auto read = [this](Atom property, long length, std::vector<long>* values) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool ok = XGetWindowProperty(display_, root_, property, 0, length, False, XA_CARDINAL,
+                                       &type, &format, &count, &after, &data) == Success &&
+                    type == XA_CARDINAL && format == 32 && data;
+    if (ok) {
+      // Format 32 comes as longs, whatever their size.
+      const long* longs = reinterpret_cast<const long*>(data);
+      values->assign(longs, longs + count);
+    }
+    if (data)
+      XFree(data);
+    return ok;
+  };
+  std::vector<long> values;
+  if (read(net_current_desktop_, 1, &values) && values.size() == 1 && values[0] >= 0)
+    desktop = values[0];
+  constexpr long kMaxDesktops = 64;
+  if (!read(net_workarea_, 4 * kMaxDesktops, &values) || values.size() < 4)
+    return std::nullopt;
+  const size_t at = static_cast<size_t>(std::min(desktop, kMaxDesktops - 1)) * 4;
+  const size_t first = at + 4 <= values.size() ? at : 0;
+  X11Monitor area{static_cast<int>(values[first]), static_cast<int>(values[first + 1]),
+                  static_cast<int>(values[first + 2]), static_cast<int>(values[first + 3]), true};
+  if (area.width <= 0 || area.height <= 0)
+    return std::nullopt;
+  return area;
 }
 
 void X11Backend::AddOwner(DWORD thread) {
@@ -1056,6 +1103,11 @@ void X11Backend::Translate(XEvent& ev, Actions& actions) {
     ReadScreens();
     return;
   }
+  if (ev.type == PropertyNotify && ev.xproperty.window == root_ &&
+      (ev.xproperty.atom == net_workarea_ || ev.xproperty.atom == net_current_desktop_)) {
+    ReadScreens();
+    return;
+  }
   const HWND hwnd = FindByX(ev.xany.window);
   if (ev.type == MappingNotify) {
     XRefreshKeyboardMapping(&ev.xmapping);
@@ -1341,6 +1393,16 @@ std::vector<ScreenConfig> ScreensFromMonitors(const std::vector<X11Monitor>& mon
       add(monitors[i]);
   }
   return screens;
+}
+
+void ApplyWorkArea(std::vector<ScreenConfig>& screens, const X11Monitor& work_area, POINT origin) {
+  const RECT area{work_area.x - origin.x, work_area.y - origin.y,
+                  work_area.x - origin.x + work_area.width, work_area.y - origin.y + work_area.height};
+  for (ScreenConfig& screen : screens) {
+    const RECT on{std::max(area.left, screen.rect.left), std::max(area.top, screen.rect.top),
+                  std::min(area.right, screen.rect.right), std::min(area.bottom, screen.rect.bottom)};
+    screen.work = on.right > on.left && on.bottom > on.top ? on : RECT{};
+  }
 }
 
 bool InstallX11Backend(const char* display_name) {

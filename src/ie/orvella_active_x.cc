@@ -56,7 +56,6 @@ struct OrvellaActiveX::ViewState : has_slots, std::enable_shared_from_this<ViewS
   }
 
   UIController* controller = nullptr;  // application thread
-  std::atomic<bool> view_ready{false};
   std::atomic<bool> suppress_feed_changed{false};
 
   // The answer of the fetch being waited for (application thread writes,
@@ -89,7 +88,6 @@ void OrvellaActiveX::ViewState::OnUIOpenedOrClosed(UIController* ui) {
   Window* window = ui ? ui->GetWindow() : nullptr;
   if (!window || !window->IsShown())
     return;
-  view_ready = true;
   PostToTab([](OrvellaActiveX& control) {
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     control.CDispatchEventObj::FireEvent(DISPID_ONEMBEDINITIALIZED, &none);
@@ -303,7 +301,6 @@ HRESULT OrvellaActiveX::SetClientSite(IOleClientSite* site) {
   AddRef();
   ReleaseCatcher();
   view_created_ = false;
-  view_->view_ready = false;
   ThreadQueueIE::Instance()->Post([view = view_] {
     if (UIController* ui = view->controller) {
       if (StatsLog* log = ui->GetStatsLog())
@@ -364,13 +361,13 @@ HRESULT OrvellaActiveX::DoVerb(LONG verb, MSG*, IOleClientSite*, LONG, HWND pare
     });
     return S_OK;
   }
-  if (view_->view_ready) {
-    ThreadQueueIE::Instance()->Post([view = view_, bounds] {
-      Window* window = view->controller ? view->controller->GetWindow() : nullptr;
-      if (window && window->placement_mode == UIController::kEmbeddedPlacement)
-        window->SetBounds(bounds);
-    });
-  }
+  // Queued after the view's making, so a move that comes before the wall
+  // has opened still reaches its window.
+  ThreadQueueIE::Instance()->Post([view = view_, bounds] {
+    Window* window = view->controller ? view->controller->GetWindow() : nullptr;
+    if (window && window->placement_mode == UIController::kEmbeddedPlacement)
+      window->SetBounds(bounds);
+  });
   return S_OK;
 }
 
