@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -379,6 +380,12 @@ class X11Backend : public WindowBackend {
   ::Window pointer_window_ = 0;
   HWND focus_ = nullptr;
   POINT origin_{};
+
+  // What was read and is still to be posted to the windows, oldest first,
+  // and whether a thread is posting it now.
+  std::mutex actions_mutex_;
+  std::deque<std::function<void()>> pending_actions_;
+  bool posting_ = false;
 
   // The threads that own windows on the server, and the connection's
   // descriptor: read under the table's lock, so they have a lock of their
@@ -1079,11 +1086,11 @@ X11Resources X11Backend::Resources() {
 }
 
 void X11Backend::ReadInput() {
-  Actions actions;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!display_)
       return;
+    Actions actions;
     while (XPending(display_) > 0) {
       XEvent ev;
       XNextEvent(display_, &ev);
@@ -1092,9 +1099,31 @@ void X11Backend::ReadInput() {
         continue;
       Translate(ev, actions);
     }
+    // Queued in the order read, while reads are still held off: two threads
+    // that each read part of the input must not post it out of order (a
+    // button's release before its press).
+    std::lock_guard<std::mutex> hold(actions_mutex_);
+    for (auto& action : actions)
+      pending_actions_.push_back(std::move(action));
+    if (posting_)
+      return;
+    posting_ = true;
   }
-  for (auto& action : actions)
-    action();
+  // One thread posts at a time, without a lock held: an action may send a
+  // message to a thread that is reading input itself.
+  for (;;) {
+    std::function<void()> next;
+    {
+      std::lock_guard<std::mutex> hold(actions_mutex_);
+      if (pending_actions_.empty()) {
+        posting_ = false;
+        return;
+      }
+      next = std::move(pending_actions_.front());
+      pending_actions_.pop_front();
+    }
+    next();
+  }
 }
 
 void X11Backend::Translate(XEvent& ev, Actions& actions) {
