@@ -39,6 +39,8 @@ constexpr char16_t kClosedHandCursorFile[] = u"closedHand.cur";
 constexpr char16_t kIconFile[] = u"orvella.ico";
 constexpr int kBigIconSize = 32;
 constexpr int kSmallIconSize = 16;
+// A key message's lParam bit for "Alt was held" (the context code).
+constexpr DWORD_PTR kAltContextBit = DWORD_PTR{1} << 29;
 
 std::atomic<TopLevelWindowSource> g_top_level_source{nullptr};
 
@@ -516,10 +518,13 @@ LRESULT WindowWin::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP: {
       const bool system = msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP;
+      // Whether Alt was held when the key came, which the keyboard's state
+      // no longer says once Alt has been let go.
+      const bool alt_held = (static_cast<DWORD_PTR>(lParam) & kAltContextBit) != 0;
       // Alt itself, and F10 alone, are the system's.
-      if (system && (wParam == VK_MENU || !(GetKeyboardModifiers() & kModifierAlt)))
+      if (system && (wParam == VK_MENU || !alt_held))
         break;
-      const int modifiers = GetKeyboardModifiers();
+      const int modifiers = GetKeyboardModifiers() | (system ? kModifierAlt : 0);
       int code = TranslateVirtualKey(static_cast<int>(wParam), modifiers);
       if (code == 0)
         code = static_cast<int>(wParam);
