@@ -74,6 +74,14 @@ bool Browser::SwitchTo(int tab) {
   return true;
 }
 
+bool Browser::GoBack() {
+  const std::shared_ptr<Tab> tab = Find(active_tab());
+  if (!tab || !tab->can_go_back())
+    return false;
+  tab->QueueGoBack();
+  return true;
+}
+
 void Browser::Activate(int tab) {
   std::shared_ptr<Tab> previous;
   std::shared_ptr<Tab> next;

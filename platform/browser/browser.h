@@ -57,6 +57,9 @@ class Browser {
   // (empty: off every element); false when the tab or the element is missing.
   bool Hover(int tab, const std::string& element_id);
   bool SwitchTo(int tab);
+  // The active tab goes back to the page it showed before; false when it
+  // has none.
+  bool GoBack();
   bool CloseTab(int tab);
   // Returns once every tab has handled everything queued for it, including
   // what the handling queued in turn.

@@ -772,6 +772,9 @@ void OpenBrowserShell(BrowserShell& shell, ovp::Browser& browser,
   browser.SetContentWindow(shell.window->content_window());
   // The tabs' windows, and the controls in them, follow the window's size.
   shell.window->SetContentResized([&browser] { browser.FitTabsToContent(); });
+  // Back: the active tab's page before this one (the tab page a link of the
+  // wall's replaced, say).
+  shell.window->SetBackPressed([&browser] { browser.GoBack(); });
   shell.window->Show();
 }
 
