@@ -57,6 +57,11 @@ struct OrvellaActiveX::ViewState : has_slots, std::enable_shared_from_this<ViewS
 
   UIController* controller = nullptr;  // application thread
   std::atomic<bool> suppress_feed_changed{false};
+  // The tab page's address and what its launch let it read (application
+  // thread): handed back when the control goes, so that the person's Back
+  // to this page finds its grant again.
+  std::u16string launch_url;
+  LocalReadScope launch_scope;
 
   // The answer of the fetch being waited for (application thread writes,
   // the tab thread reads once it was signalled).
@@ -236,9 +241,11 @@ HRESULT OrvellaActiveX::put_feed(BSTR feed) {
         if (!feeds)
           return;
         const LocalReadScope local = TakeLaunchScope(page, fragment);
-        if (local.AllowsAny())
+        if (local.AllowsAny()) {
+          view->launch_url = page;
+          view->launch_scope = local;
           feeds->SetFeedFromLaunchFragment(fragment, local);
-        else
+        } else
           feeds->SetFeedFromEmbedFragment(fragment);
       });
   return S_OK;
@@ -302,6 +309,10 @@ HRESULT OrvellaActiveX::SetClientSite(IOleClientSite* site) {
   ReleaseCatcher();
   view_created_ = false;
   ThreadQueueIE::Instance()->Post([view = view_] {
+    if (view->launch_scope.AllowsAny()) {
+      GrantLaunchScope(view->launch_url, view->launch_scope);
+      view->launch_scope = LocalReadScope();
+    }
     if (UIController* ui = view->controller) {
       if (StatsLog* log = ui->GetStatsLog())
         log->SetPendingEndMode(UserActivityLog_EndFeedEvent_EndFeedMode_kEndClose);
