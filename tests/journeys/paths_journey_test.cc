@@ -1,10 +1,11 @@
 // The paths a person takes through orvella-browser, each through the real
 // program on a private X server of 1280 x 800 with input through XTest: a
 // folder opened from the command line and from the side menu, the window
-// fitting the screen's work area and following a resize, the help button
-// and the ways back from where it leads, and a side-menu category whose
-// service cannot be reached. What the screen shows is compared with
-// goldens; the loopback server's log says what was asked of the web.
+// fitting the screen's work area and following a resize, the help and
+// preferences buttons and the ways back from where they lead, and a
+// side-menu category whose service cannot be reached. What the screen
+// shows is compared with goldens; the loopback server's log says what was
+// asked of the web.
 
 #include <filesystem>
 #include <functional>
@@ -44,8 +45,11 @@ constexpr int kMenuX = 30;
 constexpr int kChannelsY = 23;
 constexpr int kLocalY = 113;
 constexpr int kBackButtonX = 16, kBackButtonY = 18;
-// The lower bar's help button, from the wall's bottom right corner.
-constexpr int kHelpFromRight = 99, kHelpFromBottom = 22;
+// The lower bar's help and preferences buttons, from the wall's bottom
+// right corner.
+constexpr int kHelpFromRight = 99, kPrefsFromRight = 134, kLowerButtonFromBottom = 22;
+// The browser toolbar's Back button, from the window's top left corner.
+constexpr int kBrowserBackX = 57, kBrowserBackY = 17;
 // A place outside the wall for the pointer to rest, so no tooltip shows.
 constexpr int kRestX = 640, kRestY = 18;
 
@@ -142,6 +146,24 @@ class PathsJourney : public ::testing::Test {
     if (held)
       client.Key(held, false);
   }
+  // The preferences button opens the maker's page in the wall's tab (it
+  // cannot be had here); |back| then brings the wall again.
+  static ::testing::AssertionResult PreferencesAndBack(ovtest::XClient& client,
+                                                       const Shown& shown,
+                                                       const std::function<void()>& back) {
+    const ScreenRect wall = shown.wall();
+    ClickWall(client, wall, wall.width - kPrefsFromRight, wall.height - kLowerButtonFromBottom);
+    if (::testing::AssertionResult page =
+            ovtest::ShowsGolden(client, wall, "journey_preferences_page");
+        !page)
+      return page;
+    back();
+    return ::testing::AssertionSuccess();
+  }
+  static void BrowserBack(ovtest::XClient& client, const Shown& shown) {
+    client.Click(shown.place.x + kBrowserBackX, shown.place.y + kBrowserBackY);
+    client.MoveTo(shown.place.x + kRestX, shown.place.y + kRestY);
+  }
   size_t HelpRequests() const {
     size_t n = 0;
     for (const TestHttpServer::Request& request : server_.Requests())
@@ -168,6 +190,13 @@ TEST_F(PathsJourney, AFolderNamedOnTheCommandLineOpensInTheTabPagesWall) {
   const Shown shown = WaitForBrowser(browser);
   ASSERT_NE(shown.top, 0u) << "no browser window with a wall appeared";
   browser.client().MoveTo(shown.place.x + kRestX, shown.place.y + kRestY);
+  ASSERT_TRUE(
+      ovtest::ShowsGolden(browser.client(), shown.wall(), "journey_folder_wall", kWallTolerance));
+  // The maker's preferences page replaces the wall in its tab; the
+  // browser's Back brings the folder's wall again, read from the disk as
+  // before.
+  ASSERT_TRUE(PreferencesAndBack(browser.client(), shown,
+                                 [&] { BrowserBack(browser.client(), shown); }));
   EXPECT_TRUE(
       ovtest::ShowsGolden(browser.client(), shown.wall(), "journey_folder_wall", kWallTolerance));
   Close(browser, shown);
@@ -260,11 +289,35 @@ TEST_F(PathsJourney, WhereverHelpLeadsTheWayBackIsThere) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     const size_t asked = HelpRequests();
-    ClickWall(client, wall, wall.width - kHelpFromRight, wall.height - kHelpFromBottom);
+    ClickWall(client, wall, wall.width - kHelpFromRight, wall.height - kLowerButtonFromBottom);
     ASSERT_TRUE(ovtest::ShowsGolden(client, wall, "journey_help_failed", kWallTolerance));
     EXPECT_EQ(HelpRequests(), asked + 1) << "the help feed was asked for at the maker's site";
     way.take();
     ASSERT_TRUE(ovtest::ShowsGolden(client, wall, "journey_page_wall", kWallTolerance));
+  }
+  Close(browser, shown);
+}
+
+TEST_F(PathsJourney, APageOfTheMakersSiteOpensInTheTabAndTheBrowserGoesBack) {
+  ovtest::BrowserOnDisplay browser(PageArgs());
+  ASSERT_TRUE(browser.ok());
+  ovtest::XClient& client = browser.client();
+  const Shown shown = ShownOnPage(browser);
+  ASSERT_NE(shown.top, 0u);
+  // The preferences are a page, shown in the browser's tab in the wall's
+  // place; each of the browser's ways back brings the wall of the page.
+  struct Way {
+    const char* name;
+    std::function<void()> take;
+  } ways[] = {
+      {"the toolbar's Back", [&] { BrowserBack(client, shown); }},
+      {"Alt+Left", [&] { Press(client, XK_Left, XK_Alt_L); }},
+      {"Backspace", [&] { Press(client, XK_BackSpace); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(PreferencesAndBack(client, shown, way.take));
+    ASSERT_TRUE(ovtest::ShowsGolden(client, shown.wall(), "journey_page_wall", kWallTolerance));
   }
   Close(browser, shown);
 }
