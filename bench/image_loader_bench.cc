@@ -6,6 +6,13 @@
 // loader decodes on one) doing the same reduced-size decode of the same
 // files into a row buffer: the floor of the job. Both rates and their ratio
 // are printed; the goal is a ratio of at least 0.8.
+//
+// A camera folder: the same kind of photos, each carrying a 320 x 240 EXIF
+// thumbnail as cameras write them, loaded through the loader twice, as
+// local thumbnails (thumbnail mode: the embedded thumbnail serves) and as
+// the files themselves at the same size (the reduced-size decode of the
+// whole picture). The ratio of the two rates is what the embedded
+// thumbnails save; the libjpeg floor of the reduced decode is printed too.
 
 #include <algorithm>
 #include <chrono>
@@ -66,6 +73,8 @@ struct Photos {
   ovtest::TempDir folder;
   std::vector<std::u16string> generated;
   std::vector<std::u16string> real;
+  // The generated photos again, with their EXIF thumbnails.
+  std::vector<std::u16string> camera_folder;
 };
 
 // Made once; the folder of generated photos goes at exit.
@@ -80,6 +89,15 @@ Photos& GetPhotos() {
                                    kPhotoWidth, kPhotoHeight,
                                    [i](int x, int y) { return CameraPixel(i, x, y); }, 92));
       made->generated.push_back(lumetra::Utf8ToWideString(path));
+      const std::string with_thumbnail =
+          (made->folder.path() / ("camera" + std::to_string(i) + ".jpg")).string();
+      const std::string thumbnail = ovtest::EncodeJpeg(
+          320, 240, [i](int x, int y) { return CameraPixel(i, x * 12, y * 12); }, 85);
+      ovtest::WriteBytes(with_thumbnail,
+                         ovtest::EncodeJpegWithThumbnail(
+                             kPhotoWidth, kPhotoHeight,
+                             [i](int x, int y) { return CameraPixel(i, x, y); }, thumbnail, 0, 0));
+      made->camera_folder.push_back(lumetra::Utf8ToWideString(with_thumbnail));
     }
     std::error_code error;
     for (const auto& entry : fs::recursive_directory_iterator(kRealPhotos, error)) {
@@ -175,7 +193,10 @@ lumetra::LocalReadScope ScopeOf(const std::u16string& file) {
   return lumetra::LocalReadScope::ForFolder(lumetra::PathToFileUrl(folder));
 }
 
-double LoaderPass(const std::vector<std::u16string>& files, int pass, int* loaded) {
+// |thumbnails|: "thumbnail:" URLs (thumbnail mode); otherwise the files'
+// own URLs, decoded at the same size.
+double LoaderPass(const std::vector<std::u16string>& files, int pass, int* loaded,
+                  bool thumbnails = true) {
   static int serial = 0;
   Arrivals arrivals;
   std::vector<BitmapPtr> bitmaps;
@@ -183,8 +204,8 @@ double LoaderPass(const std::vector<std::u16string>& files, int pass, int* loade
   ovtest::RunOnAppThread([&] {
     for (const std::u16string& file : files) {
       // A new address each pass, so nothing comes from the caches.
-      const std::u16string url = u"thumbnail:" + lumetra::PathToFileUrl(file) + u"?pass=" +
-                                 lumetra::IntToWString(pass) + u"." +
+      const std::u16string url = (thumbnails ? u"thumbnail:" : u"") + lumetra::PathToFileUrl(file) +
+                                 u"?pass=" + lumetra::IntToWString(pass) + u"." +
                                  lumetra::IntToWString(++serial);
       BitmapPtr bitmap = Bitmap::urlWithRefererAndSize(url, kThumbnailEdge, kThumbnailEdge, u"",
                                                        Bitmap::kMipmapped, ScopeOf(file));
@@ -229,6 +250,25 @@ void BM_CameraThumbnails(benchmark::State& state) {
   Compare(state, GetPhotos().generated);
 }
 BENCHMARK(BM_CameraThumbnails)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CameraFolderPreviews(benchmark::State& state) {
+  const std::vector<std::u16string>& files = GetPhotos().camera_folder;
+  double raw = 0, previews = 0, reduced = 0;
+  int images = 0, loaded = 0, pass = 0;
+  for (auto _ : state) {
+    raw += RawPass(files);
+    previews += LoaderPass(files, pass++, &loaded, true);
+    reduced += LoaderPass(files, pass++, &loaded, false);
+    images += static_cast<int>(files.size());
+  }
+  if (loaded != 2 * images)
+    state.SkipWithError("a photograph did not load");
+  state.counters["libjpeg_reduced_img_per_s"] = images / raw;
+  state.counters["loader_preview_img_per_s"] = images / previews;
+  state.counters["loader_reduced_img_per_s"] = images / reduced;
+  state.counters["preview_to_reduced_ratio"] = reduced / previews;
+}
+BENCHMARK(BM_CameraFolderPreviews)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RealPhotoThumbnails(benchmark::State& state) {
   Compare(state, GetPhotos().real);

@@ -1,20 +1,25 @@
 // The wall drawn on the processor at 1280 x 720 under Xvfb, by the
-// software rasteriser (WindowPixo, libpixomatic.so) and by the Direct3D
-// back end over the same rasteriser: 60 painted frames with 200 items at
-// rest, as 50th/95th percentiles of the frame time, next to two floors
-// measured in the same run: the back end's own clear and present, and a
-// bare swr clear of a window-sized surface copied into the window.
+// software rasteriser (WindowPixo, libpixomatic.so), by the Direct3D back
+// end over the same rasteriser and by the OpenGL back end on Mesa's
+// llvmpipe with as many threads as the rasteriser's pool: painted frames
+// with 200 items at rest, the back ends in turn for three rounds, as
+// 50th/95th percentiles of the frame time, each software p50 as a ratio to
+// the OpenGL one, next to two floors measured in the same run: the back
+// end's own clear and present, and a bare swr clear of a window-sized
+// surface copied into the window.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/swr/rasterizer.h"
+#include "platform/swr/worker_pool.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
 #include "src/core/render/texture_limits.h"
@@ -28,9 +33,15 @@ namespace {
 
 using namespace lumetra;
 
+// Mesa's rasteriser gets as many threads as the software rasteriser's pool;
+// it reads the count when it makes its first screen.
+const int kThreads = swr::WorkerPool::Shared().size();
+[[maybe_unused]] const bool kThreadsSet = setenv("LP_NUM_THREADS", std::to_string(kThreads).c_str(), 1) == 0;
+
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-constexpr int kFrames = 60;
+constexpr int kFrames = 30;
+constexpr int kRounds = 3;
 
 struct Percentiles {
   double p50 = 0, p95 = 0;
@@ -57,64 +68,95 @@ double Timed(F f) {
   return ms;
 }
 
-void BM_SoftwareWall(benchmark::State& state) {
-  const bool direct3d = state.range(0) != 0;
+enum Backend { kSoftware, kDirect3D, kOpenGL, kBackends };
+constexpr const char* kBackendNames[kBackends] = {"software", "Direct3D", "OpenGL"};
+
+struct Frames {
+  std::vector<double> frames, own_floor, swr_floor;
+};
+
+// One scene of |backend|: kFrames painted frames, then each floor as often.
+bool MeasureScene(Backend backend, Frames* out) {
+  const bool direct3d = backend == kDirect3D;
   ovtest::GlWallScene::OnApp([&] {
     ReleaseCachedDirect3D();
     GetDirect3DProbe().stereo_available = false;
-    SetPowerOfTwoTextures(direct3d ? 0 : 1);
+    SetPowerOfTwoTextures(backend == kSoftware ? 1 : 0);
   });
   ovtest::GlWallScene::Options options;
   options.width = kWidth;
   options.height = kHeight;
   options.items = 200;
   options.image = ovtest::WallItemImage;
-  options.make_window = [direct3d](WindowController* c) -> WindowWin* {
-    if (direct3d)
-      return new WindowWinD3D(c);
-    return new WindowPixo(c);
-  };
-  ovtest::GlWallScene scene(options);
-  if (!scene.ok() || !scene.Settle()) {
-    state.SkipWithError("no software window or no thumbnails");
-    return;
+  if (backend != kOpenGL) {
+    options.make_window = [direct3d](WindowController* c) -> WindowWin* {
+      if (direct3d)
+        return new WindowWinD3D(c);
+      return new WindowPixo(c);
+    };
   }
-  WindowWin* window = scene.window();
-  std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
-  swr::Rasterizer bare;
-  bare.SetTarget(swr::Surface{pixels.data(), kWidth, kHeight, kWidth});
-  std::vector<double> frames, own_floor, swr_floor;
-  for (auto _ : state) {
-    for (int i = 0; i < kFrames; ++i)
-      frames.push_back(Timed([&] { window->Paint(); }));
-    for (int i = 0; i < kFrames; ++i) {
-      own_floor.push_back(Timed([&] {
-        if (window->BeginFrame()) {
-          window->Clear(0, 0, 0, 1);
-          window->Present();
-        }
-      }));
-    }
-    for (int i = 0; i < kFrames; ++i) {
-      swr_floor.push_back(Timed([&] {
-        bare.Clear(0xFF000000, swr::RenderState{});
-        HDC dc = GetDC(window->native_window);
-        ovp::DrawPixelsToDC(dc, 0, 0, kWidth, kHeight, pixels.data());
-        ReleaseDC(window->native_window, dc);
-      }));
+  bool ok = false;
+  {
+    ovtest::GlWallScene scene(options);
+    if (scene.ok() && scene.Settle()) {
+      ok = true;
+      WindowWin* window = scene.window();
+      std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+      swr::Rasterizer bare;
+      bare.SetTarget(swr::Surface{pixels.data(), kWidth, kHeight, kWidth});
+      for (int i = 0; i < kFrames; ++i)
+        out->frames.push_back(Timed([&] { window->Paint(); }));
+      for (int i = 0; i < kFrames; ++i) {
+        out->own_floor.push_back(Timed([&] {
+          if (window->BeginFrame()) {
+            window->Clear(0, 0, 0, 1);
+            window->Present();
+          }
+        }));
+      }
+      for (int i = 0; i < kFrames; ++i) {
+        out->swr_floor.push_back(Timed([&] {
+          bare.Clear(0xFF000000, swr::RenderState{});
+          HDC dc = GetDC(window->native_window);
+          ovp::DrawPixelsToDC(dc, 0, 0, kWidth, kHeight, pixels.data());
+          ReleaseDC(window->native_window, dc);
+        }));
+      }
     }
   }
   ovtest::GlWallScene::OnApp([] { SetPowerOfTwoTextures(0); });
-  const Percentiles f = Of(frames), o = Of(own_floor), s = Of(swr_floor);
-  state.counters["p50_ms"] = f.p50;
-  state.counters["p95_ms"] = f.p95;
-  state.counters["floor_p50_ms"] = o.p50;
-  state.counters["swr_floor_p50_ms"] = s.p50;
-  std::printf("%-9s wall 200 items %dx%d: p50 %7.2f  p95 %7.2f ms | own clear+present p50 %6.2f ms | "
-              "bare swr clear+present p50 %6.2f  p95 %6.2f ms\n",
-              direct3d ? "Direct3D" : "software", kWidth, kHeight, f.p50, f.p95, o.p50, s.p50, s.p95);
+  return ok;
+}
+
+void BM_SoftwareWall(benchmark::State& state) {
+  Frames measured[kBackends];
+  for (auto _ : state) {
+    // The back ends take turns, so that a busy spell of the machine falls
+    // on all of them alike.
+    for (int round = 0; round < kRounds; ++round) {
+      for (int b = 0; b < kBackends; ++b) {
+        if (!MeasureScene(static_cast<Backend>(b), &measured[b])) {
+          state.SkipWithError("no window or no thumbnails");
+          return;
+        }
+      }
+    }
+  }
+  const double gl = Of(measured[kOpenGL].frames).p50;
+  for (int b = 0; b < kBackends; ++b) {
+    const Percentiles f = Of(measured[b].frames), o = Of(measured[b].own_floor), s = Of(measured[b].swr_floor);
+    const std::string name = kBackendNames[b];
+    state.counters[name + "_p50_ms"] = f.p50;
+    state.counters[name + "_p95_ms"] = f.p95;
+    std::printf("%-9s wall 200 items %dx%d, %d threads: p50 %7.2f  p95 %7.2f ms | own clear+present p50 %6.2f ms | "
+                "bare swr clear+present p50 %6.2f ms",
+                kBackendNames[b], kWidth, kHeight, kThreads, f.p50, f.p95, o.p50, s.p50);
+    if (b != kOpenGL)
+      std::printf(" | %.2fx the OpenGL p50 (goal <= 2)", f.p50 / gl);
+    std::printf("\n");
+  }
   std::fflush(stdout);
 }
-BENCHMARK(BM_SoftwareWall)->ArgNames({"direct3d"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SoftwareWall)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -4,12 +4,14 @@
 // loopback HTTP. Each frame is the frame loop's tick and, when the tick asks
 // for one, the paint (draw on demand, as the native window does); printed
 // as 50th/95th/99th percentiles of the frame time, with the frames actually
-// drawn, next to the bare floor of the same window in the same run: a
-// clear and a swap. The last case scrolls with effects "all": the lit floor
+// drawn and the processor time a frame cost all of the process's threads
+// (a figure a busy machine moves less), next to the bare floor of the same
+// window in the same run: a clear and a swap. The last case scrolls with effects "all": the lit floor
 // and, were the wall dragged, the motion blur.
 
-#include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +54,15 @@ std::string Image(int i) {
   return ovtest::SolidPng(160, 120,
                           {static_cast<uint8_t>(40 + (i * 53) % 200), static_cast<uint8_t>(40 + (i * 97) % 200),
                            static_cast<uint8_t>(40 + (i * 31) % 200), 255});
+}
+
+// Processor time of every thread of the process (Mesa's included): the
+// work a frame costs, whatever else the machine runs meanwhile.
+double ProcessCpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 double Milliseconds(std::chrono::steady_clock::time_point start) {
@@ -112,10 +123,13 @@ void BM_WallRender(benchmark::State& state) {
   }
   std::vector<double> frames, floor;
   int drawn = 0;
+  double cpu_ms = 0;
   for (auto _ : state) {
     const int before = scene.paints();
+    const double cpu_before = ProcessCpuMilliseconds();
     for (int i = 0; i < kFrames; ++i)
       frames.push_back(Frame(scene, scrolling ? kScrollPerFrame : 0));
+    cpu_ms = (ProcessCpuMilliseconds() - cpu_before) / kFrames;
     drawn = scene.paints() - before;
     for (int i = 0; i < kFrames; ++i)
       floor.push_back(FloorFrame(scene));
@@ -125,13 +139,14 @@ void BM_WallRender(benchmark::State& state) {
   state.counters["p95_ms"] = f.p95;
   state.counters["p99_ms"] = f.p99;
   state.counters["frames_drawn"] = drawn;
+  state.counters["cpu_ms_per_frame"] = cpu_ms;
   state.counters["floor_p50_ms"] = b.p50;
   state.counters["floor_p95_ms"] = b.p95;
   state.counters["floor_p99_ms"] = b.p99;
-  std::printf("wall %5d items %-9s%s p50 %6.2f  p95 %6.2f  p99 %6.2f ms, %3d of %d frames drawn | "
-              "floor (clear+swap) p50 %5.2f  p95 %5.2f  p99 %5.2f ms\n",
-              items, scrolling ? "scrolling" : "at rest", all_effects ? " (effects all)" : "", f.p50, f.p95, f.p99, drawn, kFrames, b.p50,
-              b.p95, b.p99);
+  std::printf("wall %5d items %-9s%s p50 %6.2f  p95 %6.2f  p99 %6.2f ms, %3d of %d frames drawn, "
+              "%5.1f ms of processor time a frame | floor (clear+swap) p50 %5.2f  p95 %5.2f  p99 %5.2f ms\n",
+              items, scrolling ? "scrolling" : "at rest", all_effects ? " (effects all)" : "", f.p50, f.p95, f.p99, drawn,
+              kFrames, cpu_ms, b.p50, b.p95, b.p99);
   std::fflush(stdout);
 }
 BENCHMARK(BM_WallRender)

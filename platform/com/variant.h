@@ -38,6 +38,9 @@ enum VARENUM : VARTYPE {
   VT_VOID = 24,
   VT_HRESULT = 25,
   VT_PTR = 26,
+  // Property values only (metadata), never held by a VARIANT here.
+  VT_LPWSTR = 31,
+  VT_FILETIME = 64,
   VT_BYREF = 0x4000,
   VT_TYPEMASK = 0x0FFF,
 };

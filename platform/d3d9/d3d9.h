@@ -349,5 +349,9 @@ struct IDirect3D9 : IUnknown {
   ~IDirect3D9() = default;
 };
 
+// The version the system gives for its Direct3D runtime, as a program
+// reads it from the system's records ("4.09.00.0904" for 9.0c).
+const char* GetDirectXVersion();
+
 // A new Direct3D object for |sdk_version| (D3D_SDK_VERSION), or null.
 IDirect3D9* Direct3DCreate9(UINT sdk_version);

@@ -551,8 +551,9 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex,
       std::copy_n(&v->uv[0][0], 4, &corners[k].uv[0][0]);
     }
     if (ok)
-      rasterizer_.DrawTriangle(corners[0], corners[1], corners[2], state);
+      rasterizer_.QueueTriangle(corners[0], corners[1], corners[2], state);
   }
+  rasterizer_.Flush();
   return D3D_OK;
 }
 
@@ -650,14 +651,19 @@ HRESULT DeviceImpl::SetPixelShaderConstantF(UINT start, const float* data, UINT 
   return D3D_OK;
 }
 
-HRESULT DeviceImpl::SetCursorProperties(UINT, UINT, IDirect3DSurface9* image) {
+HRESULT DeviceImpl::SetCursorProperties(UINT hot_x, UINT hot_y, IDirect3DSurface9* image) {
   if (!image)
     return D3DERR_INVALIDCALL;
   Hold(cursor_image_, static_cast<SurfaceImpl*>(image));
+  cursor_hot_x_ = hot_x;
+  cursor_hot_y_ = hot_y;
   return D3D_OK;
 }
 
-void DeviceImpl::SetCursorPosition(int, int, DWORD) {}
+void DeviceImpl::SetCursorPosition(int x, int y, DWORD) {
+  cursor_x_ = x;
+  cursor_y_ = y;
+}
 
 BOOL DeviceImpl::ShowCursor(BOOL show) {
   const BOOL was = cursor_shown_;
@@ -669,6 +675,19 @@ BOOL DeviceImpl::ShowCursor(BOOL show) {
 
 DeviceCounts GetDeviceCounts(IDirect3DDevice9* device) {
   return device ? static_cast<DeviceImpl*>(device)->counts : DeviceCounts{};
+}
+
+CursorState GetCursorState(IDirect3DDevice9* device) {
+  CursorState state;
+  if (auto* d = static_cast<DeviceImpl*>(device)) {
+    state.image = d->cursor_image_;
+    state.hot_x = d->cursor_hot_x_;
+    state.hot_y = d->cursor_hot_y_;
+    state.x = d->cursor_x_;
+    state.y = d->cursor_y_;
+    state.shown = d->cursor_shown_;
+  }
+  return state;
 }
 
 void LoseDevice(IDirect3DDevice9* device) {

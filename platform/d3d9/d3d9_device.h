@@ -97,6 +97,8 @@ class DeviceImpl : public RefCounted<IDirect3DDevice9> {
   Health health = Health::kOk;
   DeviceCounts counts;
 
+  friend CursorState GetCursorState(IDirect3DDevice9* device);
+
  private:
   static constexpr int kStages = 8;
   static constexpr int kStageStates = 32;
@@ -128,6 +130,10 @@ class DeviceImpl : public RefCounted<IDirect3DDevice9> {
   IndexBufferImpl* indices_ = nullptr;
   bool in_scene_ = false;
   SurfaceImpl* cursor_image_ = nullptr;
+  UINT cursor_hot_x_ = 0;
+  UINT cursor_hot_y_ = 0;
+  int cursor_x_ = 0;
+  int cursor_y_ = 0;
   bool cursor_shown_ = false;
   DitherContext pixel_context_;
   std::vector<VertexOutput> transformed_;

@@ -127,6 +127,11 @@ std::vector<DeviceCreation>& DeviceCreations() {
 
 }  // namespace ovd3d9
 
+const char* GetDirectXVersion() {
+  // The runtime this stand-in is: Direct3D 9.0c.
+  return "4.09.00.0904";
+}
+
 IDirect3D9* Direct3DCreate9(UINT sdk_version) {
   if (sdk_version != D3D_SDK_VERSION || ovd3d9::Adapter().unavailable)
     return nullptr;

@@ -22,6 +22,18 @@ struct DeviceCounts {
 };
 DeviceCounts GetDeviceCounts(IDirect3DDevice9* device);
 
+// The device cursor: its image (not counted), hot spot, last position and
+// whether it is shown.
+struct CursorState {
+  IDirect3DSurface9* image = nullptr;
+  UINT hot_x = 0;
+  UINT hot_y = 0;
+  int x = 0;
+  int y = 0;
+  bool shown = false;
+};
+CursorState GetCursorState(IDirect3DDevice9* device);
+
 // The device reports D3DERR_DEVICELOST (and draws nothing) until regained;
 // it then reports D3DERR_DEVICENOTRESET until Reset.
 void LoseDevice(IDirect3DDevice9* device);

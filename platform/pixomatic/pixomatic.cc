@@ -116,9 +116,10 @@ swr::ClipVertex Transform(const float* xyz, const float* uv, uint32_t argb) {
 void DrawQuads(const swr::ClipVertex* v, int32_t count) {
   const swr::RenderState state = State();
   for (int32_t i = 0; i + 3 < count; i += 4) {
-    C().rasterizer.DrawTriangle(v[i], v[i + 1], v[i + 2], state);
-    C().rasterizer.DrawTriangle(v[i], v[i + 2], v[i + 3], state);
+    C().rasterizer.QueueTriangle(v[i], v[i + 1], v[i + 2], state);
+    C().rasterizer.QueueTriangle(v[i], v[i + 2], v[i + 3], state);
   }
+  C().rasterizer.Flush();
 }
 
 }  // namespace
@@ -167,13 +168,9 @@ int32_t _PixoBufferBlit(PixoFrameBuffer* buffer, HDC dc, int32_t x, int32_t y) {
   const int w = std::min(c.viewport[2], buffer->width), h = std::min(c.viewport[3], buffer->height);
   if (w <= 0 || h <= 0)
     return -1;
-  // The viewport's rows, packed for the copy.
-  std::vector<uint32_t> rows(static_cast<size_t>(w) * h);
-  const auto* pixels = static_cast<const uint8_t*>(buffer->pixels);
-  for (int row = 0; row < h; ++row)
-    std::memcpy(&rows[static_cast<size_t>(row) * w], pixels + static_cast<size_t>(row) * buffer->pitch,
-                static_cast<size_t>(w) * 4);
-  return ovp::DrawPixelsToDC(dc, x, y, w, h, rows.data()) ? 0 : -1;
+  return ovp::DrawPixelsToDC(dc, x, y, w, h, static_cast<const uint32_t*>(buffer->pixels), buffer->pitch / 4)
+             ? 0
+             : -1;
 }
 
 void _PixoSetFrameBuffer(void* pixels, int32_t pitch, int32_t width, int32_t height) {

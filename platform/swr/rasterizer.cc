@@ -1,14 +1,19 @@
 #include "platform/swr/rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
+
+#include "platform/swr/worker_pool.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace swr {
 
 namespace {
-
-// Colour (4) and two coordinate sets (4), each divided by w.
-constexpr int kAttributes = 8;
 
 // Below this w a vertex is behind the eye however the projection puts z.
 constexpr float kMinW = 1e-6f;
@@ -87,9 +92,7 @@ int ClipPolygon(const ClipVertex* in, int n, ClipVertex* out, Distance distance)
 }  // namespace
 
 uint32_t Pack(const float* rgba) {
-  auto byte = [](float v) {
-    return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
-  };
+  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
   return byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
 }
 
@@ -122,14 +125,649 @@ void Sample(const Texture& t, float u, float v, Filter filter, Address address, 
   }
 }
 
-struct Rasterizer::ScreenVertex {
-  double x, y;
-  float rhw;
-  // Attributes times rhw.
-  float a[kAttributes];
+namespace {
+
+// A draw's rows are shared out in bands this tall, so that any triangle
+// taller than a few bands is filled by several threads.
+constexpr int kBandRows = 4;
+// A draw smaller than this (the triangles' bounding boxes, in pixels) is
+// filled on the calling thread: handing it out would cost more.
+constexpr int64_t kInlineArea = 4096;
+
+// Unpack's channels from a table: the same products, made once.
+struct UnitTable {
+  float v[256];
+  UnitTable() {
+    constexpr float k = 1.0f / 255;
+    for (int i = 0; i < 256; ++i)
+      v[i] = static_cast<float>(i) * k;
+  }
+};
+const UnitTable kUnit;
+
+inline void FastUnpack(uint32_t argb, float* rgba) {
+  rgba[0] = kUnit.v[(argb >> 16) & 0xFF];
+  rgba[1] = kUnit.v[(argb >> 8) & 0xFF];
+  rgba[2] = kUnit.v[argb & 0xFF];
+  rgba[3] = kUnit.v[argb >> 24];
+}
+
+inline uint32_t FastPack(const float* rgba) {
+  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+  return byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
+}
+
+// std::floor without the library call, exact where floats are integers
+// only past 2^23; the rest goes to std::floor.
+inline float Floor(float x, int* i) {
+  if (x > -8388608.0f && x < 8388608.0f) {
+    int n = static_cast<int>(x);
+    float f = static_cast<float>(n);
+    if (f > x) {
+      --n;
+      f -= 1;
+    }
+    *i = n;
+    return f;
+  }
+  const float f = std::floor(x);
+  *i = static_cast<int>(f);
+  return f;
+}
+
+inline int Wrap(int i, int size, Address address) {
+  if (static_cast<unsigned>(i) < static_cast<unsigned>(size))
+    return i;
+  return WrapOrClamp(i, size, address);
+}
+
+inline const uint32_t* TexelAt(const Texture& t, int x, int y) {
+  return t.pixels + static_cast<int64_t>(y) * t.pitch + x;
+}
+
+// Sample, inlined, with the unpacking table.
+[[gnu::always_inline]] inline void FastSample(const Texture& t,
+                                              float u,
+                                              float v,
+                                              Filter filter,
+                                              Address address,
+                                              float* rgba) {
+  if (!t.pixels || t.width <= 0 || t.height <= 0) {
+    rgba[0] = rgba[1] = rgba[2] = rgba[3] = 1;
+    return;
+  }
+  if (!std::isfinite(u) || !std::isfinite(v))
+    u = v = 0;
+  int ix, iy;
+  if (filter == Filter::kPoint) {
+    Floor(u * static_cast<float>(t.width), &ix);
+    Floor(v * static_cast<float>(t.height), &iy);
+    FastUnpack(*TexelAt(t, Wrap(ix, t.width, address), Wrap(iy, t.height, address)), rgba);
+    return;
+  }
+  const float x = u * static_cast<float>(t.width) - 0.5f;
+  const float y = v * static_cast<float>(t.height) - 0.5f;
+  const float fx = Floor(x, &ix), fy = Floor(y, &iy);
+  const float ax = x - fx, ay = y - fy;
+  const int x0 = Wrap(ix, t.width, address), x1 = Wrap(ix + 1, t.width, address);
+  const int y0 = Wrap(iy, t.height, address), y1 = Wrap(iy + 1, t.height, address);
+  float c00[4], c10[4], c01[4], c11[4];
+  FastUnpack(*TexelAt(t, x0, y0), c00);
+  FastUnpack(*TexelAt(t, x1, y0), c10);
+  FastUnpack(*TexelAt(t, x0, y1), c01);
+  FastUnpack(*TexelAt(t, x1, y1), c11);
+  for (int i = 0; i < 4; ++i) {
+    const float top = c00[i] + (c10[i] - c00[i]) * ax;
+    const float bottom = c01[i] + (c11[i] - c01[i]) * ax;
+    rgba[i] = top + (bottom - top) * ay;
+  }
+}
+
+// How a triangle's pixels get their colour: a pixel program, one stage
+// that modulates the texture by the diffuse colour, or the stage chain.
+enum class Shading { kProgram, kModulate, kStages };
+// The blend factor pairs drawn most, and any other.
+enum class Blending { kOff, kPremultiplied, kAlpha, kAdd, kAny };
+
+Shading ShadingOf(const RenderState& state) {
+  if (state.program)
+    return Shading::kProgram;
+  const Stage& s = state.stages[0];
+  // The first stage's current colour is the diffuse one.
+  auto diffuse = [](StageArg a) { return a == StageArg::kDiffuse || a == StageArg::kCurrent; };
+  const bool single = s.color_op == StageOp::kModulate && s.alpha_op == StageOp::kModulate &&
+                      s.color_args[1] == StageArg::kTexture &&
+                      s.alpha_args[1] == StageArg::kTexture && diffuse(s.color_args[2]) &&
+                      diffuse(s.alpha_args[2]) && state.stages[1].color_op == StageOp::kDisable;
+  return single ? Shading::kModulate : Shading::kStages;
+}
+
+Blending BlendingOf(const RenderState& state) {
+  if (!state.blend)
+    return Blending::kOff;
+  if (state.source == Blend::kOne && state.destination == Blend::kInvSrcAlpha)
+    return Blending::kPremultiplied;
+  if (state.source == Blend::kSrcAlpha && state.destination == Blend::kInvSrcAlpha)
+    return Blending::kAlpha;
+  if (state.source == Blend::kOne && state.destination == Blend::kOne)
+    return Blending::kAdd;
+  return Blending::kAny;
+}
+
+// The stage chain's colour for one pixel.
+void RunStages(const RenderState& state,
+               int stage_count,
+               const bool* uses_texture,
+               const float* factor,
+               const PixelInput& in,
+               float* src) {
+  float current[4];
+  std::copy_n(in.color, 4, current);
+  for (int s = 0; s < stage_count; ++s) {
+    const Stage& stage = state.stages[s];
+    float texel[4] = {1, 1, 1, 1};
+    if (uses_texture[s] && stage.texture) {
+      const float* uv = in.uv[stage.texcoord & 1];
+      FastSample(*stage.texture, uv[0], uv[1], stage.filter, stage.address, texel);
+    }
+    auto arg = [&](StageArg which) -> const float* {
+      switch (which) {
+        case StageArg::kDiffuse:
+          return in.color;
+        case StageArg::kCurrent:
+          return current;
+        case StageArg::kTexture:
+          return texel;
+        case StageArg::kFactor:
+          return factor;
+      }
+      return current;
+    };
+    auto combine = [](StageOp op, const float* a0, const float* a1, const float* a2, int i) {
+      switch (op) {
+        case StageOp::kSelectArg1:
+          return a1[i];
+        case StageOp::kSelectArg2:
+          return a2[i];
+        case StageOp::kModulate:
+          return a1[i] * a2[i];
+        case StageOp::kLerp:
+          return a0[i] * a1[i] + (1 - a0[i]) * a2[i];
+        case StageOp::kDisable:
+          break;
+      }
+      return a1[i];
+    };
+    float next[4];
+    const float* c0 = arg(stage.color_args[0]);
+    const float* c1 = arg(stage.color_args[1]);
+    const float* c2 = arg(stage.color_args[2]);
+    for (int i = 0; i < 3; ++i)
+      next[i] = combine(stage.color_op, c0, c1, c2, i);
+    if (stage.alpha_op == StageOp::kDisable) {
+      next[3] = current[3];
+    } else {
+      // Lerp's weight is argument 0's alpha for every channel.
+      const float* l0 = arg(stage.alpha_args[0]);
+      next[3] = combine(stage.alpha_op, l0, arg(stage.alpha_args[1]), arg(stage.alpha_args[2]), 3);
+    }
+    std::copy_n(next, 4, current);
+  }
+  std::copy_n(current, 4, src);
+}
+
+// Calls covered(out, x, e0, e1, e2) for each pixel of the rows [y_begin,
+// y_end) that the triangle covers, with its edge values, and row_done(out)
+// after each row. The edges step along a row by subtraction, from the
+// triangle's left bound, so a pixel's values depend on its row only.
+template <typename Triangle, typename Covered, typename RowDone>
+[[gnu::always_inline]] inline void WalkRows(const Triangle& t,
+                                            const Surface& target,
+                                            int y_begin,
+                                            int y_end,
+                                            Covered&& covered,
+                                            RowDone&& row_done) {
+  for (int y = y_begin; y < y_end; ++y) {
+    double row[3];
+    for (int e = 0; e < 3; ++e)
+      row[e] = t.dx[e] * (y - t.from_y[e]) - t.dy[e] * (t.x0 - t.from_x[e]);
+    uint32_t* out = target.Row(y);
+    for (int x = t.x0; x < t.x1; ++x) {
+      const double e0 = row[0], e1 = row[1], e2 = row[2];
+      row[0] -= t.dy[0];
+      row[1] -= t.dy[1];
+      row[2] -= t.dy[2];
+      if (e0 < 0 || e1 < 0 || e2 < 0)
+        continue;
+      if ((e0 == 0 && !t.inclusive[0]) || (e1 == 0 && !t.inclusive[1]) ||
+          (e2 == 0 && !t.inclusive[2]))
+        continue;
+      covered(out, x, e0, e1, e2);
+    }
+    row_done(out);
+  }
+}
+
+#if defined(__SSE2__)
+// Four pixels at once, one per lane, for the modulating stage: every lane
+// does what the one-pixel code does, operation for operation and in the
+// same order, so the pixels are the same; a lane the vector forms cannot
+// take (a coordinate past 2^23, a wrap's remainder, a colour that is not
+// a number) sends its step back to the one-pixel code.
+namespace quad {
+
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+inline __m128 IsFinite(__m128 v) {
+  const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  return _mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity()));
+}
+
+// Floor lane by lane as the scalar Floor, when every lane is below 2^23.
+inline bool Floor(__m128 x, __m128* f, __m128i* i) {
+  const __m128 magnitude = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  if (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(8388608.0f))) != 0xF)
+    return false;
+  __m128i n = _mm_cvttps_epi32(x);
+  __m128 t = _mm_cvtepi32_ps(n);
+  const __m128 above = _mm_cmpgt_ps(t, x);
+  n = _mm_add_epi32(n, _mm_castps_si128(above));  // -1 where above
+  t = _mm_sub_ps(t, _mm_and_ps(above, _mm_set1_ps(1)));
+  *f = t;
+  *i = n;
+  return true;
+}
+
+// Indices inside 0 to size - 1, as WrapOrClamp leaves them; false when a
+// lane needs the wrap's remainder.
+inline bool Fold(__m128i* i, int size, Address address) {
+  const __m128i low = _mm_cmplt_epi32(*i, _mm_setzero_si128());
+  const __m128i high = _mm_cmpgt_epi32(*i, _mm_set1_epi32(size - 1));
+  if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0)
+    return true;
+  if (address != Address::kClamp)
+    return false;
+  *i = Select(low, _mm_setzero_si128(), Select(high, _mm_set1_epi32(size - 1), *i));
+  return true;
+}
+
+struct Channels {
+  __m128 c[4];  // red, green, blue, alpha
 };
 
+inline Channels Unpack(__m128i argb) {
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128 k = _mm_set1_ps(1.0f / 255);
+  Channels out;
+  out.c[0] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(argb, 16), byte)), k);
+  out.c[1] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(argb, 8), byte)), k);
+  out.c[2] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(argb, byte)), k);
+  out.c[3] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(argb, 24)), k);
+  return out;
+}
+
+inline __m128 Clamp(__m128 v) {
+  return _mm_min_ps(_mm_set1_ps(1), _mm_max_ps(_mm_setzero_ps(), v));
+}
+
+// Packs the four pixels; false when a lane is not a number, which the
+// scalar Pack turns to a byte its own way.
+inline bool Pack(const Channels& p, __m128i* argb) {
+  __m128i bytes[4];
+  __m128 nan = _mm_setzero_ps();
+  for (int k = 0; k < 4; ++k) {
+    const __m128 v = _mm_add_ps(_mm_mul_ps(Clamp(p.c[k]), _mm_set1_ps(255)), _mm_set1_ps(0.5f));
+    nan = _mm_or_ps(nan, _mm_cmpunord_ps(v, v));
+    bytes[k] = _mm_cvttps_epi32(v);
+  }
+  if (_mm_movemask_ps(nan))
+    return false;
+  *argb = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(bytes[3], 24), _mm_slli_epi32(bytes[0], 16)),
+                       _mm_or_si128(_mm_slli_epi32(bytes[1], 8), bytes[2]));
+  return true;
+}
+
+inline __m128i Gather(const Texture& t, const int* x, const int* y) {
+  return _mm_setr_epi32(
+      static_cast<int>(*TexelAt(t, x[0], y[0])), static_cast<int>(*TexelAt(t, x[1], y[1])),
+      static_cast<int>(*TexelAt(t, x[2], y[2])), static_cast<int>(*TexelAt(t, x[3], y[3])));
+}
+
+// The texture at four points; false when a lane needs the scalar path.
+[[gnu::always_inline]] inline bool Sample(const Texture& t,
+                                          __m128 u,
+                                          __m128 v,
+                                          Filter filter,
+                                          Address address,
+                                          Channels* out) {
+  const __m128 finite = _mm_and_ps(IsFinite(u), IsFinite(v));
+  u = _mm_and_ps(u, finite);
+  v = _mm_and_ps(v, finite);
+  const __m128 width = _mm_set1_ps(static_cast<float>(t.width));
+  const __m128 height = _mm_set1_ps(static_cast<float>(t.height));
+  alignas(16) int xs[2][4], ys[2][4];
+  __m128 fx, fy;
+  __m128i ix, iy;
+  if (filter == Filter::kPoint) {
+    if (!Floor(_mm_mul_ps(u, width), &fx, &ix) || !Floor(_mm_mul_ps(v, height), &fy, &iy) ||
+        !Fold(&ix, t.width, address) || !Fold(&iy, t.height, address))
+      return false;
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), ix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys[0]), iy);
+    *out = Unpack(Gather(t, xs[0], ys[0]));
+    return true;
+  }
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 x = _mm_sub_ps(_mm_mul_ps(u, width), half);
+  const __m128 y = _mm_sub_ps(_mm_mul_ps(v, height), half);
+  if (!Floor(x, &fx, &ix) || !Floor(y, &fy, &iy))
+    return false;
+  const __m128 ax = _mm_sub_ps(x, fx), ay = _mm_sub_ps(y, fy);
+  __m128i ix1 = _mm_add_epi32(ix, _mm_set1_epi32(1)), iy1 = _mm_add_epi32(iy, _mm_set1_epi32(1));
+  if (!Fold(&ix, t.width, address) || !Fold(&ix1, t.width, address) ||
+      !Fold(&iy, t.height, address) || !Fold(&iy1, t.height, address))
+    return false;
+  _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), ix);
+  _mm_store_si128(reinterpret_cast<__m128i*>(xs[1]), ix1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ys[0]), iy);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ys[1]), iy1);
+  const Channels c00 = Unpack(Gather(t, xs[0], ys[0])), c10 = Unpack(Gather(t, xs[1], ys[0]));
+  const Channels c01 = Unpack(Gather(t, xs[0], ys[1])), c11 = Unpack(Gather(t, xs[1], ys[1]));
+  for (int k = 0; k < 4; ++k) {
+    const __m128 top = _mm_add_ps(c00.c[k], _mm_mul_ps(_mm_sub_ps(c10.c[k], c00.c[k]), ax));
+    const __m128 bottom = _mm_add_ps(c01.c[k], _mm_mul_ps(_mm_sub_ps(c11.c[k], c01.c[k]), ax));
+    out->c[k] = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ay));
+  }
+  return true;
+}
+
+}  // namespace quad
+
+// Up to four covered pixels of a row, shaded together.
+template <Blending kBlending, typename Triangle>
+struct ModulateBatch {
+  const Triangle& t;
+  const RenderState& state;
+  const Texture* texture;
+  int texcoord;
+  int count = 0;
+  int x[4] = {};
+  double e[3][4] = {};
+
+  // The pixels written.
+  int64_t Shade(uint32_t* out) {
+    const int n = count;
+    count = 0;
+    for (int i = n; i < 4; ++i) {
+      // Idle lanes repeat the first, and are not stored.
+      x[i] = x[0];
+      for (int k = 0; k < 3; ++k)
+        e[k][i] = e[k][0];
+    }
+    const auto& c0 = t.corner[0];
+    const auto& c1 = t.corner[1];
+    const auto& c2 = t.corner[2];
+    __m128 w[3];
+    const __m128d inv_area = _mm_set1_pd(t.inv_area);
+    for (int k = 0; k < 3; ++k) {
+      const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(&e[k][0]), inv_area));
+      const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(&e[k][2]), inv_area));
+      w[k] = _mm_movelh_ps(low, high);
+    }
+    auto weigh = [&](float a, float b, float c) {
+      return _mm_add_ps(
+          _mm_add_ps(_mm_mul_ps(w[0], _mm_set1_ps(a)), _mm_mul_ps(w[1], _mm_set1_ps(b))),
+          _mm_mul_ps(w[2], _mm_set1_ps(c)));
+    };
+    const __m128 rhw = weigh(c0.rhw, c1.rhw, c2.rhw);
+    int live = _mm_movemask_ps(_mm_cmpgt_ps(rhw, _mm_setzero_ps())) & ((1 << n) - 1);
+    if (!live)
+      return 0;
+    const __m128 inv = _mm_div_ps(_mm_set1_ps(1), rhw);
+    auto attribute = [&](int k) { return _mm_mul_ps(weigh(c0.a[k], c1.a[k], c2.a[k]), inv); };
+    quad::Channels src;
+    for (int k = 0; k < 4; ++k)
+      src.c[k] = attribute(k);
+    if (texture) {
+      const __m128 u = attribute(4 + 2 * texcoord), v = attribute(5 + 2 * texcoord);
+      const Stage& first = state.stages[0];
+      quad::Channels texel;
+      if (!quad::Sample(*texture, u, v, first.filter, first.address, &texel)) {
+        alignas(16) float us[4], vs[4];
+        _mm_store_ps(us, u);
+        _mm_store_ps(vs, v);
+        alignas(16) float lanes[4][4];
+        for (int i = 0; i < 4; ++i) {
+          float rgba[4];
+          FastSample(*texture, us[i], vs[i], first.filter, first.address, rgba);
+          for (int k = 0; k < 4; ++k)
+            lanes[k][i] = rgba[k];
+        }
+        for (int k = 0; k < 4; ++k)
+          texel.c[k] = _mm_load_ps(lanes[k]);
+      }
+      for (int k = 0; k < 4; ++k)
+        src.c[k] = _mm_mul_ps(texel.c[k], src.c[k]);
+    }
+    for (int k = 0; k < 4; ++k)
+      src.c[k] = quad::Clamp(src.c[k]);
+    quad::Channels result = src;
+    if constexpr (kBlending != Blending::kOff) {
+      const __m128i old = _mm_setr_epi32(static_cast<int>(out[x[0]]), static_cast<int>(out[x[1]]),
+                                         static_cast<int>(out[x[2]]), static_cast<int>(out[x[3]]));
+      if constexpr (kBlending == Blending::kAny) {
+        alignas(16) uint32_t dsts[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(dsts), old);
+        alignas(16) float lanes[4][4];
+        for (int k = 0; k < 4; ++k)
+          _mm_store_ps(lanes[k], src.c[k]);
+        for (int i = 0; i < 4; ++i) {
+          if (!(live >> i & 1))
+            continue;
+          const float s4[4] = {lanes[0][i], lanes[1][i], lanes[2][i], lanes[3][i]};
+          float dst[4];
+          FastUnpack(dsts[i], dst);
+          float blended[4];
+          for (int k = 0; k < 4; ++k)
+            blended[k] = s4[k] * Factor(state.source, k, s4, dst) +
+                         dst[k] * Factor(state.destination, k, s4, dst);
+          out[x[i]] = FastPack(blended);
+        }
+        return __builtin_popcount(static_cast<unsigned>(live));
+      } else {
+        const quad::Channels dst = quad::Unpack(old);
+        const __m128 one = _mm_set1_ps(1);
+        const __m128 alpha = src.c[3];
+        for (int k = 0; k < 4; ++k) {
+          if constexpr (kBlending == Blending::kPremultiplied)
+            result.c[k] = _mm_add_ps(src.c[k], _mm_mul_ps(dst.c[k], _mm_sub_ps(one, alpha)));
+          else if constexpr (kBlending == Blending::kAlpha)
+            result.c[k] = _mm_add_ps(_mm_mul_ps(src.c[k], alpha),
+                                     _mm_mul_ps(dst.c[k], _mm_sub_ps(one, alpha)));
+          else
+            result.c[k] = _mm_add_ps(src.c[k], dst.c[k]);
+        }
+      }
+    }
+    alignas(16) uint32_t packed[4];
+    __m128i argb;
+    if (quad::Pack(result, &argb)) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(packed), argb);
+    } else {
+      alignas(16) float lanes[4][4];
+      for (int k = 0; k < 4; ++k)
+        _mm_store_ps(lanes[k], result.c[k]);
+      for (int i = 0; i < 4; ++i) {
+        const float rgba[4] = {lanes[0][i], lanes[1][i], lanes[2][i], lanes[3][i]};
+        packed[i] = FastPack(rgba);
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      if (live >> i & 1)
+        out[x[i]] = packed[i];
+    }
+    return __builtin_popcount(static_cast<unsigned>(live));
+  }
+};
+
+template <Blending kBlending, typename Triangle>
+int64_t FillModulateRows(const Triangle& t, const Surface& target, int y_begin, int y_end) {
+  const RenderState& state = *t.state;
+  ModulateBatch<kBlending, Triangle> batch{t, state, state.stages[0].texture,
+                                           state.stages[0].texcoord & 1};
+  int64_t written = 0;
+  WalkRows(
+      t, target, y_begin, y_end,
+      [&](uint32_t* out, int x, double e0, double e1, double e2) {
+        const int i = batch.count++;
+        batch.x[i] = x;
+        batch.e[0][i] = e0;
+        batch.e[1][i] = e1;
+        batch.e[2][i] = e2;
+        if (batch.count == 4)
+          written += batch.Shade(out);
+      },
+      [&](uint32_t* out) {
+        if (batch.count)
+          written += batch.Shade(out);
+      });
+  return written;
+}
+#endif
+
+// The rows [y_begin, y_end) of one triangle; the pixels written.
+template <Shading kShading, Blending kBlending, typename Triangle>
+int64_t FillRows(const Triangle& t, const Surface& target, int y_begin, int y_end) {
+#if defined(__SSE2__)
+  if constexpr (kShading == Shading::kModulate)
+    return FillModulateRows<kBlending>(t, target, y_begin, y_end);
+#endif
+  const RenderState& state = *t.state;
+  bool uses_texture[kStageCount] = {};
+  int stage_count = 0;
+  for (; stage_count < kStageCount; ++stage_count) {
+    const Stage& s = state.stages[stage_count];
+    if (s.color_op == StageOp::kDisable)
+      break;
+    for (int k = 0; k < 3; ++k)
+      uses_texture[stage_count] = uses_texture[stage_count] ||
+                                  s.color_args[k] == StageArg::kTexture ||
+                                  s.alpha_args[k] == StageArg::kTexture;
+  }
+  float factor[4];
+  Unpack(state.factor, factor);
+  const Stage& first = state.stages[0];
+  const Texture* texture = first.texture;
+  const int texcoord = first.texcoord & 1;
+  const auto& c0 = t.corner[0];
+  const auto& c1 = t.corner[1];
+  const auto& c2 = t.corner[2];
+  int64_t written = 0;
+
+  auto shade = [&](uint32_t* out, int x, double e0, double e1, double e2) {
+    const float w[3] = {static_cast<float>(e0 * t.inv_area), static_cast<float>(e1 * t.inv_area),
+                        static_cast<float>(e2 * t.inv_area)};
+    const float rhw = w[0] * c0.rhw + w[1] * c1.rhw + w[2] * c2.rhw;
+    if (!(rhw > 0))
+      return;
+    const float inv = 1 / rhw;
+    auto attribute = [&](int k) {
+      return (w[0] * c0.a[k] + w[1] * c1.a[k] + w[2] * c2.a[k]) * inv;
+    };
+    PixelInput in;
+    for (int k = 0; k < 4; ++k)
+      in.color[k] = attribute(k);
+    if constexpr (kShading == Shading::kModulate) {
+      // The one coordinate set the stage reads.
+      in.uv[texcoord][0] = attribute(4 + 2 * texcoord);
+      in.uv[texcoord][1] = attribute(5 + 2 * texcoord);
+    } else {
+      in.uv[0][0] = attribute(4);
+      in.uv[0][1] = attribute(5);
+      in.uv[1][0] = attribute(6);
+      in.uv[1][1] = attribute(7);
+    }
+
+    float src[4];
+    if constexpr (kShading == Shading::kProgram) {
+      state.program(in, state.program_context, src);
+    } else if constexpr (kShading == Shading::kModulate) {
+      float texel[4] = {1, 1, 1, 1};
+      if (texture)
+        FastSample(*texture, in.uv[texcoord][0], in.uv[texcoord][1], first.filter, first.address,
+                   texel);
+      for (int i = 0; i < 4; ++i)
+        src[i] = texel[i] * in.color[i];
+    } else {
+      RunStages(state, stage_count, uses_texture, factor, in, src);
+    }
+    for (float& v : src)
+      v = std::clamp(v, 0.0f, 1.0f);
+    if constexpr (kBlending == Blending::kOff) {
+      out[x] = FastPack(src);
+    } else {
+      float dst[4];
+      FastUnpack(out[x], dst);
+      float blended[4];
+      for (int i = 0; i < 4; ++i) {
+        if constexpr (kBlending == Blending::kPremultiplied)
+          blended[i] = src[i] * 1.0f + dst[i] * (1 - src[3]);
+        else if constexpr (kBlending == Blending::kAlpha)
+          blended[i] = src[i] * src[3] + dst[i] * (1 - src[3]);
+        else if constexpr (kBlending == Blending::kAdd)
+          blended[i] = src[i] * 1.0f + dst[i] * 1.0f;
+        else
+          blended[i] = src[i] * Factor(state.source, i, src, dst) +
+                       dst[i] * Factor(state.destination, i, src, dst);
+      }
+      out[x] = FastPack(blended);
+    }
+    ++written;
+  };
+  WalkRows(t, target, y_begin, y_end, shade, [](uint32_t*) {});
+  return written;
+}
+
+template <Shading kShading, typename Triangle>
+int64_t FillRowsBlended(const Triangle& t, const Surface& target, int y_begin, int y_end) {
+  switch (BlendingOf(*t.state)) {
+    case Blending::kOff:
+      return FillRows<kShading, Blending::kOff>(t, target, y_begin, y_end);
+    case Blending::kPremultiplied:
+      return FillRows<kShading, Blending::kPremultiplied>(t, target, y_begin, y_end);
+    case Blending::kAlpha:
+      return FillRows<kShading, Blending::kAlpha>(t, target, y_begin, y_end);
+    case Blending::kAdd:
+      return FillRows<kShading, Blending::kAdd>(t, target, y_begin, y_end);
+    case Blending::kAny:
+      break;
+  }
+  return FillRows<kShading, Blending::kAny>(t, target, y_begin, y_end);
+}
+
+template <typename Triangle>
+int64_t FillTriangleRows(const Triangle& t, const Surface& target, int y_begin, int y_end) {
+  switch (ShadingOf(*t.state)) {
+    case Shading::kProgram:
+      return FillRowsBlended<Shading::kProgram>(t, target, y_begin, y_end);
+    case Shading::kModulate:
+      return FillRowsBlended<Shading::kModulate>(t, target, y_begin, y_end);
+    case Shading::kStages:
+      break;
+  }
+  return FillRowsBlended<Shading::kStages>(t, target, y_begin, y_end);
+}
+
+}  // namespace
+
 void Rasterizer::SetTarget(const Surface& target) {
+  Flush();
   target_ = target;
   SetViewport(0, 0, target.width, target.height);
 }
@@ -142,6 +780,7 @@ void Rasterizer::SetViewport(int x, int y, int width, int height) {
 }
 
 void Rasterizer::Clear(uint32_t argb, const RenderState& state) {
+  Flush();
   int x0 = std::max(viewport_[0], 0), y0 = std::max(viewport_[1], 0);
   int x1 = std::min(viewport_[0] + viewport_[2], target_.width);
   int y1 = std::min(viewport_[1] + viewport_[3], target_.height);
@@ -157,8 +796,10 @@ void Rasterizer::Clear(uint32_t argb, const RenderState& state) {
     std::fill(target_.Row(y) + x0, target_.Row(y) + std::max(x0, x1), argb);
 }
 
-void Rasterizer::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                              const RenderState& state) {
+void Rasterizer::QueueTriangle(const ClipVertex& a,
+                               const ClipVertex& b,
+                               const ClipVertex& c,
+                               const RenderState& state) {
   if (!target_.pixels)
     return;
   ClipVertex first[9] = {a, b, c};
@@ -184,11 +825,13 @@ void Rasterizer::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const Cl
     s.a[7] = v.uv[1][1] * rhw;
   }
   for (int i = 1; i + 1 < n; ++i)
-    Fill(screen[0], screen[i], screen[i + 1], state);
+    Setup(screen[0], screen[i], screen[i + 1], state);
 }
 
-void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
-                      const RenderState& state) {
+void Rasterizer::Setup(const ScreenVertex& a,
+                       const ScreenVertex& b0,
+                       const ScreenVertex& c0,
+                       const RenderState& state) {
   const ScreenVertex* pb = &b0;
   const ScreenVertex* pc = &c0;
   auto edge = [](const ScreenVertex& p, const ScreenVertex& q, double x, double y) {
@@ -223,137 +866,60 @@ void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b0, const Scree
     return;
   ++triangles_filled_;
 
+  Triangle& t = queued_.emplace_back();
+  t.corner[0] = a;
+  t.corner[1] = b;
+  t.corner[2] = c;
   // Edges opposite a, b and c; a pixel on an edge belongs to the triangle
   // when the edge is a top or a left one.
   const ScreenVertex* from[3] = {&b, &c, &a};
   const ScreenVertex* to[3] = {&c, &a, &b};
-  double dx[3], dy[3];
-  bool inclusive[3];
   for (int e = 0; e < 3; ++e) {
-    dx[e] = to[e]->x - from[e]->x;
-    dy[e] = to[e]->y - from[e]->y;
-    inclusive[e] = dy[e] < 0 || (dy[e] == 0 && dx[e] > 0);
+    t.dx[e] = to[e]->x - from[e]->x;
+    t.dy[e] = to[e]->y - from[e]->y;
+    t.from_x[e] = from[e]->x;
+    t.from_y[e] = from[e]->y;
+    t.inclusive[e] = t.dy[e] < 0 || (t.dy[e] == 0 && t.dx[e] > 0);
   }
-  const double inv_area = 1 / area;
-  const ScreenVertex* corner[3] = {&a, &b, &c};
+  t.inv_area = 1 / area;
+  t.x0 = x0;
+  t.y0 = y0;
+  t.x1 = x1;
+  t.y1 = y1;
+  t.state = &state;
+  queued_area_ += static_cast<int64_t>(x1 - x0) * (y1 - y0);
+}
 
-  bool uses_texture[kStageCount] = {};
-  int stage_count = 0;
-  for (; stage_count < kStageCount; ++stage_count) {
-    const Stage& s = state.stages[stage_count];
-    if (s.color_op == StageOp::kDisable)
-      break;
-    for (int k = 0; k < 3; ++k)
-      uses_texture[stage_count] = uses_texture[stage_count] || s.color_args[k] == StageArg::kTexture ||
-                                  s.alpha_args[k] == StageArg::kTexture;
+void Rasterizer::Flush() {
+  if (queued_.empty())
+    return;
+  int top = queued_.front().y0, bottom = queued_.front().y1;
+  for (const Triangle& t : queued_) {
+    top = std::min(top, t.y0);
+    bottom = std::max(bottom, t.y1);
   }
-  float factor[4];
-  Unpack(state.factor, factor);
-
-  for (int y = y0; y < y1; ++y) {
-    double row[3];
-    for (int e = 0; e < 3; ++e)
-      row[e] = dx[e] * (y - from[e]->y) - dy[e] * (x0 - from[e]->x);
-    uint32_t* out = target_.Row(y);
-    for (int x = x0; x < x1; ++x) {
-      const double e0 = row[0], e1 = row[1], e2 = row[2];
-      row[0] -= dy[0];
-      row[1] -= dy[1];
-      row[2] -= dy[2];
-      if (e0 < 0 || e1 < 0 || e2 < 0)
-        continue;
-      if ((e0 == 0 && !inclusive[0]) || (e1 == 0 && !inclusive[1]) || (e2 == 0 && !inclusive[2]))
-        continue;
-      const float w[3] = {static_cast<float>(e0 * inv_area), static_cast<float>(e1 * inv_area),
-                          static_cast<float>(e2 * inv_area)};
-      const float rhw = w[0] * corner[0]->rhw + w[1] * corner[1]->rhw + w[2] * corner[2]->rhw;
-      if (!(rhw > 0))
-        continue;
-      const float inv = 1 / rhw;
-      float attr[kAttributes];
-      for (int k = 0; k < kAttributes; ++k)
-        attr[k] = (w[0] * corner[0]->a[k] + w[1] * corner[1]->a[k] + w[2] * corner[2]->a[k]) * inv;
-      PixelInput in;
-      std::copy_n(attr, 4, in.color);
-      in.uv[0][0] = attr[4];
-      in.uv[0][1] = attr[5];
-      in.uv[1][0] = attr[6];
-      in.uv[1][1] = attr[7];
-
-      float src[4];
-      if (state.program) {
-        state.program(in, state.program_context, src);
-      } else {
-        float current[4];
-        std::copy_n(in.color, 4, current);
-        for (int s = 0; s < stage_count; ++s) {
-          const Stage& stage = state.stages[s];
-          float texel[4] = {1, 1, 1, 1};
-          if (uses_texture[s] && stage.texture) {
-            const float* uv = in.uv[stage.texcoord & 1];
-            Sample(*stage.texture, uv[0], uv[1], stage.filter, stage.address, texel);
-          }
-          auto arg = [&](StageArg which) -> const float* {
-            switch (which) {
-              case StageArg::kDiffuse:
-                return in.color;
-              case StageArg::kCurrent:
-                return current;
-              case StageArg::kTexture:
-                return texel;
-              case StageArg::kFactor:
-                return factor;
-            }
-            return current;
-          };
-          auto combine = [](StageOp op, const float* a0, const float* a1, const float* a2, int i) {
-            switch (op) {
-              case StageOp::kSelectArg1:
-                return a1[i];
-              case StageOp::kSelectArg2:
-                return a2[i];
-              case StageOp::kModulate:
-                return a1[i] * a2[i];
-              case StageOp::kLerp:
-                return a0[i] * a1[i] + (1 - a0[i]) * a2[i];
-              case StageOp::kDisable:
-                break;
-            }
-            return a1[i];
-          };
-          float next[4];
-          const float* c0 = arg(stage.color_args[0]);
-          const float* c1 = arg(stage.color_args[1]);
-          const float* c2 = arg(stage.color_args[2]);
-          for (int i = 0; i < 3; ++i)
-            next[i] = combine(stage.color_op, c0, c1, c2, i);
-          if (stage.alpha_op == StageOp::kDisable) {
-            next[3] = current[3];
-          } else {
-            // Lerp's weight is argument 0's alpha for every channel.
-            const float* l0 = arg(stage.alpha_args[0]);
-            next[3] = combine(stage.alpha_op, l0, arg(stage.alpha_args[1]), arg(stage.alpha_args[2]), 3);
-          }
-          std::copy_n(next, 4, current);
-        }
-        std::copy_n(current, 4, src);
-      }
-      for (float& v : src)
-        v = std::clamp(v, 0.0f, 1.0f);
-      if (state.blend) {
-        float dst[4];
-        Unpack(out[x], dst);
-        float blended[4];
-        for (int i = 0; i < 4; ++i)
-          blended[i] = src[i] * Factor(state.source, i, src, dst) +
-                       dst[i] * Factor(state.destination, i, src, dst);
-        out[x] = Pack(blended);
-      } else {
-        out[x] = Pack(src);
-      }
-      ++pixels_written_;
+  // Each band is written by one thread only, and gets the triangles in
+  // the order they came.
+  const int bands = (bottom - top + kBandRows - 1) / kBandRows;
+  std::atomic<int64_t> written{0};
+  auto fill = [&](int band) {
+    const int y0 = top + band * kBandRows, y1 = std::min(y0 + kBandRows, bottom);
+    int64_t n = 0;
+    for (const Triangle& t : queued_) {
+      if (t.y0 < y1 && y0 < t.y1)
+        n += FillTriangleRows(t, target_, std::max(y0, t.y0), std::min(y1, t.y1));
     }
+    written.fetch_add(n, std::memory_order_relaxed);
+  };
+  if (queued_area_ < kInlineArea) {
+    for (int band = 0; band < bands; ++band)
+      fill(band);
+  } else {
+    WorkerPool::Shared().Run(bands, fill);
   }
+  pixels_written_ += written.load(std::memory_order_relaxed);
+  queued_.clear();
+  queued_area_ = 0;
 }
 
 }  // namespace swr

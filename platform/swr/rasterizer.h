@@ -8,10 +8,15 @@
 // with perspective correction; the stages combine them, a pixel program
 // may replace the stages, and the result is blended into the target.
 //
+// A draw queues its triangles and flushes them: the queued triangles are
+// filled in order, their rows shared out in bands among the WorkerPool's
+// threads, and every pixel is computed exactly as one thread alone would.
+//
 // Threading: one thread at a time per Rasterizer; the state is passed by the
 // caller with every triangle, so several targets may be drawn side by side.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/swr/surface.h"
 
@@ -90,20 +95,46 @@ class Rasterizer {
 
   // Fills the viewport, cut to the scissor rectangle when |state| has one.
   void Clear(uint32_t argb, const RenderState& state);
+  // Queues a triangle; |state| and what it points at are read until the
+  // next Flush, and must stay as they are until then.
+  void QueueTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                     const RenderState& state);
+  // Fills the queued triangles.
+  void Flush();
   void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                    const RenderState& state);
+                    const RenderState& state) {
+    QueueTriangle(a, b, c, state);
+    Flush();
+  }
 
   // Triangles that reached the filling step, and pixels written.
   int64_t triangles_filled() const { return triangles_filled_; }
   int64_t pixels_written() const { return pixels_written_; }
 
  private:
-  struct ScreenVertex;
-  void Fill(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-            const RenderState& state);
+  struct ScreenVertex {
+    double x, y;
+    float rhw;
+    // Colour (4) and two coordinate sets (4), each times rhw.
+    float a[8];
+  };
+  // A triangle ready to fill: its corners, its edges opposite each corner,
+  // and the pixels it may touch.
+  struct Triangle {
+    ScreenVertex corner[3];
+    double dx[3], dy[3], from_x[3], from_y[3];
+    bool inclusive[3];
+    double inv_area;
+    int x0, y0, x1, y1;
+    const RenderState* state;
+  };
+  void Setup(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+             const RenderState& state);
 
   Surface target_;
   int viewport_[4] = {};
+  std::vector<Triangle> queued_;
+  int64_t queued_area_ = 0;
   int64_t triangles_filled_ = 0;
   int64_t pixels_written_ = 0;
 };

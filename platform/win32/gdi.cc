@@ -19,6 +19,7 @@ struct Bitmap {
   int height = 0;
   std::vector<uint8_t> pixels;
   HDC selected_in = nullptr;
+  WORD bits_per_pixel = 32;
 };
 
 struct DeviceContext {
@@ -76,6 +77,23 @@ HWND WindowOfDC(HDC dc) {
   std::lock_guard<std::mutex> lock(g.mutex);
   auto it = g.dcs.find(dc);
   return it == g.dcs.end() ? nullptr : it->second.window;
+}
+
+HBITMAP CreateBitmapFromRows(int width, int height, WORD bits_per_pixel, const uint32_t* pixels) {
+  if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPixels || !pixels ||
+      (bits_per_pixel != 1 && bits_per_pixel != 32))
+    return nullptr;
+  auto bitmap = std::make_unique<Bitmap>();
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->bits_per_pixel = bits_per_pixel;
+  bitmap->pixels.resize(static_cast<size_t>(width) * height * 4);
+  std::memcpy(bitmap->pixels.data(), pixels, bitmap->pixels.size());
+  Gdi& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  HGDIOBJ handle = reinterpret_cast<HGDIOBJ>(g.next += 4);
+  g.bitmaps[handle] = std::move(bitmap);
+  return reinterpret_cast<HBITMAP>(handle);
 }
 
 int LiveGdiObjects() {
@@ -231,6 +249,61 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     incoming->selected_in = dc;
   it->second.selected = object;
   return previous;
+}
+
+int GetObjectW(HGDIOBJ object, int size, void* out) {
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto bm = g.bitmaps.find(object);
+  if (bm == g.bitmaps.end())
+    return 0;
+  if (!out)
+    return static_cast<int>(sizeof(BITMAP));
+  if (size < static_cast<int>(sizeof(BITMAP)))
+    return 0;
+  const ovp::Bitmap& b = *bm->second;
+  BITMAP info{};
+  info.bmWidth = b.width;
+  info.bmHeight = b.height;
+  // Rows of GDI bitmaps are padded to 16 bits.
+  info.bmWidthBytes = b.bits_per_pixel == 1 ? ((b.width + 15) / 16) * 2 : b.width * 4;
+  info.bmPlanes = 1;
+  info.bmBitsPixel = b.bits_per_pixel;
+  std::memcpy(out, &info, sizeof info);
+  return static_cast<int>(sizeof info);
+}
+
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+              UINT usage) {
+  if (!info || usage != DIB_RGB_COLORS)
+    return 0;
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  if (!g.dcs.count(dc))
+    return 0;
+  auto bm = g.bitmaps.find(reinterpret_cast<HGDIOBJ>(bitmap));
+  if (bm == g.bitmaps.end())
+    return 0;
+  const ovp::Bitmap& b = *bm->second;
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biBitCount != 32 || h.biCompression != BI_RGB ||
+      h.biWidth != b.width)
+    return 0;
+  const int height = std::abs(static_cast<int>(h.biHeight));
+  if (height != b.height || start >= static_cast<UINT>(height))
+    return 0;
+  if (!bits)
+    return static_cast<int>(lines);
+  const bool bottom_up = h.biHeight > 0;
+  const UINT end = std::min<UINT>(start + lines, static_cast<UINT>(height));
+  const size_t row_bytes = static_cast<size_t>(b.width) * 4;
+  for (UINT r = start; r < end; ++r) {
+    // Row r of the output, in the order the header asks for.
+    const size_t source_row = bottom_up ? static_cast<size_t>(height - 1 - r) : r;
+    std::memcpy(static_cast<uint8_t*>(bits) + (r - start) * row_bytes,
+                &b.pixels[source_row * row_bytes], row_bytes);
+  }
+  return static_cast<int>(end - start);
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
@@ -399,13 +472,23 @@ struct MemoryBitmap {
 
 }  // namespace
 
-bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels) {
-  if (width <= 0 || height <= 0 || !pixels)
+bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels, int pitch) {
+  if (pitch == 0)
+    pitch = width;
+  if (width <= 0 || height <= 0 || !pixels || pitch < width)
     return false;
+  // A window's context: the copies through a memory bitmap would give the
+  // window the same pixels.
+  if (HWND window = WindowOfDC(dc)) {
+    GetWindowBackend().DrawPixels(window, x, y, width, height, pixels, pitch);
+    return true;
+  }
   MemoryBitmap memory(dc, width, height);
   if (!memory.ok())
     return false;
-  std::memcpy(memory.bits, pixels, static_cast<size_t>(width) * height * 4);
+  for (int row = 0; row < height; ++row)
+    std::memcpy(static_cast<uint32_t*>(memory.bits) + static_cast<size_t>(row) * width,
+                pixels + static_cast<size_t>(row) * pitch, static_cast<size_t>(width) * 4);
   return BitBlt(dc, x, y, width, height, memory.dc, 0, 0, SRCCOPY) != FALSE;
 }
 

@@ -34,6 +34,17 @@ struct BITMAPINFO {
   RGBQUAD bmiColors[1];
 };
 
+// What GetObjectW tells of a bitmap.
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  void* bmBits;
+};
+
 constexpr DWORD BI_RGB = 0;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr int MM_TEXT = 1;
@@ -59,6 +70,14 @@ BOOL DeleteDC(HDC dc);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// Only bitmaps: fills a BITMAP and answers its size, 0 for other objects.
+int GetObjectW(HGDIOBJ object, int size, void* out);
+// Rows |start| to |start| + |lines| of |bitmap| as 32-bit BI_RGB pixels,
+// bottom-up for a positive biHeight (top-down for a negative one); a
+// monochrome bitmap's pixels come as 0 (black) or 0x00FFFFFF (white).
+// Answers the rows copied, 0 on failure.
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+              UINT usage);
 BOOL DeleteObject(HGDIOBJ object);
 int SetMapMode(HDC dc, int mode);
 int GetMapMode(HDC dc);
@@ -87,12 +106,19 @@ namespace ovp {
 // screen contexts and unknown handles.
 HWND WindowOfDC(HDC dc);
 
-// Draws |width| x |height| pixels (0xAARRGGBB, alpha ignored, rows top down)
-// at (x, y) of |dc| through a 32-bit DIB section in a memory context.
-bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels);
+// Draws |width| x |height| pixels (0xAARRGGBB, alpha ignored, rows top down,
+// |pitch| pixels apart, or |width| when 0) at (x, y) of |dc|: straight into
+// a window's context, otherwise through a 32-bit DIB section in a memory
+// context.
+bool DrawPixelsToDC(HDC dc, int x, int y, int width, int height, const uint32_t* pixels, int pitch = 0);
 // Reads the screen's pixels at (x, y) into |pixels| (0xFFRRGGBB, rows top
 // down) through the screen's context; black where there is no display.
 bool ReadScreenPixels(int x, int y, int width, int height, uint32_t* pixels);
+
+// A bitmap of |width| x |height| pixels (0x00RRGGBB or 0xAARRGGBB, rows top
+// down) with the given bit depth: 1 for a mask (every pixel 0 or
+// 0x00FFFFFF), 32 for colour. Deleted with DeleteObject.
+HBITMAP CreateBitmapFromRows(int width, int height, WORD bits_per_pixel, const uint32_t* pixels);
 
 // Device contexts not yet deleted or released, and bitmaps not yet deleted,
 // for tests that check nothing leaks.

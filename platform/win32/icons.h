@@ -26,6 +26,21 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
 BOOL DestroyCursor(HCURSOR cursor);
 BOOL DestroyIcon(HICON icon);
 
+struct ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+};
+// The bitmaps of an icon or cursor, new ones the caller deletes. A cursor
+// loaded from a file has a 32-bit colour bitmap (premultiplied, alpha in
+// the top byte) and a mask of its size, white where it is transparent. A
+// system cursor is monochrome, as the platform's own are: no colour bitmap,
+// and a mask twice its height, the AND mask above the XOR image. FALSE for
+// a handle of neither kind.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
+
 namespace ovp {
 
 // Pixels of an icon or cursor: 32-bit non-premultiplied ARGB (alpha in the

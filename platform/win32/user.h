@@ -163,6 +163,8 @@ inline const LPCWSTR IDC_ARROW = MAKEINTRESOURCEW(32512);
 inline const LPCWSTR IDC_IBEAM = MAKEINTRESOURCEW(32513);
 inline const LPCWSTR IDC_WAIT = MAKEINTRESOURCEW(32514);
 inline const LPCWSTR IDC_HAND = MAKEINTRESOURCEW(32649);
+inline const LPCWSTR IDC_SIZEALL = MAKEINTRESOURCEW(32646);
+inline const LPCWSTR IDC_SIZEWE = MAKEINTRESOURCEW(32644);
 // The pointer's screen position, one for the process: a display back end
 // moves it as the pointer moves, tests with SetCursorPos.
 BOOL GetCursorPos(POINT* point);

@@ -68,6 +68,8 @@ constexpr SystemCursor kSystemCursors[] = {
     {32513, XC_xterm},     // IDC_IBEAM
     {32514, XC_watch},     // IDC_WAIT
     {32649, XC_hand2},     // IDC_HAND
+    {32646, XC_fleur},     // IDC_SIZEALL
+    {32644, XC_sb_h_double_arrow},  // IDC_SIZEWE
 };
 
 std::atomic<int> g_errors{0};
@@ -255,6 +257,11 @@ std::vector<WindowFacts> ReadChain(HWND hwnd) {
 
 bool IsPopupOnly(DWORD style) {
   return (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
+}
+
+bool IsLittleEndian() {
+  const uint16_t one = 1;
+  return *reinterpret_cast<const uint8_t*>(&one) == 1;
 }
 
 // Where a channel of 8 bits goes in a pixel of a visual's |mask|, and back.
@@ -957,13 +964,35 @@ void X11Backend::DrawPixels(HWND hwnd, int x, int y, int width, int height,
     return;
   Visual* v = m->visual ? m->visual : DefaultVisual(display_, screen_);
   const int depth = m->visual ? m->depth : DefaultDepth(display_, screen_);
+  GC gc = XCreateGC(display_, m->xwin, 0, nullptr);
+  if (depth == 24 && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 && v->blue_mask == 0xFF) {
+    // The server's own pixel layout: the rows go as they are, the unused
+    // top byte ignored, with no copy.
+    XImage* direct = XCreateImage(display_, v, 24, ZPixmap, 0, nullptr, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 32, pitch * 4);
+    if (direct && direct->bits_per_pixel == 32 && direct->byte_order == (IsLittleEndian() ? LSBFirst : MSBFirst)) {
+      direct->data = const_cast<char*>(reinterpret_cast<const char*>(pixels));
+      XPutImage(display_, m->xwin, gc, direct, 0, 0, x, y, static_cast<unsigned>(width),
+                static_cast<unsigned>(height));
+      direct->data = nullptr;
+      XDestroyImage(direct);
+      XFreeGC(display_, gc);
+      XFlush(display_);
+      return;
+    }
+    if (direct)
+      XDestroyImage(direct);
+  }
   XImage* image = XCreateImage(display_, v, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                                static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-  if (!image)
+  if (!image) {
+    XFreeGC(display_, gc);
     return;
+  }
   image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * height));
   if (!image->data) {
     XDestroyImage(image);
+    XFreeGC(display_, gc);
     return;
   }
   for (int row = 0; row < height; ++row) {
@@ -976,7 +1005,6 @@ void X11Backend::DrawPixels(HWND hwnd, int x, int y, int width, int height,
                     PlaceChannel(v->blue_mask, p & 0xFF));
     }
   }
-  GC gc = XCreateGC(display_, m->xwin, 0, nullptr);
   XPutImage(display_, m->xwin, gc, image, 0, 0, x, y, static_cast<unsigned>(width),
             static_cast<unsigned>(height));
   XFreeGC(display_, gc);

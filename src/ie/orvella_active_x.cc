@@ -314,8 +314,10 @@ HRESULT OrvellaActiveX::SetClientSite(IOleClientSite* site) {
       view->launch_scope = LocalReadScope();
     }
     if (UIController* ui = view->controller) {
-      if (StatsLog* log = ui->GetStatsLog())
+      if (StatsLog* log = ui->GetStatsLog()) {
         log->SetPendingEndMode(UserActivityLog_EndFeedEvent_EndFeedMode_kEndClose);
+        log->SetPendingCloseMode(UserActivityLog_OrvellaCloseEvent_CloseMode_kCloseXButton);
+      }
       view->disconnect_all();
       view->controller = nullptr;
       ui->close();

@@ -101,7 +101,7 @@ class Listing : public has_slots {
     int index = 0;
     std::string line;
     for (const ContentItemPtr& item : feed->GetItems()) {
-      const std::vector<MediaContent>& thumbnails = item->thumbnails;
+      const std::vector<MediaContent> thumbnails = item->GetThumbnailsOrPicture();
       line.clear();
       line.reserve(kLineRoom);
       line += std::to_string(index++);

@@ -36,14 +36,15 @@ std::u16string ResolveResource(const std::u16string& name) {
 }
 
 // What a page may make the plug-in read of the local disk: the person's own
-// file named on the command line, an installation page its folder, any other
-// page nothing (a "file:" page reached from the web included).
+// file named on the command line, an installation page what the
+// installation shows (also when the person named it: the sample gallery),
+// any other page nothing (a "file:" page reached from the web included).
 LocalReadScope LocalReadScopeOfPage(const std::u16string& url) {
-  if (TakeCommandLineGrant(url))
+  const bool named = TakeCommandLineGrant(url);
+  if (LocalReadScope::ForInstallation().Allows(url))
+    return LocalReadScope::ForInstallationPages();
+  if (named)
     return LocalReadScope::ForPersonsFile(url);
-  LocalReadScope installation = LocalReadScope::ForInstallation();
-  if (installation.Allows(url))
-    return installation;
   return LocalReadScope();
 }
 

@@ -22,8 +22,8 @@ constexpr int32_t kBufferFlagsVista = 8;
 
 }  // namespace
 
-WindowPixo::WindowPixo(WindowController* controller)
-    : WindowWin(controller), vertex_stream(static_cast<size_t>(kStreamVertices) * kFloatsPerVertex) {
+WindowPixo::WindowPixo(WindowController* controller, RendererKind kind)
+    : WindowWin(controller, kind), vertex_stream(static_cast<size_t>(kStreamVertices) * kFloatsPerVertex) {
   pixo_ = LoadPixomatic();
 }
 
@@ -109,11 +109,11 @@ int32_t WindowPixo::Blit() {
   return result;
 }
 
-void WindowPixo::Present() {
+HRESULT WindowPixo::Present() {
   if (!frame_buffer)
-    return;
+    return E_FAIL;
   FlushStream();
-  Blit();
+  return Blit() == 0 ? S_OK : E_FAIL;
 }
 
 void WindowPixo::ApplyViewport() {

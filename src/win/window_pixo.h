@@ -42,7 +42,7 @@ class WindowPixo : public WindowWin {
   static constexpr int kStreamVertices = 256;
   static constexpr int kFloatsPerVertex = 5;
 
-  explicit WindowPixo(WindowController* controller);
+  explicit WindowPixo(WindowController* controller, RendererKind kind = kRendererPixomatic);
   ~WindowPixo() override;
 
   void SetBlendMode(BlendMode mode) override;
@@ -59,7 +59,7 @@ class WindowPixo : public WindowWin {
   void DrawSolidQuad(const Quad& quad) override;
   RendererKind GetRendererKind() override { return kRendererPixomatic; }
   bool BeginFrame() override;
-  void Present() override;
+  HRESULT Present() override;
   void SetWorldMatrix() override;
   BitmapTextureInstance* CreateTexture(uint32_t serial, Bitmap* bitmap, int level) override;
   VertexBufferInstance* CreateVertexBuffer(const VertexBuffer& data, uint32_t resource_id) override;

@@ -45,7 +45,8 @@ bool WindowPixoDX::TestSystem() {
   return TestSoftwarePresentation();
 }
 
-WindowPixoDX::WindowPixoDX(WindowController* controller) : WindowPixo(controller) {
+WindowPixoDX::WindowPixoDX(WindowController* controller)
+    : WindowPixo(controller, kRendererPixoDx) {
   init();
   std::u16string value;
   if (Storage::Instance().Get(Storage::kPrefs, u"LocalConfig", u"Windowed", value)) {
@@ -159,14 +160,14 @@ bool WindowPixoDX::BeginFrame() {
   return drawable;
 }
 
-void WindowPixoDX::Present() {
+HRESULT WindowPixoDX::Present() {
   FlushStream();
   if (!surface || !swap_chain || !frame_buffer)
-    return;
+    return E_FAIL;
   D3DSURFACE_DESC desc{};
   D3DLOCKED_RECT locked{};
   if (surface->GetDesc(&desc) != D3D_OK || surface->LockRect(&locked, nullptr, 0) != D3D_OK)
-    return;
+    return E_FAIL;
   // The window's size, kept inside both the frame buffer and the back
   // buffer (the window may have grown since the chain was made).
   const int32_t w = std::min({static_cast<int32_t>(bounds.width), frame_buffer->width,
@@ -177,7 +178,7 @@ void WindowPixoDX::Present() {
     pixo()->BlitARGB8888toARGB8888(locked.pBits, 0, 0, locked.Pitch, frame_buffer->pixels, 0, 0, w, h,
                                    frame_buffer->pitch);
   surface->UnlockRect();
-  swap_chain->Present(nullptr, nullptr, nullptr, nullptr, 0);
+  return swap_chain->Present(nullptr, nullptr, nullptr, nullptr, 0);
 }
 
 }  // namespace lumetra

@@ -30,7 +30,7 @@ class WindowPixoDX : public WindowPixo {
 
   RendererKind GetRendererKind() override { return kRendererPixoDx; }
   bool BeginFrame() override;
-  void Present() override;
+  HRESULT Present() override;
   LRESULT HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   void CreateDevice();

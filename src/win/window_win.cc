@@ -156,9 +156,10 @@ TextureQuad ToTextureCoordinates(float bitmap_width, float bitmap_height,
   return out;
 }
 
-WindowWin::WindowWin(WindowController* controller) : Window(controller) {
+WindowWin::WindowWin(WindowController* controller, RendererKind kind) : Window(controller) {
   SystemInfo& info = SystemInfo::Instance();
-  info.SetRenderer(GetRendererSelection().current_kind);
+  // The factory may have fallen back from the kind the choice made.
+  info.SetRenderer(kind);
   SystemInfo::RendererFacts facts;
   facts.autoselected = GetRendererSelection().autoselected;
   info.FillRendererInfo(info.renderer, facts);

@@ -32,7 +32,9 @@ inline constexpr char16_t kWindowTitle[] = u"Orvella";
 
 class WindowWin : public Window {
  public:
-  explicit WindowWin(WindowController* controller);
+  // |kind| is the back end being made: what the system information records
+  // as the renderer, whichever kind the choice asked for.
+  WindowWin(WindowController* controller, RendererKind kind);
   ~WindowWin() override;
 
   // Stores the placement and applies the bounds as SetBounds does.

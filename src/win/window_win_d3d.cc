@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "platform/d3d9/d3d9_shaders.h"
 #include "platform/nvapi/nvapi.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/icons.h"
 #include "platform/win32/monitor.h"
 #include "platform/win32/user.h"
@@ -71,7 +73,8 @@ void InitPresentParameters(D3DPRESENT_PARAMETERS* parameters) {
   }
 }
 
-WindowWinD3D::WindowWinD3D(WindowController* controller) : WindowWin(controller) {
+WindowWinD3D::WindowWinD3D(WindowController* controller)
+    : WindowWin(controller, kRendererDirect3d) {
   ProbeDirect3D();
   Direct3DProbe& probe = GetDirect3DProbe();
   presentation_style = IsOsVistaOrLater() ? 2 : 1;
@@ -211,6 +214,9 @@ LRESULT WindowWinD3D::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         SystemInfo::RendererFacts facts;
         facts.vendor.assign(adapter_identifier.Description,
                             strnlen(adapter_identifier.Description, sizeof adapter_identifier.Description));
+        // The system's DirectX version, cut as the record's field is.
+        constexpr size_t kMaxVersionBytes = 30;
+        facts.version = std::string(GetDirectXVersion()).substr(0, kMaxVersionBytes);
         facts.autoselected = GetRendererSelection().autoselected;
         info.FillRendererInfo(kRendererDirect3d, facts);
         CreateDeviceObjects();
@@ -505,9 +511,9 @@ bool WindowWinD3D::BeginFrame() {
   return false;
 }
 
-void WindowWinD3D::Present() {
+HRESULT WindowWinD3D::Present() {
   if (!device)
-    return;
+    return D3DERR_INVALIDCALL;
   FlushQuads();
   if (cursor_dirty) {
     const CursorTexture& c = cursor_textures[std::clamp(cursor_kind_d3d, 0, 4)];
@@ -542,8 +548,11 @@ void WindowWinD3D::Present() {
     if (const HRESULT e = ActivateStereo(); e != S_OK)
       result = e;
   }
-  (void)result;
+  // A frame the lost device did not show is drawn again once it is back.
+  if (result == D3DERR_DEVICELOST)
+    redraw_needed = true;
   presented_since_switch = true;
+  return result;
 }
 
 void WindowWinD3D::ReleaseDevice() {
@@ -585,8 +594,10 @@ void WindowWinD3D::SetupCursor() {
   } else {
     cursor_style = 1;
     ::SetCursor(nullptr);
+    // The device cursor takes the system's shapes, also for the two hands.
+    static const LPCWSTR kHardwareCursors[5] = {IDC_ARROW, IDC_IBEAM, IDC_HAND, IDC_SIZEALL, IDC_SIZEWE};
     for (int k = 0; k < 5; ++k)
-      MakeCursorTexture(LoadCursorForKind(static_cast<CursorKind>(k)), &cursor_textures[k], true);
+      MakeCursorTexture(LoadCursorW(nullptr, kHardwareCursors[k]), &cursor_textures[k], true);
     const CursorTexture& c = cursor_textures[std::clamp(cursor_kind_d3d, 0, 4)];
     if (c.surface)
       device->SetCursorProperties(static_cast<UINT>(c.hotspot_x), static_cast<UINT>(c.hotspot_y), c.surface);
@@ -609,42 +620,86 @@ void WindowWinD3D::SetCursor(CursorKind kind) {
 HRESULT WindowWinD3D::MakeCursorTexture(HCURSOR cursor, CursorTexture* record, bool hardware_size) {
   ReleaseInto(record->surface);
   ReleaseInto(record->texture);
-  // The pixels of a cursor loaded from a file; the system's own shapes
-  // have none here and get no texture.
-  const std::shared_ptr<const ovp::IconImage> image = ovp::GetIconImage(cursor);
-  if (!image || !device || image->width <= 0 || image->height <= 0)
+  if (!device)
     return E_FAIL;
-  const int w = image->width, h = image->height;
-  const int t = hardware_size && w == 32 && h == 32 ? 64 : h;
-  if (device->CreateTexture(static_cast<UINT>(w), static_cast<UINT>(t), 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                            &record->texture, nullptr) != D3D_OK) {
-    record->texture = nullptr;
+  ICONINFO icon{};
+  if (!cursor || !GetIconInfo(cursor, &icon))
     return E_FAIL;
-  }
-  if (device->CreateOffscreenPlainSurface(static_cast<UINT>(w), static_cast<UINT>(t), D3DFMT_A8R8G8B8,
-                                          D3DPOOL_SCRATCH, &record->surface, nullptr) != D3D_OK) {
-    record->surface = nullptr;
-    ReleaseInto(record->texture);
-    return E_FAIL;
-  }
-  D3DLOCKED_RECT a{}, b{};
-  if (record->texture->LockRect(0, &a, nullptr, 0) == D3D_OK) {
-    if (record->surface->LockRect(&b, nullptr, 0) == D3D_OK) {
-      for (int y = 0; y < t; ++y) {
-        auto* ra = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(a.pBits) + static_cast<size_t>(y) * a.Pitch);
-        auto* rb = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(b.pBits) + static_cast<size_t>(y) * b.Pitch);
-        for (int x = 0; x < w; ++x)
-          ra[x] = rb[x] = y < h ? image->pixels[static_cast<size_t>(y) * w + x] : 0;
+  HRESULT result = E_FAIL;
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAP mask_info{};
+  if (dc && icon.hbmMask && GetObjectW(icon.hbmMask, sizeof mask_info, &mask_info)) {
+    const int w = mask_info.bmWidth;
+    const int mask_height = mask_info.bmHeight;
+    // A monochrome cursor stacks its mask over its image.
+    const bool monochrome = !icon.hbmColor;
+    const int h = monochrome ? mask_height / 2 : mask_height;
+    const int t = hardware_size && w == 32 && h == 32 ? 64 : h;
+    auto read_rows = [&](HBITMAP bitmap, int height, std::vector<uint32_t>& rows) {
+      BITMAPINFO header{};
+      header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      header.bmiHeader.biWidth = w;
+      header.bmiHeader.biHeight = height;  // bottom-up
+      header.bmiHeader.biPlanes = 1;
+      header.bmiHeader.biBitCount = 32;
+      header.bmiHeader.biCompression = BI_RGB;
+      rows.assign(static_cast<size_t>(w) * height, 0);
+      return GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), rows.data(), &header, DIB_RGB_COLORS) ==
+             height;
+    };
+    std::vector<uint32_t> mask, image;
+    const bool read = w > 0 && h > 0 && read_rows(icon.hbmMask, mask_height, mask) &&
+                      (monochrome || read_rows(icon.hbmColor, h, image));
+    if (read &&
+        device->CreateTexture(static_cast<UINT>(w), static_cast<UINT>(t), 1, 0, D3DFMT_A8R8G8B8,
+                              D3DPOOL_MANAGED, &record->texture, nullptr) == D3D_OK &&
+        device->CreateOffscreenPlainSurface(static_cast<UINT>(w), static_cast<UINT>(t), D3DFMT_A8R8G8B8,
+                                            D3DPOOL_SCRATCH, &record->surface, nullptr) == D3D_OK) {
+      D3DLOCKED_RECT a{}, b{};
+      if (record->texture->LockRect(0, &a, nullptr, 0) == D3D_OK) {
+        if (record->surface->LockRect(&b, nullptr, 0) == D3D_OK) {
+          for (int y = 0; y < t; ++y) {
+            auto* ra = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(a.pBits) + static_cast<size_t>(y) * a.Pitch);
+            auto* rb = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(b.pBits) + static_cast<size_t>(y) * b.Pitch);
+            for (int x = 0; x < w; ++x) {
+              uint32_t value = 0;
+              if (y < h) {
+                // Rows came bottom-up; a monochrome image is the mask's lower half.
+                const size_t m_row = static_cast<size_t>(mask_height - 1 - y);
+                const size_t c_row = static_cast<size_t>(h - 1 - y);
+                const uint32_t m = mask[m_row * w + x];
+                const uint32_t c = monochrome ? mask[c_row * w + x] : image[c_row * w + x];
+                if (m == 0)
+                  value = c | 0xFF000000u;  // opaque colour
+                else if (c != 0)
+                  value = m | 0xFF000000u;  // inverting: shown white
+              }
+              ra[x] = rb[x] = value;
+            }
+          }
+          record->surface->UnlockRect();
+          result = S_OK;
+        }
+        record->texture->UnlockRect(0);
       }
-      record->surface->UnlockRect();
     }
-    record->texture->UnlockRect(0);
+    if (result == S_OK) {
+      record->hotspot_x = static_cast<int32_t>(icon.xHotspot);
+      record->hotspot_y = static_cast<int32_t>(icon.yHotspot);
+      record->width = w;
+      record->texture_height = t;
+    } else {
+      ReleaseInto(record->surface);
+      ReleaseInto(record->texture);
+    }
   }
-  record->hotspot_x = image->hot_x;
-  record->hotspot_y = image->hot_y;
-  record->width = w;
-  record->texture_height = t;
-  return S_OK;
+  if (dc)
+    DeleteDC(dc);
+  if (icon.hbmMask)
+    DeleteObject(icon.hbmMask);
+  if (icon.hbmColor)
+    DeleteObject(icon.hbmColor);
+  return result;
 }
 
 void WindowWinD3D::InitStereo() {

@@ -99,7 +99,7 @@ class WindowWinD3D : public WindowWin {
   RendererKind GetRendererKind() override { return kRendererDirect3d; }
   bool IsStereoActive() override { return stereo_active; }
   bool BeginFrame() override;
-  void Present() override;
+  HRESULT Present() override;
   void SetWorldMatrix() override;
   BitmapTextureInstance* CreateTexture(uint32_t serial, Bitmap* bitmap, int level) override;
   VertexBufferInstance* CreateVertexBuffer(const VertexBuffer& data, uint32_t resource_id) override;

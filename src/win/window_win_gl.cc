@@ -104,7 +104,8 @@ int WindowWinGL::ChooseMultisampleFormat(int level, const FormatChooser& choose)
   }
 }
 
-WindowWinGL::WindowWinGL(WindowController* controller) : WindowWin(controller) {}
+WindowWinGL::WindowWinGL(WindowController* controller)
+    : WindowWin(controller, kRendererOpenGl) {}
 
 WindowWinGL::~WindowWinGL() {
   // Destroying the native window here, while this is still a WindowWinGL,
@@ -363,12 +364,11 @@ bool WindowWinGL::BeginFrame() {
   return makeCurrentContext();
 }
 
-void WindowWinGL::Present() {
+HRESULT WindowWinGL::Present() {
   if (!context || wglGetCurrentContext() != context)
-    return;
+    return E_FAIL;
   HDC dc = paint_dc ? paint_dc : frame_dc_;
-  if (dc)
-    SwapBuffers(dc);
+  const bool swapped = dc && SwapBuffers(dc);
   // Each frame starts with nothing bound and dithering off.
   const float none[4] = {};
   BindImage(0, 0, TextureQuad{}, nullptr, none);
@@ -377,6 +377,7 @@ void WindowWinGL::Present() {
     ReleaseDC(native_window, frame_dc_);
     frame_dc_ = nullptr;
   }
+  return swapped ? S_OK : E_FAIL;
 }
 
 void WindowWinGL::SetWorldMatrix() {

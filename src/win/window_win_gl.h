@@ -119,7 +119,7 @@ class WindowWinGL : public WindowWin, public OpenGLContext {
   RendererKind GetRendererKind() override { return kRendererOpenGl; }
   // False while the window has no context: the paint then draws nothing.
   bool BeginFrame() override;
-  void Present() override;
+  HRESULT Present() override;
   void SetWorldMatrix() override;
   BitmapTextureInstance* CreateTexture(uint32_t serial, Bitmap* bitmap, int level) override;
   VertexBufferInstance* CreateVertexBuffer(const VertexBuffer& data, uint32_t resource_id) override;

@@ -73,8 +73,9 @@ GlWallScene::GlWallScene(const Options& options)
   installed_ = true;
   for (int i = 0; i < options.images; ++i) {
     server_.Route("/t/" + std::to_string(i) + ".png",
-                  TestHttpServer::Response::Text(options.image(i), "image/png"));
+                  TestHttpServer::Response::Text(options.image(i), options.image_type));
   }
+  launched_ = std::chrono::steady_clock::now();
   OnApp([&] {
     profile_.OpenSettings();
     // This scene's manual clock starts at 0: a frame clock left by an

@@ -12,6 +12,7 @@
 // Threading: construct and destroy on the test's thread; the wall and the
 // window live on the application thread (OnApp).
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,8 +47,9 @@ class GlWallScene {
     // "com.orvella.gfx.effects" for the window.
     std::u16string effects = u"auto";
     int images = 200;
-    // The PNG bytes of image i.
+    // The bytes of image i, of this type.
     std::function<std::string(int)> image;
+    std::string image_type = "image/png";
     // Makes the window instead of an OpenGL one (a Direct3D window).
     std::function<lumetra::WindowWin*(lumetra::WindowController*)> make_window;
   };
@@ -65,6 +67,10 @@ class GlWallScene {
   const char* display() const { return x_.display(); }
   lumetra::WindowWin* window() const { return window_; }
   ManualClock& clock() { return clock_; }
+
+  // When the controller began to open the wall: after the X server and the
+  // loopback server were up.
+  std::chrono::steady_clock::time_point launched() const { return launched_; }
 
   static void OnApp(const std::function<void()>& fn);
   // Moves the clock on, ticks and paints.
@@ -95,6 +101,7 @@ class GlWallScene {
   std::unique_ptr<ProbeLayer> probe_;
   lumetra::WindowWinGL* gl_ = nullptr;
   lumetra::WindowWin* window_ = nullptr;
+  std::chrono::steady_clock::time_point launched_;
   bool installed_ = false;
   bool ok_ = false;
 };

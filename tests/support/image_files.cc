@@ -9,6 +9,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "tests/support/tiff_writer.h"
+
 namespace ovtest {
 
 namespace {
@@ -66,7 +68,7 @@ bool Compress(jpeg_compress_struct& cinfo,
               int height,
               const PixelAt& pixel,
               int quality,
-              int orientation,
+              const std::vector<uint8_t>& exif,
               std::vector<uint8_t>& row) {
   if (setjmp(error.jump))
     return false;
@@ -77,10 +79,8 @@ bool Compress(jpeg_compress_struct& cinfo,
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
-  if (orientation != 0) {
-    const std::vector<uint8_t> exif = OrientationExif(orientation);
+  if (!exif.empty())
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned int>(exif.size()));
-  }
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = static_cast<int>(cinfo.next_scanline);
     for (int x = 0; x < width; ++x) {
@@ -126,9 +126,8 @@ bool Deflate(png_structp png,
   return true;
 }
 
-}  // namespace
-
-std::string EncodeJpeg(int width, int height, const PixelAt& pixel, int quality, int orientation) {
+std::string EncodeJpegWith(int width, int height, const PixelAt& pixel, int quality,
+                           const std::vector<uint8_t>& exif) {
   jpeg_compress_struct cinfo;
   JpegError error;
   cinfo.err = jpeg_std_error(&error.mgr);
@@ -138,13 +137,231 @@ std::string EncodeJpeg(int width, int height, const PixelAt& pixel, int quality,
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &out, &size);
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  const bool ok = Compress(cinfo, error, width, height, pixel, quality, orientation, row);
+  const bool ok = Compress(cinfo, error, width, height, pixel, quality, exif, row);
   jpeg_destroy_compress(&cinfo);
   std::string bytes;
   if (ok && out)
     bytes.assign(reinterpret_cast<char*>(out), size);
   std::free(out);
   return bytes;
+}
+
+}  // namespace
+
+std::string EncodeJpeg(int width, int height, const PixelAt& pixel, int quality, int orientation) {
+  return EncodeJpegWith(width, height, pixel, quality,
+                        orientation != 0 ? OrientationExif(orientation) : std::vector<uint8_t>());
+}
+
+std::string EncodeJpegWithExif(int width, int height, const PixelAt& pixel, const std::string& tiff,
+                               int quality) {
+  std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0};
+  exif.insert(exif.end(), tiff.begin(), tiff.end());
+  return EncodeJpegWith(width, height, pixel, quality, exif);
+}
+
+namespace {
+
+void AddCameraFields(TiffWriter& tiff, int ifd0, const CameraFields& c) {
+  tiff.Ascii(ifd0, 271, c.make);
+  tiff.Ascii(ifd0, 272, c.model);
+  tiff.Ascii(ifd0, 33432, c.copyright);
+  const int exif = tiff.AddIfd();
+  tiff.Rational(exif, 33434, c.exposure_numerator, c.exposure_denominator);
+  tiff.Rational(exif, 33437, c.fnumber_numerator, c.fnumber_denominator);
+  tiff.Shorts(exif, 34855, {c.iso});
+  if (!c.date_taken.empty())
+    tiff.Ascii(exif, 36867, c.date_taken);
+  tiff.Shorts(exif, 37385, {c.flash});
+  tiff.Rational(exif, 37386, c.focal_numerator, c.focal_denominator);
+  tiff.Pointer(ifd0, 34665, exif);
+}
+
+void Put16(std::string& out, uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8 & 0xFF));
+}
+
+void Put32(std::string& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// Rows bottom-up, each padded to four bytes, of 24 or 32 bits a pixel.
+std::string DibRows(int width, int height, const PixelAt& pixel, int bits) {
+  std::string rows;
+  for (int y = height - 1; y >= 0; --y) {
+    size_t row_bytes = 0;
+    for (int x = 0; x < width; ++x) {
+      const Rgba c = pixel(x, y);
+      rows.push_back(static_cast<char>(c.b));
+      rows.push_back(static_cast<char>(c.g));
+      rows.push_back(static_cast<char>(c.r));
+      row_bytes += 3;
+      if (bits == 32) {
+        rows.push_back(static_cast<char>(c.a));
+        ++row_bytes;
+      }
+    }
+    while (row_bytes % 4) {
+      rows.push_back('\0');
+      ++row_bytes;
+    }
+  }
+  return rows;
+}
+
+void InfoHeader(std::string& out, int width, int height, int bits, uint32_t image_bytes) {
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(width));
+  Put32(out, static_cast<uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, static_cast<uint32_t>(bits));
+  Put32(out, 0);  // BI_RGB
+  Put32(out, image_bytes);
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, 0);
+  Put32(out, 0);
+}
+
+}  // namespace
+
+std::string EncodeJpegWithThumbnail(int width, int height, const PixelAt& main,
+                                    const std::string& thumbnail, int orientation,
+                                    int thumbnail_orientation) {
+  TiffWriter tiff;
+  const int ifd0 = tiff.AddIfd();
+  if (orientation)
+    tiff.Shorts(ifd0, 274, {static_cast<uint16_t>(orientation)});
+  const int ifd1 = tiff.AddIfd();
+  tiff.Shorts(ifd1, 259, {6});  // JPEG compression
+  if (thumbnail_orientation)
+    tiff.Shorts(ifd1, 274, {static_cast<uint16_t>(thumbnail_orientation)});
+  tiff.Data(ifd1, 513, 514, thumbnail);
+  tiff.Next(ifd0, ifd1);
+  return EncodeJpegWithExif(width, height, main, tiff.Build(ifd0));
+}
+
+std::string EncodeBmp(int width, int height, const PixelAt& pixel) {
+  const std::string rows = DibRows(width, height, pixel, 24);
+  std::string out = "BM";
+  Put32(out, static_cast<uint32_t>(14 + 40 + rows.size()));
+  Put32(out, 0);
+  Put32(out, 14 + 40);
+  InfoHeader(out, width, height, 24, static_cast<uint32_t>(rows.size()));
+  return out + rows;
+}
+
+std::string EncodeIco(int size, const PixelAt& pixel) {
+  const std::string colour = DibRows(size, size, pixel, 32);
+  // The AND mask: one bit a pixel, rows bottom-up padded to four bytes.
+  std::string mask;
+  const int mask_row = ((size + 31) / 32) * 4;
+  for (int y = size - 1; y >= 0; --y) {
+    std::string row(static_cast<size_t>(mask_row), '\0');
+    for (int x = 0; x < size; ++x) {
+      if (pixel(x, y).a == 0)
+        row[static_cast<size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+    }
+    mask += row;
+  }
+  std::string image;
+  // The header's height counts the colour rows and the mask's.
+  InfoHeader(image, size, size * 2, 32, static_cast<uint32_t>(colour.size() + mask.size()));
+  image += colour + mask;
+  std::string out;
+  Put16(out, 0);
+  Put16(out, 1);  // an icon
+  Put16(out, 1);  // one image
+  out.push_back(static_cast<char>(size >= 256 ? 0 : size));
+  out.push_back(static_cast<char>(size >= 256 ? 0 : size));
+  out.push_back(0);
+  out.push_back(0);
+  Put16(out, 1);
+  Put16(out, 32);
+  Put32(out, static_cast<uint32_t>(image.size()));
+  Put32(out, 6 + 16);
+  return out + image;
+}
+
+std::string EncodeTiff(int width, int height, const PixelAt& pixel, const CameraFields* camera,
+                       int orientation) {
+  std::string strip;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgba c = pixel(x, y);
+      strip.push_back(static_cast<char>(c.r));
+      strip.push_back(static_cast<char>(c.g));
+      strip.push_back(static_cast<char>(c.b));
+    }
+  }
+  TiffWriter tiff;
+  const int ifd0 = tiff.AddIfd();
+  tiff.Longs(ifd0, 256, {static_cast<uint32_t>(width)});
+  tiff.Longs(ifd0, 257, {static_cast<uint32_t>(height)});
+  tiff.Shorts(ifd0, 258, {8, 8, 8});
+  tiff.Shorts(ifd0, 259, {1});
+  tiff.Shorts(ifd0, 262, {2});
+  tiff.Data(ifd0, 273, 279, std::move(strip));
+  if (orientation)
+    tiff.Shorts(ifd0, 274, {static_cast<uint16_t>(orientation)});
+  tiff.Shorts(ifd0, 277, {3});
+  tiff.Longs(ifd0, 278, {static_cast<uint32_t>(height)});
+  tiff.Shorts(ifd0, 284, {1});
+  if (camera)
+    AddCameraFields(tiff, ifd0, *camera);
+  return tiff.Build(ifd0);
+}
+
+std::string EncodeDng(int raw_width, int raw_height, const std::string& preview, int preview_width,
+                      int preview_height, int orientation, const CameraFields* camera) {
+  TiffWriter tiff;
+  const int ifd0 = tiff.AddIfd();
+  tiff.Longs(ifd0, 254, {1});  // a reduced-size picture
+  tiff.Longs(ifd0, 256, {static_cast<uint32_t>(preview_width)});
+  tiff.Longs(ifd0, 257, {static_cast<uint32_t>(preview_height)});
+  tiff.Shorts(ifd0, 258, {8, 8, 8});
+  tiff.Shorts(ifd0, 259, {7});  // JPEG
+  tiff.Shorts(ifd0, 262, {6});  // YCbCr
+  tiff.Data(ifd0, 273, 279, preview);
+  tiff.Shorts(ifd0, 274, {static_cast<uint16_t>(orientation ? orientation : 1)});
+  tiff.Shorts(ifd0, 277, {3});
+  tiff.Longs(ifd0, 278, {static_cast<uint32_t>(preview_height)});
+  tiff.Shorts(ifd0, 284, {1});
+  tiff.Bytes(ifd0, 50706, TiffWriter::kByte, {1, 4, 0, 0});  // DNGVersion
+  tiff.Ascii(ifd0, 50708, "Kestrel KX-7");  // UniqueCameraModel
+  if (camera)
+    AddCameraFields(tiff, ifd0, *camera);
+  else {
+    tiff.Ascii(ifd0, 271, "Kestrel Optics");
+    tiff.Ascii(ifd0, 272, "KX-7");
+  }
+  // The sensor picture: a gentle ramp in an RGGB mosaic.
+  std::string raw;
+  for (int y = 0; y < raw_height; ++y) {
+    for (int x = 0; x < raw_width; ++x) {
+      const uint16_t v = static_cast<uint16_t>(1024 + (x * 16 + y * 8) % 2048);
+      raw.push_back(static_cast<char>(v & 0xFF));
+      raw.push_back(static_cast<char>(v >> 8));
+    }
+  }
+  const int sensor = tiff.AddIfd();
+  tiff.Longs(sensor, 254, {0});
+  tiff.Longs(sensor, 256, {static_cast<uint32_t>(raw_width)});
+  tiff.Longs(sensor, 257, {static_cast<uint32_t>(raw_height)});
+  tiff.Shorts(sensor, 258, {16});
+  tiff.Shorts(sensor, 259, {1});
+  tiff.Shorts(sensor, 262, {32803});  // CFA
+  tiff.Data(sensor, 273, 279, std::move(raw));
+  tiff.Shorts(sensor, 277, {1});
+  tiff.Longs(sensor, 278, {static_cast<uint32_t>(raw_height)});
+  tiff.Shorts(sensor, 284, {1});
+  tiff.Shorts(sensor, 33421, {2, 2});                       // CFARepeatPatternDim
+  tiff.Bytes(sensor, 33422, TiffWriter::kByte, {0, 1, 1, 2});  // CFAPattern
+  tiff.Longs(sensor, 50717, {4095});                        // WhiteLevel
+  tiff.Pointer(ifd0, 330, sensor);
+  return tiff.Build(ifd0);
 }
 
 std::string EncodePng(int width, int height, const PixelAt& pixel) {

@@ -11,7 +11,7 @@ namespace ovtest {
 
 NativeTestWindow::NativeTestWindow(lumetra::WindowController* controller, lumetra::RendererKind kind,
                                    std::atomic<int>* deletions)
-    : lumetra::WindowWin(controller), kind_(kind), deletions_(deletions) {}
+    : lumetra::WindowWin(controller, kind), kind_(kind), deletions_(deletions) {}
 
 NativeTestWindow::~NativeTestWindow() {
   if (deletions_)

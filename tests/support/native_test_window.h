@@ -37,7 +37,10 @@ class NativeTestWindow : public lumetra::WindowWin {
   void DrawSolidQuad(const lumetra::Quad&) override {}
   lumetra::RendererKind GetRendererKind() override { return kind_; }
   bool BeginFrame() override;
-  void Present() override { ++presents; }
+  HRESULT Present() override {
+    ++presents;
+    return S_OK;
+  }
   void SetWorldMatrix() override {}
   lumetra::BitmapTextureInstance* CreateTexture(uint32_t, lumetra::Bitmap*, int) override {
     return nullptr;

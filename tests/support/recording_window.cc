@@ -227,9 +227,10 @@ bool RecordingWindow::BeginFrame() {
   return begin_frame_result;
 }
 
-void RecordingWindow::Present() {
+HRESULT RecordingWindow::Present() {
   ++frames_presented;
   Record(Op::kPresent);
+  return S_OK;
 }
 
 void RecordingWindow::SetWorldMatrix() {

@@ -129,7 +129,7 @@ class RecordingWindow : public lumetra::Window {
   void SetCursor(lumetra::CursorKind kind) override;
   lumetra::RendererKind GetRendererKind() override { return lumetra::kRendererPixomatic; }
   bool BeginFrame() override;
-  void Present() override;
+  HRESULT Present() override;
   void SetWorldMatrix() override;
   // Null for a bitmap that is not loaded, or while refuse_textures is set.
   lumetra::BitmapTextureInstance* CreateTexture(uint32_t serial, lumetra::Bitmap* bitmap,

@@ -76,6 +76,7 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) 
       log_.push_back(logged);
       max_in_flight_ = std::max(max_in_flight_, ++in_flight_);
     }
+    logged_.notify_all();
     struct Leaving {
       TestHttpServer* server;
       ~Leaving() {
@@ -237,6 +238,16 @@ std::vector<TestHttpServer::Request> TestHttpServer::RequestsFor(const std::stri
     if (r.path == path)
       out.push_back(r);
   return out;
+}
+
+bool TestHttpServer::WaitForRequests(const std::string& path, size_t count,
+                                     std::chrono::seconds deadline) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return logged_.wait_for(lock, deadline, [&] {
+    return static_cast<size_t>(std::count_if(log_.begin(), log_.end(), [&](const Request& r) {
+             return r.path == path;
+           })) >= count;
+  });
 }
 
 int TestHttpServer::InFlight() const {

@@ -5,6 +5,7 @@
 // Thread-safe: routes may be changed and the log read while requests run.
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +87,10 @@ class TestHttpServer {
 
   std::vector<Request> Requests() const;
   std::vector<Request> RequestsFor(const std::string& path) const;
+  // Waits until |count| requests for |path| have arrived (counted since the
+  // log was last cleared); false when they have not within |deadline|.
+  bool WaitForRequests(const std::string& path, size_t count = 1,
+                       std::chrono::seconds deadline = std::chrono::seconds(60)) const;
   void ClearRequests();
 
   // Requests being answered now (from their arrival until their handler
@@ -107,6 +112,8 @@ class TestHttpServer {
   std::thread thread_;
   int port_ = 0;
   mutable std::mutex mutex_;
+  // Told of every request logged.
+  mutable std::condition_variable logged_;
   std::map<std::string, Handler> routes_;
   std::vector<std::pair<std::string, std::string>> folders_;
   std::vector<Request> log_;

@@ -188,6 +188,37 @@ std::vector<unsigned long> XClient::TopLevelNamed(const std::string& name) {
   return out;
 }
 
+std::vector<unsigned long> XClient::Named(const std::string& name) {
+  std::vector<unsigned long> out;
+  // A window may go while the tree is read; that is no error of the test's.
+  const int before = g_client_errors;
+  std::vector<unsigned long> pending = Children(Root());
+  for (size_t next = 0; next < pending.size(); ++next) {
+    const unsigned long xwin = pending[next];
+    char* found = nullptr;
+    if (XFetchName(display_, xwin, &found) && found && name == found)
+      out.push_back(xwin);
+    if (found)
+      XFree(found);
+    for (unsigned long child : Children(xwin))
+      pending.push_back(child);
+  }
+  XSync(display_, False);
+  g_client_errors = before;
+  return out;
+}
+
+bool XClient::ScreenPosition(unsigned long xwin, int* x, int* y) {
+  ovp::X11Sync();
+  const int before = g_client_errors;
+  ::Window child = 0;
+  const bool ok = XTranslateCoordinates(display_, xwin, Root(), 0, 0, x, y, &child);
+  XSync(display_, False);
+  const bool failed = !ok || g_client_errors != before;
+  g_client_errors = before;
+  return !failed;
+}
+
 unsigned long XClient::WaitForShownTopLevel(const std::string& name) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < until) {

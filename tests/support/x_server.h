@@ -62,6 +62,11 @@ class XClient {
   // root's) whose name is |name|.
   std::vector<unsigned long> Children(unsigned long xwin);
   std::vector<unsigned long> TopLevelNamed(const std::string& name);
+  // Every window of the screen named |name|, at any depth, parents first.
+  std::vector<unsigned long> Named(const std::string& name);
+  // Where the top-left corner of |xwin| lies on the screen; false when the
+  // window is gone.
+  bool ScreenPosition(unsigned long xwin, int* x, int* y);
   // The top-level window named |name| once it and one of its children are
   // viewable (a browser window with the wall in it); 0 when none is within
   // a minute.

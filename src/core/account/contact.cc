@@ -1,5 +1,7 @@
 #include "src/core/account/contact.h"
 
+#include <algorithm>
+
 #include "src/core/account/contact_manager.h"
 #include "src/core/app/string_utils.h"
 
@@ -100,9 +102,16 @@ void Contact::Serialize(Archive& archive) {
 }
 
 void Contact::DeriveEmailRoutes() {
+  // Idempotent: a contact taken in again (the same object merged twice)
+  // keeps one e-mail route per address.
   for (const GenericRoute& route : routes) {
     EmailRoute email(route);
-    if (!email.address().empty())
+    if (email.address().empty())
+      continue;
+    const bool held = std::any_of(emailRoutes.begin(), emailRoutes.end(), [&](const EmailRoute& r) {
+      return r.address() == email.address();
+    });
+    if (!held)
       emailRoutes.push_back(std::move(email));
   }
 }

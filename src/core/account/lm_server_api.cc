@@ -71,7 +71,7 @@ void LmServerApi::LmServerListener::readyStateChanged(HttpRequest* request) {
   delete this;
 }
 
-void LmServerApi::SendRequest(const std::u16string& type, const std::u16string& method,
+bool LmServerApi::SendRequest(const std::u16string& type, const std::u16string& method,
                               const std::u16string& payload) {
   DCHECK_ON_APPLICATION_THREAD();
   auto request = std::make_shared<LmServerRequest>(type, method);
@@ -80,12 +80,15 @@ void LmServerApi::SendRequest(const std::u16string& type, const std::u16string& 
   request->Send(payload);
   // A request that went out is answered at ready state 3, and the listener
   // frees itself then; one that did not go out never is.
-  if (!request->sent())
+  if (!request->sent()) {
     delete listener;
+    return false;
+  }
+  return true;
 }
 
-void LmServerApi::Challenge() {
-  SendRequest(kAuthType, kChallengeMethod, u"");
+bool LmServerApi::Challenge() {
+  return SendRequest(kAuthType, kChallengeMethod, u"");
 }
 
 void LmServerApi::Authenticate(const std::u16string& challenge, const std::u16string& user_name,
@@ -93,12 +96,12 @@ void LmServerApi::Authenticate(const std::u16string& challenge, const std::u16st
   SendRequest(kAuthType, kAuthenticateMethod, AuthenticatePayload(challenge, user_name, answer));
 }
 
-void LmServerApi::Reauthenticate() {
-  SendRequest(kAuthType, kReauthenticateMethod, u"");
+bool LmServerApi::Reauthenticate() {
+  return SendRequest(kAuthType, kReauthenticateMethod, u"");
 }
 
-void LmServerApi::Logout() {
-  SendRequest(kAuthType, kLogoutMethod, u"");
+bool LmServerApi::Logout() {
+  return SendRequest(kAuthType, kLogoutMethod, u"");
 }
 
 void LmServerApi::List(const std::u16string& type, int64_t revision) {

@@ -49,11 +49,14 @@ class LmServerApi {
 
   static LmServerApi& Instance();
 
-  void Challenge();
+  // Challenge, Reauthenticate and Logout answer whether the request went
+  // out: one that did not (no secure address, no session to sign it) is
+  // never answered.
+  bool Challenge();
   void Authenticate(const std::u16string& challenge, const std::u16string& user_name,
                     const std::u16string& answer);
-  void Reauthenticate();
-  void Logout();
+  bool Reauthenticate();
+  bool Logout();
   // |type| is "Contacts", "Messages" or "Collections".
   void List(const std::u16string& type, int64_t revision);
   // Sends the messages the service does not know yet (Id 0); none, nothing.
@@ -88,8 +91,9 @@ class LmServerApi {
 
  private:
   LmServerApi() = default;
-  // Makes the request with its listener and sends |payload|.
-  void SendRequest(const std::u16string& type, const std::u16string& method,
+  // Makes the request with its listener and sends |payload|; whether it
+  // went out.
+  bool SendRequest(const std::u16string& type, const std::u16string& method,
                    const std::u16string& payload);
 };
 

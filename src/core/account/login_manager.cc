@@ -96,23 +96,24 @@ std::u16string LoginManager::UserDisplayName() const {
 void LoginManager::Login(const std::u16string& user_name, const std::u16string& new_password) {
   DCHECK_ON_APPLICATION_THREAD();
   if (!IsLoggedOut()) {
-    const bool logout_sent = !loginStore.sessionKey.empty() && !loginStore.secretKey.empty();
+    // The session ends first. The login starts once that is done: from the
+    // Logout reply (or its failure) on this thread, or at once when no
+    // Logout could go out.
+    loginPending = true;
+    pendingUserName = user_name;
+    Wipe(pendingPassword);
+    pendingPassword = new_password;
     logout();
-    if (logout_sent) {
-      // The state moves only when the Logout reply is handled on this
-      // thread, so the login starts from there instead of waiting here.
-      loginPending = true;
-      pendingUserName = user_name;
-      Wipe(pendingPassword);
-      pendingPassword = new_password;
-      return;
-    }
+    return;
   }
   userName = user_name;
   Wipe(password);
   password = new_password;
   SetState(kLoginStateAuthorizing);
-  LmServerApi::Instance().Challenge();
+  // A challenge that cannot go out is never answered: the login fails now
+  // rather than authorizing for ever.
+  if (!LmServerApi::Instance().Challenge())
+    LoginFailed();
 }
 
 void LoginManager::StartPendingLogin() {
@@ -199,7 +200,10 @@ void LoginManager::logout() {
   LogLogin(UserActivityLog_LoginEvent_LoginEventType_kLoginEventLogout);
   SetStoredValue(kUserGroup, kLoggedInUserKey, u"");
   PollManager::Instance().StopAndDisconnect();
-  LmServerApi::Instance().Logout();
+  // A Logout that cannot go out is never answered: the session ends here,
+  // as the person asked, instead of staying on for ever.
+  if (!LmServerApi::Instance().Logout())
+    LoggedOut(true);
 }
 
 void LoginManager::LoggedOut(bool clear_keys) {
@@ -220,7 +224,9 @@ void LoginManager::relogin() {
   if (loginStore.sessionKey.empty() || loginStore.secretKey.empty())
     return;
   SetState(kLoginStateAuthorizing);
-  LmServerApi::Instance().Reauthenticate();
+  // The stored keys stay for a later try; only the state goes back.
+  if (!LmServerApi::Instance().Reauthenticate())
+    SetState(kLoginStateNotLoggedIn);
 }
 
 void LoginManager::LoginFromScript(const std::u16string& user_id,

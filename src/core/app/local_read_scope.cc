@@ -8,6 +8,7 @@
 #include "src/core/app/file_utils.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/url.h"
+#include "src/core/app/utf.h"
 
 namespace lumetra {
 
@@ -80,15 +81,26 @@ LocalReadScope LocalReadScope::ForInstallation() {
   return scope;
 }
 
+LocalReadScope LocalReadScope::ForInstallationPages() {
+  LocalReadScope scope = ForInstallation();
+  if (scope.AllowsAny())
+    scope.pictures_ = FolderOrEmpty(ResolvedPath(Utf8ToWideString(kSamplePhotographsFolder)));
+  return scope;
+}
+
 bool LocalReadScope::Allows(const std::u16string& url) const {
   return !ResolveAllowedFile(url).empty();
 }
 
 bool LocalReadScope::AllowsFolder(const std::u16string& url) const {
-  if (folder_.empty())
-    return false;
   const std::string resolved = ResolvedPathOf(url);
-  return !resolved.empty() && (resolved == folder_ || IsBelow(resolved, folder_));
+  if (resolved.empty())
+    return false;
+  for (const std::string* folder : {&folder_, &pictures_}) {
+    if (!folder->empty() && (resolved == *folder || IsBelow(resolved, *folder)))
+      return true;
+  }
+  return false;
 }
 
 bool LocalReadScope::MayFetch(const std::u16string& url) const {
@@ -101,7 +113,8 @@ std::u16string LocalReadScope::ResolveAllowedFile(const std::u16string& url) con
   const std::string resolved = ResolvedPathOf(url);
   if (resolved.empty())
     return {};
-  const bool allowed = folder_.empty() ? resolved == file_ : IsBelow(resolved, folder_);
+  const bool allowed = (folder_.empty() ? resolved == file_ : IsBelow(resolved, folder_)) ||
+                       (!pictures_.empty() && IsBelow(resolved, pictures_));
   return allowed ? PathToFileUrl(NativeToPath(resolved)) : std::u16string();
 }
 

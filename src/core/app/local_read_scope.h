@@ -11,7 +11,8 @@
 //   - the local-folder feed: the folder it lists and the folders below it
 //     (ForFolder);
 //   - pages inside the installation's resource folder: that folder
-//     (ForInstallation).
+//     (ForInstallation), and the system's shared photographs that the
+//     sample gallery shows beside its own pictures (ForInstallationPages).
 // A feed keeps the scope it was made with, and the pictures of its items
 // load with it (Bitmap::urlWithRefererAndSize), so a local picture shows only
 // in a feed that may read it.
@@ -24,6 +25,9 @@
 #include <string>
 
 namespace lumetra {
+
+// Where the system's package of shared photographs puts them.
+inline constexpr char kSamplePhotographsFolder[] = "/usr/share/backgrounds/mate";
 
 class LocalReadScope {
  public:
@@ -38,8 +42,12 @@ class LocalReadScope {
   // The files of the installation's resource folder (GetResourceFolder);
   // nothing while no folder is known.
   static LocalReadScope ForInstallation();
+  // What the installation's own pages read: the installation's files and
+  // the shared photographs (kSamplePhotographsFolder). Only the resource
+  // folder's files count as the product's own (ForInstallation).
+  static LocalReadScope ForInstallationPages();
 
-  bool AllowsAny() const { return !folder_.empty() || !file_.empty(); }
+  bool AllowsAny() const { return !folder_.empty() || !file_.empty() || !pictures_.empty(); }
   // True when |url| is a file URL (the scheme in any case) of a file inside
   // the scope. The folder itself is not a file inside it.
   bool Allows(const std::u16string& url) const;
@@ -62,9 +70,11 @@ class LocalReadScope {
   bool operator==(const LocalReadScope&) const = default;
 
  private:
-  // Resolved native paths; at most one is set.
+  // Resolved native paths; at most one of the first two is set.
   std::string folder_;
   std::string file_;
+  // The shared photographs' folder, beside the installation's.
+  std::string pictures_;
 };
 
 // An http or https URL with a host: the addresses outside input may name.

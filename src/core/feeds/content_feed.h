@@ -162,6 +162,9 @@ class ContentFeed : public std::enable_shared_from_this<ContentFeed> {
   int32_t maxItems = kMaxItems;
   bool initialized = false;
   std::u16string launchParameters;
+  // The location fragment a side-menu layout gave the feed it opened, which
+  // names it for the host page in place of its address; empty otherwise.
+  std::u16string embedFragment;
 
  protected:
   ContentItemList items;

@@ -64,6 +64,17 @@ MediaContent ContentItem::GetPrimaryContent() const {
   return contents.empty() ? MediaContent() : contents.front();
 }
 
+std::vector<MediaContent> ContentItem::GetThumbnailsOrPicture() const {
+  if (!thumbnails.empty())
+    return thumbnails;
+  // A content of no type is taken for a picture, as the feed reader does.
+  for (const MediaContent& content : contents) {
+    if (!content.url.empty() && (content.type.empty() || StartsWithNoCase(content.type, u"image")))
+      return {content};
+  }
+  return {};
+}
+
 ContentItemPtr ContentItem::Clone() const {
   auto copy = std::make_shared<ContentItem>();
   copy->title = title;

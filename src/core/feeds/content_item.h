@@ -66,6 +66,9 @@ class ContentItem : public PropertyGroup,
   // The first content entry, or an unknown one when there is none.
   MediaContent GetPrimaryContent() const;
   std::vector<MediaContent> GetThumbnails() const { return thumbnails; }
+  // What a cell shows at the thumbnail size: the thumbnails, or for an item
+  // that has none its first picture content (many feeds give only that).
+  std::vector<MediaContent> GetThumbnailsOrPicture() const;
 
   // A free-standing copy of the record: no feed, no properties, not indexed.
   ContentItemPtr Clone() const;

@@ -1,6 +1,10 @@
 #include "src/core/feeds/local_file_content_feed.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "src/core/app/application_thread.h"
@@ -32,6 +36,53 @@ MediaContent MediaAt(std::u16string url) {
   media.url = std::move(url);
   return media;
 }
+
+void WriteName(const std::u16string& path, XmlWriter& writer) {
+  // Lossless and well-formed: bytes that are not UTF-8 are written as "%XX".
+  writer.WriteElement("filename", Utf8ToWideString(WideToUtf8EscapingBytes(path)));
+}
+
+// Describing a file means opening and reading it, so the files of one step
+// are described by the feed worker and these helpers side by side.
+constexpr int kDescribeHelpers = 3;
+// A helper stuck on one file (a stalled mount) holds the step up this long
+// at most; that file is then listed by its name alone.
+constexpr auto kDescribeWait = std::chrono::seconds(30);
+
+WorkerPool* GetDescribePool() {
+  static auto* pool = new WorkerPool(kDescribeHelpers);
+  return pool;
+}
+
+// The descriptions of one step's files; each file is taken by one thread,
+// the next not yet taken, so the files get done in about their order.
+struct DescribeJob {
+  explicit DescribeJob(std::vector<std::u16string> files)
+      : paths(std::move(files)), texts(paths.size()), described(paths.size()) {}
+
+  void Work() {
+    for (;;) {
+      const size_t i = next.fetch_add(1);
+      if (i >= paths.size())
+        return;
+      std::u16string text = LocalFileContentFeed::DescribeFile(paths[i]);
+      std::lock_guard<std::mutex> lock(mutex);
+      texts[i] = std::move(text);
+      described[i] = true;
+      if (++completed == paths.size())
+        finished.notify_all();
+    }
+  }
+
+  const std::vector<std::u16string> paths;
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  // Guarded by |mutex|.
+  std::vector<std::u16string> texts;
+  std::vector<bool> described;
+  size_t completed = 0;
+};
 
 bool IsListedImage(const DirContentsIterator::Entry& entry) {
   using Entry = DirContentsIterator::Entry;
@@ -93,11 +144,27 @@ void LocalFileContentFeed::RequestRange(IndexRange range) {
 void LocalFileContentFeed::ReadEntries(std::shared_ptr<LocalFileContentFeed> feed,
                                        const std::shared_ptr<DirContentsIterator>& iterator,
                                        int32_t count) {
-  ContentItemList items;
+  std::vector<std::u16string> paths;
   DirContentsIterator::Entry entry;
-  while (static_cast<int32_t>(items.size()) < count && iterator->Next(&entry)) {
+  while (static_cast<int32_t>(paths.size()) < count && iterator->Next(&entry)) {
     if (IsListedImage(entry))
-      MakeItem(entry.path, items, feed);
+      paths.push_back(entry.path);
+  }
+  // The job outlives a helper that is late, so it never writes into freed
+  // memory.
+  auto job = std::make_shared<DescribeJob>(std::move(paths));
+  const size_t helpers = std::min<size_t>(kDescribeHelpers, job->paths.size() / 2);
+  for (size_t i = 0; i < helpers; ++i)
+    GetDescribePool()->Post([job] { job->Work(); });
+  job->Work();
+  ContentItemList items;
+  {
+    std::unique_lock<std::mutex> lock(job->mutex);
+    job->finished.wait_for(lock, kDescribeWait, [&] { return job->completed == job->paths.size(); });
+    for (size_t i = 0; i < job->paths.size(); ++i) {
+      MakeItem(job->paths[i], job->described[i] ? job->texts[i] : DescribeName(job->paths[i]), items,
+               feed);
+    }
   }
   // The worker's reference goes with the task, so that the feed is never
   // let go, and destroyed, on this thread.
@@ -106,6 +173,7 @@ void LocalFileContentFeed::ReadEntries(std::shared_ptr<LocalFileContentFeed> fee
 }
 
 void LocalFileContentFeed::MakeItem(const std::u16string& path,
+                                    const std::u16string& description,
                                     ContentItemList& items,
                                     const std::shared_ptr<ContentFeed>& feed) {
   const std::u16string file_url = PathToFileUrl(path);
@@ -121,14 +189,19 @@ void LocalFileContentFeed::MakeItem(const std::u16string& path,
   item->collectable = false;
   item->thumbnails.push_back(MediaAt(kThumbnailPrefix + file_url));
   item->contents.push_back(MediaAt(file_url));
-  item->mediaRss = item->WriteMediaRss(PhotoNamespaces(), DescribeFile(path));
+  item->mediaRss = item->WriteMediaRss(PhotoNamespaces(), description);
   items.push_back(std::move(item));
+}
+
+std::u16string LocalFileContentFeed::DescribeName(const std::u16string& path) {
+  XmlWriter writer(0, false);
+  WriteName(path, writer);
+  return writer.GetText();
 }
 
 std::u16string LocalFileContentFeed::DescribeFile(const std::u16string& path) {
   XmlWriter writer(0, false);
-  // Lossless and well-formed: bytes that are not UTF-8 are written as "%XX".
-  writer.WriteElement("filename", Utf8ToWideString(WideToUtf8EscapingBytes(path)));
+  WriteName(path, writer);
   const std::u16string size = FormatFileSize(path);
   if (!size.empty())
     writer.WriteElement("file-size", size);

@@ -9,10 +9,11 @@
 // Folders, links to folders and other entries that are no files are passed
 // over, never entered.
 //
-// Threading: made, asked and changed on the application thread. The listing,
-// the items and their descriptions (with the metadata read) are made on the
-// feed worker pool's one thread, which touches nothing of the feed but its
-// reference; the application thread adds them (ApplyEntries). The folder
+// Threading: made, asked and changed on the application thread. The listing
+// and the items are made on the feed worker pool's one thread, which touches
+// nothing of the feed but its reference; the files' descriptions (with the
+// metadata read) are made there and on a few helper threads side by side;
+// the application thread adds the items (ApplyEntries). The folder
 // iterator is used by one read at a time: a read starts only after the last
 // one was applied.
 
@@ -44,13 +45,17 @@ class LocalFileContentFeed : public ContentFeed {
   static void ReadEntries(std::shared_ptr<LocalFileContentFeed> feed,
                           const std::shared_ptr<DirContentsIterator>& iterator,
                           int32_t count);
-  // Appends the item of the file at |path| to |items|.
+  // Appends the item of the file at |path| to |items|, with |description|
+  // (DescribeFile's) in its Media RSS text.
   static void MakeItem(const std::u16string& path,
+                       const std::u16string& description,
                        ContentItemList& items,
                        const std::shared_ptr<ContentFeed>& feed);
   // The file's elements of its Media RSS text: "filename", "file-size" when
-  // the size is known, then the image metadata, on one line.
+  // the size is known, then the image metadata, on one line. Any thread.
   static std::u16string DescribeFile(const std::u16string& path);
+  // The "filename" element alone, for a file whose reading did not end.
+  static std::u16string DescribeName(const std::u16string& path);
   // The application thread's step: the items are added, the loaded end
   // moves on, a short read ends the feed, and the change is announced.
   static void ApplyEntries(const std::shared_ptr<LocalFileContentFeed>& feed,

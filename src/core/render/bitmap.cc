@@ -121,9 +121,11 @@ BitmapSize Bitmap::GetMaxThumbnailSize() {
   DCHECK_ON_APPLICATION_THREAD();
   constexpr float kLargeEdge = 256;
   constexpr float kSmallEdge = 128;
-  // Small screens, and machines known to be short of memory, get the small edge.
+  // Small screens, and machines known to be short of memory or of graphics
+  // memory, get the small edge.
   constexpr float kLargeEdgeMinScreenHeight = 768;
   constexpr uint64_t kLargeEdgeMinMemoryKb = 1048575;
+  constexpr int64_t kLargeEdgeMinGraphicsMemoryKb = 65535;
   std::u16string text;
   if (PropertyGroup* prefs = SharedServiceMgr::Instance().localConfig.get())
     prefs->Get(kPrefGfxMaxThumbnailSize, text);
@@ -137,7 +139,12 @@ BitmapSize Bitmap::GetMaxThumbnailSize() {
   float edge = kSmallEdge;
   const uint64_t memory_kb = SystemInfo::Instance().arch.physicalMemory / 1024;
   const bool short_of_memory = memory_kb > 0 && memory_kb <= kLargeEdgeMinMemoryKb;
-  if (GetScreenSizeLimit().height > kLargeEdgeMinScreenHeight && !short_of_memory)
+  // 0 until a renderer found out how much its adapter has.
+  const int64_t graphics_kb = SystemInfo::Instance().renderer_info.graphics_memory_kb();
+  const bool short_of_graphics_memory =
+      graphics_kb > 0 && graphics_kb <= kLargeEdgeMinGraphicsMemoryKb;
+  if (GetScreenSizeLimit().height > kLargeEdgeMinScreenHeight && !short_of_memory &&
+      !short_of_graphics_memory)
     edge = kLargeEdge;
   return BitmapSize{edge, edge};
 }

@@ -21,8 +21,6 @@ constexpr size_t kThumbnailPrefixLength =
     std::char_traits<char16_t>::length(BitmapLoader::kThumbnailPrefix);
 constexpr char16_t kStereoJps[] = u"image/x-jps";
 constexpr char16_t kStereoPns[] = u"image/x-pns";
-// The MIME hint of a local file that is not a common image type.
-constexpr char kRawHint[] = "image/x-dcraw";
 
 bool g_started = false;
 
@@ -194,7 +192,7 @@ void BitmapLoader::Start(Bitmap* bitmap) {
       job.source = DecodeJob::kLocalFile;
       job.limit = DecodeLimitFor(url, bitmap->max_width(), bitmap->max_height());
       if (!IsImageFileName(job.path))
-        job.hint = kRawHint;
+        job.hint = kRawImageHint;  // not a common image type
     }
     active_.insert(bitmap);
     QueueDecode(std::move(job));
@@ -393,14 +391,14 @@ void BitmapLoader::Release(Bitmap* bitmap) {
         PostDeletion(bitmap);
         return;
       }
-      Park(bitmap);
+      // A failed one stays in the URL cache, standing for its URL.
+      if (bitmap->state() == Bitmap::kLoaded)
+        Park(bitmap);
       return;
   }
 }
 
 BitmapLoader::ParkingCache BitmapLoader::CacheFor(const Bitmap& bitmap) {
-  if (bitmap.state() == Bitmap::kFailed)
-    return kFailedCache;
   const float side = std::max(bitmap.width(), bitmap.height());
   if (side <= kSmallSide)
     return kSmallCache;

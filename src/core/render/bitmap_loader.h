@@ -5,8 +5,9 @@
 // kMaxActiveLoads loads at a time in the order they were asked for, fetches
 // over HTTP (HttpRequest, with the referer), decodes on one thread of its
 // own, delivers results on the application thread, parks recently released
-// bitmaps for quick reuse in caches by size, remembers failed URLs, and
-// defers every deletion to the application thread.
+// bitmaps for quick reuse in caches by size, remembers every failed URL
+// (never fetching it again), and defers every deletion to the application
+// thread.
 //
 // Local files are read only where the product itself sent the wall: a
 // "thumbnail:" or "file:" URL loads when the requester's LocalReadScope (the
@@ -44,13 +45,14 @@ class BitmapLoader {
  public:
   // Loads started at once, the rest wait.
   static constexpr size_t kMaxActiveLoads = 6;
-  // Parking caches: released loaded bitmaps by their larger side, and
-  // released failed ones (so a failed URL is not fetched again while it is
-  // remembered). A full cache drops its longest-parked bitmap.
-  enum ParkingCache { kSmallCache, kMediumCache, kLargeCache, kFailedCache, kCacheCount };
+  // Parking caches: released loaded bitmaps by their larger side. A full
+  // cache drops its longest-parked bitmap. Failed bitmaps are not parked:
+  // they stay for the life of the process, so a failed URL is never
+  // fetched again.
+  enum ParkingCache { kSmallCache, kMediumCache, kLargeCache, kCacheCount };
   static constexpr float kSmallSide = 32;
   static constexpr float kMediumSide = 512;
-  static constexpr size_t kCapacity[kCacheCount] = {96, 32, 8, 1024};
+  static constexpr size_t kCapacity[kCacheCount] = {96, 32, 8};
   // The prefix of local thumbnails: "thumbnail:" + a file URL.
   static constexpr char16_t kThumbnailPrefix[] = u"thumbnail:";
 
@@ -62,7 +64,7 @@ class BitmapLoader {
 
   // The last release of |bitmap|'s references: a pending one is cancelled
   // (its transfer aborted) and deleted, a loaded URL bitmap parked, a failed
-  // one kept for its URL, a bitmap made from pixels deleted. Deletion is
+  // one kept for its URL for good, a bitmap made from pixels deleted. Deletion is
   // posted, never immediate: the last release may happen inside the
   // bitmap's own signal emission.
   static void ReleaseBitmap(Bitmap* bitmap);

@@ -137,6 +137,8 @@ std::string WallBgFragmentProgram(int alpha_reg) {
   t += "PARAM c1 = {0.2, 0.8, " + Num(kSpecularExponent) + ", " + Num(kMaskExponent) + "};\n";
   t += "PARAM c2 = {0.24, 0.5, 0.1, 0.09};\n";
   t += "PARAM c3 = {0.07, 0, 0, 0};\n";
+  // Below this the mask's power is 0 at eight bits.
+  t += "PARAM kill = {1e-30, 0, 0, 0};\n";
   t +=
       "TEMP t, ss, su, y, n, N, V, H, b, d, s, m, col, tmp;\n"
       "SUB y.x, k.z, fragment.texcoord[0].y;\n"
@@ -148,6 +150,16 @@ std::string WallBgFragmentProgram(int alpha_reg) {
       "MAD su, t, -k.y, k.x;\n"
       "MUL su, su, t;\n"
       "MUL su, su, t;\n"
+      // The mask of the lit patch, first: outside it the fragment would
+      // blend with alpha 0 and leave the target as it was, so it is dropped
+      // before the lighting is worked out.
+      "SUB m.y, k.z, ss.w;\n"
+      "MUL m.y, m.y, ss.z;\n"
+      "MUL m.y, m.y, su.x;\n"
+      "SUB m.z, k.z, su.y;\n"
+      "MUL m.y, m.y, m.z;\n"
+      "SUB m.z, m.y, kill.x;\n"
+      "KIL m.z;\n"
       // How far the surface turns toward the viewer across the band.
       "SUB tmp.x, k.z, ss.y;\n"
       "MUL tmp.x, ss.x, tmp.x;\n"
@@ -185,13 +197,7 @@ std::string WallBgFragmentProgram(int alpha_reg) {
       "MUL tmp.y, tmp.y, c2.x;\n"
       "MAD col.z, s.x, c2.w, tmp.y;\n"
       "MOV col.y, col.x;\n"
-      // The mask of the lit patch.
-      "SUB tmp.x, k.z, ss.w;\n"
-      "MUL tmp.x, tmp.x, ss.z;\n"
-      "MUL tmp.x, tmp.x, su.x;\n"
-      "SUB tmp.y, k.z, su.y;\n"
-      "MUL tmp.x, tmp.x, tmp.y;\n"
-      "POW m.x, tmp.x, c1.w;\n"
+      "POW m.x, m.y, c1.w;\n"
       "SUB col.xyz, col, c3.x;\n"
       "MAD col.xyz, col, m.x, c3.x;\n"
       "MOV col.w, m.x;\n"

@@ -66,7 +66,7 @@ std::optional<ExifTags> ExifTags::Parse(const uint8_t* data, size_t size) {
   exif_data_load_data(exif.get(), data, static_cast<unsigned int>(size));
   const bool big_endian = exif_data_get_byte_order(exif.get()) == EXIF_BYTE_ORDER_MOTOROLA;
   ExifTags tags;
-  for (ExifIfd ifd : {EXIF_IFD_0, EXIF_IFD_EXIF}) {
+  for (ExifIfd ifd : {EXIF_IFD_0, EXIF_IFD_EXIF, EXIF_IFD_1}) {
     ExifContent* content = exif->ifd[ifd];
     if (!content)
       continue;
@@ -74,15 +74,23 @@ std::optional<ExifTags> ExifTags::Parse(const uint8_t* data, size_t size) {
       const ExifEntry* entry = content->entries[i];
       if (!entry || !entry->data)
         continue;
+      uint16_t tag = static_cast<uint16_t>(entry->tag);
+      if (ifd == EXIF_IFD_1) {
+        if (tag != kOrientation)
+          continue;
+        tag = kThumbnailOrientation;
+      }
       ExifValue value;
       value.type = static_cast<int>(entry->format);
       value.count = static_cast<uint32_t>(entry->components);
       value.bytes.assign(entry->data, entry->data + entry->size);
       value.big_endian = big_endian;
-      tags.values_.emplace(static_cast<uint16_t>(entry->tag), std::move(value));
+      tags.values_.emplace(tag, std::move(value));
     }
   }
-  if (tags.values_.empty())
+  if (exif->data && exif->size > 0)
+    tags.thumbnail_.assign(exif->data, exif->data + exif->size);
+  if (tags.values_.empty() && tags.thumbnail_.empty())
     return std::nullopt;
   return tags;
 }
@@ -93,7 +101,15 @@ const ExifValue* ExifTags::Find(uint16_t tag) const {
 }
 
 int ExifTags::Orientation() const {
-  const ExifValue* value = Find(kOrientation);
+  return OrientationOf(kOrientation);
+}
+
+int ExifTags::ThumbnailOrientation() const {
+  return OrientationOf(kThumbnailOrientation);
+}
+
+int ExifTags::OrientationOf(uint16_t tag) const {
+  const ExifValue* value = Find(tag);
   if (!value || value->count < 1 ||
       (value->type != ExifValue::kShort && value->type != ExifValue::kLong))
     return 0;

@@ -2,9 +2,10 @@
 
 // The tags of one EXIF block, read with libexif: the orientation that the
 // decoders turn images by, and the camera fields of the photo descriptions.
-// Tags of the main image (IFD 0) and of its EXIF directory are kept; those
-// of the embedded thumbnail are not, so its orientation never turns the
-// image. Values are kept as stored, with their TIFF type.
+// Tags of the main image (IFD 0) and of its EXIF directory are kept; of the
+// embedded thumbnail (IFD 1) only its own orientation, under the separate
+// number kThumbnailOrientation so that it never turns the main image, and
+// its JPEG bytes. Values are kept as stored, with their TIFF type.
 //
 // Threading: an object is made and read by one thread; any number of
 // threads may parse blocks at once.
@@ -51,6 +52,8 @@ class ExifTags {
  public:
   // Standard tag numbers.
   static constexpr uint16_t kOrientation = 274;
+  // The embedded thumbnail's orientation, numbered apart from the main one.
+  static constexpr uint16_t kThumbnailOrientation = 0x5029;
   // Larger blocks are not read.
   static constexpr size_t kMaxBytes = 1 << 20;
 
@@ -62,9 +65,16 @@ class ExifTags {
   const ExifValue* Find(uint16_t tag) const;
   // The orientation 1..8, or 0 when it is missing or out of range.
   int Orientation() const;
+  // The same of the embedded thumbnail.
+  int ThumbnailOrientation() const;
+  // The embedded thumbnail (a JPEG stream); empty when there is none.
+  const std::vector<uint8_t>& thumbnail() const { return thumbnail_; }
 
  private:
+  int OrientationOf(uint16_t tag) const;
+
   std::map<uint16_t, ExifValue> values_;
+  std::vector<uint8_t> thumbnail_;
 };
 
 }  // namespace lumetra

@@ -23,7 +23,9 @@ void GlyphBatchSet::Clear() {
 void GlyphBatchSet::AddGlyph(const AtlasGlyph* glyph, float x, float y, const Color& color) {
   GlyphBatch* batch = nullptr;
   for (const std::unique_ptr<GlyphBatch>& b : batches_) {
-    if (b->page == glyph->page && b->color == color) {
+    // A full batch stays as it is: one vertex buffer holds no more quads.
+    if (b->page == glyph->page && b->color == color &&
+        b->quads.size() < static_cast<size_t>(VertexBuffer::kMaxQuads)) {
       batch = b.get();
       break;
     }

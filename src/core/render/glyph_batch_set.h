@@ -67,7 +67,7 @@ class GlyphBatchSet {
   // every window.
   void Clear();
   // Appends the glyph's quad at (x, y) to the first batch of its page and
-  // colour, or to a new one. A batch that was drawn already gets a new
+  // colour that has room (VertexBuffer::kMaxQuads), or to a new one. A batch that was drawn already gets a new
   // vertex buffer on its next draw.
   void AddGlyph(const AtlasGlyph* glyph, float x, float y, const Color& color);
   void AddLineRect(const LmRect& rect, const Color& color);

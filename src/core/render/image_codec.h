@@ -27,6 +27,8 @@ struct ImageHeader {
   int width = 0;  // as stored, before the orientation turns it
   int height = 0;
   int orientation = 0;  // EXIF orientation 1..8; 0 when none is given
+  // The embedded EXIF thumbnail's own orientation, 0 when none is given.
+  int thumbnail_orientation = 0;
   // The EXIF block ("Exif\0\0" and a TIFF structure) when the file has one.
   std::vector<uint8_t> exif;
 };

@@ -5,10 +5,13 @@
 // loader decodes downloaded data and local thumbnails with these on its
 // decode thread; resource images are decoded on the application thread.
 //
-// JPEG, PNG, GIF and WebP are read, told apart by their content. Bad input
-// (truncated, corrupt, a header claiming more pixels than the caps of
-// image_codec.h, an unknown format) gives no buffer, never a crash;
-// animated images give their first frame.
+// Two paths: the built-in codecs (JPEG, PNG, GIF and WebP, told apart by
+// their content, image_codec.h), then, for anything they cannot read, the
+// installed codecs (BMP, ICO, TIFF and camera raw previews,
+// codec_framework.h). Bad input (corrupt, a header claiming more pixels
+// than the caps of image_codec.h, an unknown format) gives no buffer, never
+// a crash; animated images give their first frame; a JPEG cut short gives
+// the rows that came, the rest transparent.
 //
 // Threading: reentrant and stateless; any thread.
 
@@ -24,6 +27,7 @@
 namespace lumetra {
 
 class BitmapBufferBase;
+struct ImageHeader;
 
 // A size limit of the largest float on both sides is none.
 inline constexpr float kNoSizeLimit = std::numeric_limits<float>::max();
@@ -46,24 +50,34 @@ struct DecodedImage {
   explicit operator bool() const { return buffer != nullptr; }
 };
 
-// |size| bytes of an encoded image, within |max_width| x |max_height|. The
-// MIME hint "image/x-dcraw" names a camera raw image; no raw codec is
-// installed, so the content decides as for any other data.
+// The MIME hint of a camera raw image.
+inline constexpr char kRawImageHint[] = "image/x-dcraw";
+
+// |size| bytes of an encoded image, within |max_width| x |max_height|. Data
+// with the hint kRawImageHint goes straight to the installed codecs.
 DecodedImage DecodeImageData(float max_width,
                              float max_height,
                              const uint8_t* data,
                              size_t size,
                              std::string_view hint = {});
 
-// The file at |path| within the limit. Thumbnail mode asks for a picture to
-// be shown small: the decoders' reduced-size decoding serves it, so it
-// decodes as the full mode does.
+// The file at |path| within the limit; a file whose name is not of a common
+// image type goes straight to the installed codecs. Thumbnail mode asks for
+// a picture to be shown small: an embedded thumbnail or preview (a JPEG's
+// EXIF thumbnail, a raw file's preview) serves when it is at least the size
+// asked for and of the picture's shape, else the picture is decoded at the
+// reduced size that still covers it.
 DecodedImage DecodeImageFile(const std::u16string& path,
                              float max_width,
                              float max_height,
                              bool thumbnail_mode);
 // The whole file at its own size (resource images).
 DecodedImage DecodeImageFileFull(const std::u16string& path);
+
+// The turn that shows a picture of |header| upright: the main orientation,
+// or, when it is the embedded thumbnail that is shown and the thumbnail
+// states an orientation of its own, that one.
+RotateFlip GetExifRotateFlip(const ImageHeader& header, bool embedded_thumbnail);
 
 // The limit of a local thumbnail: 512 x 256 for a stereo pair (by file
 // name), else 256 x 256.

@@ -1,6 +1,7 @@
 #include "src/core/feeds/image_metadata.h"
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -9,9 +10,12 @@
 #include "src/core/app/file_utils.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/xml_writer.h"
+#include "src/core/render/codec_framework.h"
 #include "src/core/render/exif_tags.h"
 #include "src/core/render/image_codec.h"
 #include "src/core/render/image_decoding.h"
+#include "src/core/render/photo_properties.h"
+#include "src/core/service/pyrrax_config_updater.h"
 
 namespace lumetra {
 
@@ -153,12 +157,142 @@ void WriteFileDate(const std::u16string& path, XmlWriter& writer) {
     writer.WriteElement("creation-date", date);
 }
 
+// The text of a file time: local date by kTimeFormat.
+std::u16string FileTimeText(uint64_t ticks) {
+  const std::time_t seconds = static_cast<std::time_t>(UnixSecondsFromFileTime(ticks));
+  std::tm local{};
+  if (!localtime_r(&seconds, &local))
+    return {};
+  char text[256];
+  const size_t length = std::strftime(text, sizeof text, kTimeFormat, &local);
+  return Utf8ToWideString(std::string(text, length));
+}
+
+bool IsFlash(std::string_view name) {
+  return name == "System.Photo.Flash";
+}
+
+// The text of a property value by its variant type; nothing for a null
+// string or an empty date.
+std::optional<std::u16string> VariantText(std::string_view name,
+                                          const PhotoPropertyValue& v,
+                                          Style style) {
+  switch (v.vt) {
+    case VT_I2:
+    case VT_BOOL:
+      return Decimal(static_cast<int32_t>(static_cast<int16_t>(v.integer)));
+    case VT_I4:
+    case VT_INT:
+      return Decimal(static_cast<int32_t>(v.integer));
+    case VT_R4:
+      return FloatToWideString(static_cast<float>(v.real));
+    case VT_R8:
+    case VT_DATE: {
+      std::u16string text;
+      DoubleToWString(v.real, text);
+      return text;
+    }
+    case VT_I1:
+      return std::u16string(1, static_cast<char16_t>(static_cast<uint8_t>(v.integer)));
+    case VT_UI1:
+      if (IsFlash(name))
+        return (v.integer & 1) ? u"true" : u"false";
+      return std::u16string(1, static_cast<char16_t>(static_cast<uint8_t>(v.integer)));
+    case VT_UI2:
+      if (IsFlash(name))
+        return (v.integer & 1) ? u"true" : u"false";
+      return Decimal(static_cast<uint32_t>(v.integer & 0xFFFF));
+    case VT_UI4:
+    case VT_UINT:
+      return Decimal(static_cast<uint32_t>(v.integer));
+    case VT_UI8:
+      return RationalText(static_cast<uint32_t>(v.unsigned64),
+                          static_cast<uint32_t>(v.unsigned64 >> 32), style);
+    case VT_LPWSTR:
+      if (!v.has_text)
+        return std::nullopt;
+      return v.text;
+    case VT_FILETIME: {
+      std::u16string text = FileTimeText(v.unsigned64);
+      if (text.empty())
+        return std::nullopt;
+      return text;
+    }
+    default:
+      return std::u16string(kUnsupported);
+  }
+}
+
+// Writes |element| with the text of the reader's property |name|; false,
+// writing nothing, when there is no reader or the property is missing.
+bool ReadWicProperty(const char* element,
+                     std::string_view name,
+                     const PhotoPropertyReader* reader,
+                     XmlWriter& writer,
+                     Style style = Style::kFraction) {
+  if (!reader)
+    return false;
+  const std::optional<PhotoPropertyValue> value = reader->GetMetadataByName(name);
+  if (!value)
+    return false;
+  const std::optional<std::u16string> text = VariantText(name, *value, style);
+  if (!text)
+    return false;
+  writer.WriteElement(element, *text);
+  return true;
+}
+
+// The second path: files the built-in codecs cannot open (other formats,
+// camera raw), through the metadata reader and the installed codecs.
+void ReadWithInstalledCodecs(const std::u16string& path, XmlWriter& writer) {
+  std::unique_ptr<PhotoPropertyReader> reader = PhotoPropertyReader::OpenFile(path);
+  int width = reader ? reader->pixel_width() : 0;
+  int height = reader ? reader->pixel_height() : 0;
+  int orientation = reader ? reader->orientation() : 0;
+  bool decodable = reader != nullptr;
+  if (width <= 0 || height <= 0) {
+    // The reader does not know the size: the codec's frame gives it.
+    const std::vector<uint8_t> bytes = ReadHead(path, kMaxImageFileBytes);
+    if (std::unique_ptr<CodecDecoder> decoder = OpenWithInstalledCodec(bytes.data(), bytes.size());
+        decoder && decoder->FrameCount() >= 1) {
+      decodable = true;
+      decoder->GetFrameSize(&width, &height);
+      if (orientation == 0)
+        orientation = decoder->FrameOrientation();
+    }
+  }
+  if (!decodable) {
+    WriteFileDate(path, writer);
+    return;
+  }
+  if (width > 0 && height > 0) {
+    const bool turned = orientation > 4;
+    WriteIntElement(turned ? height : width, writer, "gphoto:width");
+    WriteIntElement(turned ? width : height, writer, "gphoto:height");
+  }
+  const PhotoPropertyReader* r = reader.get();
+  if (r) {
+    writer.StartElement("exif:tags");
+    ReadWicProperty("exif:exposure", "System.Photo.ExposureTime", r, writer);
+    ReadWicProperty("exif:focallength", "System.Photo.FocalLength", r, writer, Style::kDecimal);
+    ReadWicProperty("exif:fstop", "System.Photo.FNumber", r, writer, Style::kDecimal);
+    ReadWicProperty("exif:iso", "System.Photo.ISOSpeed", r, writer);
+    ReadWicProperty("exif:flash", "System.Photo.Flash", r, writer);
+    ReadWicProperty("exif:make", "System.Photo.CameraManufacturer", r, writer);
+    ReadWicProperty("exif:model", "System.Photo.CameraModel", r, writer);
+    writer.EndElement();
+  }
+  ReadWicProperty("copyright", "System.Copyright", r, writer);
+  if (!ReadWicProperty("creation-date", "System.DateAcquired", r, writer))
+    WriteFileDate(path, writer);
+}
+
 }  // namespace
 
 void ReadImageMetadata(const std::u16string& path, XmlWriter& writer) {
   ImageHeader header;
-  if (!ReadHeaderOf(path, &header)) {
-    WriteFileDate(path, writer);
+  if (!IsImageFileName(path) || !ReadHeaderOf(path, &header)) {
+    ReadWithInstalledCodecs(path, writer);
     return;
   }
   // Orientations 5 to 8 show the picture a quarter turned.

@@ -464,12 +464,20 @@ bool ImageScaler::Begin(int source_width, int source_height) {
   if (scaler_ || source_width <= 0 || source_height <= 0)
     return false;
   scaler_ = std::make_unique<RowScaler>(*stored_, source_width, source_height);
+  if (drop_alpha_)
+    opaque_row_.resize(static_cast<size_t>(source_width));
   return true;
 }
 
 void ImageScaler::AddRow(const uint32_t* row) {
-  if (scaler_)
-    scaler_->AddRow(row);
+  if (!scaler_)
+    return;
+  if (drop_alpha_) {
+    for (size_t i = 0; i < opaque_row_.size(); ++i)
+      opaque_row_[i] = row[i] | 0xFF000000u;
+    row = opaque_row_.data();
+  }
+  scaler_->AddRow(row);
 }
 
 std::shared_ptr<BitmapBufferBase> ImageScaler::Finish() {

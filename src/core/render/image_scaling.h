@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace lumetra {
 
@@ -104,6 +105,10 @@ class ImageScaler {
   int stored_width() const { return stored_width_; }
   int stored_height() const { return stored_height_; }
 
+  // Rows to come are made opaque as they arrive: their colour channels are
+  // kept and alpha set to 255, as a conversion to 24-bit pixels does.
+  void DropAlpha() { drop_alpha_ = true; }
+
   // The size of the rows to come; once, before them. False for an empty
   // size. Throws PixelBufferTooLarge.
   bool Begin(int source_width, int source_height);
@@ -113,6 +118,8 @@ class ImageScaler {
 
  private:
   RotateFlip code_;
+  bool drop_alpha_ = false;
+  std::vector<uint32_t> opaque_row_;
   int stored_width_;
   int stored_height_;
   std::shared_ptr<BitmapBufferBase> result_;

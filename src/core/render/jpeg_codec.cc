@@ -1,5 +1,6 @@
 #include "src/core/render/jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,9 @@ struct Context {
   std::jmp_buf jump;
   std::vector<uint8_t> row;
   std::vector<uint32_t> pixels;
+  // The data ended early: rows from this one on were made up by libjpeg.
+  bool truncated = false;
+  JDIMENSION rows_before_end = 0;
 
   ~Context() { jpeg_destroy_decompress(&cinfo); }
 };
@@ -41,11 +45,14 @@ Context* ContextOf(j_common_ptr cinfo) {
   std::longjmp(ContextOf(cinfo)->jump, 1);
 }
 
-// Warnings are silent, but data that ends before the picture does fails
-// the decode: libjpeg would otherwise make up the missing rows.
+// Warnings are silent. Data that ends before the picture does is noted:
+// the rows libjpeg makes up after that point are not shown.
 void EmitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
-    std::longjmp(ContextOf(cinfo)->jump, 1);
+  Context* c = ContextOf(cinfo);
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF && !c->truncated) {
+    c->truncated = true;
+    c->rows_before_end = c->cinfo.output_scanline;
+  }
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -92,6 +99,28 @@ const jpeg_marker_struct* FindExif(const jpeg_decompress_struct& cinfo) {
   return nullptr;
 }
 
+// Data cut short inside a marker's own header (a scan's parameters, a
+// table) would have libjpeg read the end-of-data marker it makes up as
+// those fields and give up; cut there, the data ends at a marker boundary
+// and the scans before it still show.
+size_t WholeMarkersLength(const uint8_t* data, size_t size) {
+  if (size >= 2 && data[size - 2] == 0xFF && data[size - 1] == JPEG_EOI)
+    return size;
+  for (size_t p = size >= 2 ? size - 2 : 0; p > 2; --p) {
+    const uint8_t code = data[p + 1];
+    // Not a marker: a stuffed zero, fill bytes, a restart inside a scan.
+    if (data[p] != 0xFF || code == 0x00 || code == 0xFF || (code >= JPEG_RST0 && code <= JPEG_RST0 + 7))
+      continue;
+    if (code < 0xC0)
+      continue;
+    if (code == JPEG_EOI)
+      return size;
+    const bool whole = p + 4 <= size && p + 2 + (size_t{data[p + 2]} << 8 | data[p + 3]) <= size;
+    return whole ? size : p;
+  }
+  return size;
+}
+
 bool IsCmyk(J_COLOR_SPACE space) {
   return space == JCS_CMYK || space == JCS_YCCK;
 }
@@ -134,13 +163,22 @@ bool DecodeRows(Context& c, ImageScaler& scaler) {
   if (cmyk)
     c.row.resize(static_cast<size_t>(width) * 4);
   JSAMPROW row = cmyk ? c.row.data() : reinterpret_cast<JSAMPROW>(c.pixels.data());
+  // A progressive picture cut short still has every row, from the scans
+  // that came; a sequential one has only the rows before the cut.
+  const bool whole_rows = jpeg_has_multiple_scans(&cinfo);
   while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION y = cinfo.output_scanline;
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
       return false;
     if (cmyk)
       CmykToPixels(c.row.data(), c.pixels.data(), width, cinfo.saw_Adobe_marker);
+    if (c.truncated && !whole_rows && y >= c.rows_before_end)
+      std::fill(c.pixels.begin(), c.pixels.end(), 0u);
     scaler.AddRow(c.pixels.data());
   }
+  // Nothing came before the cut: there is no picture.
+  if (c.truncated && !whole_rows && c.rows_before_end == 0)
+    return false;
   // The rest of the stream (trailing markers) does not matter to the picture.
   jpeg_abort_decompress(&cinfo);
   return true;
@@ -163,17 +201,20 @@ bool JpegCodec::ReadHeader(const uint8_t* data, size_t size, ImageHeader* header
   header->width = static_cast<int>(c->cinfo.image_width);
   header->height = static_cast<int>(c->cinfo.image_height);
   header->orientation = 0;
+  header->thumbnail_orientation = 0;
   header->exif.clear();
   if (const jpeg_marker_struct* exif = FindExif(c->cinfo)) {
     header->exif.assign(exif->data, exif->data + exif->data_length);
-    if (std::optional<ExifTags> tags = ExifTags::Parse(exif->data, exif->data_length))
+    if (std::optional<ExifTags> tags = ExifTags::Parse(exif->data, exif->data_length)) {
       header->orientation = tags->Orientation();
+      header->thumbnail_orientation = tags->ThumbnailOrientation();
+    }
   }
   return header->width > 0 && header->height > 0;
 }
 
 bool JpegCodec::Decode(const uint8_t* data, size_t size, ImageScaler& scaler) const {
-  std::unique_ptr<Context> c = MakeContext(data, size);
+  std::unique_ptr<Context> c = MakeContext(data, data ? WholeMarkersLength(data, size) : 0);
   return c && DecodeRows(*c, scaler);
 }
 

@@ -44,8 +44,13 @@ class VertexBuffer : public RenderResource {
   // none until it is first drawn.
   uint32_t EnsureResourceId();
 
+  // The back ends index a buffer's vertices with 16 bits, four vertices a
+  // quad: more quads would wrap the indices onto the first ones.
+  static constexpr int32_t kMaxQuads = 65536 / 4;
+
   VertexStream positions{VertexStream::kPositions, 0, nullptr};
   VertexStream texture_corners{VertexStream::kTextureCorners, 0, nullptr};
+  // At most kMaxQuads; a window draws no more than that.
   int32_t quad_count = 0;
   // The size of the texture the corners are given in, in texels.
   float texture_width = 0;

@@ -1,5 +1,7 @@
 #include "src/core/render/vertex_buffer_instance.h"
 
+#include <algorithm>
+
 namespace lumetra {
 
 VertexBufferInstance::VertexBufferInstance(Window* window, uint32_t resource_id,
@@ -10,18 +12,19 @@ VertexBufferInstance::VertexBufferInstance(Window* window, uint32_t resource_id,
     : RenderResourceInstance(kResourceVertexBuffer, window, resource_id),
       positions(positions),
       texture_corners(texture_corners),
-      quad_count(quad_count),
+      // Quads past the cap would be drawn as others: they are left out.
+      quad_count(std::clamp(quad_count, 0, VertexBuffer::kMaxQuads)),
       texture_width(texture_width),
       texture_height(texture_height) {
   LmRect bounds;
-  for (int32_t i = 0; i < quad_count; ++i)
+  for (int32_t i = 0; i < this->quad_count; ++i)
     bounds = LmRect::Union(bounds, positions.RectAt(i));
   const float x = bounds.x, y = bounds.y, w = bounds.width, h = bounds.height;
   const float quad[12] = {x, y + h, 0, x + w, y + h, 0, x + w, y, 0, x, y, 0};
   for (int i = 0; i < 12; ++i)
     bounds_quad[i] = quad[i];
   float scale = 0;
-  if (quad_count > 0) {
+  if (this->quad_count > 0) {
     const float first_width = positions.RectAt(0).width;
     const float* corners = texture_corners.CornersAt(0);
     // A zero-width first quad has no texel scale; it would divide by zero.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/com_types.h"
 #include "platform/win32/win_types.h"
 #include "src/core/app/lm_rect.h"
 #include "src/core/render/aligned.h"
@@ -109,7 +110,8 @@ class Window : public Preferences::Listener, public Aligned<16> {
   virtual void MakeFocusOutEvent(NativeEvent* out);
   virtual void MakeMouseLeaveEvent(NativeEvent* out);
   virtual bool BeginFrame() = 0;
-  virtual void Present() = 0;
+  // Ends the frame and shows it: S_OK, or the back end's failure code.
+  virtual HRESULT Present() = 0;
   virtual void SetWorldMatrix() = 0;
   virtual BitmapTextureInstance* CreateTexture(uint32_t serial, Bitmap* bitmap, int index) = 0;
   virtual VertexBufferInstance* CreateVertexBuffer(const VertexBuffer& data,

@@ -27,6 +27,7 @@
 #include "src/core/views/sidebar/panel_container.h"
 #include "src/core/views/sidebar/sidebar_menu.h"
 #include "src/core/views/ui_controller.h"
+#include "src/core/views/wall_layer.h"
 
 namespace lumetra {
 
@@ -111,7 +112,8 @@ bool FeedController::HasNextItem() const {
 ContentItemPtr FeedController::GetWallCurrentItem() const {
   if (!owner->IsWallMode())
     return nullptr;
-  return selection;
+  WallLayer* wall = owner->GetWallLayer();
+  return wall ? wall->GetCenterItem() : nullptr;
 }
 
 void FeedController::SelectItem(const ContentItemPtr& item) {
@@ -337,11 +339,13 @@ void FeedController::RestoreHistoryEntry(const FeedHistoryEntry& entry) {
   ContentFeedPtr feed = entry.CreateFeed();
   if (!feed)
     return;
+  // The kept copy is shown as it was: loading it again would run its
+  // action and default item, and a late answer would replace this feed.
   if (LayoutManager* layouts = owner->GetLayoutManager()) {
-    if (entry.layout.empty())
+    if (entry.layout.IsEmpty())
       layouts->CloseLayout();
     else
-      layouts->LoadLayout(entry.layout.category, entry.layout.address);
+      layouts->RestoreLayout(entry.layout);
   }
   feed->searchQuery = entry.search_query;
   feed->searchProvider = entry.search_provider;
@@ -408,7 +412,15 @@ void FeedController::SaveLayoutToHistory() {
   LayoutManager* layouts = owner->GetLayoutManager();
   if (!layouts || layouts->current_category().empty() || layouts->current_address().empty())
     return;
-  feedHistory.SetCurrentLayout({layouts->current_category(), layouts->current_address()});
+  const Layout* shown = layouts->GetCurrentLayout();
+  if (!shown)
+    return;
+  // Filed under the key current with the feed: a Local folder's feed has
+  // its folder's key while the menu shows the Local layout it came from.
+  Layout kept = *shown;
+  kept.category = layouts->current_category();
+  kept.address = layouts->current_address();
+  feedHistory.SetCurrentLayout(kept);
 }
 
 void FeedController::UpdateNavButtons() {
@@ -434,6 +446,8 @@ std::u16string FeedController::GetEmbedFragmentForFeed() {
     return selection->GetLaunchParameters(true);
   if (ContentItemPtr centre = GetWallCurrentItem())
     return centre->GetLaunchParameters(false);
+  if (!currentFeed->embedFragment.empty())
+    return currentFeed->embedFragment;
   return currentFeed->GetLaunchParameters(std::u16string());
 }
 
@@ -646,11 +660,13 @@ void FeedController::OpenCategoryFeed(const std::u16string& category, const Cont
 void FeedController::Reload() {
   DCHECK_ON_APPLICATION_THREAD();
   const std::u16string fragment = GetEmbedFragmentForFeed();
+  // A fragment a layout gave its feed came from a service, not from here.
+  const bool own = !currentFeed || fragment != currentFeed->embedFragment;
   // The place on show opens again with what it could read.
   const LocalReadScope local = currentFeed ? currentFeed->GetLocalReadScope() : LocalReadScope();
   owner->GetStatsLog()->SetPendingEndMode(UserActivityLog_EndFeedEvent_EndFeedMode_kEndReload);
   ClearFeed();
-  OpenFragment(fragment, true, local);
+  OpenFragment(fragment, own, local);
 }
 
 void LogLeavingSelectedItem(const FeedController& feeds, StatsLog& log, int32_t mode) {

@@ -57,7 +57,8 @@ class FeedController : public has_slots {
   ContentItemPtr GetSelectedItem() const { return selection; }
   bool HasPreviousItem() const;
   bool HasNextItem() const;
-  // The wall's selected item while the wall is on show; otherwise empty.
+  // While the wall is on show, its centre item (the selected cell's, or one
+  // in the middle of the cells in view); otherwise empty.
   ContentItemPtr GetWallCurrentItem() const;
 
   // Ignored while the content layer's transition runs; selecting the
@@ -87,7 +88,9 @@ class FeedController : public has_slots {
   void ReturnToWall(int32_t change_mode);
 
   // Location fragments ("&f=Home", "&url=...&guid=..."), as the host's
-  // control hands them in and reads them back.
+  // control hands them in and reads them back. What is on show is named by
+  // the selected item, else the wall's centre item, else the fragment a
+  // layout gave the feed, else the feed itself.
   std::u16string GetEmbedFragmentForFeed();
   std::u16string GetEmbedTitleForFeed() const;
   void SetFeedFromEmbedFragment(const std::u16string& fragment);

@@ -84,11 +84,12 @@ void FeedHistory::UpdateCurrent(const std::u16string& address, const std::u16str
   entries[cursor].selected_guid = guid;
 }
 
-void FeedHistory::SetCurrentLayout(const FeedHistoryLayout& layout) {
+void FeedHistory::SetCurrentLayout(const Layout& layout) {
   DCHECK_ON_APPLICATION_THREAD();
   if (navigating || !HasCurrent())
     return;
   entries[cursor].layout = layout;
+  entries[cursor].layout.ClearAction();
 }
 
 bool FeedHistory::DropCurrentIfMarked(bool forward) {

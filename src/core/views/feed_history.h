@@ -17,16 +17,9 @@
 #include "src/core/app/local_read_scope.h"
 #include "src/core/app/property_group.h"
 #include "src/core/feeds/content_feed.h"
+#include "src/core/views/sidebar/layout.h"
 
 namespace lumetra {
-
-// The side-menu layout that was on show with an entry; empty when none.
-struct FeedHistoryLayout {
-  std::u16string category;
-  std::u16string address;
-  bool empty() const { return category.empty() && address.empty(); }
-  bool operator==(const FeedHistoryLayout&) const = default;
-};
 
 struct FeedHistoryEntry {
   // The kind of an entry that names no feed.
@@ -43,7 +36,9 @@ struct FeedHistoryEntry {
   std::u16string selected_guid;
   std::u16string search_query;
   std::u16string search_provider;
-  FeedHistoryLayout layout;
+  // The side-menu layout on show with the feed, without its action; empty
+  // (no key) when none was.
+  Layout layout;
   // What the feed was allowed to read when it was shown; a feed opened from
   // outside keeps the empty scope, so its entry never opens local files.
   LocalReadScope local_scope;
@@ -62,7 +57,9 @@ class FeedHistory {
   bool IsAtFirst() const { return entries.empty() || cursor == 0; }
   bool IsAtLast() const { return entries.empty() || cursor + 1 == entries.size(); }
   void UpdateCurrent(const std::u16string& address, const std::u16string& guid);
-  void SetCurrentLayout(const FeedHistoryLayout& layout);
+  // Keeps a copy of |layout| with the entry under the cursor, its action
+  // cleared so that showing it again runs nothing.
+  void SetCurrentLayout(const Layout& layout);
   // Removes the entry under the cursor when it was marked; the cursor then
   // lands on the entry before it (backwards) or after it (forwards).
   bool DropCurrentIfMarked(bool forward);

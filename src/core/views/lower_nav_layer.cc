@@ -329,10 +329,14 @@ void LowerNavLayer::loginStateChanged(const std::u16string& state) {
   if (now_logged_in == loggedIn)
     return;
   loggedIn = now_logged_in;
+  // Only the state decides whether the button takes clicks: a session that
+  // goes straight to "Authorizing" keeps it disabled under its new look.
+  const bool enabled = loginButton.enabled;
   if (loggedIn)
     SetParts(loginButton, "ln.logout", "ln.logout.dn");
   else
     SetParts(loginButton, "ln.login", "ln.login.dn");
+  loginButton.enabled = enabled;
 }
 
 void LowerNavLayer::contactsChanged(

@@ -60,7 +60,7 @@ void ThumbstripCell::Draw(Window* window) {
     const BitmapSize limit = Bitmap::GetMaxThumbnailSize();
     loader.set_max_size(limit.width, limit.height);
     std::vector<std::u16string> candidates;
-    for (const MediaContent& thumbnail : item->GetThumbnails())
+    for (const MediaContent& thumbnail : item->GetThumbnailsOrPicture())
       candidates.push_back(thumbnail.url);
     ContentFeedPtr source = item->GetFeed();
     loader.Load(candidates, feed->GetUrl(),

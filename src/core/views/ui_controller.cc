@@ -291,6 +291,10 @@ void UIController::close() {
   hud.SetToolbarsHidden(false, false);
   hud.statusPanel.hidden = true;
   hud.aboutPanel.hidden = true;
+  // Hidden as closed, or the logo could never open it again; the focus it
+  // kept belonged to the window that is gone.
+  hud.aboutPanel.open = false;
+  hud.aboutPanel.saved_focus = nullptr;
   if (hud.panelContainer.notificationPanel)
     hud.panelContainer.notificationPanel->hidden = true;
   hud.upperNav.searchLayer.SetSearchText(std::u16string());

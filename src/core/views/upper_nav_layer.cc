@@ -277,6 +277,13 @@ void UpperNavLayer::UpdateSystemInfoText() {
     text += u"RAM: ~" + IntToWString(static_cast<int32_t>(info.arch.physicalMemory / 1024 / 1024)) +
             u" MB; ";
   text += u"\nGraphics: " + GetRendererName(info.renderer);
+  const ClientInfo::RendererInfo& renderer = info.renderer_info;
+  if (renderer.has_gpu_vendor())
+    text += u" (" + Utf8ToWideString(renderer.gpu_vendor()) + u")";
+  if (renderer.has_graphics_memory_kb())
+    text += u", VRAM: ~" + IntToWString(renderer.graphics_memory_kb() / 1024) + u" MB";
+  if (renderer.has_mode_autoselected() && renderer.mode_autoselected())
+    text += u" (Auto)";
   systemText.SetText(text);
   systemTextBuilt = true;
 }

@@ -267,7 +267,9 @@ void WallLayer::GetTransitionTarget(OvLayoutLayer* layout, LmRect& rect) {
   }
   target->SnapToRest();
   ScrollToSelection();
+  // The landing rectangle is measured on the untilted wall.
   offsetX = targetOffsetX;
+  tilt = 0;
   scrollX = targetScrollX;
   scrollY = targetScrollY;
   distance = targetDistance;
@@ -594,7 +596,8 @@ void WallLayer::ClearCells() {
   targetScrollX = static_cast<float>(rows) * 100 + scrollX;
   distance = targetDistance = baseDistance;
   visibleFirst = visibleEnd = 0;
-  targetOffsetX = offsetX = 0;
+  targetOffsetX = offsetX = cellsSpan = 0;
+  tilt = 0;
   wheelSinceSelect = 0;
   selectionTimer = 0;
 }

@@ -200,7 +200,7 @@ bool WallLayer::RequestThumbnail(WallCell* cell) {
   const BitmapSize max = Bitmap::GetMaxThumbnailSize();
   free->loader->set_max_size(max.width, max.height);
   std::vector<std::u16string> candidates;
-  for (const MediaContent& media : cell->item->GetThumbnails())
+  for (const MediaContent& media : cell->item->GetThumbnailsOrPicture())
     candidates.push_back(media.url);
   // An empty list fails inside Load, which frees the slot again.
   if (feed)

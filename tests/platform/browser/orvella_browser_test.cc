@@ -300,7 +300,9 @@ TEST(OrvellaBrowserProgram, ListsALocalFeedFile) {
   ovtest::ProgramResult listed = ovtest::RunProgram(
       {ovtest::BuiltProgram("orvella-browser"), "--list-items", folder + "/feed.xml"});
   EXPECT_EQ(listed.exit_code, 0) << listed.err;
-  EXPECT_EQ(listed.out, "0\tOne\thttp://127.0.0.1:9/1.jpg\t\t" + folder + "/one.html\n" +
+  // An item with a picture and no thumbnail element lists its picture as its thumbnail.
+  EXPECT_EQ(listed.out, "0\tOne\thttp://127.0.0.1:9/1.jpg\thttp://127.0.0.1:9/1.jpg\t" + folder +
+                            "/one.html\n" +
                             "1\tTwo\t" + folder + "/two.jpg\t" + folder + "/two-small.jpg\t\n");
 
   struct Case {

@@ -16,18 +16,24 @@
 
 #include "tests/support/browser_on_display.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/image_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_data.h"
+#include "tests/support/test_http_server.h"
 #include "tests/support/x_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The window the wall opens in, and how many pictures the gallery holds.
+// The window the wall opens in, and how many pictures the gallery holds:
+// its own, and the system's shared photographs (by their own addresses).
 constexpr int kWallWidth = 1024;
 constexpr int kWallHeight = 640;
-constexpr size_t kGalleryItems = 40;
+constexpr size_t kGalleryPictures = 40;
+constexpr size_t kGalleryItems = 68;
+constexpr char kPhotographs[] = "/usr/share/backgrounds/mate/";
 constexpr char kUnset[] = "\x01unset";
 
 // The installed copy of the gallery beside the built program.
@@ -67,7 +73,7 @@ TEST(SampleGallery, ListsItsPicturesFromTheInstallation) {
   const auto lines = Lines(r.out);
   ASSERT_EQ(lines.size(), kGalleryItems) << r.out;
   std::set<std::string> titles;
-  size_t thumbnails = 0;
+  size_t own = 0, photographs = 0, scaled = 0;
   for (const auto& fields : lines) {
     ASSERT_EQ(fields.size(), 5u);
     SCOPED_TRACE(fields[1]);
@@ -75,15 +81,22 @@ TEST(SampleGallery, ListsItsPicturesFromTheInstallation) {
     // Relative addresses resolve inside the installed gallery.
     const std::string picture = FileUrlPath(fields[2]);
     EXPECT_TRUE(fs::is_regular_file(picture)) << fields[2];
-    EXPECT_NE(picture.find("/data/gallery/pictures/"), std::string::npos) << picture;
-    if (!fields[3].empty()) {
-      ++thumbnails;
+    own += picture.find("/data/gallery/pictures/") != std::string::npos;
+    photographs += picture.rfind(kPhotographs, 0) == 0;
+    // Every cell has a picture at the thumbnail size: its thumbnail, or the
+    // picture itself scaled.
+    ASSERT_FALSE(fields[3].empty());
+    if (fields[3] == fields[2]) {
+      ++scaled;
+    } else {
+      EXPECT_NE(fields[3].find("/data/gallery/thumbnails/"), std::string::npos) << fields[3];
       EXPECT_TRUE(fs::is_regular_file(FileUrlPath(fields[3]))) << fields[3];
     }
   }
   EXPECT_EQ(titles.size(), kGalleryItems) << "every picture has a title of its own";
-  EXPECT_GT(thumbnails, kGalleryItems / 2);
-  EXPECT_LT(thumbnails, kGalleryItems) << "some items leave the wall to scale the picture";
+  EXPECT_EQ(own, kGalleryPictures);
+  EXPECT_EQ(photographs, kGalleryItems - kGalleryPictures);
+  EXPECT_GT(scaled, photographs) << "some of its own pictures have no thumbnail either";
 }
 
 TEST(SampleGallery, PicturesAreRealImagesOfBothKindsWithinTheirBudget) {
@@ -103,7 +116,7 @@ TEST(SampleGallery, PicturesAreRealImagesOfBothKindsWithinTheirBudget) {
     auto image = ovtest::ReadPng(entry.path().string(), &error);
     ASSERT_TRUE(image) << entry.path() << ": " << error;
   }
-  EXPECT_EQ(kinds[".jpg"] + kinds[".png"], static_cast<int>(kGalleryItems));
+  EXPECT_EQ(kinds[".jpg"] + kinds[".png"], static_cast<int>(kGalleryPictures));
   EXPECT_GT(kinds[".jpg"], 0);
   EXPECT_GT(kinds[".png"], 0);
   EXPECT_LE(bytes, 1536u * 1024) << "the gallery stays small in the installation";
@@ -130,12 +143,103 @@ Shot Screenshot(const std::map<std::string, std::string>& env, const std::string
 
 void ExpectGalleryWall(const Shot& shot) {
   ASSERT_EQ(shot.result.exit_code, 0) << shot.result.out << shot.result.err;
-  EXPECT_NE(shot.result.out.find("the wall shows the 40 items"), std::string::npos)
+  EXPECT_NE(shot.result.out.find("the wall shows the 68 items"), std::string::npos)
       << shot.result.out;
   ASSERT_TRUE(shot.image) << "no PNG was written";
   EXPECT_EQ(shot.image->width, kWallWidth);
   EXPECT_EQ(shot.image->height, kWallHeight);
   EXPECT_TRUE(ovtest::MatchesGolden("wall_gallery", *shot.image));
+}
+
+// Pictures of every kind a person has, good and bad, with their names and
+// content types.
+struct Picture {
+  std::string name;
+  std::string type;
+  std::string bytes;
+};
+
+// The formats of the second decoder path first, so that the wall's first
+// cells show them; each picture its own turn of four colours.
+std::vector<Picture> EveryKindOfPicture() {
+  auto quadrants = [](int w, int h, int turn) {
+    return [w, h, turn](int x, int y) {
+      static const ovtest::Rgba kColours[] = {
+          {220, 30, 30}, {30, 200, 40}, {240, 230, 40}, {30, 40, 220}};
+      const int quadrant = (y < h / 2 ? 0 : 3) ^ (x < w / 2 ? 0 : 1);
+      return kColours[(quadrant + turn) % 4];
+    };
+  };
+  auto fixture = [](const std::string& name) { return ovtest::ReadTestData("images/" + name); };
+  const std::string baseline = ovtest::EncodeJpeg(600, 400, quadrants(600, 400, 0), 90);
+  return {
+      {"photo.bmp", "image/bmp", ovtest::EncodeBmp(300, 200, quadrants(300, 200, 1))},
+      {"photo.tif", "image/tiff", ovtest::EncodeTiff(300, 200, quadrants(300, 200, 2))},
+      {"shot.dng", "image/x-adobe-dng",
+       ovtest::EncodeDng(384, 256, ovtest::EncodeJpeg(320, 213, quadrants(320, 213, 3)), 320, 213)},
+      {"icon.ico", "image/x-icon", ovtest::EncodeIco(48, quadrants(48, 48, 1))},
+      {"truncated.jpg", "image/jpeg", baseline.substr(0, baseline.size() / 2)},
+      {"baseline.jpg", "image/jpeg", baseline},
+      {"notes.jpg", "image/jpeg", "just some words, no picture"},
+      {"bomb.png", "image/png", fixture("bomb_60000.png")},
+      {"progressive.jpg", "image/jpeg", fixture("jpeg_progressive.jpg")},
+      {"cmyk.jpg", "image/jpeg", fixture("jpeg_cmyk.jpg")},
+      {"gray.jpg", "image/jpeg", fixture("jpeg_gray.jpg")},
+      {"gray16.png", "image/png", fixture("png_gray16.png")},
+      {"interlaced.png", "image/png", fixture("png_interlaced.png")},
+      {"alpha.png", "image/png", fixture("png_alpha.png")},
+      {"animated.gif", "image/gif", fixture("gif_animated.gif")},
+      {"lossy.webp", "image/webp", fixture("webp_lossy.webp")},
+      {"alpha.webp", "image/webp", fixture("webp_alpha.webp")},
+      {"panorama.png", "image/png", ovtest::EncodePng(6000, 100, quadrants(6000, 100, 2))},
+      {"strip.png", "image/png", ovtest::EncodePng(100, 6000, quadrants(100, 6000, 3))},
+  };
+}
+
+// The wall orvella-browser renders off screen for |target| (a folder or a
+// feed's address) matches its golden |golden|.
+void ExpectWallOf(const std::string& target, const std::string& golden) {
+  ovtest::TempDir out;
+  const std::string file = (out.path() / "wall.png").string();
+  ovtest::ProgramResult r = ovtest::RunProgram(
+      {ovtest::BuiltProgram("orvella-browser"), "--screenshot", file, "--frames", "60", target},
+      {{"DISPLAY", kUnset}}, 120);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const auto image = ovtest::ReadPng(file);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(ovtest::MatchesGolden(golden, *image));
+}
+
+// Every picture of a local folder that the folder lists (the common image
+// and camera raw types) shows on its wall; those that are no picture stay
+// empty cells, and an icon is not listed.
+TEST(WallScreenshot, ShowsEveryKindOfPictureOfALocalFolder) {
+  ovtest::TempHome home;
+  ovtest::TempDir folder;
+  // The pictures of the second path, a good and a cut-short JPEG, and a
+  // file that is no picture: as many as the wall shows at once.
+  const std::vector<Picture> pictures = EveryKindOfPicture();
+  for (size_t i : {0, 1, 2, 3, 4, 5, 7})
+    ASSERT_TRUE(ovtest::WriteBytes((folder.path() / pictures[i].name).string(), pictures[i].bytes));
+  ExpectWallOf(folder.path().string(), "wall_local_folder_formats");
+}
+
+// The same pictures from a feed, each served with its content type.
+TEST(WallScreenshot, ShowsEveryKindOfPictureOfAFeed) {
+  ovtest::TempHome home;
+  ovtest::TestHttpServer server;
+  std::string feed =
+      "<?xml version='1.0'?><rss version='2.0' xmlns:media='http://search.yahoo.com/mrss/'>"
+      "<channel><title>Pictures</title>";
+  for (const Picture& p : EveryKindOfPicture()) {
+    server.Route("/p/" + p.name, ovtest::TestHttpServer::Response::Text(p.bytes, p.type));
+    const std::string url = server.Url("/p/" + p.name);
+    feed += "<item><title>" + p.name + "</title><guid>" + p.name + "</guid><media:content url='" +
+            url + "' type='" + p.type + "'/><media:thumbnail url='" + url + "'/></item>";
+  }
+  feed += "</channel></rss>";
+  server.Route("/feed.xml", ovtest::TestHttpServer::Response::Text(feed, "application/rss+xml"));
+  ExpectWallOf(server.Url("/feed.xml"), "wall_feed_formats");
 }
 
 TEST(WallScreenshot, RendersTheGalleryOffScreenOnADisplay) {
@@ -221,7 +325,7 @@ TEST(WallWindow, OpensTheGalleryWallInAWindowThatEndsTheRunWhenClosed) {
   ASSERT_TRUE(run) << "closing the window did not end the run";
   const ovtest::ProgramResult& r = *run;
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("the wall shows the 40 items"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the wall shows the 68 items"), std::string::npos) << r.out;
   EXPECT_TRUE(client.TopLevelNamed("Orvella").empty());
 }
 

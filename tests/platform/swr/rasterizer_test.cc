@@ -1,5 +1,6 @@
 #include "platform/swr/rasterizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -62,6 +63,121 @@ void DrawRect(Target& t, float x0, float y0, float x1, float y1, const RenderSta
   const ClipVertex d = At(x0 - 0.5f, y1 - 0.5f, w, h, color, 0, 1);
   t.r.DrawTriangle(a, b, c, state);
   t.r.DrawTriangle(a, c, d, state);
+}
+
+// A picture with every channel and alpha varying, premultiplied.
+std::vector<uint32_t> Pattern(int w, int h, uint32_t seed) {
+  std::vector<uint32_t> p(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < p.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint32_t a = (seed >> 24) | 0x20;
+    const uint32_t r = (seed >> 16 & 0xFF) * a / 255, g = (seed >> 8 & 0xFF) * a / 255, b = (seed & 0xFF) * a / 255;
+    p[i] = a << 24 | r << 16 | g << 8 | b;
+  }
+  return p;
+}
+
+// A drawing that covers a 300 x 200 target from a slanted, perspective
+// quad: big enough that its rows are shared among the pool's threads.
+struct WideScene {
+  std::vector<uint32_t> texels = Pattern(37, 23, 7);
+  Texture texture{texels.data(), 37, 23, 37};
+  RenderState state;
+  ClipVertex v[4];
+
+  WideScene(Filter filter, Address address, Blend source, Blend destination) {
+    state.blend = true;
+    state.source = source;
+    state.destination = destination;
+    Stage& s = state.stages[0];
+    s.texture = &texture;
+    s.filter = filter;
+    s.address = address;
+    s.color_op = s.alpha_op = StageOp::kModulate;
+    s.color_args[1] = s.alpha_args[1] = StageArg::kTexture;
+    s.color_args[2] = s.alpha_args[2] = StageArg::kDiffuse;
+    const float corners[4][5] = {{-1.1f, 1.2f, 1.3f, -0.2f, -0.3f},
+                                 {1.05f, 0.9f, 0.8f, 2.4f, -0.1f},
+                                 {0.95f, -1.1f, 1.1f, 2.2f, 1.9f},
+                                 {-0.9f, -0.95f, 0.9f, -0.4f, 2.1f}};
+    const float colors[4][4] = {{0.9f, 0.5f, 0.2f, 0.9f}, {0.3f, 0.8f, 0.6f, 0.8f}, {0.7f, 0.7f, 0.7f, 0.6f},
+                                {0.2f, 0.4f, 0.9f, 1.0f}};
+    for (int k = 0; k < 4; ++k) {
+      const float w = corners[k][2];
+      v[k].position[0] = corners[k][0] * w;
+      v[k].position[1] = corners[k][1] * w;
+      v[k].position[2] = 0.5f * w;
+      v[k].position[3] = w;
+      for (int i = 0; i < 4; ++i)
+        v[k].color[i] = colors[k][i];
+      v[k].uv[0][0] = v[k].uv[1][0] = corners[k][3];
+      v[k].uv[0][1] = v[k].uv[1][1] = corners[k][4];
+    }
+  }
+
+  void Draw(Rasterizer& r, const RenderState& s) const {
+    r.QueueTriangle(v[0], v[1], v[2], s);
+    r.QueueTriangle(v[0], v[2], v[3], s);
+    r.Flush();
+  }
+};
+
+constexpr int kWideWidth = 300;
+constexpr int kWideHeight = 200;
+
+struct WideCase {
+  const char* name;
+  Filter filter;
+  Address address;
+  Blend source, destination;
+};
+constexpr WideCase kWideCases[] = {
+    {"bilinear, clamped, premultiplied", Filter::kLinear, Address::kClamp, Blend::kOne, Blend::kInvSrcAlpha},
+    {"bilinear, wrapped, alpha", Filter::kLinear, Address::kWrap, Blend::kSrcAlpha, Blend::kInvSrcAlpha},
+    {"point, wrapped, added", Filter::kPoint, Address::kWrap, Blend::kOne, Blend::kOne},
+    {"point, clamped, by the target", Filter::kPoint, Address::kClamp, Blend::kDestColor, Blend::kInvDestAlpha},
+};
+
+TEST(Rasterizer, ADrawSharedAmongThreadsLeavesThePixelsOfOneRowAtATime) {
+  for (const WideCase& c : kWideCases) {
+    SCOPED_TRACE(c.name);
+    const WideScene scene(c.filter, c.address, c.source, c.destination);
+    const std::vector<uint32_t> backdrop = Pattern(kWideWidth, kWideHeight, 99);
+    Target shared(kWideWidth, kWideHeight), one_row(kWideWidth, kWideHeight);
+    shared.pixels = one_row.pixels = backdrop;
+    scene.Draw(shared.r, scene.state);
+    // A scissor one row tall keeps each draw on this thread and leaves the
+    // row's own sums as they are.
+    for (int y = 0; y < kWideHeight; ++y) {
+      RenderState row = scene.state;
+      row.scissor = true;
+      const int rect[4] = {0, y, kWideWidth, y + 1};
+      std::copy(rect, rect + 4, row.scissor_rect);
+      scene.Draw(one_row.r, row);
+    }
+    EXPECT_GT(shared.r.pixels_written(), kWideWidth * kWideHeight / 2);
+    EXPECT_EQ(shared.r.pixels_written(), one_row.r.pixels_written());
+    EXPECT_EQ(shared.pixels, one_row.pixels);
+  }
+}
+
+TEST(Rasterizer, TheModulatingStageDrawsAsTheStageChainDoes) {
+  for (const WideCase& c : kWideCases) {
+    SCOPED_TRACE(c.name);
+    const WideScene scene(c.filter, c.address, c.source, c.destination);
+    // A second stage that passes the colour on unchanged takes the drawing
+    // through the general stage chain.
+    RenderState chain = scene.state;
+    Stage& pass = chain.stages[1];
+    pass.color_op = pass.alpha_op = StageOp::kSelectArg1;
+    pass.color_args[1] = pass.alpha_args[1] = StageArg::kCurrent;
+    const std::vector<uint32_t> backdrop = Pattern(kWideWidth, kWideHeight, 5);
+    Target fast(kWideWidth, kWideHeight), general(kWideWidth, kWideHeight);
+    fast.pixels = general.pixels = backdrop;
+    scene.Draw(fast.r, scene.state);
+    scene.Draw(general.r, chain);
+    EXPECT_EQ(fast.pixels, general.pixels);
+  }
 }
 
 TEST(Rasterizer, TwoTrianglesOfARectangleCoverEachPixelOnce) {

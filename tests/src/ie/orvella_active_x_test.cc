@@ -32,6 +32,7 @@
 #include "src/core/app/trust.h"
 #include "src/core/app/url.h"
 #include "src/core/feeds/content_feed.h"
+#include "src/core/service/stats_log.h"
 #include "src/core/views/feed_controller.h"
 #include "src/core/views/ui_controller.h"
 #include "src/ie/dll_module.h"
@@ -51,12 +52,24 @@ using ovtest::TestHttpServer;
 
 // The wall views the test's controls open, as the window factory was asked
 // for them: recorded on the application thread.
+// The close mode the wall's log had pending when its window closed (-1:
+// none was, or it never closed).
+struct CloseWatch : has_slots {
+  void OnOpenedOrClosed(UIController* ui) {
+    const StatsLog* log = ui->GetStatsLog();
+    if (!ui->IsOpen() && log)
+      close_mode = log->close_mode_pending ? log->pending_close_mode : -1;
+  }
+  int close_mode = -1;
+};
+
 struct MadeWindow {
   std::unique_ptr<ovtest::RecordingWindow> window;
   HWND host = nullptr;
   int mode = 0;
   DWORD thread = 0;
   UIController* controller = nullptr;
+  CloseWatch closes;
 };
 
 class TabPageTest : public ::testing::Test {
@@ -89,6 +102,7 @@ class TabPageTest : public ::testing::Test {
             made->mode = mode;
             made->thread = GetCurrentThreadId();
             made->controller = static_cast<UIController*>(controller);
+            made->controller->openedOrClosed.connect(&made->closes, &CloseWatch::OnOpenedOrClosed);
             Window* window = made->window.get();
             made_.push_back(std::move(made));
             return window;
@@ -484,6 +498,8 @@ TEST_F(TabPageTest, ClosingTheTabTearsTheControlAndTheWallDown) {
     EXPECT_EQ(UIController::OpenWindowCount(), 0);
     ASSERT_EQ(made_.size(), 1u);
     EXPECT_FALSE(made_[0]->window->shown);
+    EXPECT_EQ(made_[0]->closes.close_mode,
+              UserActivityLog_OrvellaCloseEvent_CloseMode_kCloseXButton);
   });
   // TearDown checks that no COM object is left.
 }

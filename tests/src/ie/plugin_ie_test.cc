@@ -683,7 +683,9 @@ TEST_F(PluginIETest, OnlyThePersonsOwnFileAndTheInstallationsPagesReadLocalFiles
       {"the page the person named", page_url, true, persons, 1},
       // The grant served that one visit.
       {"the same page again", page_url, false, {}, 0},
-      {"an installation page", installation_page, false, LocalReadScope::ForInstallation(), 0},
+      {"an installation page", installation_page, false, LocalReadScope::ForInstallationPages(), 0},
+      {"an installation page the person named", installation_page, true,
+       LocalReadScope::ForInstallationPages(), 0},
       {"a web page, even if named", server_.Url("/photos.html"), true, {}, 1},
   };
   for (const Step& step : steps) {

@@ -13,6 +13,7 @@
 #include "src/core/app/stored_property_group.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/render_types.h"
+#include "src/core/service/system_info.h"
 #include "src/win/direct3d_probe.h"
 #include "platform/win32/x11_backend.h"
 #include "src/win/window_win.h"
@@ -172,6 +173,13 @@ TEST_P(WindowFactoryWithoutOpenGL, TheChoiceFallsBackCleanly) {
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->GetRendererKind(), kRendererPixoDx) << "the first software kind after OpenGL";
   EXPECT_EQ(GetRendererSelection().current_kind, kRendererOpenGl) << "the choice itself stands";
+  // What client information and the usage log report is the back end that
+  // draws, not the one asked for.
+  const SystemInfo& info = SystemInfo::Instance();
+  EXPECT_EQ(info.renderer, kRendererPixoDx);
+  EXPECT_EQ(GetRendererName(info.renderer), u"PixomaticDX");
+  EXPECT_EQ(info.renderer_info.gpu_vendor(), "PixoDX");
+  EXPECT_EQ(info.renderer_info.renderer_version(), "Pixomatic 2");
   automatic.reset();
   asked.reset();
   if (server) {

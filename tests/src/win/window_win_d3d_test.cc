@@ -27,6 +27,7 @@
 #include "src/win/direct3d9_runtime.h"
 #include "src/win/direct3d_probe.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/d3d_window_test.h"
 #include "tests/support/drawing_scenes.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/software_window_scene.h"
@@ -42,45 +43,12 @@ using ovtest::Rgba;
 
 constexpr auto ReadFrame = ovtest::ReadDirect3DFrameInto;
 
-class D3DDrawing : public ::testing::Test {
+class D3DDrawing : public ovtest::D3DWindowTest {
  protected:
   void SetUp() override {
-    ovd3d9::ResetAdapter();
-    // Probe state of earlier tests (stereo found) would choose exclusive
-    // full screen.
-    ovtest::RunOnAppThread([] {
-      ReleaseCachedDirect3D();
-      GetDirect3DProbe().stereo_available = false;
-    });
+    D3DWindowTest::SetUp();
     Open(160, 96);
   }
-  void Open(int width, int height) {
-    scene = std::make_unique<ovtest::SoftwareWindowScene>(
-        [](WindowController* c) -> WindowWin* { return new WindowWinD3D(c); }, ReadFrame, width, height);
-    OnApp([&] { d3d = static_cast<WindowWinD3D*>(scene->window()); });
-  }
-  void TearDown() override {
-    ovtest::RunOnAppThread([&] { bitmaps.clear(); });
-    scene.reset();
-    ovd3d9::ResetAdapter();
-  }
-  RgbaImage Draw(const std::function<void(WindowWinD3D&)>& draw) {
-    return scene->Frame([&](WindowWin& w) { draw(static_cast<WindowWinD3D&>(w)); });
-  }
-  void OnApp(const std::function<void()>& fn) { scene->OnApp(fn); }
-  BitmapPtr Keep(BitmapPtr bitmap) {
-    bitmaps.push_back(bitmap);
-    return bitmap;
-  }
-  ovd3d9::DeviceCounts Counts() {
-    ovd3d9::DeviceCounts counts;
-    OnApp([&] { counts = ovd3d9::GetDeviceCounts(d3d->device); });
-    return counts;
-  }
-
-  std::unique_ptr<ovtest::SoftwareWindowScene> scene;
-  WindowWinD3D* d3d = nullptr;
-  std::vector<BitmapPtr> bitmaps;
 };
 
 TEST_F(D3DDrawing, TheWindowHasADeviceThatPresentsThroughItsOwnSwapChain) {

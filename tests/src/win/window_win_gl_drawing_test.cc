@@ -19,6 +19,8 @@
 #include "src/core/render/bitmap.h"
 #include "src/core/render/bitmap_buffer_base.h"
 #include "src/core/render/bitmap_image.h"
+#include "src/core/render/atlas_font.h"
+#include "src/core/render/glyph_batch_set.h"
 #include "src/core/render/nine_part_image.h"
 #include "src/core/render/render_resource_registry.h"
 #include "src/core/render/three_part_image.h"
@@ -216,6 +218,41 @@ TEST_F(GlDrawing, AMeshWithoutBufferObjectsDrawsTheSameFromClientArrays) {
   EXPECT_EQ(with_arrays.pixels, with_buffers.pixels);
   // Resources go on the application thread.
   OnApp([&] { owned.reset(); });
+}
+
+TEST_F(GlDrawing, GlyphsPastOneBuffersSixteenBitIndicesAreDrawnInTheirPlaces) {
+  ASSERT_TRUE(scene->ok());
+  // As many glyphs of one page and colour as 16-bit indices reach, all in
+  // the top-left corner, then one more at (100, 50). In one buffer its
+  // indices would wrap and it would be drawn over the first glyph.
+  auto batch = std::make_unique<GlyphBatchSet>();
+  OnApp([&] {
+    orvella_layout::TextStyle style;
+    style.family_set = true;
+    style.family = "DejaVu Sans";
+    style.size_set = true;
+    style.size = 12;
+    AtlasFont* font = AtlasFont::Get(style);
+    ASSERT_NE(font, nullptr);
+    const std::string block = "\u2588";
+    const Color white{1, 1, 1, 1};
+    for (int i = 0; i < VertexBuffer::kMaxQuads; ++i)
+      font->LayoutText(block, 0, block.size(), 0, 0, white, false, false, batch.get());
+    font->LayoutText(block, 0, block.size(), 100, 50, white, false, false, batch.get());
+    AtlasFont::Release(font);
+  });
+  const RgbaImage frame = Draw([&](WindowWinGL& w) {
+    w.Clear(0, 0, 0, 1);
+    batch->Draw(&w);
+  });
+  ASSERT_EQ(frame.width, 160);
+  int lit = 0;
+  for (int y = 40; y < 80; ++y) {
+    for (int x = 95; x < 130; ++x)
+      lit += frame.At(x, y)[0] > 128;
+  }
+  EXPECT_GT(lit, 20) << "the last glyph is drawn in its place";
+  OnApp([&] { batch.reset(); });
 }
 
 // The wall's effects draw their backgrounds with DrawTextureRect through a

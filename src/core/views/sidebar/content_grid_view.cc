@@ -124,7 +124,7 @@ ContentGridCell::ContentGridCell(ContentGridView* owner, ContentItemPtr shown)
   }
   std::vector<std::u16string> candidates;
   if (item) {
-    for (const MediaContent& thumbnail : item->GetThumbnails())
+    for (const MediaContent& thumbnail : item->GetThumbnailsOrPicture())
       candidates.push_back(thumbnail.url);
   }
   LoadImage(candidates);

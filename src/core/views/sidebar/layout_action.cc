@@ -64,11 +64,8 @@ std::function<void()> LayoutAction::MakeCallback(LayoutManager* manager) const {
         panels->ShowRegistrationPanel(kRegistrationPanelPoint);
     };
   }
-  if (reauthenticate) {
-    // Signing in again needs the account exchanges, which the login manager
-    // does not make yet; until then the action does nothing.
-    return {};
-  }
+  if (reauthenticate)
+    return [] { LoginManager::Instance().relogin(); };
   if (!statusMsg.empty()) {
     if (!controller)
       return {};

@@ -4,11 +4,8 @@
 
 #include "src/core/account/login_manager.h"
 #include "src/core/app/application_thread.h"
-#include "src/core/app/client_version.h"
-#include "src/core/app/flash_version.h"
-#include "src/core/app/instance_id.h"
-#include "src/core/app/locale.h"
 #include "src/core/app/localization_manager.h"
+#include "src/core/app/regex.h"
 #include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/thread_queue.h"
@@ -46,15 +43,14 @@ constexpr char16_t kLowerBarLocation[] = u"ln";
 
 // ExpandUrlTemplate's keys are patterns: each field as literal text.
 constexpr char16_t kSearchTermsField[] = u"\\{searchTerms\\}";
-constexpr char16_t kVersionField[] = u"\\{ovVersion\\}";
-constexpr char16_t kGuidField[] = u"\\{ovGuid\\}";
-constexpr char16_t kLocaleField[] = u"\\{ovLocale\\}";
-constexpr char16_t kPartnerField[] = u"\\{ovPid\\}";
-constexpr char16_t kHasFlashField[] = u"\\{ovHasFlash\\}";
-constexpr char16_t kSiteField[] = u"\\{ovSite\\}";
 constexpr char16_t kPrevItemField[] = u"\\{layout:ov:prevItem\\}";
 constexpr char16_t kPrevQueryField[] = u"\\{layout:ov:prevQuery\\}";
 constexpr char16_t kPrevStoreField[] = u"\\{layout:ov:prevStore\\}";
+
+// The configuration's fields that identify this installation.
+bool IdentifiesInstallation(const std::u16string& field) {
+  return field == u"{ovGuid}" || field == u"{ovPid}";
+}
 
 constexpr OrvellaService kLayoutServices[] = {kServiceDiscoverChannelSet, kServiceShoppingLayout,
                                               kServiceFavoritesLayout};
@@ -154,15 +150,10 @@ LayoutManager::Params LayoutManager::ExpandKey(const Params& key) const {
     return key;
   // Fields that identify the installation go to the maker's hosts only.
   const bool makers_host = IsTrustedHost(key.address);
-  std::map<std::u16string, std::u16string> fields = {
-      {kVersionField, Utf8ToWideString(kClientVersion)},
-      {kGuidField, makers_host ? GetInstanceId() : std::u16string()},
-      {kLocaleField, GetLocale()},
-      {kPartnerField, makers_host ? GetDownloadPartnerId() : std::u16string()},
-      {kHasFlashField, IsFlashInstalled() ? u"1" : u"0"},
-      {kSiteField, std::u16string()},
-      {kSearchTermsField, TrimmedSearchText(controller)},
-  };
+  std::map<std::u16string, std::u16string> fields;
+  for (const auto& [field, value] : PyrraxConfig::Instance().GetUrlTemplateValues())
+    fields[RegexEscape(field)] = makers_host || !IdentifiesInstallation(field) ? value : u"";
+  fields[kSearchTermsField] = TrimmedSearchText(controller);
   if (const Layout* shown = GetCurrentLayout()) {
     fields[kPrevItemField] = shown->state.prevItem;
     fields[kPrevQueryField] = shown->state.prevQuery;
@@ -272,8 +263,12 @@ void LayoutManager::FetchLayout() {
   pendingRequest = request;
   request->SetListener(this);
   ReportRequestStatus(kRequestStarted);
-  // Signing the request with the account's session comes with the account
-  // exchanges; a layout request of a signed-out user carries no headers.
+  // A signed-in person's layouts are their own: the session signs the
+  // request, for the maker's hosts only (the signature itself asks for
+  // https).
+  LoginManager& login = LoginManager::Instance();
+  if (login.IsLoggedIn() && IsTrustedHost(currentKey.address))
+    login.AddSessionSignature(request, std::string());
   request->Send();
 }
 
@@ -374,11 +369,16 @@ void LayoutManager::ApplyLayout(const Layout& layout, bool restoring) {
     ApplyLayoutButtons(layout.buttons, *hud);
   if (!layout.searchbox.IsEmpty()) {
     if (SearchProvider* provider = ProviderForCategory(currentKey.category)) {
-      if (!layout.searchbox.action.layout.empty())
-        provider->SetUrl(layout.searchbox.action.layout);
+      const LayoutSearch& box = layout.searchbox;
+      if (!box.action.layout.empty())
+        provider->SetUrl(box.action.layout);
       if (hud) {
-        hud->upperNav.searchLayer.menu.UpdateProviderButton(provider->GetName());
-        hud->upperNav.searchLayer.SelectProvider(provider->GetName());
+        // The look is the menu's: the provider keeps its name, by which
+        // feeds and the history find it again.
+        SearchLayer& search = hud->upperNav.searchLayer;
+        search.menu.SetProviderLook(
+            provider, {box.text.title, box.icon.reg ? BitmapImage(box.icon.reg) : BitmapImage()});
+        search.SelectProvider(provider->GetName());
       }
     }
   }
@@ -454,6 +454,8 @@ void LayoutManager::RestoreProviders() {
     const auto configured = configuredUrls.find(provider);
     if (configured != configuredUrls.end())
       provider->SetUrl(configured->second);
+    if (hud)
+      hud->upperNav.searchLayer.menu.ClearProviderLook(provider);
     was_selected = was_selected || provider == selected;
   }
   if (was_selected)
@@ -465,6 +467,11 @@ void LayoutManager::RestoreLayout(const Layout& layout) {
   CloseLayout();
   if (!BeginLayout(layout.key()))
     return;
+  // The menu's clicks choose from the cached list: when the category's
+  // cache has moved on to another address, the copy on show takes its place.
+  const auto cached = cache.find(currentKey.category);
+  if (cached == cache.end() || !(cached->second.key() == currentKey))
+    cache.insert_or_assign(currentKey.category, layout);
   ApplyLayout(layout, true);
   if (SearchProvider* provider = ProviderForCategory(currentKey.category)) {
     if (HudLayer* hud = controller ? controller->GetHudLayer() : nullptr)
@@ -485,16 +492,28 @@ void LayoutManager::InvalidateCategory(const std::u16string& category) {
 }
 
 void LayoutManager::ReportRequestStatus(RequestStatus kind) {
-  const Url current(currentKey.address);
-  const std::u16string base = current.GetBase();
+  const std::u16string base = Url(currentKey.address).GetBase();
   if (base.empty())
     return;
   for (OrvellaService service : kLayoutServices) {
-    const Url configured(PyrraxConfig::Instance().GetServiceUrl(service));
-    if (configured.GetBase() == base) {
-      reportedStatuses.push_back(kind);
-      return;
+    if (Url(PyrraxConfig::Instance().GetServiceUrl(service)).GetBase() != base)
+      continue;
+    SharedStatsLog& shared = SharedStatsLog::Instance();
+    switch (kind) {
+      case kRequestStarted:
+        shared.ServiceRequestInitiated(service);
+        break;
+      case kRequestFailed:
+        shared.ServiceRequestFailure(service);
+        break;
+      case kRequestSucceeded:
+        shared.ServiceRequestSuccess(service);
+        break;
+      case kRequestCancelled:
+        shared.ServiceRequestTimeout(service);
+        break;
     }
+    return;
   }
 }
 
@@ -532,9 +551,7 @@ void LayoutManager::OpenFeed(const std::u16string& address, const std::u16string
   ContentFeedPtr feed = ContentFeed::CreateForUrl(expanded.address);
   if (!feed)
     return;
-  // Feeds carry no embed fragment of their own yet; the launch page's
-  // fragment is built from the feed's address alone.
-  (void)embed_fragment;
+  feed->embedFragment = embed_fragment;
   bool is_search = false;
   if (const Layout* shown = GetCurrentLayout()) {
     if (!shown->background.image.url.empty()) {

@@ -105,7 +105,9 @@ class LayoutManager : public HttpRequest::Listener {
   SearchProvider* ProviderForCategory(const std::u16string& category) const;
   void RegisterCategoryProvider(const std::u16string& category, SearchProvider* provider);
 
-  // The key with every template field filled in.
+  // The key with its address's template fields filled in: the
+  // configuration's values (the installation's ids only for the maker's
+  // hosts), the search field's text and the state of the layout on show.
   Params ExpandKey(const Params& key) const;
 
   const Params& current_key() const { return currentKey; }
@@ -115,8 +117,6 @@ class LayoutManager : public HttpRequest::Listener {
   const std::u16string& current_address() const { return currentKey.address; }
   bool has_pending_request() const { return pendingRequest != nullptr; }
   bool user_navigation() const { return userNavigation; }
-  // The layout-service request statuses reported, oldest first.
-  const std::vector<int>& reported_statuses() const { return reportedStatuses; }
 
   UIController* const controller;
 
@@ -130,6 +130,8 @@ class LayoutManager : public HttpRequest::Listener {
   // The layout's button groups "ll", "at" and "ln"; a location the layout
   // does not name keeps what is on show.
   void ApplyLayoutButtons(const LayoutButtonMap& groups, HudLayer& hud);
+  // Files a request's progress with the shared usage log's monitoring of
+  // the layout service it went to; other addresses file nothing.
   void ReportRequestStatus(RequestStatus kind);
   // The current subheader of the layout on show, when it has item |index|.
   LayoutSubheader* CurrentSubheaderWith(int32_t index);
@@ -143,7 +145,6 @@ class LayoutManager : public HttpRequest::Listener {
   // The provider URL templates as configured, restored at close.
   std::map<SearchProvider*, std::u16string> configuredUrls;
   bool userNavigation = false;
-  std::vector<int> reportedStatuses;
 };
 
 }  // namespace lumetra

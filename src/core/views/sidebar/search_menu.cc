@@ -73,8 +73,12 @@ SearchMenuButton::~SearchMenuButton() = default;
 
 void SearchMenuButton::SetProvider(SearchProvider* new_provider) {
   provider = new_provider;
-  BitmapImage image = provider ? SearchMenu::IconImage(provider->GetIcon(), menu->icons_wanted())
-                               : BitmapImage();
+  const SearchMenu::ProviderLook* look = menu->FindProviderLook(provider);
+  BitmapImage image;
+  if (look && look->icon.bitmap)
+    image = look->icon;
+  else if (provider)
+    image = SearchMenu::IconImage(provider->GetIcon(), menu->icons_wanted());
   awaited = BitmapPtr();
   if (image.bitmap && image.bitmap->state() == Bitmap::kPending) {
     awaited = image.bitmap;
@@ -83,7 +87,10 @@ void SearchMenuButton::SetProvider(SearchProvider* new_provider) {
   if (!image.bitmap)
     image = BitmapImage(Bitmap::CreateBlank(kIconBox, kIconBox, 0));
   icon.SetImage(image);
-  labelText = provider ? provider->GetName() : std::u16string();
+  if (look && !look->name.empty())
+    labelText = look->name;
+  else
+    labelText = provider ? provider->GetName() : std::u16string();
   FtFont* font = FtFont::Get(FtFont::kUiFace, kLabelFontSize, 0);
   label.SetImage(BitmapImage(RenderTextBitmap(labelText, font, kLabelColor)));
   SetNeedsLayout();
@@ -205,11 +212,33 @@ void SearchMenu::SelectProvider(SearchProvider* provider) {
 }
 
 void SearchMenu::UpdateProviderButton(const std::u16string& name) {
-  SearchProvider* provider =
-      SearchProviders::FindProvider(SearchProviders::Instance().activeProviders, name);
+  RefreshEntry(SearchProviders::FindProvider(SearchProviders::Instance().activeProviders, name));
+}
+
+void SearchMenu::RefreshEntry(SearchProvider* provider) {
   const int32_t index = IndexOf(provider);
-  if (index >= 0)
-    entries[index]->SetProvider(provider);
+  if (index < 0)
+    return;
+  entries[index]->SetProvider(provider);
+  if (owner && index == selectedIndex)
+    owner->SetProviderIcon(entries[index]->icon_image());
+}
+
+void SearchMenu::SetProviderLook(SearchProvider* provider, const ProviderLook& look) {
+  if (!provider)
+    return;
+  looks[provider] = look;
+  RefreshEntry(provider);
+}
+
+void SearchMenu::ClearProviderLook(SearchProvider* provider) {
+  if (looks.erase(provider) != 0)
+    RefreshEntry(provider);
+}
+
+const SearchMenu::ProviderLook* SearchMenu::FindProviderLook(SearchProvider* provider) const {
+  const auto found = looks.find(provider);
+  return found == looks.end() ? nullptr : &found->second;
 }
 
 void SearchMenu::SetSelectedIndex(int32_t index) {

@@ -7,6 +7,7 @@
 // Threading: the application thread only.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,13 @@ class SearchMenuButton : public Layer2D, public Bitmap::Delegate {
 
 class SearchMenu : public PanelLayer, public has_slots {
  public:
+  // How a custom-UI layout dresses a provider's entry while it is on show:
+  // a label and an icon of its own; an empty part keeps the provider's.
+  struct ProviderLook {
+    std::u16string name;
+    BitmapImage icon;
+  };
+
   explicit SearchMenu(SearchLayer* field);
   ~SearchMenu() override;
 
@@ -69,6 +77,12 @@ class SearchMenu : public PanelLayer, public has_slots {
   SearchProvider* GetSelectedProvider() const;
   int32_t IndexOf(SearchProvider* provider) const;
   void UpdateProviderButton(const std::u16string& name);
+  // Dresses |provider|'s entry (and the field's icon while it is selected)
+  // until ClearProviderLook.
+  void SetProviderLook(SearchProvider* provider, const ProviderLook& look);
+  void ClearProviderLook(SearchProvider* provider);
+  // The look a layout gave |provider|; null when none.
+  const ProviderLook* FindProviderLook(SearchProvider* provider) const;
   void SetSelectedIndex(int32_t index);
   // A click searches at once for the field's text; the arrow keys only
   // choose (|search| false).
@@ -95,6 +109,9 @@ class SearchMenu : public PanelLayer, public has_slots {
   // Cleared at destruction, so the posted first build finds the menu gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool iconsWanted = false;
+  std::map<SearchProvider*, ProviderLook> looks;
+  // Redraws |provider|'s entry, and the field's icon when it is selected.
+  void RefreshEntry(SearchProvider* provider);
 };
 
 }  // namespace lumetra

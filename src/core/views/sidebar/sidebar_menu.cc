@@ -233,6 +233,9 @@ void SidebarMenu::layout() {
       header->capsuleFade.SetTarget(header->capsuleFade.to, false, 0);
     }
   }
+  // The menu's width is the left edge of the space the wall may use.
+  if (WallLayer* wall = controller ? controller->GetWallLayer() : nullptr)
+    wall->VisibleAreaChanged();
 }
 
 void SidebarMenu::draw(Window* target) {

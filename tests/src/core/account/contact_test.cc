@@ -164,5 +164,26 @@ TEST_F(ContactCompletion, SelfPlaceholderIsMemoryOnlyAndReplaced) {
   });
 }
 
+TEST_F(ContactCompletion, TakingTheSameContactAgainKeepsOneRoutePerAddress) {
+  RunOnAppThread([&] {
+    ContactManager& contacts = ContactManager::Instance();
+    auto ann = std::make_shared<Contact>();
+    ann->set_id(12);
+    ann->set_revision(1);
+    ann->firstName = u"Ann";
+    ann->routes = {GenericRoute::FromEmail(u"ann@example.com"), GenericRoute(u"Phone:555"),
+                   GenericRoute::FromEmail(u"ann@work.example.com")};
+    for (int merge = 0; merge < 3; ++merge) {
+      SCOPED_TRACE(merge);
+      contacts.Apply({ann}, false);
+      ASSERT_EQ(ann->emailRoutes.size(), 2u);
+      EXPECT_EQ(ann->emailRoutes[0].address(), u"ann@example.com");
+      EXPECT_EQ(ann->emailRoutes[1].address(), u"ann@work.example.com");
+      EXPECT_EQ(ann->routes.size(), 3u) << "the routes themselves are not touched";
+    }
+    EXPECT_EQ(contacts.FindByEmail(EmailRoute(std::u16string(u"ANN@work.example.com"))), ann);
+  });
+}
+
 }  // namespace
 }  // namespace lumetra

@@ -13,6 +13,7 @@
 #include "src/core/app/settings_override.h"
 #include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/trust.h"
 #include "src/core/service/stats_log.h"
 #include "tests/src/core/account/account_fixture.h"
 #include "tests/support/app_thread.h"
@@ -223,6 +224,75 @@ TEST_F(LoginFlow, LoginWhileLoggedInEndsTheSessionFirst) {
   EXPECT_EQ(States(), (std::vector<std::u16string>{kLoginStateAuthorizing, kLoginStateLoggedIn,
                                                    kLoginStateNotLoggedIn, kLoginStateAuthorizing,
                                                    kLoginStateLoggedIn}));
+}
+
+TEST_F(LoginFlow, ALoginWhileLoggedInStartsHoweverTheSessionEnds) {
+  // The first session comes with or without its keys; the Logout that ends
+  // it is answered, refused, or (without keys to sign it) cannot go out.
+  struct Case {
+    const char* name;
+    bool keys;
+    Response logout;
+    std::vector<std::u16string> states;
+  } cases[] = {
+      {"answered", true, Response::Text(ReplyXml("")),
+       {kLoginStateNotLoggedIn, kLoginStateAuthorizing, kLoginStateLoggedIn}},
+      {"refused by the service", true, Response::Text(ErrorXml(9, "No")),
+       {kLoginStateLoginFailed, kLoginStateAuthorizing, kLoginStateLoggedIn}},
+      {"cannot go out", false, Response::Text(ReplyXml("")),
+       {kLoginStateNotLoggedIn, kLoginStateAuthorizing, kLoginStateLoggedIn}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOnAppThread([] { ResetAccount(); });
+    server.Route("/v1.0/Auth/Logout/", c.logout);
+    const bool keys = c.keys;
+    int authenticated = 0;
+    server.Route("/v1.0/Auth/Authenticate/", [&authenticated, keys](const TestHttpServer::Request&) {
+      // The first answer of a keyless case names a session without a secret.
+      const bool keyless = !keys && authenticated++ == 0;
+      return Response::Text(ReplyXml(std::string("<UserId>5</UserId><Session>sess-1</Session>") +
+                                     (keyless ? "<Secret></Secret>" : "<Secret>secret-1</Secret>")));
+    });
+    const size_t logouts = server.RequestsFor("/v1.0/Auth/Logout/").size();
+    {
+      std::lock_guard<std::mutex> hold(recorder.mutex);
+      recorder.states.clear();
+    }
+    Login(u"Ann", u"pw");
+    ASSERT_TRUE(recorder.WaitForState(kLoginStateLoggedIn));
+    RunOnAppThread([&] {
+      EXPECT_EQ(LoginManager::Instance().login_store().secretKey.empty(), !c.keys);
+    });
+    Login(u"Ann", u"pw");
+    ASSERT_TRUE(WaitForNth(kLoginStateLoggedIn, 2)) << "the second login never ran";
+    std::vector<std::u16string> after = States();
+    after.erase(after.begin(), after.begin() + 2);  // the first login's
+    EXPECT_EQ(after, c.states);
+    EXPECT_EQ(server.RequestsFor("/v1.0/Auth/Logout/").size(), logouts + (c.keys ? 1 : 0));
+    RunOnAppThread([] { EXPECT_EQ(LoginManager::Instance().login_store().secretKey, u"secret-1"); });
+  }
+}
+
+TEST_F(LoginFlow, AccountCallsThatCannotGoOutEndWithoutWaiting) {
+  // Plain http without the setting that trusts it: nothing is sent.
+  SetSettingOverride(kSiteHostsSettingsGroup, kTrustHttpKey, u"false");
+  RunOnAppThread([] {
+    LoginManager& login = LoginManager::Instance();
+    login.Login(u"Ann", u"pw");
+    EXPECT_EQ(login.GetStateName(), kLoginStateLoginFailed) << "no challenge went out";
+    // A stored session stays for a later try.
+    login.LoginFromScript(u"5", u"sess-1", u"secret-1");
+    login.relogin();
+    EXPECT_EQ(login.GetStateName(), kLoginStateNotLoggedIn);
+    EXPECT_EQ(login.login_store().sessionKey, u"sess-1");
+    // Logging out of a session whose Logout cannot go out ends it here.
+    login.SetState(kLoginStateLoggedIn);
+    login.logout();
+    EXPECT_EQ(login.GetStateName(), kLoginStateNotLoggedIn);
+    EXPECT_TRUE(login.login_store().sessionKey.empty());
+  });
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(LoginFlow, ScriptSessionWaitsForTheNextRelogin) {

@@ -120,6 +120,32 @@ TEST_F(LocalReadScopeTest, TheInstallationsFolderComesFromTheResourceResolver) {
   EXPECT_FALSE(LocalReadScope::ForInstallation().AllowsAny());
 }
 
+TEST_F(LocalReadScopeTest, TheInstallationsPagesAlsoReadTheSharedPhotographs) {
+  EXPECT_FALSE(LocalReadScope::ForInstallationPages().AllowsAny());
+  ovtest::TestResourceFolder resources(Utf8ToWideString((root_ / "photos").string()));
+  const LocalReadScope pages = LocalReadScope::ForInstallationPages();
+  const std::u16string photographs = u"file://" + Utf8ToWideString(kSamplePhotographsFolder);
+  struct Case {
+    std::u16string url;
+    bool pages, own;
+  } cases[] = {
+      {Url("photos/feed.xml"), true, true},
+      {photographs + u"/nature/Garden.jpg", true, false},
+      {photographs + u"/nature/../abstract/Silk.png", true, false},
+      {photographs + u"/../other/x.jpg", false, false},
+      {photographs + u"-old/x.jpg", false, false},
+      {Url("secret.txt"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8String(c.url));
+    EXPECT_EQ(pages.Allows(c.url), c.pages);
+    // Only the installation's own files count as the product's own.
+    EXPECT_EQ(LocalReadScope::ForInstallation().Allows(c.url), c.own);
+  }
+  EXPECT_TRUE(pages.AllowsFolder(photographs + u"/nature"));
+  EXPECT_FALSE(pages.AllowsFolder(u"file:///usr/share"));
+}
+
 TEST(LocalReadScope, WebAddressesAreFetchableWithoutAnyScope) {
   struct Case {
     const char16_t* url;

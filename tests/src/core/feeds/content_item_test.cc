@@ -212,6 +212,33 @@ class ItemWatcher : public has_slots {
   size_t found = 0;
 };
 
+TEST(ContentItem, ACellShowsTheThumbnailsOrElseTheFirstPicture) {
+  const MediaContent thumb = Media(u"http://t/1", 160, 120);
+  const MediaContent jpeg = Media(u"http://c/photo.jpg", 1600, 1200, u"image/jpeg");
+  const MediaContent untyped = Media(u"http://c/untyped", -1, -1);
+  const MediaContent video = Media(u"http://c/clip.mp4", 640, 480, u"video/mp4");
+  struct Case {
+    const char* name;
+    std::vector<MediaContent> thumbnails, contents, shown;
+  } cases[] = {
+      {"thumbnails first", {thumb}, {jpeg}, {thumb}},
+      {"no thumbnail: the picture", {}, {jpeg}, {jpeg}},
+      {"the first picture after a video", {}, {video, jpeg, untyped}, {jpeg}},
+      {"a content of no type", {}, {untyped}, {untyped}},
+      {"an enclosure's type", {}, {Media(u"http://c/e", -1, -1, u"Image/PNG")},
+       {Media(u"http://c/e", -1, -1, u"Image/PNG")}},
+      {"only a video: nothing", {}, {video}, {}},
+      {"nothing", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContentItem item;
+    item.thumbnails = c.thumbnails;
+    item.contents = c.contents;
+    EXPECT_EQ(item.GetThumbnailsOrPicture(), c.shown);
+  }
+}
+
 TEST(ContentItem, FillsItsOwnKeysAndGuardsTheXml) {
   auto item = std::make_shared<ContentItem>();
   item->guid = u"guid-1";

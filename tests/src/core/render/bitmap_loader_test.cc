@@ -20,6 +20,7 @@
 #include "src/core/app/url.h"
 #include "src/core/render/bitmap.h"
 #include "src/core/render/texture_limits.h"
+#include "src/core/service/system_info.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/image_files.h"
@@ -376,6 +377,25 @@ TEST_F(BitmapLoaderTest, RemembersFailuresInsteadOfRetrying) {
   EXPECT_EQ(ShapeOf(emptyAgain).state, Bitmap::kFailed);
 }
 
+TEST_F(BitmapLoaderTest, NeverFetchesAFailedUrlAgain) {
+  // More failures than any cache of the loader holds, each let go.
+  constexpr int kFailures = 1100;
+  std::vector<Bitmap*> failed;
+  for (int i = 0; i < kFailures; ++i)
+    failed.push_back(Request("/missing/" + std::to_string(i) + ".png", 256, 256));
+  ASSERT_TRUE(waiter.WaitFor(kFailures));
+  for (Bitmap* bitmap : failed)
+    Let(bitmap);
+  RunOnAppThreadAndFlush([] {});
+  for (int i : {0, kFailures / 2, kFailures - 1}) {
+    SCOPED_TRACE(i);
+    const std::string path = "/missing/" + std::to_string(i) + ".png";
+    Bitmap* again = Request(path, 256, 256);
+    EXPECT_EQ(ShapeOf(again).state, Bitmap::kFailed) << "failed at once";
+    EXPECT_EQ(server.RequestsFor(path).size(), 1u) << "and not fetched again";
+  }
+}
+
 TEST_F(BitmapLoaderTest, ReleasingAnUnfinishedLoadAbortsItsTransfer) {
   Response endless;
   endless.stream_until_closed = true;
@@ -537,6 +557,40 @@ TEST_F(BitmapLoaderTest, DecodesTheLocalFilesItsScopeAllowsWithoutHttp) {
   EXPECT_EQ(ShapeOf(climbing).state, Bitmap::kFailed);
 }
 
+TEST_F(BitmapLoaderTest, DecodesLocalFilesOfTheInstalledCodecs) {
+  ovtest::TempDir folder;
+  auto red = [](int, int) { return Rgba{220, 30, 30, 255}; };
+  const std::string preview = ovtest::EncodeJpeg(320, 213, red);
+  const struct {
+    const char* name;
+    std::string bytes;
+    float width, height;
+  } files[] = {
+      {"a.bmp", ovtest::EncodeBmp(600, 400, red), 256, 171},
+      {"b.tif", ovtest::EncodeTiff(600, 400, red), 256, 171},
+      {"c.dng", ovtest::EncodeDng(384, 256, preview, 320, 213), 256, 170},
+  };
+  const LocalReadScope scope = LocalReadScope::ForFolder(PathToFileUrl(U(folder.path().string())));
+  std::vector<Bitmap*> thumbnails, whole;
+  for (const auto& f : files) {
+    const std::string path = (folder.path() / f.name).string();
+    ASSERT_TRUE(ovtest::WriteBytes(path, f.bytes));
+    thumbnails.push_back(Request(ThumbnailUrl(path), 256, 256, u"", scope));
+    // A file URL of a name that is not a common image type is hinted as raw.
+    whole.push_back(Request(PathToFileUrl(U(path)), 1024, 1024, u"", scope));
+  }
+  ASSERT_TRUE(waiter.WaitFor(6));
+  for (size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(files[i].name);
+    const Shape t = ShapeOf(thumbnails[i]);
+    ASSERT_EQ(t.state, Bitmap::kLoaded);
+    EXPECT_EQ(t.width, files[i].width);
+    EXPECT_EQ(t.height, files[i].height);
+    EXPECT_EQ(ShapeOf(whole[i]).state, Bitmap::kLoaded);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(BitmapLoaderTest, SharesNoLocalPictureAcrossScopes) {
   // A request from outside (no scope) for a picture an allowed requester
   // already loaded gets no pixels of it, and is not kept.
@@ -643,25 +697,44 @@ class ThumbnailSizeTest : public testing::Test {
 };
 
 TEST_F(ThumbnailSizeTest, FollowsThePreferenceOrTheScreen) {
+  constexpr uint64_t k2Gb = uint64_t{2} << 30;
   struct Case {
     const char16_t* preference;
     int screen_width, screen_height;
     float edge;
+    // Memory and graphics memory; 0: not known.
+    uint64_t memory_bytes = k2Gb;
+    int32_t graphics_kb = 262144;
   } cases[] = {
       {u"300", 1920, 1080, 300},  {u"1", 1920, 1080, 256},     {u"abc", 1920, 1080, 256},
       {u"auto", 1920, 1080, 256}, {u"300px", 1920, 1080, 256}, {u"auto", 1280, 768, 128},
       {u"2", 1280, 768, 2},
+      // Machines short of memory, or of graphics memory, get the small edge.
+      {u"auto", 1920, 1080, 128, uint64_t{1048575} * 1024},
+      {u"auto", 1920, 1080, 256, uint64_t{1048576} * 1024},
+      {u"auto", 1920, 1080, 128, k2Gb, 65535},
+      {u"auto", 1920, 1080, 256, k2Gb, 65536},
+      {u"auto", 1920, 1080, 256, 0, 0},
+      {u"300", 1920, 1080, 300, k2Gb, 1024},
   };
+  const SystemInfo saved = SystemInfo::Instance();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << WideToUtf8String(c.preference) << " on " << c.screen_width
-                                    << "x" << c.screen_height);
+                                    << "x" << c.screen_height << ", " << c.memory_bytes
+                                    << " bytes, " << c.graphics_kb << " KB of graphics memory");
     ovp::SetScreens({ovp::ScreenConfig{RECT{0, 0, c.screen_width, c.screen_height}, 32}});
     RunOnAppThread([&] {
+      SystemInfo::Instance().arch.physicalMemory = c.memory_bytes;
+      SystemInfo::Instance().renderer_info.set_graphics_memory_kb(c.graphics_kb);
       SharedServiceMgr::Instance().localConfig->Set(kPrefGfxMaxThumbnailSize, c.preference,
                                                     PropertyGroup::kChangeUser);
       EXPECT_EQ(Bitmap::GetMaxThumbnailSize(), (BitmapSize{c.edge, c.edge}));
     });
   }
+  RunOnAppThread([&] {
+    SystemInfo::Instance().arch = saved.arch;
+    SystemInfo::Instance().renderer_info = saved.renderer_info;
+  });
   // The screen limit stops at the largest texture.
   ovp::SetScreens({ovp::ScreenConfig{RECT{0, 0, 3840, 2160}, 32}});
   EXPECT_EQ(Bitmap::GetScreenSizeLimit(), (BitmapSize{2048, 2048}));

@@ -110,6 +110,27 @@ TEST(GlyphBatchSet, DrawsOneVertexBufferPerPageAndColour) {
   });
 }
 
+TEST(GlyphBatchSet, StartsANewBatchWhereOneVertexBufferIsFull) {
+  ovtest::RunOnAppThreadAndFlush([] {
+    GlyphBatchSet batch;
+    const Color ink{1, 1, 1, 1};
+    AtlasFont* font = AtlasFont::Get(Style(12));
+    ASSERT_NE(font, nullptr);
+    for (int i = 0; i <= VertexBuffer::kMaxQuads; ++i)
+      font->LayoutText("x", 0, 1, static_cast<float>(i % 100), static_cast<float>(i / 100), ink,
+                       false, false, &batch);
+    AtlasFont::Release(font);
+    ASSERT_EQ(batch.batches().size(), 2u) << "one page and colour, more quads than one buffer holds";
+    EXPECT_EQ(batch.batches()[0]->quads.size(), static_cast<size_t>(VertexBuffer::kMaxQuads));
+    EXPECT_EQ(batch.batches()[1]->quads.size(), 1u);
+    EXPECT_EQ(batch.batches()[1]->page, batch.batches()[0]->page);
+    RecordingWindow window;
+    batch.Draw(&window);
+    EXPECT_EQ(window.Draws().size(), 2u);
+    batch.Clear();
+  });
+}
+
 TEST(GlyphBatchSet, BatchesByColourAndDrawsLinesAtSevenTenthsAlpha) {
   ovtest::RunOnAppThreadAndFlush([] {
     RecordingWindow window;

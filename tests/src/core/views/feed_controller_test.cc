@@ -22,6 +22,7 @@
 #include "src/core/views/sidebar/panel_container.h"
 #include "src/core/views/sidebar/sidebar_menu.h"
 #include "src/core/views/ui_controller.h"
+#include "src/core/views/wall_layer.h"
 #include "tests/support/image_files.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wall_view.h"
@@ -270,6 +271,45 @@ TEST_F(FeedControllerTest, TheHistoryKeepsItsCap) {
       feeds()->SetFeed(Feed(u"http://127.0.0.1:9/" + Utf8ToWideString(std::to_string(i)), {u"x"}));
     EXPECT_EQ(feeds()->history().size(), FeedHistory::kMaxEntries);
     EXPECT_EQ(feeds()->history().at(0).address, u"http://127.0.0.1:9/21");
+  });
+}
+
+// Where the wall was.
+
+TEST_F(FeedControllerTest, WithNothingSelectedTheWallsCentreItemStandsForTheView) {
+  Open();
+  // Two pages of one feed: the items of the second name its address.
+  const std::u16string second = u"http://127.0.0.1:9/a.xml?page=2";
+  ContentFeedPtr feed;
+  OnApp([&] { feed = ContentFeed::Create(kA, ContentSources::kRss); });
+  ShowItems(feed, 120, [&](ContentItem& item, int i) { item.sourceUrl = i < 40 ? kA : second; });
+  OnApp([&] {
+    ASSERT_FALSE(feeds()->GetSelectedItem());
+    ContentItemPtr first = feeds()->GetWallCurrentItem();
+    ASSERT_TRUE(first) << "the wall's first cell while the view starts there";
+    EXPECT_EQ(first->guid, u"0");
+
+    // Far into the wall: the centre is an item of the second page.
+    WallLayer& shown = wall();
+    shown.targetScrollX = 40 * (shown.cellWidth + 32);
+    shown.UpdateVisibleRange();
+    shown.UpdateVisibleRange();
+    ContentItemPtr centre = feeds()->GetWallCurrentItem();
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(centre, shown.GetCenterItem());
+    EXPECT_EQ(centre->sourceUrl, second);
+    const std::u16string fragment = feeds()->GetEmbedFragmentForFeed();
+    EXPECT_EQ(fragment, centre->GetLaunchParameters(false));
+    EXPECT_NE(fragment.find(u"page"), std::u16string::npos) << "the second page's address";
+    EXPECT_EQ(fragment.find(u"guid"), std::u16string::npos) << "nothing is selected";
+
+    // Leaving the feed keeps the page in its history entry, with no item.
+    feeds()->SetFeed(Feed(kB, {u"b"}));
+    EXPECT_EQ(feeds()->history().at(0).address, second);
+    EXPECT_TRUE(feeds()->history().at(0).selected_guid.empty());
+    feeds()->GoBack();
+    EXPECT_EQ(CurrentUrl(), second);
+    feed.reset();
   });
 }
 

@@ -149,22 +149,61 @@ TEST(FeedHistory, CurrentIgnoresTheMark) {
 
 // Keeping what was shown.
 
+// A side-menu layout at |address| whose action and default item open feeds.
+Layout MenuLayout(const std::u16string& category, const std::u16string& address) {
+  Layout layout;
+  layout.category = category;
+  layout.address = address;
+  layout.action.feed = u"http://127.0.0.1:9/opened.xml";
+  layout.list.subheaders.resize(1);
+  layout.list.currentSubheader = 0;
+  layout.list.subheaders[0].items.resize(2);
+  layout.list.subheaders[0].items[1].text.title = u"Second";
+  layout.list.subheaders[0].items[1].action.feed = u"http://127.0.0.1:9/second.xml";
+  layout.list.subheaders[0].defaultItem = 1;
+  return layout;
+}
+
+TEST(FeedHistory, AnEntryKeepsACopyOfItsLayoutWithoutTheAction) {
+  RunOnAppThread([] {
+    FeedHistory history = Holding({u"A", u"B"});
+    Layout shown = MenuLayout(u"Channels", u"https://discover.orvella.com/top");
+    history.SetCurrentLayout(shown);
+    const Layout& kept = history.current().layout;
+    EXPECT_EQ(kept.key(), shown.key());
+    EXPECT_TRUE(kept.action.IsEmpty()) << "showing it again runs nothing";
+    EXPECT_FALSE(shown.action.IsEmpty()) << "the layout given is not touched";
+    // The rest is copied whole: the list with its selection and its items'
+    // actions.
+    ASSERT_EQ(kept.list.subheaders.size(), 1u);
+    EXPECT_EQ(kept.list.subheaders[0].defaultItem, 1);
+    EXPECT_EQ(kept.list.subheaders[0].items[1].action.feed, u"http://127.0.0.1:9/second.xml");
+    shown.list.subheaders[0].defaultItem = 0;
+    EXPECT_EQ(history.current().layout.list.subheaders[0].defaultItem, 1);
+    // A read copies it out with the entry.
+    FeedHistoryEntry entry;
+    ASSERT_TRUE(history.Current(entry));
+    EXPECT_EQ(entry.layout.key(), kept.key());
+    EXPECT_TRUE(entry.layout.action.IsEmpty());
+  });
+}
+
 TEST(FeedHistory, UpdatesAreIgnoredWhileNavigating) {
   RunOnAppThread([] {
     FeedHistory history = Holding({u"A", u"B"});
     history.UpdateCurrent(u"B2", u"g");
-    history.SetCurrentLayout({u"Channels", u"top"});
+    history.SetCurrentLayout(MenuLayout(u"Channels", u"top"));
     EXPECT_EQ(history.current().address, u"B2");
     EXPECT_EQ(history.current().selected_guid, u"g");
-    EXPECT_EQ(history.current().layout, (FeedHistoryLayout{u"Channels", u"top"}));
+    EXPECT_EQ(history.current().layout.key(), (LayoutBase::Params{u"Channels", u"top"}));
 
     FeedHistoryEntry entry;
     ASSERT_TRUE(history.Back(entry));
     history.UpdateCurrent(u"A2", u"h");
-    history.SetCurrentLayout({u"Places", u"x"});
+    history.SetCurrentLayout(MenuLayout(u"Places", u"x"));
     EXPECT_EQ(history.current().address, u"A");
     EXPECT_TRUE(history.current().selected_guid.empty());
-    EXPECT_TRUE(history.current().layout.empty());
+    EXPECT_TRUE(history.current().layout.IsEmpty());
   });
 }
 

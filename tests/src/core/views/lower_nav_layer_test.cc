@@ -116,6 +116,9 @@ TEST_F(LowerNavTest, TheLoginButtonFollowsTheLoginState) {
       // Authorizing keeps the images of the state before.
       {kLoginStateAuthorizing, false, "tooltip.attempting-login", "ln.login"},
       {kLoginStateLoggedIn, true, "tooltip.logout", "ln.logout"},
+      // Straight from a session to authorizing: the new look stays disabled.
+      {kLoginStateAuthorizing, false, "tooltip.attempting-login", "ln.login"},
+      {kLoginStateLoggedIn, true, "tooltip.logout", "ln.logout"},
       {kLoginStateLoginFailed, true, "tooltip.login-to-orvella", "ln.login"},
       // Only the images follow: the tooltip stays the last state's.
       {kLoginStateCreatingAnonymous, true, "tooltip.login-to-orvella", "ln.login"},
@@ -173,9 +176,9 @@ TEST_F(LowerNavTest, TheLoginButtonOpensRegistrationUntilSomeoneLoggedIn) {
     lowerNav().loginClicked();
     EXPECT_EQ(Count(StatsLog::kButtonClick, kButtonUpperNavLogout), 1);
     EXPECT_EQ(Count(StatsLog::kButtonClick, kButtonUpperNavLogin), 2) << "no panel opened";
-    // The service's answer ends the session; the button turns back.
-    EXPECT_EQ(LoginManager::Instance().GetStateName(), kLoginStateLoggedIn);
-    LoginManager::Instance().LoggedOut(false);
+    // The service's answer ends a session; one with no keys to sign the
+    // Logout (as here) ends at once. The button turns back.
+    EXPECT_EQ(LoginManager::Instance().GetStateName(), kLoginStateNotLoggedIn);
     EXPECT_EQ(lowerNav().loginButton.normal_image(), Part("ln.login"));
   });
 }

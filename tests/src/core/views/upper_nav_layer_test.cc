@@ -297,6 +297,8 @@ TEST_F(UpperNavTest, TheSystemLineNamesTheRenderer) {
   OnApp([&] {
     SystemInfo& info = SystemInfo::Instance();
     const int32_t kept = info.renderer;
+    const ClientInfo::RendererInfo kept_info = info.renderer_info;
+    info.renderer_info.Clear();
     for (const Case& c : cases) {
       SCOPED_TRACE(c.kind);
       info.SetRenderer(c.kind);
@@ -308,6 +310,47 @@ TEST_F(UpperNavTest, TheSystemLineNamesTheRenderer) {
       EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     }
     info.SetRenderer(kept);
+    info.renderer_info = kept_info;
+  });
+}
+
+TEST_F(UpperNavTest, TheSystemLineAddsTheAdapterItsMemoryAndTheChoice) {
+  struct Case {
+    const char* name;
+    const char* vendor;  // null: not known
+    int32_t memory_kb;   // -1: not known
+    int autoselected;    // -1: not known
+    const char16_t* tail;
+  } cases[] = {
+      {"all known", "Mesa", 262144, 1, u"OpenGL (Mesa), VRAM: ~256 MB (Auto)"},
+      {"chosen by the preference", "Mesa", 262144, 0, u"OpenGL (Mesa), VRAM: ~256 MB"},
+      {"no memory figure", "Mesa", -1, 1, u"OpenGL (Mesa) (Auto)"},
+      {"no adapter name", nullptr, 1536, -1, u"OpenGL, VRAM: ~1 MB"},
+      {"nothing known", nullptr, -1, -1, u"OpenGL"},
+  };
+  OnApp([&] {
+    SystemInfo& info = SystemInfo::Instance();
+    const int32_t kept = info.renderer;
+    const ClientInfo::RendererInfo kept_info = info.renderer_info;
+    info.SetRenderer(ClientInfo::kRendererOpenGl);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      info.renderer_info.Clear();
+      if (c.vendor)
+        info.renderer_info.set_gpu_vendor(c.vendor);
+      if (c.memory_kb >= 0)
+        info.renderer_info.set_graphics_memory_kb(c.memory_kb);
+      if (c.autoselected >= 0)
+        info.renderer_info.set_mode_autoselected(c.autoselected == 1);
+      bar().systemTextBuilt = false;
+      bar().UpdateSystemInfoText();
+      const std::u16string text = bar().systemText.GetText();
+      const std::u16string tail = std::u16string(u"\nGraphics: ") + c.tail;
+      ASSERT_GE(text.size(), tail.size());
+      EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    }
+    info.SetRenderer(kept);
+    info.renderer_info = kept_info;
   });
 }
 

@@ -384,6 +384,37 @@ TEST_F(WallTest, AFailedThumbnailStillLeavesThePlaceholder) {
   });
 }
 
+TEST_F(WallTest, ACellWithoutAThumbnailShowsItsPictureAtTheThumbnailSize) {
+  // A camera-sized picture: fetched once, kept no larger than a thumbnail.
+  server.Route("/photo.jpg",
+               TestHttpServer::Response::Text(
+                   ovtest::EncodeJpeg(1600, 1200,
+                                      [](int x, int y) {
+                                        return ovtest::Rgba{static_cast<uint8_t>(x / 7),
+                                                            static_cast<uint8_t>(y / 5), 90};
+                                      }),
+                   "image/jpeg"));
+  OnApp([&] {
+    wall().targetScrollX = 30 * kPitchX;
+    ContentItem& item = *wall().cell(90)->item;
+    item.thumbnails.clear();
+    item.contents = {MediaContent{Utf8ToWideString(server.Url("/photo.jpg")), {}, u"image/jpeg",
+                                  1600, 1200}};
+  });
+  ASSERT_TRUE(SettleThumbnails());
+  OnApp([&] {
+    WallCell* cell = wall().cell(90);
+    ASSERT_TRUE(cell->thumbnail);
+    EXPECT_EQ(cell->thumbnail->state(), Bitmap::kLoaded);
+    EXPECT_EQ(cell->displayState, OvLayoutLayer::kDisplayThumbnail);
+    const BitmapSize most = Bitmap::GetMaxThumbnailSize();
+    EXPECT_GT(cell->thumbnail->width(), 0);
+    EXPECT_LE(cell->thumbnail->width(), most.width);
+    EXPECT_LE(cell->thumbnail->height(), most.height);
+  });
+  EXPECT_EQ(server.RequestsFor("/photo.jpg").size(), 1u);
+}
+
 TEST_F(WallTest, TheLastRowMirrorsItsThumbnails) {
   ASSERT_TRUE(SettleThumbnails());
   OnApp([&] {
@@ -417,6 +448,38 @@ TEST_F(WallTest, TheLastRowMirrorsItsThumbnails) {
     const float th = bottom->thumbnail->height();
     EXPECT_FLOAT_EQ(call->tex.uv[1], 0);
     EXPECT_FLOAT_EQ(call->tex.uv[5], th);
+  });
+}
+
+TEST_F(WallTest, TheDetailViewsReturnLandsOnTheUntiltedWall) {
+  OnApp([&] {
+    feeds()->SelectItem(wall().cell(7)->item);
+    LmRect level;
+    wall().GetTransitionTarget(nullptr, level);
+    ASSERT_GT(level.width, 0);
+    // Still swinging when the detail view hands the item back: the landing
+    // place is measured as the wall will stand, without the swing.
+    wall().tilt = 0.3f;
+    LmRect landing;
+    wall().GetTransitionTarget(nullptr, landing);
+    EXPECT_EQ(wall().tilt, 0);
+    EXPECT_NEAR(landing.x, level.x, 0.01f);
+    EXPECT_NEAR(landing.y, level.y, 0.01f);
+    EXPECT_NEAR(landing.width, level.width, 0.01f);
+    EXPECT_NEAR(landing.height, level.height, 0.01f);
+  });
+}
+
+TEST_F(WallTest, ANewFeedStartsUntiltedWithNoSpanKept) {
+  OnApp([&] {
+    wall().tilt = 0.4f;
+    wall().cellsSpan = 5000;
+    auto next = std::make_shared<RangeFeed>();
+    next->Initialize();
+    feeds()->SetFeed(next);
+    EXPECT_EQ(wall().feed, next);
+    EXPECT_EQ(wall().tilt, 0);
+    EXPECT_EQ(wall().cellsSpan, 0);
   });
 }
 

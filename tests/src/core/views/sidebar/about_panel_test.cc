@@ -67,6 +67,25 @@ TEST_F(AboutPanelTest, TheTileOpensThePanelAndLogsEveryClick) {
   OnApp([&] { EXPECT_TRUE(about().open); });
 }
 
+TEST_F(AboutPanelTest, ClosingTheViewClosesThePanelSoTheLogoOpensItAgain) {
+  OnApp([&] {
+    ui->GetHudLayer()->lowerNav.logoClicked();
+    ASSERT_TRUE(about().open);
+    ASSERT_FALSE(about().hidden);
+    ui->close();
+    EXPECT_TRUE(about().hidden);
+    EXPECT_FALSE(about().open);
+    EXPECT_FALSE(about().saved_focus) << "that focus was the closed window's";
+  });
+  Open();
+  OnApp([&] {
+    ui->GetHudLayer()->lowerNav.logoClicked();
+    EXPECT_TRUE(about().open);
+    EXPECT_FALSE(about().hidden);
+    EXPECT_EQ(window()->focused_layer, &about());
+  });
+}
+
 TEST_F(AboutPanelTest, LinkButtonsOpenPagesAndAClickBesideThemCloses) {
   OnApp([&] { about().Open(); });
   Run(0.3);

@@ -11,19 +11,31 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/account/login_manager.h"
+#include "src/core/app/digests.h"
 #include "src/core/app/localization_manager.h"
+#include "src/core/app/preference_keys.h"
 #include "src/core/app/settings_override.h"
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/app/stored_property_group.h"
+#include "src/core/app/url_coding.h"
 #include "src/core/app/trust.h"
 #include "src/core/app/url.h"
 #include "src/core/app/utf.h"
+#include "src/core/feeds/java_script_property_group.h"
+#include "src/core/feeds/search_provider.h"
+#include "src/core/feeds/search_providers.h"
 #include "src/core/render/bitmap.h"
+#include "src/core/service/pyrrax_config.h"
 #include "src/core/service/stats_log.h"
+#include "src/core/views/feed_controller.h"
 #include "src/core/toolkit/uiparts/ui_parts.h"
 #include "src/core/views/hud_layer.h"
 #include "src/core/views/sidebar/fail_panel.h"
 #include "src/core/views/sidebar/panel_container.h"
 #include "src/core/views/sidebar/sidebar_menu.h"
 #include "src/core/views/wall_layer.h"
+#include "tests/support/browser_visit.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_resource_folder.h"
@@ -86,6 +98,28 @@ class LayoutManagerTest : public ovtest::WallView {
     }
   }
   SidebarMenu& menu() const { return ui->GetHudLayer()->sidebarMenu; }
+  FeedController* feeds() const { return ui->GetFeedController(); }
+  std::u16string CurrentFeedUrl() const {
+    return feeds()->GetCurrentFeed() ? feeds()->GetCurrentFeed()->GetUrl() : u"";
+  }
+  // A layout document whose list's items are |titles|, the first the
+  // default, each opening |feed| (an address on the server).
+  std::string ListLayout(std::initializer_list<const char*> titles, const std::string& feed) {
+    std::string body = R"(<layout xmlns="http://www.orvella.com/2008/customui/" version="1">)"
+                       R"(<list><subheader id="s:top"><text title="Top"/>)";
+    bool first = true;
+    for (const char* title : titles) {
+      body += std::string(R"(<item id="i:)") + title + "\"" + (first ? R"( default="")" : "") +
+              R"(><text title=")" + title + R"("/><action feed=")" + server.Url(feed) +
+              R"("/></item>)";
+      first = false;
+    }
+    return body + "</subheader></list></layout>";
+  }
+  void RouteFeed(const std::string& path) {
+    server.Route(path, TestHttpServer::Response::Text(ovtest::MediaRssFeed(server, {"one"}),
+                                                      "application/rss+xml"));
+  }
 
   TestHttpServer server;
   ovtest::TestResourceFolder resources{Utf8ToWideString(OV_SOURCE_DIR "/data/")};
@@ -389,6 +423,298 @@ TEST_F(LayoutManagerTest, TheSpareBadgeAndLowerBarGroupsDressTheirButtons) {
     host.opened.clear();
     tile.arrow_button.click_action();
     EXPECT_TRUE(host.opened.empty()) << "the badge opens the about panel again";
+  });
+}
+
+// The history and the layout on show.
+
+TEST_F(LayoutManagerTest, TheHistoryShowsItsLayoutAgainWithoutLoadingIt) {
+  RouteFeed("/a.xml");
+  RouteFeed("/b.xml");
+  server.Route("/shopA", TestHttpServer::Response::Text(ListLayout({"Shoes", "Hats"}, "/a.xml"),
+                                                        "text/xml"));
+  server.Route("/shopB", TestHttpServer::Response::Text(ListLayout({"Boots"}, "/b.xml"),
+                                                        "text/xml"));
+  const LayoutBase::Params a{u"Shopping", Address("/shopA")};
+  const LayoutBase::Params b{u"Shopping", Address("/shopB")};
+  // Each layout's default item opens its feed, which the history keeps with
+  // a copy of the layout.
+  LoadAndWait(a);
+  OnApp([&] {
+    ASSERT_EQ(CurrentFeedUrl(), Address("/a.xml"));
+    const Layout& kept = feeds()->history().current().layout;
+    EXPECT_EQ(kept.key(), a);
+    ASSERT_EQ(kept.list.subheaders.size(), 1u);
+    EXPECT_EQ(kept.list.subheaders[0].items.size(), 2u);
+  });
+  LoadAndWait(b);
+  OnApp([&] {
+    ASSERT_EQ(CurrentFeedUrl(), Address("/b.xml"));
+    ASSERT_EQ(feeds()->history().size(), 2u);
+
+    // Back shows A's layout as it was kept: no request that could answer
+    // late and replace the feed, no default item chosen again.
+    feeds()->GoBack();
+    EXPECT_EQ(CurrentFeedUrl(), Address("/a.xml"));
+    EXPECT_EQ(layouts()->current_key(), a);
+    EXPECT_FALSE(layouts()->has_pending_request());
+    EXPECT_EQ(feeds()->history().size(), 2u);
+    EXPECT_EQ(menu().section(1).categoryMenu.items.size(), 2u);
+    // The menu's clicks choose from the list on show.
+    ASSERT_TRUE(layouts()->GetCurrentLayout());
+    EXPECT_EQ(layouts()->GetCurrentLayout()->key(), a);
+
+    feeds()->GoForward();
+    EXPECT_EQ(CurrentFeedUrl(), Address("/b.xml"));
+    EXPECT_EQ(layouts()->current_key(), b);
+    EXPECT_FALSE(layouts()->has_pending_request());
+    EXPECT_EQ(menu().section(1).categoryMenu.items.size(), 1u);
+  });
+  EXPECT_EQ(server.RequestsFor("/shopA").size(), 1u);
+  EXPECT_EQ(server.RequestsFor("/shopB").size(), 1u);
+}
+
+// Requests to the layout services.
+
+TEST_F(LayoutManagerTest, ASignedInPersonsLayoutRequestsCarryTheSession) {
+  struct Case {
+    const char* name;
+    bool signed_in;
+  } cases[] = {{"signed out", false}, {"signed in", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/signed" + std::to_string(n++);
+    server.Route(path, TestHttpServer::Response::Text(kLayoutBody, "text/xml"));
+    OnApp([&] {
+      LoginManager& login = LoginManager::Instance();
+      login.ResetForTesting();
+      if (c.signed_in) {
+        login.LoginFromScript(u"5", u"sess-9", u"secret-9");
+        login.SetState(kLoginStateLoggedIn);
+      }
+    });
+    LoadAndWait({u"Places", Address(path)});
+    const auto requests = server.RequestsFor(path);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].HasHeader("Session"), c.signed_in);
+    EXPECT_EQ(requests[0].HasHeader("Signature"), c.signed_in);
+    if (c.signed_in) {
+      EXPECT_EQ(requests[0].Header("Session"), "sess-9");
+      EXPECT_EQ(requests[0].Header("Signature"),
+                WideToUtf8String(HmacSha256Hex(u"secret-9", std::string())))
+          << "the empty body signed";
+    }
+  }
+  OnApp([] { LoginManager::Instance().ResetForTesting(); });
+}
+
+TEST_F(LayoutManagerTest, TheLayoutServicesRequestsAreFiledWithTheirService) {
+  server.Route("/favorites", TestHttpServer::Response::Text("<not a layout", "text/xml"));
+  SetSettingOverride(u"Pyrrax", u"kServiceShoppingLayout", Address("/shop"));
+  SetSettingOverride(u"Pyrrax", u"kServiceFavoritesLayout", Address("/favorites"));
+  SetSettingOverride(u"Pyrrax", u"kServiceDiscoverChannelSet", Address("/channels"));
+  auto event = [](OrvellaService service) {
+    UserActivityLog::ServiceMonitoringEvent found;
+    found.set_service_name(service);
+    for (const auto& e : SharedStatsLog::Instance().log().service_monitoring_events())
+      if (e.service_name() == service)
+        found = e;
+    return found;
+  };
+  OnApp([] { SharedStatsLog::Instance().Reset(); });
+  LoadAndWait({u"Shopping", Address("/shop")});
+  LoadAndWait({u"Places", Address("/favorites")});
+  OnApp([&] {
+    // Cancelled before its answer: counted as timed out.
+    layouts()->LoadLayout({u"Channels", Address("/channels?set=1")});
+    layouts()->CloseLayout();
+    // An address of no layout service files nothing.
+    const int events = SharedStatsLog::Instance().log().service_monitoring_events_size();
+    layouts()->LoadLayout({u"Shopping", Address("/shop2")});
+    layouts()->CloseLayout();
+    EXPECT_EQ(SharedStatsLog::Instance().log().service_monitoring_events_size(), events);
+
+    const auto shopping = event(kServiceShoppingLayout);
+    EXPECT_EQ(shopping.num_success_responses(), 1);
+    EXPECT_EQ(shopping.num_error_responses() + shopping.num_no_network_failures(), 0);
+    const auto favorites = event(kServiceFavoritesLayout);
+    EXPECT_EQ(favorites.num_success_responses(), 0);
+    EXPECT_EQ(favorites.num_error_responses() + favorites.num_no_network_failures(), 1)
+        << "not a document";
+    const auto channels = event(kServiceDiscoverChannelSet);
+    EXPECT_EQ(channels.num_timeouts() + channels.num_no_network_failures(), 1);
+  });
+  RemoveSettingOverrides(u"Pyrrax");
+}
+
+// Template fields.
+
+TEST_F(LayoutManagerTest, AddressesAreFilledFromTheConfigurationsFields) {
+  OnApp([&] {
+    SharedServiceMgr::Instance().localConfig->Set(kPrefEnvSite, u"beta site",
+                                                  PropertyGroup::kChangeUser);
+    const auto& values = PyrraxConfig::Instance().GetUrlTemplateValues();
+    ASSERT_FALSE(values.at(u"{ovGuid}").empty()) << "an installation id to withhold";
+    const std::u16string fields =
+        u"?v={ovVersion}&g={ovGuid}&l={ovLocale}&p={ovPid}&f={ovHasFlash}&s={ovSite}";
+    auto filled = [&](bool identified) {
+      std::u16string text = u"?v=" + UrlEncode(values.at(u"{ovVersion}")) + u"&g=";
+      if (identified)
+        text += UrlEncode(values.at(u"{ovGuid}"));
+      text += u"&l=" + UrlEncode(values.at(u"{ovLocale}")) + u"&p=";
+      if (identified)
+        text += UrlEncode(values.at(u"{ovPid}"));
+      return text + u"&f=" + UrlEncode(values.at(u"{ovHasFlash}")) + u"&s=beta%20site";
+    };
+    struct Case {
+      const char* name;
+      std::u16string address;
+      bool identified;
+    } cases[] = {
+        {"the maker's host", u"https://shopping.orvella.com/s", true},
+        // Installation ids go to the maker's hosts only.
+        {"another host", u"https://photos.example/s", false},
+        {"the maker's host over http", u"http://shopping.orvella.com/s", false},
+    };
+    SetSettingOverride(kSiteHostsSettingsGroup, kTrustHttpKey, u"false");
+    SetSettingOverride(kSiteHostsSettingsGroup, kTrustedHostsKey, u"orvella.com");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(layouts()->ExpandKey({u"Shopping", c.address + fields}).address,
+                c.address + filled(c.identified));
+    }
+    SharedServiceMgr::Instance().localConfig->Remove(kPrefEnvSite, PropertyGroup::kChangeUser);
+  });
+}
+
+// The search box.
+
+TEST_F(LayoutManagerTest, ALayoutsSearchBoxDressesItsCategorysProvider) {
+  OnApp([&] {
+    SearchProvider* provider = layouts()->ProviderForCategory(u"Shopping");
+    ASSERT_TRUE(provider) << "the registry's Shopping provider";
+    SearchLayer& search = ui->GetHudLayer()->upperNav.searchLayer;
+    const int32_t index = search.menu.IndexOf(provider);
+    ASSERT_GE(index, 0);
+    const std::u16string configured = provider->GetUrl();
+    const std::u16string name = provider->GetName();
+    const BitmapPtr icon = Bitmap::CreateBlank(16, 16, 0);
+
+    Layout layout;
+    layout.category = u"Shopping";
+    layout.address = u"https://shopping.orvella.com/box";
+    layout.searchbox.text.title = u"Deals";
+    layout.searchbox.icon.reg = icon;
+    layout.searchbox.action.layout = u"https://shopping.orvella.com/find?q={searchTerms}";
+    layouts()->SetCurrentKey(layout.key());
+    layouts()->ApplyNewLayout(layout);
+    EXPECT_EQ(provider->GetUrl(), layout.searchbox.action.layout);
+    EXPECT_EQ(provider->GetName(), name) << "feeds and the history find it by its name";
+    const SearchMenuButton& entry = *search.menu.entries[static_cast<size_t>(index)];
+    EXPECT_EQ(entry.labelText, u"Deals");
+    EXPECT_EQ(entry.icon_image().bitmap, icon);
+    EXPECT_EQ(search.menu.GetSelectedProvider(), provider);
+    EXPECT_EQ(search.providerIcon.image().bitmap, icon) << "the field shows the chosen look";
+
+    // Closing gives the provider its own address and look back.
+    layouts()->CloseLayout();
+    EXPECT_EQ(provider->GetUrl(), configured);
+    EXPECT_EQ(entry.labelText, name);
+    EXPECT_NE(entry.icon_image().bitmap, icon);
+  });
+}
+
+// Feeds that actions open.
+
+TEST_F(LayoutManagerTest, AnActionsFeedTakesTheLayoutsBackgroundTitleAndFragment) {
+  RouteFeed("/deals.xml");
+  OnApp([&] {
+    SearchLayer& search = ui->GetHudLayer()->upperNav.searchLayer;
+    SearchProvider* shopping = layouts()->ProviderForCategory(u"Shopping");
+    ASSERT_TRUE(shopping);
+    Layout layout;
+    layout.category = u"Shopping";
+    layout.address = u"https://shopping.orvella.com/deals";
+    layout.background.image.url = u"https://shopping.orvella.com/bg.jpg";
+    layout.list.subheaders.resize(1);
+    layout.list.currentSubheader = 0;
+    for (const char16_t* title : {u"Red", u"Blue"}) {
+      LayoutItem item;
+      item.text.title = title;
+      layout.list.subheaders[0].items.push_back(item);
+    }
+    layouts()->SetCurrentKey(layout.key());
+    layouts()->ApplyNewLayout(layout);
+
+    // A feed counts as a search only with text in the field, the category's
+    // provider chosen and the list's first item selected.
+    struct Case {
+      const char* name;
+      std::u16string text;
+      bool own_provider;
+      int32_t item;
+      bool search;
+    } cases[] = {
+        {"text, own provider, first item", u"red shoes", true, 0, true},
+        {"no text", u"", true, 0, false},
+        {"white space only", u"  ", true, 0, false},
+        {"another provider", u"red shoes", false, 0, false},
+        {"second item", u"red shoes", true, 1, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      layouts()->GetCurrentLayout()->list.subheaders[0].defaultItem = c.item;
+      search.SetSearchText(c.text);
+      if (c.own_provider)
+        search.SelectProvider(shopping->GetName());
+      else
+        search.menu.SelectProvider(SearchProviders::Instance().defaultProvider);
+      const std::u16string address =
+          Address("/deals.xml") + u"?n=" + Utf8ToWideString(std::to_string(n++));
+      layouts()->OpenFeed(address, u"&f=Shopping&c=deals", u"Finding deals");
+      ContentFeedPtr shown = feeds()->GetCurrentFeed();
+      ASSERT_TRUE(shown);
+      ASSERT_EQ(shown->GetUrl(), address);
+      EXPECT_EQ(feeds()->search_opened, c.search);
+      EXPECT_EQ(shown->searchQuery, c.search ? c.text : u"");
+      EXPECT_EQ(shown->title, c.item == 0 ? u"Red" : u"Blue");
+      std::u16string background;
+      ASSERT_TRUE(shown->GetPropertyGroup());
+      shown->GetPropertyGroup()->Get(u"com.orvella.gfx.background", background);
+      EXPECT_EQ(background, layout.background.image.url);
+      // Until the wall holds its items, the layout's fragment names it.
+      EXPECT_EQ(shown->embedFragment, u"&f=Shopping&c=deals");
+      EXPECT_EQ(feeds()->GetEmbedFragmentForFeed(), u"&f=Shopping&c=deals");
+    }
+    search.SetSearchText(u"");
+
+    // Without a layout on show the feed is plain.
+    layouts()->CloseLayout();
+    layouts()->OpenFeed(Address("/deals.xml") + u"?plain", u"", u"");
+    ASSERT_TRUE(feeds()->GetCurrentFeed());
+    EXPECT_TRUE(feeds()->GetCurrentFeed()->title.empty());
+    std::u16string background;
+    feeds()->GetCurrentFeed()->GetPropertyGroup()->Get(u"com.orvella.gfx.background", background);
+    EXPECT_TRUE(background.empty());
+  });
+}
+
+TEST_F(LayoutManagerTest, AReloadTreatsALayoutsFragmentAsOutsideInput) {
+  RouteFeed("/deals.xml");
+  OnApp([&] {
+    Layout layout;
+    layout.category = u"Shopping";
+    layout.address = u"https://shopping.orvella.com/deals";
+    layouts()->SetCurrentKey(layout.key());
+    layouts()->ApplyNewLayout(layout);
+    // A service's layout cannot make a reload list a folder of this computer.
+    layouts()->OpenFeed(Address("/deals.xml"), u"&f=Local&c=/etc", u"");
+    ASSERT_EQ(feeds()->GetEmbedFragmentForFeed(), u"&f=Local&c=/etc");
+    ui->GetSidebarMenuController()->requests.clear();
+    feeds()->Reload();
+    EXPECT_TRUE(ui->GetSidebarMenuController()->requests.empty());
   });
 }
 

@@ -2,42 +2,115 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "src/core/account/login_manager.h"
+#include "src/core/app/http_request.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/trust.h"
 #include "src/core/render/window.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/views/sidebar/panel_container.h"
 #include "tests/support/panel_view.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/wait_deadline.h"
 
 namespace lumetra {
 namespace {
 
+// Counts the login failures the account service's answers lead to.
+class FailureCount : public has_slots {
+ public:
+  void OnState(const std::u16string& state) {
+    std::lock_guard<std::mutex> hold(mutex);
+    failures += state == kLoginStateLoginFailed;
+    changed.notify_all();
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  int failures = 0;
+};
+
+// Challenges asked for so far (any thread).
+std::atomic<int> g_challenges{0};
+bool CountChallenges(const std::u16string& url, const LocalReadScope& /*local*/) {
+  if (url.find(u"/Auth/Challenge/") != std::u16string::npos)
+    ++g_challenges;
+  return true;
+}
+
 class LoginPanelTest : public ovtest::PanelView {
  protected:
   void SetUp() override {
-    // The account service answers late: a login stays "Authorizing" while
-    // the test looks, and nothing leaves the machine.
-    account_.Route("/v1.0/Auth/Challenge/",
-                   ovtest::TestHttpServer::Response::Delayed(
-                       ovtest::TestHttpServer::Response::Status(503), 20000));
+    // The account service answers a challenge (with an error) only when the
+    // test is done: a login stays "Authorizing" while the test looks, and
+    // nothing leaves the machine.
+    account_.Route("/v1.0/Auth/Challenge/", [this](const ovtest::TestHttpServer::Request&) {
+      std::unique_lock<std::mutex> hold(gate_mutex_);
+      gate_.wait(hold, [this] { return gate_open_; });
+      return ovtest::TestHttpServer::Response::Status(503);
+    });
     SetSettingOverride(u"Pyrrax", u"kServiceLogin",
                        Utf8ToWideString(account_.Url("/v1.0/")));
+    // Account calls go out over plain http to the loopback only when told.
+    SetSettingOverride(kSiteHostsSettingsGroup, kTrustHttpKey, u"true");
+    g_challenges = 0;
+    SetHttpRequestWatchForTesting(&CountChallenges);
     PanelView::SetUp();
-    OnApp([] { LoginManager::Instance().SetState(kLoginStateNotLoggedIn); });
+    OnApp([this] {
+      LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
+      LoginManager::Instance().stateChanged.connect(&failures_, &FailureCount::OnState);
+    });
     Open();
     OnApp([this] { panels().ShowLoginPanel({8, 56}); });
     Run(0.3);
   }
   void TearDown() override {
-    OnApp([] { LoginManager::Instance().SetState(kLoginStateNotLoggedIn); });
+    // A challenge still out is answered and its failure handled before the
+    // view and the profile go (it may not even have reached the service yet).
+    const int asked = g_challenges;
+    EXPECT_LE(asked, 1) << "one attempt at a time";
+    OnApp([this] {
+      LoginManager::Instance().SetState(kLoginStateAuthorizing);
+      std::lock_guard<std::mutex> hold(failures_.mutex);
+      failures_.failures = 0;
+    });
+    {
+      std::lock_guard<std::mutex> hold(gate_mutex_);
+      gate_open_ = true;
+    }
+    gate_.notify_all();
+    if (asked > 0) {
+      const auto until = std::chrono::steady_clock::now() + ovtest::kWaitDeadline;
+      for (bool handled = false; !handled && std::chrono::steady_clock::now() < until;) {
+        OnApp([] {});
+        std::unique_lock<std::mutex> hold(failures_.mutex);
+        handled = failures_.changed.wait_for(hold, std::chrono::milliseconds(50),
+                                             [this] { return failures_.failures > 0; });
+      }
+    }
+    {
+      std::lock_guard<std::mutex> hold(failures_.mutex);
+      EXPECT_EQ(failures_.failures, asked) << "every challenge answered before the end";
+    }
+    SetHttpRequestWatchForTesting(nullptr);
+    OnApp([this] {
+      failures_.disconnect_all();
+      LoginManager::Instance().SetState(kLoginStateNotLoggedIn);
+    });
     PanelView::TearDown();
     ClearSettingOverrides();
   }
+  std::mutex gate_mutex_;
+  std::condition_variable gate_;
+  bool gate_open_ = false;
+  FailureCount failures_;
   ovtest::TestHttpServer account_;
   LoginPanel& login() { return panels().loginPanel; }
   void Type(TextEntryBox& field, const std::u16string& text) {

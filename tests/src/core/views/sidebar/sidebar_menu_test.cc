@@ -23,6 +23,7 @@
 #include "src/core/views/sidebar/layout_manager.h"
 #include "src/core/views/sidebar/panel_container.h"
 #include "src/core/views/sidebar/sidebar_menu_section.h"
+#include "src/core/views/wall_layer.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/stats_events.h"
 #include "tests/support/test_resource_folder.h"
@@ -151,6 +152,38 @@ TEST_F(SidebarMenuTest, ASectionOpensAndClosesOverThreeTenthsOfASecond) {
     EXPECT_TRUE(menu().section(0).IsEmpty());
   });
   EXPECT_FLOAT_EQ(SectionHeight(0), 0);
+}
+
+TEST_F(SidebarMenuTest, TheWallFollowsTheMenusWidthWhileItChanges) {
+  std::shared_ptr<ovtest::RangeFeed> feed;
+  OnApp([&] { feed = std::make_shared<ovtest::RangeFeed>(); });
+  ShowItems(feed, 30, [](ContentItem&, int) {});
+  OnApp([&] { ui->GetFeedController()->SelectItem(wall().cell(0)->item); });
+  Tick(0.016);
+  // The left edge of the space the wall aims its selection into, as it
+  // stands now and as the menu leaves it.
+  auto held_left = [&] { return wall().contentArea.x; };
+  auto free_left = [&] {
+    return ui->GetHudLayer()->GetContentArea(true).x - wall().layoutWindowWidth * 0.5f;
+  };
+  float before = 0;
+  OnApp([&] {
+    before = held_left();
+    EXPECT_FLOAT_EQ(before, free_left());
+  });
+  // Opening the section widens the menu over 0.3 s; every step moves the
+  // wall's space with it.
+  Show(ChannelsLayout());
+  for (int frame = 0; frame < 8; ++frame) {
+    SCOPED_TRACE(frame);
+    Tick(0.05);
+    OnApp([&] { EXPECT_FLOAT_EQ(held_left(), free_left()); });
+  }
+  OnApp([&] {
+    EXPECT_GT(held_left(), before) << "the menu grew";
+    ui->GetFeedController()->ClearFeed();
+    feed.reset();
+  });
 }
 
 TEST_F(SidebarMenuTest, RowsRunTheirItemsOnReleaseOnly) {
@@ -433,6 +466,18 @@ TEST_F(SidebarMenuTest, ActionsFollowTheirPrecedence) {
     PanelContainer* panels = ui->GetPanelContainer();
     EXPECT_TRUE(!panels->loginPanel.hidden || !panels->registrationPanel.hidden);
     EXPECT_NE(panels->notificationPanel->notice, u"Down");
+
+    // Re-authenticating restores the stored session, before a status message.
+    LoginManager& login = LoginManager::Instance();
+    LayoutAction again;
+    again.reauthenticate = true;
+    again.statusMsg = u"Signed out";
+    const int32_t restores = login.restore_count();
+    std::function<void()> run = again.MakeCallback(layouts());
+    ASSERT_TRUE(run);
+    run();
+    EXPECT_EQ(login.restore_count(), restores + 1);
+    EXPECT_NE(panels->notificationPanel->notice, u"Signed out");
   });
 }
 
