@@ -22,6 +22,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/screen_wait.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wall_on_screen.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/x_server.h"
 
@@ -52,10 +53,6 @@ constexpr int kHelpFromRight = 99, kPrefsFromRight = 134, kLowerButtonFromBottom
 constexpr int kBrowserBackX = 57, kBrowserBackY = 17;
 // A place outside the wall for the pointer to rest, so no tooltip shows.
 constexpr int kRestX = 640, kRestY = 18;
-
-// Pictures of one colour each tell themselves apart on the screen, and a
-// wall that came to rest a pixel apart differs only along their edges.
-constexpr ovtest::ScreenTolerance kWallTolerance{ovtest::kLlvmpipeTolerance, 0.01};
 
 const std::map<std::string, ovtest::Rgba>& WebPictures() {
   static const std::map<std::string, ovtest::Rgba> pictures = {
@@ -98,20 +95,26 @@ class PathsJourney : public ::testing::Test {
             "--launch", server_.Url("/photos.html")};
   }
 
-  // The browser's window with the wall shown in it, and where it is.
+  // The browser's window with the wall shown in it, and where they are.
   struct Shown {
     unsigned long top = 0;
     ovtest::XClient::Placement place;
-    // The wall: the window below its toolbar.
-    ScreenRect wall() const {
-      return {place.x, place.y + kToolbarHeight, place.width, place.height - kToolbarHeight};
-    }
+    ScreenRect wall_place;
+    // The wall's window, as far as the screen shows it.
+    const ScreenRect& wall() const { return wall_place; }
   };
   Shown WaitForBrowser(ovtest::BrowserOnDisplay& browser) {
     Shown shown;
     shown.top = browser.client().WaitForShownTopLevel(kBrowserWindow);
-    if (shown.top)
-      shown.place = browser.client().Where(shown.top);
+    if (!shown.top)
+      return shown;
+    shown.place = browser.client().Where(shown.top);
+    const ovtest::WallOnScreen wall(browser.client());
+    if (!wall.ok()) {
+      shown.top = 0;
+      return shown;
+    }
+    shown.wall_place = {wall.x(), wall.y(), wall.width(), wall.height()};
     return shown;
   }
   // The browser's window once its wall shows the web page's pictures, with
@@ -125,7 +128,7 @@ class PathsJourney : public ::testing::Test {
     }
     browser.client().MoveTo(shown.place.x + kRestX, shown.place.y + kRestY);
     if (const ::testing::AssertionResult page = ovtest::ShowsGolden(
-            browser.client(), shown.wall(), "journey_page_wall", kWallTolerance);
+            browser.client(), shown.wall(), "journey_page_wall");
         !page) {
       ADD_FAILURE() << page.message();
       shown.top = 0;
@@ -191,14 +194,14 @@ TEST_F(PathsJourney, AFolderNamedOnTheCommandLineOpensInTheTabPagesWall) {
   ASSERT_NE(shown.top, 0u) << "no browser window with a wall appeared";
   browser.client().MoveTo(shown.place.x + kRestX, shown.place.y + kRestY);
   ASSERT_TRUE(
-      ovtest::ShowsGolden(browser.client(), shown.wall(), "journey_folder_wall", kWallTolerance));
+      ovtest::ShowsGolden(browser.client(), shown.wall(), "journey_folder_wall"));
   // The maker's preferences page replaces the wall in its tab; the
   // browser's Back brings the folder's wall again, read from the disk as
   // before.
   ASSERT_TRUE(PreferencesAndBack(browser.client(), shown,
                                  [&] { BrowserBack(browser.client(), shown); }));
   EXPECT_TRUE(
-      ovtest::ShowsGolden(browser.client(), shown.wall(), "journey_folder_wall", kWallTolerance));
+      ovtest::ShowsGolden(browser.client(), shown.wall(), "journey_folder_wall"));
   Close(browser, shown);
 }
 
@@ -218,10 +221,10 @@ TEST_F(PathsJourney, TheSideMenusLocalFolderOpensOverAWebPagesWall) {
   // Local lists the Pictures folder with its count, chosen; choosing it
   // shows its pictures.
   ClickWall(client, wall, kMenuX, kLocalY);
-  ASSERT_TRUE(ovtest::ShowsGolden(client, wall, "journey_local_listing", kWallTolerance));
+  ASSERT_TRUE(ovtest::ShowsGolden(client, wall, "journey_local_listing"));
   constexpr int kPicturesRowX = 70, kPicturesRowY = 239;
   ClickWall(client, wall, kPicturesRowX, kPicturesRowY);
-  EXPECT_TRUE(ovtest::ShowsGolden(client, wall, "journey_folder_from_menu", kWallTolerance));
+  EXPECT_TRUE(ovtest::ShowsGolden(client, wall, "journey_folder_from_menu"));
   // Read from the disk: the web was asked nothing more.
   EXPECT_EQ(server_.Requests().size(), asked);
   Close(browser, shown);
@@ -252,15 +255,14 @@ TEST_F(PathsJourney, TheWindowFitsTheWorkAreaAndFollowsAResize) {
     return ScreenRect{shown.place.x, shown.place.y + height - kBarHeight, width, kBarHeight};
   };
   EXPECT_TRUE(ovtest::ShowsGolden(client, lower_bar(shown.place.width, shown.place.height),
-                                  "journey_lower_bar_wide", kWallTolerance));
+                                  "journey_lower_bar_wide"));
 
   // The person makes the window smaller, as a window manager does: the
   // tab, the control and the wall follow.
   constexpr int kWidth = 1000, kHeight = 650;
   XResizeWindow(client.display(), shown.top, kWidth, kHeight);
   XSync(client.display(), False);
-  EXPECT_TRUE(ovtest::ShowsGolden(client, lower_bar(kWidth, kHeight), "journey_lower_bar_narrow",
-                                  kWallTolerance));
+  EXPECT_TRUE(ovtest::ShowsGolden(client, lower_bar(kWidth, kHeight), "journey_lower_bar_narrow"));
   const ovtest::XClient::Placement resized = client.Where(shown.top);
   EXPECT_EQ(resized.width, kWidth);
   EXPECT_EQ(resized.height, kHeight);
@@ -290,10 +292,10 @@ TEST_F(PathsJourney, WhereverHelpLeadsTheWayBackIsThere) {
     SCOPED_TRACE(way.name);
     const size_t asked = HelpRequests();
     ClickWall(client, wall, wall.width - kHelpFromRight, wall.height - kLowerButtonFromBottom);
-    ASSERT_TRUE(ovtest::ShowsGolden(client, wall, "journey_help_failed", kWallTolerance));
+    ASSERT_TRUE(ovtest::ShowsGolden(client, wall, "journey_help_failed"));
     EXPECT_EQ(HelpRequests(), asked + 1) << "the help feed was asked for at the maker's site";
     way.take();
-    ASSERT_TRUE(ovtest::ShowsGolden(client, wall, "journey_page_wall", kWallTolerance));
+    ASSERT_TRUE(ovtest::ShowsGolden(client, wall, "journey_page_wall"));
   }
   Close(browser, shown);
 }
@@ -317,7 +319,7 @@ TEST_F(PathsJourney, APageOfTheMakersSiteOpensInTheTabAndTheBrowserGoesBack) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     ASSERT_TRUE(PreferencesAndBack(client, shown, way.take));
-    ASSERT_TRUE(ovtest::ShowsGolden(client, shown.wall(), "journey_page_wall", kWallTolerance));
+    ASSERT_TRUE(ovtest::ShowsGolden(client, shown.wall(), "journey_page_wall"));
   }
   Close(browser, shown);
 }
@@ -333,11 +335,11 @@ TEST_F(PathsJourney, ACategoryWhoseServiceIsDownSaysWhyAndLeavesTheWall) {
   // Channels comes from the maker's layout service, which nothing reaches
   // here: the failure panel says so over the wall as it was.
   ClickWall(client, wall, kMenuX, kChannelsY);
-  ASSERT_TRUE(ovtest::ShowsGolden(client, wall, "journey_service_down", kWallTolerance));
+  ASSERT_TRUE(ovtest::ShowsGolden(client, wall, "journey_service_down"));
   // Cancel closes the panel: the wall is the page's still.
   constexpr int kCancelX = 758, kCancelY = 252;
   ClickWall(client, wall, kCancelX, kCancelY);
-  EXPECT_TRUE(ovtest::ShowsGolden(client, wall, "journey_page_wall", kWallTolerance));
+  EXPECT_TRUE(ovtest::ShowsGolden(client, wall, "journey_page_wall"));
   Close(browser, shown);
 }
 
