@@ -54,6 +54,7 @@
 #include "platform/browser/connection_guard.h"
 #include "platform/browser/page_fetcher.h"
 #include "platform/browser/png_file.h"
+#include "platform/browser/tab.h"
 #include "platform/browser/wall_host_window.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/ole_command_target.h"
@@ -668,6 +669,9 @@ int RunWall(const WallEntries& wall, DllGetClassObjectFn get_class_object, const
   {
     ovp::Browser browser(get_class_object, {lumetra::CLSID_LumetraBho});
     const int tab = browser.OpenTab(run.url);
+    // No browser window holds the tab here: its own (blank) window stays
+    // off the screen, and the wall's window is all a person sees.
+    browser.RunOnTab(tab, [](ovp::Tab& t) { ShowWindow(t.window(), SW_HIDE); });
     std::printf("orvella-browser: opened tab %d on %s\n", tab, run.url.c_str());
     std::fflush(stdout);
     browser.RunUntilIdle();
