@@ -13,8 +13,9 @@ namespace ovtest {
 FileOpenWatch::FileOpenWatch(const std::filesystem::path& folder)
     : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
   EXPECT_GE(fd_, 0) << "inotify: " << errno;
-  if (fd_ >= 0)
+  if (fd_ >= 0) {
     EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_OPEN), 0) << folder;
+  }
 }
 
 FileOpenWatch::~FileOpenWatch() {

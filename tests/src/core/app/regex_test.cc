@@ -128,8 +128,9 @@ TEST(StringUtils, RunawayPatternsGiveUpAsNoMatchAndAreLoggedOnce) {
       RegexMatchResult result;
       EXPECT_FALSE(RegexMatchWithGroups(re, result, c.subject));
       EXPECT_EQ(result.GroupCount(), 0u);
-      if (c.search_too)
+      if (c.search_too) {
         EXPECT_EQ(RegexReplace(re, c.subject, u"x"), c.subject);
+      }
       const std::string log = testing::internal::GetCapturedStderr();
       const size_t calls = c.search_too ? 3 : 2;
       EXPECT_EQ(RegexLimitHitCount(), hits + calls) << "each call gave up";

@@ -93,8 +93,9 @@ TEST_F(TextFieldTest, WrapsAtTheInnerWidthAndGrowsWithItsText) {
         EXPECT_LE(line.x(c) + line.width(c), 160 - field->inset + 0.5f);
         EXPECT_FLOAT_EQ(line.middle(c), line.x(c) + line.width(c) / 2);
       }
-      if (i > 0)
+      if (i > 0) {
         EXPECT_FLOAT_EQ(line.top, field->lines[i - 1].top + field->lines[i - 1].height);
+      }
       bottom = line.top + line.height;
     }
     // Every character has its record, the dropped spaces at soft breaks too.

@@ -136,8 +136,9 @@ TEST_F(DefaultPyrraxConfigTest, NamesEveryServiceOnceOverHttpsWhereItMatters) {
   // The tab page is the one the installation brings; the maker's own is a
   // setting away.
   for (const ClientConfig::ServiceUrlConfig& entry : config.service_url_configs())
-    if (entry.service_name() == kServiceOrvellaTab)
+    if (entry.service_name() == kServiceOrvellaTab) {
       EXPECT_EQ(entry.service_url_prefix_template(), "resource:/tab.html");
+    }
   std::set<int> named;
   for (const ClientConfig::ServiceUrlConfig& entry : config.service_url_configs()) {
     EXPECT_TRUE(entry.has_service_name());

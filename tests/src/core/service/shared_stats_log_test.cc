@@ -132,8 +132,9 @@ TEST_F(SharedStatsLogTest, FillClientInfoReadsTheStoredValues) {
       const auto prefs = Filled().preferences_info();
       ASSERT_EQ(prefs.has_multisample_level(), c.sent.has_value());
       ASSERT_EQ(prefs.has_max_thumbnail_size(), c.sent.has_value());
-      if (c.sent)
+      if (c.sent) {
         EXPECT_EQ(prefs.multisample_level(), *c.sent);
+      }
     }
     SetPref(kPrefControlsInvertScroll, u"1");
     EXPECT_TRUE(Filled().preferences_info().inverted_scroll());

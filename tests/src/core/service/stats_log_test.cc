@@ -145,8 +145,9 @@ TEST(StatsLog, ZoomsAreFiledAtMostFourTimesASecondEach) {
       log.LogBackgroundEvent(s.type);
       filed += s.filed;
       ASSERT_EQ(log.events().size(), filed);
-      if (s.filed)
+      if (s.filed) {
         EXPECT_EQ(log.events().back().id, s.type);
+      }
     }
   });
 }

@@ -83,8 +83,9 @@ TEST_F(MainLayerKeys, TheRootKeyTable) {
       EXPECT_EQ(main()->keyDown(KeyDown(c.key, c.modifiers)), c.used);
       EXPECT_EQ(main()->hud.toolbarsHidden != hidden_before, c.toggles_toolbars);
       EXPECT_EQ(ui->is_full_screen() != full_screen_before, c.leaves_full_screen);
-      if (c.leaves_full_screen)
+      if (c.leaves_full_screen) {
         EXPECT_EQ(shown->placement_mode, UIController::kEmbeddedPlacement);
+      }
       Layer* const expected[] = {nullptr, search(), control.get()};
       EXPECT_EQ(shown->focused_layer, expected[c.focuses]);
     });

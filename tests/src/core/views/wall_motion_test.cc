@@ -129,8 +129,9 @@ TEST_F(WallMotion, EasesByTheFrameDelta) {
       EXPECT_NEAR(wall().scrollX, x0 + (tx - x0) * c.scroll, 0.05f);
       EXPECT_NEAR(wall().scrollY, y0 + (ty - y0) * c.vertical, 0.01f);
       EXPECT_NEAR(std::log(wall().distance), std::log(d0) + std::log(td / d0) * c.zoom, 1e-4f);
-      if (c.zoom == 1)
+      if (c.zoom == 1) {
         EXPECT_EQ(wall().distance, td) << "lands exactly";
+      }
       wall().targetScrollX = x0;
       wall().targetScrollY = y0;
       wall().targetDistance = d0;
@@ -171,8 +172,9 @@ TEST_F(WallMotion, TiltFollowsTheLagUpToItsLimit) {
     OnApp([&] {
       const float limit = c.maxTilt * 0.017453292f;
       EXPECT_NEAR(wall().tilt, std::clamp(c.lag * 0.0008726647f, -limit, limit), 2e-3f);
-      if (c.maxTilt == 45 && std::fabs(c.lag) == 1000)
+      if (c.maxTilt == 45 && std::fabs(c.lag) == 1000) {
         EXPECT_NEAR(std::fabs(wall().tilt), 0.7854f, 2e-3f) << "clamped to 45 degrees";
+      }
       wall().scrollX = wall().targetScrollX;
     });
     Settle();
@@ -341,10 +343,11 @@ TEST_F(WallMotion, AClickOnTheBackgroundResetsTheZoomOrTheSelection) {
     OnApp([&] {
       EXPECT_FALSE(wall().dragging);
       EXPECT_EQ(wall().selectedCell, nullptr);
-      if (c.click && !c.select)
+      if (c.click && !c.select) {
         EXPECT_EQ(wall().targetDistance, wall().baseDistance) << "the zoom returns to rest";
-      else if (!c.click)
+      } else if (!c.click) {
         EXPECT_EQ(wall().targetDistance, zoomed);
+      }
     });
     EXPECT_EQ(Count(StatsLog::kBackground,
                     UserActivityLog_BackgroundEvent_BackgroundEventType_kBackgroundDragWallBg),
