@@ -1,5 +1,7 @@
 #include "platform/browser/browser.h"
 
+#include <cstring>
+
 #include "platform/browser/tab.h"
 
 namespace ovp {
@@ -26,6 +28,23 @@ void SetBrowserVersionText(std::u16string text) {
   std::lock_guard<std::mutex> hold(VersionLock());
   VersionText() = std::move(text);
 }
+
+}  // namespace ovp
+
+HRESULT ObtainUserAgentString(DWORD, char* agent, DWORD* size) {
+  if (!agent || !size)
+    return E_INVALIDARG;
+  const DWORD needed = static_cast<DWORD>(sizeof ovp::kBrowserUserAgent);
+  if (*size < needed) {
+    *size = needed;
+    return E_OUTOFMEMORY;
+  }
+  std::memcpy(agent, ovp::kBrowserUserAgent, needed);
+  *size = needed;
+  return S_OK;
+}
+
+namespace ovp {
 
 Browser::Browser(GetClassObjectFn get_class_object, std::vector<CLSID> helpers)
     : get_class_object_(get_class_object), helpers_(std::move(helpers)) {}

@@ -29,6 +29,20 @@ inline constexpr char16_t kBrowserVersionText[] = u"8.0.6001.18702";
 std::u16string BrowserVersionText();
 void SetBrowserVersionText(std::u16string text);
 
+// The user-agent text the stand-in sends with its page requests and shows
+// page script as navigator.userAgent.
+inline constexpr char kBrowserUserAgent[] = "orvella-browser";
+
+}  // namespace ovp
+
+// The browser's user-agent query: writes the text, with its terminating
+// zero, into |agent| (|size| bytes) and sets |size| to its length with the
+// zero; E_OUTOFMEMORY (with |size| set) when it does not fit, E_INVALIDARG
+// without a buffer. |option| is ignored.
+HRESULT ObtainUserAgentString(DWORD option, char* agent, DWORD* size);
+
+namespace ovp {
+
 class Browser {
  public:
   using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, LPVOID*);

@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/browser/window_painter.h"
+#include "platform/win32/window_painter.h"
 #include "platform/win32/win_types.h"
 
 namespace ovp {

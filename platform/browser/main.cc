@@ -376,9 +376,12 @@ void RunBrowser(ovp::Browser& browser, double exit_after_seconds,
 }
 
 // Why the tab could not load its first page, or empty.
-std::string FirstLoadFailure(ovp::Browser& browser) {
+// Why |tab|'s page did not load; empty when it did. A tab the plug-in
+// opened meanwhile (the welcome page of a first run) is not the page asked
+// for.
+std::string FirstLoadFailure(ovp::Browser& browser, int tab) {
   for (const auto& entry : browser.Journal()) {
-    if (entry.kind == ovp::Browser::JournalEntry::kLoadFailed)
+    if (entry.kind == ovp::Browser::JournalEntry::kLoadFailed && entry.tab == tab)
       return entry.detail.empty() ? "it did not load" : entry.detail;
   }
   return {};
@@ -393,9 +396,9 @@ int ListItems(ListItemsFn list, DllGetClassObjectFn get_class_object, const std:
   std::string load_failure;
   {
     ovp::Browser browser(get_class_object, {lumetra::CLSID_LumetraBho});
-    browser.OpenTab(url);
+    const int tab = browser.OpenTab(url);
     browser.RunUntilIdle();
-    load_failure = FirstLoadFailure(browser);
+    load_failure = FirstLoadFailure(browser, tab);
     if (load_failure.empty()) {
       result = list(
           [](const char* line, void* context) {
@@ -675,7 +678,7 @@ int RunWall(const WallEntries& wall, DllGetClassObjectFn get_class_object, const
     std::printf("orvella-browser: opened tab %d on %s\n", tab, run.url.c_str());
     std::fflush(stdout);
     browser.RunUntilIdle();
-    const std::string failure = FirstLoadFailure(browser);
+    const std::string failure = FirstLoadFailure(browser, tab);
     if (!failure.empty()) {
       std::fprintf(stderr, "orvella-browser: could not load %s: %s\n", run.url.c_str(),
                    failure.c_str());

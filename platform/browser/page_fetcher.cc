@@ -16,6 +16,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/browser/browser.h"
 #include "platform/browser/connection_guard.h"
 #include "platform/browser/feed_preview.h"
 #include "platform/browser/html_charset.h"
@@ -233,7 +234,7 @@ FetchResult FetchHttp(const std::string& url) {
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "orvella-browser");
+  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, kBrowserUserAgent);
   std::unique_ptr<curl_slist, SlistDeleter> connect_to;
   {
     ConnectTo& mapped = ConnectToEntries();

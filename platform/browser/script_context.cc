@@ -6,6 +6,7 @@
 
 #include <duktape.h>
 
+#include "platform/browser/browser.h"
 #include "platform/browser/dom_bindings.h"
 #include "platform/browser/script_bridge.h"
 #include "platform/browser/script_heap.h"
@@ -222,7 +223,7 @@ void ScriptContext::InstallWindow() {
   DefineMethod(ctx, window, "alert", &ScriptBindings::Alert, 1);
   dom_bindings::DefineEventMethods(ctx, window);
   duk_push_object(ctx);
-  duk_push_string(ctx, "orvella-browser");
+  duk_push_string(ctx, kBrowserUserAgent);
   duk_put_prop_string(ctx, -2, "userAgent");
   duk_put_prop_string(ctx, window, "navigator");
 

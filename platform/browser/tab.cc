@@ -9,7 +9,7 @@
 #include "platform/browser/html_event_object.h"
 #include "platform/browser/object_host.h"
 #include "platform/browser/script_bridge.h"
-#include "platform/browser/window_painter.h"
+#include "platform/win32/window_painter.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/sync.h"

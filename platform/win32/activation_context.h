@@ -15,10 +15,6 @@ inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<
 constexpr DWORD ACTCTX_FLAG_RESOURCE_NAME_VALID = 0x8;
 constexpr DWORD ACTCTX_FLAG_HMODULE_VALID = 0x80;
 
-// A resource named by number.
-inline LPCWSTR MAKEINTRESOURCEW(WORD id) {
-  return reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(id));
-}
 
 struct ACTCTXW {
   ULONG cbSize;

@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/win32/monitor.h"
+#include "platform/win32/window_painter.h"
 #include "platform/win32/window_backend.h"
 
 namespace ovp {
@@ -27,7 +29,17 @@ struct DeviceContext {
   HWND window = nullptr;
   int map_mode = MM_TEXT;
   HGDIOBJ selected = nullptr;  // the bitmap now selected
+  HGDIOBJ font = nullptr;      // null: the stock GUI font
 };
+
+struct Font {
+  int pixel_size = 0;
+  LONG weight = FW_NORMAL;
+};
+
+// The stock GUI font: 8 points at 96 dots an inch.
+constexpr int kStockFontPixels = 11;
+const HGDIOBJ kStockFont = reinterpret_cast<HGDIOBJ>(uintptr_t{0x4b000011});
 
 // The stock 1 x 1 bitmap every new memory context starts with.
 Bitmap* StockBitmap() {
@@ -39,8 +51,15 @@ struct Gdi {
   std::mutex mutex;
   std::map<HDC, DeviceContext> dcs;
   std::map<HGDIOBJ, std::unique_ptr<Bitmap>> bitmaps;
+  std::map<HGDIOBJ, Font> fonts;
   uintptr_t next = 0x50000;
 };
+
+// Under the lock.
+int PixelsOf(Gdi& g, HGDIOBJ font) {
+  auto it = g.fonts.find(font);
+  return it == g.fonts.end() ? kStockFontPixels : it->second.pixel_size;
+}
 
 Gdi& State() {
   static auto* gdi = new Gdi();
@@ -99,7 +118,20 @@ HBITMAP CreateBitmapFromRows(int width, int height, WORD bits_per_pixel, const u
 int LiveGdiObjects() {
   Gdi& g = State();
   std::lock_guard<std::mutex> lock(g.mutex);
-  return static_cast<int>(g.dcs.size() + g.bitmaps.size());
+  return static_cast<int>(g.dcs.size() + g.bitmaps.size() + g.fonts.size());
+}
+
+int FontPixelSize(HFONT font) {
+  Gdi& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  return PixelsOf(g, font);
+}
+
+int DcFontPixelSize(HDC dc) {
+  Gdi& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto it = g.dcs.find(dc);
+  return PixelsOf(g, it == g.dcs.end() ? nullptr : it->second.font);
 }
 
 }  // namespace ovp
@@ -115,8 +147,60 @@ HDC GetDC(HWND hwnd) {
   return dc;
 }
 
+HFONT CreateFontIndirectW(const LOGFONTW* font) {
+  if (!font)
+    return nullptr;
+  ovp::Font made;
+  made.pixel_size = font->lfHeight < 0 ? -font->lfHeight : font->lfHeight;
+  if (made.pixel_size == 0)
+    made.pixel_size = ovp::kStockFontPixels;
+  made.weight = font->lfWeight ? font->lfWeight : FW_NORMAL;
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  HGDIOBJ handle = reinterpret_cast<HGDIOBJ>(g.next += 4);
+  g.fonts[handle] = made;
+  return reinterpret_cast<HFONT>(handle);
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
+  if (!size || count < 0 || (!text && count > 0))
+    return FALSE;
+  int pixels = 0;
+  {
+    auto& g = State();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    auto it = g.dcs.find(dc);
+    if (it == g.dcs.end())
+      return FALSE;
+    pixels = ovp::PixelsOf(g, it->second.font);
+  }
+  const std::u16string run(text ? text : u"", static_cast<size_t>(count));
+  size->cx = ovp::UiTextWidth(run, pixels);
+  size->cy = ovp::UiFontMetrics(pixels).height;
+  return TRUE;
+}
+
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
+  if (!metrics)
+    return FALSE;
+  int pixels = 0;
+  {
+    auto& g = State();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    auto it = g.dcs.find(dc);
+    if (it == g.dcs.end())
+      return FALSE;
+    pixels = ovp::PixelsOf(g, it->second.font);
+  }
+  const ovp::FontMetrics m = ovp::UiFontMetrics(pixels);
+  *metrics = TEXTMETRICW{m.height, m.ascent, m.descent, m.average_width};
+  return m.height > 0;
+}
+
 HGDIOBJ GetStockObject(int index) {
   switch (index) {
+    case DEFAULT_GUI_FONT:
+      return ovp::kStockFont;
     case WHITE_BRUSH:
       return reinterpret_cast<HGDIOBJ>(ovp::kBrushes[0].handle);
     case BLACK_BRUSH:
@@ -227,7 +311,14 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   auto& g = State();
   std::lock_guard<std::mutex> lock(g.mutex);
   auto it = g.dcs.find(dc);
-  if (it == g.dcs.end() || it->second.screen)
+  if (it == g.dcs.end())
+    return nullptr;
+  if (object == ovp::kStockFont || g.fonts.count(object)) {
+    HGDIOBJ previous = it->second.font ? it->second.font : ovp::kStockFont;
+    it->second.font = object == ovp::kStockFont ? nullptr : object;
+    return previous;
+  }
+  if (it->second.screen)
     return nullptr;
   ovp::Bitmap* incoming = nullptr;
   if (object == ovp::StockBitmap()) {
@@ -309,6 +400,16 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
 BOOL DeleteObject(HGDIOBJ object) {
   auto& g = State();
   std::lock_guard<std::mutex> lock(g.mutex);
+  if (object == ovp::kStockFont)
+    return TRUE;
+  if (g.fonts.erase(object)) {
+    // A context that still holds it falls back to the stock font.
+    for (auto& [handle, dc] : g.dcs) {
+      if (dc.font == object)
+        dc.font = nullptr;
+    }
+    return TRUE;
+  }
   auto bm = g.bitmaps.find(object);
   // A bitmap still selected into a context cannot be deleted.
   if (bm == g.bitmaps.end() || bm->second->selected_in)

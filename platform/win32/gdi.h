@@ -61,6 +61,29 @@ constexpr int COLOR_WINDOW = 5;
 HGDIOBJ GetStockObject(int index);
 HBRUSH GetSysColorBrush(int index);
 
+// Fonts. Every face is the pinned UI font (window_painter.h): a font is
+// its em height in pixels (the size of lfHeight, which may be negative as
+// the platform writes character heights) and its weight. The stock GUI
+// font, which every context starts with, is the platform's 8-point dialog
+// font at 96 dots an inch: 11 pixels.
+struct LOGFONTW {
+  LONG lfHeight;
+  LONG lfWeight;
+  WCHAR lfFaceName[32];
+};
+struct TEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmAveCharWidth;
+};
+constexpr int DEFAULT_GUI_FONT = 17;
+constexpr LONG FW_NORMAL = 400;
+HFONT CreateFontIndirectW(const LOGFONTW* font);
+// The extent of |count| characters of |text| in the context's font.
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+
 // A null window gives the screen's context.
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
@@ -69,6 +92,7 @@ BOOL DeleteDC(HDC dc);
 // Only 32-bit uncompressed bitmaps; the pixels are zeroed.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
+// A font is selected into any context; a bitmap only into a memory one.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // Only bitmaps: fills a BITMAP and answers its size, 0 for other objects.
 int GetObjectW(HGDIOBJ object, int size, void* out);
@@ -120,8 +144,13 @@ bool ReadScreenPixels(int x, int y, int width, int height, uint32_t* pixels);
 // 0x00FFFFFF), 32 for colour. Deleted with DeleteObject.
 HBITMAP CreateBitmapFromRows(int width, int height, WORD bits_per_pixel, const uint32_t* pixels);
 
-// Device contexts not yet deleted or released, and bitmaps not yet deleted,
-// for tests that check nothing leaks.
+// Device contexts not yet deleted or released, and bitmaps and fonts not
+// yet deleted, for tests that check nothing leaks.
 int LiveGdiObjects();
+
+// The em height in pixels of a font handle (the stock font's for an
+// unknown one), and of the font selected into |dc|.
+int FontPixelSize(HFONT font);
+int DcFontPixelSize(HDC dc);
 
 }  // namespace ovp

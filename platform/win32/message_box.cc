@@ -3,21 +3,23 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/controls.h"
+#include "platform/win32/dialog.h"
 #include "platform/win32/user.h"
 
 namespace ovp {
 namespace {
 
-constexpr char16_t kDialogClass[] = u"#32770";
-constexpr char16_t kButtonClass[] = u"Button";
-constexpr UINT CS_GLOBALCLASS = 0x4000;
 // Sent to the box by its own loop to run the responder.
 constexpr UINT kAskResponder = WM_USER + 0x7F00;
+// The box's size in dialog units: one line of text above a row of buttons.
+constexpr short kBoxWidth = 240;
+constexpr short kBoxHeight = 62;
+constexpr short kButtonWidth = 50;
+constexpr short kButtonHeight = 14;
 
 struct Box {
   MessageBoxInfo info;
-  int result = 0;
-  bool done = false;
   std::vector<int> buttons;
 };
 
@@ -30,19 +32,28 @@ MessageBoxResponder& Responder() {
   return *r;
 }
 
-LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+const char16_t* ButtonText(int id) {
+  switch (id) {
+    case IDOK: return u"OK";
+    case IDCANCEL: return u"Cancel";
+    case IDYES: return u"Yes";
+    case IDNO: return u"No";
+    case IDHELP: return u"Help";
+  }
+  return u"";
 }
 
-LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    return TRUE;
+INT_PTR BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    auto* box = reinterpret_cast<Box*>(lParam);
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    box->info.box = hwnd;
+    PostMessageW(hwnd, kAskResponder, 0, 0);
+    return FALSE;
   }
-  auto* box = reinterpret_cast<Box*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  auto* box = reinterpret_cast<Box*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   if (!box)
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return FALSE;
   if (msg == kAskResponder) {
     MessageBoxResponder responder;
     {
@@ -53,7 +64,7 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       responder(box->info);
     else
       PressMessageBoxButton(hwnd, box->buttons.front());
-    return 0;
+    return TRUE;
   }
   if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     int id = LOWORD(wParam);
@@ -61,29 +72,12 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Help asks the owner for help and leaves the box open.
       if (box->info.owner)
         SendMessageW(box->info.owner, WM_HELP, 0, 0);
-      return 0;
+      return TRUE;
     }
-    box->result = id;
-    box->done = true;
-    return 0;
+    EndDialog(hwnd, id);
+    return TRUE;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-void RegisterClasses() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = BoxProc;
-    wc.lpszClassName = kDialogClass;
-    RegisterClassExW(&wc);
-    wc.lpfnWndProc = ButtonProc;
-    wc.lpszClassName = kButtonClass;
-    RegisterClassExW(&wc);
-    return true;
-  }();
-  (void)registered;
+  return FALSE;
 }
 
 std::vector<int> ButtonsFor(UINT type) {
@@ -123,25 +117,30 @@ bool PressMessageBoxButton(HWND box, int id) {
 }  // namespace ovp
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  ovp::RegisterClasses();
   ovp::Box box;
   box.info.owner = owner;
   box.info.text = text ? text : u"";
   box.info.caption = caption ? caption : u"Error";
   box.info.type = type;
   box.buttons = ovp::ButtonsFor(type);
-  HWND hwnd = CreateWindowExW(0, ovp::kDialogClass, box.info.caption.c_str(), WS_POPUP | WS_CAPTION,
-                              0, 0, 0, 0, owner, nullptr, nullptr, &box);
-  if (!hwnd)
-    return 0;
-  box.info.box = hwnd;
+  // A dialog of the system's class, never shown: its answer comes from the
+  // responder, or its first button.
+  ovp::DialogTemplate dialog;
+  dialog.style = WS_POPUP | WS_CAPTION | DS_SETFONT | DS_CENTER;
+  dialog.cx = ovp::kBoxWidth;
+  dialog.cy = ovp::kBoxHeight;
+  dialog.caption = box.info.caption;
+  dialog.face = u"MS Shell Dlg";
+  dialog.items.push_back({u"Static", box.info.text, 0xFFFF, 0, 8, 8, ovp::kBoxWidth - 16, 24});
+  short x = static_cast<short>(ovp::kBoxWidth - 8 -
+                               box.buttons.size() * (ovp::kButtonWidth + 4) + 4);
   for (int id : box.buttons) {
-    CreateWindowExW(0, ovp::kButtonClass, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 0, 0,
-                    hwnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+    dialog.items.push_back({u"Button", ovp::ButtonText(id), static_cast<WORD>(id),
+                            WS_TABSTOP | (id == box.buttons.front() ? BS_DEFPUSHBUTTON : 0), x,
+                            40, ovp::kButtonWidth, ovp::kButtonHeight});
+    x = static_cast<short>(x + ovp::kButtonWidth + 4);
   }
-  PostMessageW(hwnd, ovp::kAskResponder, 0, 0);
-  ovp::RunModalLoop([&] { return box.done || !IsWindow(hwnd); });
-  if (IsWindow(hwnd))
-    DestroyWindow(hwnd);
-  return box.result;
+  const INT_PTR result = ovp::RunDialog(dialog, nullptr, owner, &ovp::BoxProc,
+                                        reinterpret_cast<LPARAM>(&box), false);
+  return result < 0 ? 0 : static_cast<int>(result);
 }

@@ -440,7 +440,8 @@ namespace ovp {
 namespace {
 
 // |deadline_us| < 0: no deadline.
-bool ModalLoopUntil(const std::function<bool()>& done, int64_t deadline_us) {
+bool ModalLoopUntil(const std::function<bool()>& done, int64_t deadline_us,
+                    const std::function<bool(MSG*)>& filter = {}) {
   auto self = internal::CurrentThread();
   const internal::Query windows{nullptr, 0, 0, true};
   for (;;) {
@@ -457,6 +458,8 @@ bool ModalLoopUntil(const std::function<bool()>& done, int64_t deadline_us) {
     MSG msg;
     if (internal::TakeLocked(*self, windows, true, &msg)) {
       lock.unlock();
+      if (filter && filter(&msg))
+        continue;
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
       continue;
@@ -482,6 +485,10 @@ void RunModalLoop(const std::function<bool()>& done) {
 
 bool RunModalLoop(const std::function<bool()>& done, DWORD timeout_ms) {
   return ModalLoopUntil(done, ovp::MonotonicMicros() + static_cast<int64_t>(timeout_ms) * 1000);
+}
+
+void RunModalLoop(const std::function<bool()>& done, const std::function<bool(MSG*)>& filter) {
+  ModalLoopUntil(done, -1, filter);
 }
 
 void WakeThread(DWORD thread_id) {

@@ -70,6 +70,15 @@ HWND GetParent(HWND hwnd);
 HWND SetParent(HWND hwnd, HWND parent);
 HWND GetDesktopWindow();
 BOOL IsChild(HWND parent, HWND hwnd);
+// GW_CHILD: the first child made; GW_HWNDNEXT: the next sibling made after.
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
+HWND GetWindow(HWND hwnd, UINT command);
+// A disabled window takes no input (WindowFromPoint passes it by), as an
+// owner does while its modal dialog is up.
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int size);
@@ -156,9 +165,6 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 UINT GetDoubleClickTime();
 
 // Cursors: the shared system cursors by their resource ids.
-inline LPCWSTR MAKEINTRESOURCEW(uintptr_t id) {
-  return reinterpret_cast<LPCWSTR>(id);
-}
 inline const LPCWSTR IDC_ARROW = MAKEINTRESOURCEW(32512);
 inline const LPCWSTR IDC_IBEAM = MAKEINTRESOURCEW(32513);
 inline const LPCWSTR IDC_WAIT = MAKEINTRESOURCEW(32514);
@@ -190,6 +196,9 @@ void RunModalLoop(const std::function<bool()>& done);
 // The same with a time-out of the platform clock: false when |timeout_ms|
 // passed (or a quit is pending) before |done| answered true.
 bool RunModalLoop(const std::function<bool()>& done, DWORD timeout_ms);
+// The first form, each window message offered to |filter| first (a dialog's
+// IsDialogMessageW); one it answers true for is not dispatched again.
+void RunModalLoop(const std::function<bool()>& done, const std::function<bool(MSG*)>& filter);
 
 // Wakes the thread's message wait so that a modal loop looks at |done| again.
 void WakeThread(DWORD thread_id);

@@ -11,6 +11,7 @@
 typedef uint16_t ATOM;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
+typedef intptr_t INT_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef ULONG_PTR DWORD_PTR;
 typedef UINT_PTR WPARAM;
@@ -27,6 +28,7 @@ OV_DECLARE_HANDLE(HICON);
 OV_DECLARE_HANDLE(HBRUSH);
 OV_DECLARE_HANDLE(HDC);
 OV_DECLARE_HANDLE(HBITMAP);
+OV_DECLARE_HANDLE(HFONT);
 OV_DECLARE_HANDLE(HMONITOR);
 OV_DECLARE_HANDLE(HHOOK);
 OV_DECLARE_HANDLE(HRGN);
@@ -47,6 +49,11 @@ struct RECT {
   LONG bottom;
 };
 
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+
 struct MSG {
   HWND hwnd;
   UINT message;
@@ -60,6 +67,11 @@ struct MSG {
 };
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+
+// A resource (a dialog, a cursor, a manifest) named by number.
+inline LPCWSTR MAKEINTRESOURCEW(uintptr_t id) {
+  return reinterpret_cast<LPCWSTR>(id);
+}
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 typedef LRESULT (*HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
 
@@ -109,6 +121,7 @@ constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_GETICON = 0x007F;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_NCCALCSIZE = 0x0083;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
@@ -146,6 +159,7 @@ constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
 constexpr DWORD WS_MAXIMIZE = 0x01000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
@@ -180,12 +194,20 @@ constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 inline const HWND HWND_TOP = nullptr;
 inline const HWND HWND_BOTTOM = reinterpret_cast<HWND>(static_cast<intptr_t>(1));
 inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<intptr_t>(-2));
+
+// The record of WM_NCCALCSIZE with wParam TRUE: rgrc[0] holds the window's
+// rectangle (relative to its parent) and receives the client area's.
+struct NCCALCSIZE_PARAMS {
+  RECT rgrc[3];
+  struct WINDOWPOS* lppos;
+};
 
 // The record of WM_WINDOWPOSCHANGING: the window may change it before the
 // move is applied.
@@ -268,3 +290,4 @@ constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
 constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
 constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
 constexpr DWORD ERROR_NOT_FOUND = 1168;
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;

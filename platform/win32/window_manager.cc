@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/win32/controls.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/sync.h"
 #include "platform/win32/text.h"
@@ -82,6 +83,16 @@ RECT ScreenRect(const WindowRecord& window) {
       break;
   }
   return rect;
+}
+
+// Windows here have no frame of their own (a top-level window's frame is
+// the display's window manager's), so the client area is the whole window;
+// the window is asked all the same, when it is made and when its size or
+// frame changes, as windows expect to be.
+void AskClientArea(HWND hwnd, const RECT& rect) {
+  NCCALCSIZE_PARAMS params{};
+  params.rgrc[0] = rect;
+  SendMessageW(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
 }
 
 bool Contains(const RECT& rect, POINT point) {
@@ -223,6 +234,11 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
   auto self = CurrentThread();
   HWND hwnd = nullptr;
   RECT rect{};
+  // The system's classes exist from the start; here they are made on first
+  // use.
+  if (class_name && reinterpret_cast<uintptr_t>(class_name) > 0xFFFF &&
+      ovp::IsSystemClassName(class_name))
+    ovp::RegisterSystemClasses();
   {
     std::lock_guard<std::mutex> lock(Lock());
     auto cls = FindClass(instance, class_name);
@@ -276,6 +292,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
     abandon();
     return nullptr;
   }
+  AskClientArea(hwnd, rect);
   if (CallProcedure(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
     abandon();
@@ -401,6 +418,71 @@ HWND SetParent(HWND hwnd, HWND parent) {
 
 HWND GetDesktopWindow() {
   return kDesktopWindow;
+}
+
+HWND GetWindow(HWND hwnd, UINT command) {
+  std::lock_guard<std::mutex> lock(Lock());
+  WindowRecord* w = FindWindow(hwnd);
+  if (!w)
+    return nullptr;
+  // Handles grow with every window made: the map's order is the order of
+  // making.
+  if (command == GW_CHILD) {
+    for (auto& [handle, record] : Windows()) {
+      if (record.parent == hwnd && (record.style & WS_CHILD) && !record.destroying)
+        return handle;
+    }
+    return nullptr;
+  }
+  if (command == GW_HWNDNEXT) {
+    const HWND parent = w->parent;
+    const bool child = (w->style & WS_CHILD) != 0;
+    for (auto it = Windows().upper_bound(hwnd); it != Windows().end(); ++it) {
+      if (it->second.parent == parent && ((it->second.style & WS_CHILD) != 0) == child &&
+          !it->second.destroying)
+        return it->first;
+    }
+  }
+  return nullptr;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  bool was_disabled = false;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    WindowRecord* w = FindWindow(hwnd);
+    if (!w)
+      return FALSE;
+    was_disabled = (w->style & WS_DISABLED) != 0;
+    if (enable)
+      w->style &= ~WS_DISABLED;
+    else
+      w->style |= WS_DISABLED;
+  }
+  // A window that loses its input loses the focus too.
+  if (!enable) {
+    HWND focus = GetFocus();
+    if (focus && (focus == hwnd || IsChild(hwnd, focus)))
+      SetFocus(nullptr);
+  }
+  return was_disabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(Lock());
+  WindowRecord* w = FindWindow(hwnd);
+  return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  std::lock_guard<std::mutex> lock(Lock());
+  WindowRecord* w = FindWindow(hwnd);
+  if (!w || !point)
+    return FALSE;
+  const RECT rect = ScreenRect(*w);
+  point->x -= rect.left;
+  point->y -= rect.top;
+  return TRUE;
 }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
@@ -630,6 +712,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
       topmost = (w->ex_style & WS_EX_TOPMOST) != 0;
     }
   }
+  const bool resized = after.right - after.left != before.right - before.left ||
+                       after.bottom - after.top != before.bottom - before.top;
+  if (resized || (flags & SWP_FRAMECHANGED))
+    AskClientArea(hwnd, after);
   TellMoved(hwnd, before, after, false);
   if (std::memcmp(&before, &after, sizeof before) != 0)
     ovp::GetWindowBackend().WindowMoved(hwnd, after);

@@ -8,8 +8,11 @@
 // Threading: the application thread only.
 
 #include <functional>
+#include <memory>
 
 namespace lumetra {
+
+class BitmapBufferBase;
 
 class LaunchButton {
  public:
@@ -23,6 +26,9 @@ class LaunchButton {
   virtual bool IsMouseOver() = 0;
   // The picture's size; (0, 0) without one.
   virtual void GetSize(float* width, float* height) = 0;
+  // The screen's pixels the button covered when it was last shown (opaque);
+  // empty before the first show.
+  virtual std::shared_ptr<const BitmapBufferBase> GetBackgroundImage() = 0;
   virtual void SetClickHandler(std::function<void()> handler) = 0;
 };
 

@@ -94,10 +94,14 @@ LaunchButtonWin::~LaunchButtonWin() {
 
 void LaunchButtonWin::CreateButtonWindow(HWND parent) {
   // Without a window under the pointer it stands on its own, above the rest.
-  const DWORD style = parent ? WS_CHILD : WS_POPUP;
+  const DWORD style = parent ? WS_CHILD | WS_CLIPSIBLINGS : WS_POPUP;
   const DWORD ex_style = WS_EX_NOACTIVATE | (parent ? 0 : WS_EX_TOPMOST);
   CreateWindowExW(ex_style, kWindowClass, kWindowTitle, style, 0, 0, width, height, parent,
                   nullptr, nullptr, this);
+  // Its client area is worked out again (WM_NCCALCSIZE): the whole window.
+  if (hwnd)
+    SetWindowPos(hwnd, nullptr, 0, 0, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void LaunchButtonWin::ShowAt(float x, float y, float w, float h) {
@@ -230,6 +234,11 @@ LRESULT LaunchButtonWin::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 
 LRESULT LaunchButtonWin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_NCCALCSIZE:
+      // No frame: the client area is the whole window.
+      if (wParam)
+        return 0;
+      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:

@@ -38,6 +38,7 @@ class LaunchButtonWin final : public LaunchButton {
   void Hide() override;
   bool IsMouseOver() override { return hovered; }
   void GetSize(float* width, float* height) override;
+  std::shared_ptr<const BitmapBufferBase> GetBackgroundImage() override { return background; }
   void SetClickHandler(std::function<void()> handler) override;
 
   // For the pointer's state without a display: what the window's mouse

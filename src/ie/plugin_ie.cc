@@ -1,15 +1,17 @@
 #include "src/ie/plugin_ie.h"
 
+#include <cstring>
 #include <mutex>
 
+#include "platform/browser/browser.h"
 #include "platform/browser/browser_events.h"
 #include "platform/browser/web_browser.h"
 #include "platform/com/bstr.h"
 #include "platform/win32/module.h"
 #include "platform/win32/shell.h"
+#include "platform/win32/thread_priority.h"
 #include "platform/win32/user.h"
 #include "src/core/app/application_thread.h"
-#include "src/core/app/client_version.h"
 #include "src/core/app/file_utils.h"
 #include "src/core/app/local_read_scope.h"
 #include "src/core/app/plugin_module.h"
@@ -18,6 +20,7 @@
 #include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/service/pyrrax_config.h"
+#include "src/core/views/ui_controller.h"
 #include "src/ie/browser_version.h"
 #include "src/ie/command_line_grant.h"
 #include "src/ie/dll_module.h"
@@ -30,6 +33,9 @@
 namespace lumetra {
 
 namespace {
+
+// What the platform's user-agent query is given to write into.
+constexpr DWORD kUserAgentBufferBytes = 2048;
 
 std::u16string ResolveResource(const std::u16string& name) {
   return PluginIE::Instance()->GetResourcePath(name);
@@ -440,14 +446,21 @@ void PluginIE::ShellOpen(const std::u16string& url, bool) {
 }
 
 std::u16string PluginIE::GetUserAgent() {
-  return Utf8ToWideString(std::string("Mozilla/5.0 (X11; Linux x86_64) Orvella/") +
-                          kClientVersion);
+  char agent[kUserAgentBufferBytes] = {};
+  DWORD size = sizeof agent;
+  if (FAILED(ObtainUserAgentString(0, agent, &size)))
+    return {};
+  return Utf8ToWideString(std::string(agent, strnlen(agent, sizeof agent)));
 }
 
 void PluginIE::UpdateThreadPriority() {
-  // Raising a thread above normal needs privileges a desktop user does not
-  // have here; the dispatcher is still made sure of, as callers expect.
   ThreadQueueIE::Instance();
+  // An open wall draws on every tick of its timer; it keeps its frames
+  // even while the browser is busy. A user who may not raise threads keeps
+  // the normal priority.
+  SetThreadPriority(GetCurrentThread(), UIController::OpenWindowCount() > 0
+                                            ? THREAD_PRIORITY_TIME_CRITICAL
+                                            : THREAD_PRIORITY_NORMAL);
 }
 
 std::u16string PluginIE::ModuleFolder() {

@@ -12,6 +12,7 @@
 #include "src/core/app/localization_manager.h"
 #include "src/core/app/performance_counter.h"
 #include "src/core/app/preference_keys.h"
+#include "src/core/app/startup_trace.h"
 #include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/system_time.h"
@@ -32,6 +33,7 @@
 #include "src/core/toolkit/uiparts/ui_parts.h"
 #include "src/core/views/ui_controller.h"
 #include "src/ie/launcher_manager.h"
+#include "src/ie/plugin.h"
 #include "src/win/direct3d_probe.h"
 #include "src/win/obsolete_media_files.h"
 #include "src/win/start_platform.h"
@@ -68,6 +70,11 @@ bool SharedServiceMgr::RunStartupSteps() {
   if (versionChanged) {
     PyrraxWelcomeUpdater& welcome = PyrraxWelcomeUpdater::Instance();
     welcome.installStatus = check.status;
+    // A new foreground tab, at once or after the first page completes.
+    welcome.openWelcomePage = [](const std::u16string& url) {
+      if (Plugin* plugin = Plugin::Current())
+        plugin->OpenWelcomePage(url);
+    };
     welcome.RunOnce();
     PyrraxUninstallUpdater::Instance();
     WriteUninstallReports();
@@ -97,6 +104,7 @@ void SharedServiceMgr::Shutdown() {
 }
 
 bool SharedServiceMgr::SetSystemProperties(bool versionChanged) {
+  NoteStartupCall("SetSystemProperties");
   InMemoryPropertyGroup& group = *systemProperties;
   const PropertyGroup::ChangeMode mode = PropertyGroup::kChangeCopied;
   group.Set(kSysClientVersion, IntToWString(kClientVersionNumber), mode);

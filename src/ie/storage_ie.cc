@@ -14,9 +14,11 @@ namespace {
 
 constexpr char16_t kStorageKeyPath[] = u"Software\\orvella\\lumetra\\Storage";
 
+// Never destroyed, as the settings store: the application thread may still
+// use it while the process exits.
 std::unique_ptr<BrowserStorage>& KeptStorage() {
-  static std::unique_ptr<BrowserStorage> storage;
-  return storage;
+  static auto* storage = new std::unique_ptr<BrowserStorage>;
+  return *storage;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "src/core/app/crypto_library.h"
 #include "src/core/app/settings_override.h"
+#include "src/core/app/string_utils.h"
+#include "src/core/app/url.h"
 #include "src/core/app/utf.h"
 
 namespace lumetra {
@@ -38,9 +40,15 @@ bool ReadWholeFile(const std::u16string& path, uintmax_t cap, std::string& out) 
   return in.good() || in.eof();
 }
 
+#ifndef OV_UPDATE_PUBLIC_KEY
+#define OV_UPDATE_PUBLIC_KEY ""
+#endif
+// The release's own key: a public key, so no secret is built in.
+constexpr char16_t kBuiltInPublicKey[] = u"" OV_UPDATE_PUBLIC_KEY;
+
 bool DecodePublicKey(std::string* key) {
   const std::string hex = WideToUtf8String(
-      GetSettingValue(kUpdaterSettingsGroup, kUpdaterPublicKeySetting, u""));
+      GetSettingValue(kUpdaterSettingsGroup, kUpdaterPublicKeySetting, kBuiltInPublicKey));
   if (hex.size() != 2 * kPublicKeySize)
     return false;
   key->clear();
@@ -59,16 +67,32 @@ std::u16string UpdateSignaturePath(const std::u16string& package) {
   return package + kUpdateSignatureSuffix;
 }
 
-bool VerifyUpdatePackage(const std::u16string& package) {
-  std::string key, signature, body;
-  if (!DecodePublicKey(&key) ||
-      !ReadWholeFile(UpdateSignaturePath(package), kSignatureSize, signature) ||
-      signature.size() != kSignatureSize || !ReadWholeFile(package, kMaxUpdatePackageBytes, body))
+std::u16string UpdateSignatureUrl(const std::u16string& url) {
+  Url parsed(url);
+  if (!(EqualsNoCase(parsed.scheme(), u"http") || EqualsNoCase(parsed.scheme(), u"https")) ||
+      !parsed.has_authority() || parsed.authority().empty())
+    return {};
+  parsed.set_path(parsed.path() + kUpdateSignatureSuffix);
+  parsed.clear_fragment();
+  return parsed.ToString();
+}
+
+bool VerifyUpdateBytes(const std::string& package, const std::string& signature) {
+  std::string key;
+  if (!DecodePublicKey(&key) || signature.size() != kSignatureSize)
     return false;
   const CryptoApi* crypto = Crypto();
   return crypto && crypto->Ed25519Verify(reinterpret_cast<const unsigned char*>(key.data()),
-                                         body.data(), body.size(),
+                                         package.data(), package.size(),
                                          reinterpret_cast<const unsigned char*>(signature.data()));
+}
+
+std::optional<std::string> ReadVerifiedUpdatePackage(const std::u16string& package) {
+  std::string signature, body;
+  if (!ReadWholeFile(UpdateSignaturePath(package), kSignatureSize, signature) ||
+      !ReadWholeFile(package, kMaxUpdatePackageBytes, body) || !VerifyUpdateBytes(body, signature))
+    return std::nullopt;
+  return body;
 }
 
 }  // namespace lumetra

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "platform/browser/connection_guard.h"
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
+#include "platform/win32/dialog.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/user.h"
@@ -25,7 +28,9 @@
 #include "src/core/app/localization_manager.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/utf.h"
+#include "src/ie/activation_context_scope.h"
 #include "src/ie/cabinet_extract.h"
+#include "src/ie/dll_module.h"
 #include "src/ie/lumetra_bho.h"
 #include "src/ie/plugin_ie.h"
 #include "src/ie/update_signature.h"
@@ -169,7 +174,7 @@ class UpdateDialogLock {
     const std::u16string folder = UpdateFolder();
     if (folder.empty())
       return;
-    const std::string path = WideToUtf8String(folder) + "UpdateDialogMutex";
+    const std::string path = WideToUtf8String(folder + kUpdateDialogLockName);
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       close(fd_);
@@ -190,108 +195,176 @@ class UpdateDialogLock {
 
 // --- The dialog ------------------------------------------------------------
 
-constexpr char16_t kDialogClass[] = u"OrvellaUpdateDialog";
-constexpr char16_t kControlClass[] = u"OrvellaUpdateControl";
-constexpr UINT kAskResponder = WM_USER + 0x7F01;
-// Dialog units of the 8-point dialog font, in pixels.
-constexpr int kDialogUnitX = 6;
-constexpr int kDialogUnitY = 13;
+// Growth of a button past its ideal width; the drop of the two texts when
+// the second fits on one line.
+constexpr int kButtonSlack = 16;
+constexpr int kOneLineDrop = 6;
+constexpr char16_t kIconResource[] = u"orvella";
+constexpr char16_t kIconFile[] = u"orvella.ico";
 
 struct DialogControl {
-  int id;  // 0: the caption
-  int x, y, width, height;
+  const char16_t* class_name;
+  int id;
+  DWORD style;
+  short x, y, width, height;
   const char* text_key;  // null: no text
   const char16_t* text;  // the resource's own text
 };
 constexpr DialogControl kDialogControls[] = {
-    {kUpdateIconId, 6, 4, 20, 20, nullptr, nullptr},
-    {kUpdateAvailableTextId, 34, 10, 166, 12, "update.update-available",
+    {u"Static", kUpdateIconId, SS_ICON, 6, 4, 21, 20, nullptr, kIconResource},
+    {u"Static", kUpdateAvailableTextId, SS_CENTER, 34, 10, 166, 12, "update.update-available",
      u"An update for Orvella is available."},
-    {kRestartTextId, 34, 22, 166, 24, "update.click-update-to-restart",
+    {u"Static", kRestartTextId, SS_CENTER, 34, 22, 166, 24, "update.click-update-to-restart",
      u"Your browser will restart upon clicking Update Now."},
-    {kSkipVersionId, 6, 52, 30, 14, "update.skip-version", u"Skip"},
-    {kRemindLaterId, 40, 52, 80, 14, "update.remind-me-later", u"Remind Me Later"},
-    {kUpdateNowId, 124, 52, 100, 14, "update.update-now", u"Update Now"},
+    {u"Button", kSkipVersionId, BS_PUSHBUTTON | WS_TABSTOP, 6, 52, 30, 14, "update.skip-version",
+     u"Skip"},
+    {u"Button", kRemindLaterId, BS_PUSHBUTTON | WS_TABSTOP, 40, 52, 80, 14,
+     "update.remind-me-later", u"Remind Me Later"},
+    {u"Button", kUpdateNowId, BS_DEFPUSHBUTTON | WS_TABSTOP, 124, 52, 100, 14, "update.update-now",
+     u"Update Now"},
 };
-constexpr DialogControl kDialogCaption = {0, 0, 0, 230, 72, "update.update-orvella",
-                                          u"Update Orvella"};
+constexpr short kDialogWidth = 230;
+constexpr short kDialogHeight = 72;
+constexpr char kCaptionKey[] = "update.update-orvella";
+constexpr char16_t kCaptionText[] = u"Update Orvella";
 
-struct DialogState {
-  CUpdate* update = nullptr;
-  int result = kUpdateDialogCancel;
-  bool done = false;
-};
-
-std::mutex& ResponderMutex() {
-  static auto* m = new std::mutex();
-  return *m;
+// Resource 2002 of the library, with its icon, as its resources would be.
+void RegisterUpdateDialog(HMODULE module) {
+  static std::once_flag once;
+  std::call_once(once, [module] {
+    ovp::DialogTemplate dialog;
+    dialog.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_CENTER | DS_SETFONT | DS_FIXEDSYS;
+    dialog.cx = kDialogWidth;
+    dialog.cy = kDialogHeight;
+    dialog.caption = kCaptionText;
+    dialog.point_size = 8;
+    dialog.face = u"MS Shell Dlg";
+    for (const DialogControl& control : kDialogControls)
+      dialog.items.push_back({control.class_name, control.text,
+                              static_cast<WORD>(control.id), control.style, control.x, control.y,
+                              control.width, control.height});
+    ovp::RegisterDialogResource(module, kUpdateDialogId, std::move(dialog));
+    if (Plugin* plugin = Plugin::Current())
+      ovp::RegisterIconResource(module, kIconResource, plugin->GetResourcePath(kIconFile));
+  });
 }
-UpdateDialogResponder& Responder() {
-  static auto* r = new UpdateDialogResponder();
-  return *r;
+
+// A control's place in the dialog's client area.
+RECT PlaceOf(HWND dialog, HWND control) {
+  RECT screen{};
+  GetWindowRect(control, &screen);
+  POINT corner{screen.left, screen.top};
+  ScreenToClient(dialog, &corner);
+  return RECT{corner.x, corner.y, corner.x + (screen.right - screen.left),
+              corner.y + (screen.bottom - screen.top)};
 }
 
-bool IsDialogAnswer(int id) {
-  return id == kUpdateDialogCancel || id == kUpdateNowId || id == kRemindLaterId ||
-         id == kSkipVersionId;
+void Move(HWND control, int x, int y, int width, int height) {
+  SetWindowPos(control, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-LRESULT DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    return TRUE;
+// The buttons grow to their ideal widths (each moved right by what those
+// before it grew), the dialog widens by what they grew in all, and the two
+// texts widen with it and drop a little when the second fits on one line.
+// A button that gives no ideal size keeps its size and place.
+void LayOutUpdateDialog(HWND dialog, int restart_text_width) {
+  HWND skip = GetDlgItem(dialog, kSkipVersionId);
+  HWND later = GetDlgItem(dialog, kRemindLaterId);
+  HWND now = GetDlgItem(dialog, kUpdateNowId);
+  const RECT skip_place = PlaceOf(dialog, skip);
+  const int height = skip_place.bottom - skip_place.top;
+  int growth = 0;
+  auto ideal_width = [](HWND button, int* width) {
+    SIZE ideal{};
+    if (!SendMessageW(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)))
+      return false;
+    *width = ideal.cx + kButtonSlack;
+    return true;
+  };
+  int width = 0;
+  if (ideal_width(skip, &width)) {
+    Move(skip, skip_place.left, skip_place.top, width, height);
+    growth = width - (skip_place.right - skip_place.left);
   }
-  auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!state)
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  const RECT later_place = PlaceOf(dialog, later);
+  if (ideal_width(later, &width)) {
+    Move(later, later_place.left + growth, later_place.top, width, height);
+    growth += width - (later_place.right - later_place.left);
+  }
+  const RECT now_place = PlaceOf(dialog, now);
+  const int now_width = now_place.right - now_place.left;
+  if (ideal_width(now, &width)) {
+    // Narrower buttons before it: its right edge stays.
+    if (growth < 0)
+      width = now_width - growth;
+    Move(now, now_place.left + growth, now_place.top, width, height);
+    growth = growth <= 0 ? 0 : growth + width - now_width;
+  }
+  if (growth > 0) {
+    RECT whole{};
+    GetWindowRect(dialog, &whole);
+    SetWindowPos(dialog, nullptr, 0, 0, whole.right - whole.left + growth, whole.bottom - whole.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  HWND restart = GetDlgItem(dialog, kRestartTextId);
+  const RECT restart_place = PlaceOf(dialog, restart);
+  const bool one_line = restart_text_width < restart_place.right - restart_place.left + growth;
+  for (int id : {kRestartTextId, kUpdateAvailableTextId}) {
+    HWND text = GetDlgItem(dialog, id);
+    const RECT place = PlaceOf(dialog, text);
+    Move(text, place.left, place.top + (one_line ? kOneLineDrop : 0),
+         place.right - place.left + growth, place.bottom - place.top);
+  }
+}
+
+// The width of |text| in the dialog's font, measured with its context.
+int MeasureInDialog(HWND dialog, const std::u16string& text) {
+  HDC dc = GetDC(dialog);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  if (old)
+    SelectObject(dc, old);
+  ReleaseDC(dialog, dc);
+  return size.cx;
+}
+
+INT_PTR UpdateDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_INITDIALOG:
-      if (state->update) {
-        for (const auto& [id, text] : state->update->dialog_texts())
-          SetWindowTextW(id ? GetDlgItem(hwnd, id) : hwnd, text.c_str());
+    case WM_INITDIALOG: {
+      auto* update = reinterpret_cast<CUpdate*>(lParam);
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      HWND now = GetDlgItem(dialog, kUpdateNowId);
+      // After the dialog manager's own choice of focus.
+      PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(now), TRUE);
+      SendMessageW(now, BCM_SETSHIELD, 0, TRUE);
+      std::u16string caption = kCaptionText;
+      if (update) {
+        for (const auto& [id, text] : update->dialog_texts()) {
+          if (id == 0)
+            caption = text;
+          else
+            SetDlgItemTextW(dialog, id, text.c_str());
+        }
       }
+      char16_t restart[512] = {};
+      GetWindowTextW(GetDlgItem(dialog, kRestartTextId), restart, 512);
+      LayOutUpdateDialog(dialog, MeasureInDialog(dialog, restart));
+      SetWindowTextW(dialog, caption.c_str());
       return TRUE;
-    case kAskResponder: {
-      UpdateDialogResponder responder;
-      {
-        std::lock_guard<std::mutex> lock(ResponderMutex());
-        responder = Responder();
-      }
-      if (responder)
-        responder(hwnd);
-      else
-        PressUpdateDialogButton(hwnd, kRemindLaterId);
-      return 0;
     }
     case WM_COMMAND:
-      if (IsDialogAnswer(LOWORD(wParam))) {
-        state->result = LOWORD(wParam);
-        state->done = true;
+      switch (LOWORD(wParam)) {
+        case kUpdateDialogCancel:
+        case kUpdateNowId:
+        case kRemindLaterId:
+        case kSkipVersionId:
+          EndDialog(dialog, LOWORD(wParam));
+          return TRUE;
       }
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      break;
   }
-}
-
-LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-void RegisterDialogClasses() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DialogProc;
-    wc.lpszClassName = kDialogClass;
-    RegisterClassExW(&wc);
-    wc.lpfnWndProc = ControlProc;
-    wc.lpszClassName = kControlClass;
-    RegisterClassExW(&wc);
-    return true;
-  }();
-  (void)registered;
+  return FALSE;
 }
 
 }  // namespace
@@ -305,12 +378,7 @@ HRESULT CUpdate::DoUpdate(BSTR version, BSTR url) {
     return S_OK;
   version_ = offered;
   url_ = address;
-  texts_.clear();
-  for (const DialogControl& control : kDialogControls) {
-    if (control.text_key)
-      texts_.emplace_back(control.id, GetLocalizedString(control.text_key));
-  }
-  texts_.emplace_back(0, GetLocalizedString(kDialogCaption.text_key));
+  LoadDialogTexts();
 
   if (UpdaterKey key(false); key) {
     std::u16string format;
@@ -335,6 +403,18 @@ HRESULT CUpdate::DoUpdate(BSTR version, BSTR url) {
   return S_OK;
 }
 
+void CUpdate::LoadDialogTexts() {
+  texts_.clear();
+  for (const DialogControl& control : kDialogControls) {
+    if (!control.text_key)
+      continue;
+    std::u16string text = GetLocalizedString(control.text_key);
+    texts_.emplace_back(control.id, text.empty() ? control.text : text);
+  }
+  std::u16string caption = GetLocalizedString(kCaptionKey);
+  texts_.emplace_back(0, caption.empty() ? kCaptionText : caption);
+}
+
 HRESULT CUpdate::DownloadComplete(HRESULT download, BSTR file) {
   if (FAILED(download))
     return download;
@@ -343,7 +423,7 @@ HRESULT CUpdate::DownloadComplete(HRESULT download, BSTR file) {
   owner_ = worker ? GetParent(worker) : nullptr;
   switch (ShowUpdateDialog(owner_, this)) {
     case kUpdateNowId: {
-      const std::u16string destination = UpdateFolder();
+      const std::u16string destination = PrepareUnpackFolder();
       ovp::ComPtr<CUpdateUnpack> unpack = ovp::MakeComObject<CUpdateUnpack>();
       ovp::ScopedBstr bstr_package(package), bstr_destination(destination);
       const HRESULT hr = unpack->DoUnpack(bstr_package.Get(), bstr_destination.Get());
@@ -392,8 +472,10 @@ void CUpdateDownload::Work() {
     // The signature travels beside the package; without it there is
     // nothing to offer.
     HRESULT hr = DownloadUrlToFile(url_, package);
+    const std::u16string signature = UpdateSignatureUrl(url_);
     if (SUCCEEDED(hr))
-      hr = DownloadUrlToFile(url_ + kUpdateSignatureSuffix, UpdateSignaturePath(package));
+      hr = signature.empty() ? kDownloadFailure
+                             : DownloadUrlToFile(signature, UpdateSignaturePath(package));
     if (FAILED(hr))
       RemovePackage(package);
     SendToActiveTab(kTabDownloadCompleteMessage, hr, package);
@@ -425,11 +507,14 @@ void CUpdateUnpack::Work() {
   library += kUpdateLibraryName;
   if (library.size() > kMaxUpdatePath)
     library.clear();
-  if (!VerifyUpdatePackage(package_)) {
+  // Read once: the bytes checked are the bytes unpacked, whatever happens
+  // to the file meanwhile.
+  const std::optional<std::string> verified = ReadVerifiedUpdatePackage(package_);
+  if (!verified) {
     RemovePackage(package_);
     SendToActiveTab(kTabUnpackCompleteMessage, E_FAIL, library);
   } else if (EndsWithNoCase(package_, u".cab")) {
-    const HRESULT hr = CabinetExtract(package_, destination_);
+    const HRESULT hr = CabinetExtractBytes(*verified, destination_);
     SendToActiveTab(kTabUnpackCompleteMessage, hr, library);
   }
   // Installer packages (".msi") and anything else are never started.
@@ -466,13 +551,28 @@ std::u16string UpdateFolder() {
   return folder + u"/";
 }
 
+std::u16string PrepareUnpackFolder() {
+  const std::u16string folder = UpdateFolder();
+  if (folder.empty())
+    return {};
+  const std::u16string unpacked = folder + kUnpackFolderName;
+  // What an earlier package unpacked goes first; links in it are removed,
+  // never followed.
+  std::error_code error;
+  fs::remove_all(fs::path(WideToUtf8String(unpacked)), error);
+  if (error || !CreatePrivateFolders(unpacked))
+    return {};
+  return unpacked + u"/";
+}
+
 std::u16string UpdatePackagePathFor(const std::u16string& url) {
   std::u16string path = url.substr(0, url.find_first_of(u"?#"));
   const size_t slash = path.rfind(u'/');
   if (slash == std::u16string::npos)
     return {};
   const std::u16string name = path.substr(slash + 1);
-  if (name.empty() || name == u"." || name == u".." ||
+  if (name.empty() || name == u"." || name == u".." || name == kUnpackFolderName ||
+      name == kUpdateDialogLockName ||
       name.find_first_of(std::u16string_view(u"\\:\0", 3)) != std::u16string::npos)
     return {};
   const std::u16string folder = UpdateFolder();
@@ -489,47 +589,14 @@ int ShowUpdateDialog(HWND owner, CUpdate* update) {
   UpdateDialogLock lock;
   if (!lock.held())
     return kUpdateDialogCancel;
-  RegisterDialogClasses();
-  DialogState state;
-  state.update = update;
-  HWND dialog = CreateWindowExW(0, kDialogClass, kDialogCaption.text, WS_POPUP | WS_CAPTION, 0,
-                                0, kDialogCaption.width * kDialogUnitX / 4,
-                                kDialogCaption.height * kDialogUnitY / 8, owner, nullptr, nullptr,
-                                &state);
-  if (!dialog)
-    return kUpdateDialogCancel;
-  for (const DialogControl& control : kDialogControls) {
-    CreateWindowExW(0, kControlClass, control.text, WS_CHILD | WS_VISIBLE,
-                    control.x * kDialogUnitX / 4, control.y * kDialogUnitY / 8,
-                    control.width * kDialogUnitX / 4, control.height * kDialogUnitY / 8, dialog,
-                    reinterpret_cast<HMENU>(static_cast<intptr_t>(control.id)), nullptr, nullptr);
-  }
-  SendMessageW(dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(update));
-  PostMessageW(dialog, kAskResponder, 0, 0);
-  ovp::RunModalLoop([&] { return state.done || !IsWindow(dialog); });
-  if (IsWindow(dialog))
-    DestroyWindow(dialog);
-  return state.result;
-}
-
-UpdateDialogResponder SetUpdateDialogResponder(UpdateDialogResponder responder) {
-  std::lock_guard<std::mutex> lock(ResponderMutex());
-  std::swap(responder, Responder());
-  return responder;
-}
-
-bool PressUpdateDialogButton(HWND dialog, int id) {
-  HWND button = GetDlgItem(dialog, id);
-  if (id == kUpdateDialogCancel) {
-    // The Escape key: a command with no control behind it.
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
-    return true;
-  }
-  if (!button)
-    return false;
-  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0),
-               reinterpret_cast<LPARAM>(button));
-  return true;
+  // The library's manifest gives the dialog the controls it asks for: the
+  // buttons' ideal sizes and the shield.
+  ActivationContextScope activation;
+  HMODULE module = GetModuleInstance();
+  RegisterUpdateDialog(module);
+  const INT_PTR answer = DialogBoxParamW(module, MAKEINTRESOURCEW(kUpdateDialogId), owner,
+                                         &UpdateDialogProc, reinterpret_cast<LPARAM>(update));
+  return answer < 0 ? kUpdateDialogCancel : static_cast<int>(answer);
 }
 
 }  // namespace lumetra

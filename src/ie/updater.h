@@ -3,8 +3,8 @@
 // The package updater: an offered version that is new to the user is
 // downloaded (with its detached signature) into the update folder, the user
 // is asked in the update dialog, and on "Update Now" the package is checked
-// against the signature and a cabinet unpacked into that folder. Installer
-// packages are never started. A skipped version is remembered, and a
+// against the signature and a cabinet unpacked into a folder of its own
+// beside it. Installer packages are never started. A skipped version is remembered, and a
 // package handed over is removed at the next start.
 //
 // Threading: DoUpdate and DoDownload on the application thread; the download
@@ -13,7 +13,6 @@
 // the tab that was active when a worker finished (the worker sends its
 // message to that tab's worker window and waits for the answer).
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,8 +61,12 @@ class CUpdate final : public ovp::ComObject<ILumetraUpdater> {
   HRESULT UnpackComplete(HRESULT unpack, BSTR library) override;
 
   const std::u16string& version() const { return version_; }
-  // Looked up by DoUpdate, since the dialog runs on a tab's thread.
+  // Looked up by DoUpdate, since the dialog runs on a tab's thread (the
+  // resource's own text where a key has none).
   const UpdateDialogTexts& dialog_texts() const { return texts_; }
+  // The dialog's texts from the string table; on the application thread.
+  void LoadDialogTexts();
+  void SetDialogTexts(UpdateDialogTexts texts) { texts_ = std::move(texts); }
 
  private:
   ~CUpdate() override = default;
@@ -101,27 +104,29 @@ class CUpdateUnpack final : public ovp::ComObject<ILumetraUpdateUnpacker> {
 // Removes the package a previous process handed over (and its signature).
 void RemoveLeftoverUpdatePackage();
 
-// The folder packages are downloaded to and unpacked in, with a "/" at the
-// end (created when missing); empty when the user's data folder is unknown.
+// The folder packages are downloaded to, with a "/" at the end (created
+// when missing); empty when the user's data folder is unknown.
 std::u16string UpdateFolder();
+// The folder of its own a package is unpacked into, inside the update
+// folder, made empty (what an earlier package left is removed) with a "/"
+// at the end; so an unpacked file can never replace the package, its
+// signature or the dialog's lock. Empty when it cannot be made.
+inline constexpr char16_t kUnpackFolderName[] = u"unpacked";
+// The file whose lock keeps the update dialog single for the user.
+inline constexpr char16_t kUpdateDialogLockName[] = u"UpdateDialogMutex";
+std::u16string PrepareUnpackFolder();
 // The package's path for |url|: the update folder + the last segment of the
 // URL's path; empty when that is missing, not a plain file name, or the
 // path too long.
 std::u16string UpdatePackagePathFor(const std::u16string& url);
 
-// The update dialog, modal on the calling thread, with |update|'s texts
-// (the built-in ones without an update); the answer is the id of
-// the pressed button, or kUpdateDialogCancel when it could not be shown or
-// another one is open for this user.
+// The update dialog (resource 2002 of the library), modal on the calling
+// thread inside the library's activation context, centred on the screen,
+// with |update|'s texts (the resource's own without an update), the
+// buttons grown to their ideal widths, the shield on "Update Now" and the
+// focus moved to it. The answer is the id of the pressed button, or
+// kUpdateDialogCancel for Escape, when it could not be shown (no display)
+// or another one is open for this user.
 int ShowUpdateDialog(HWND owner, CUpdate* update);
-
-// The dialog draws nothing of its own: the answer comes from the responder
-// (called inside its modal loop with the dialog window, once it is up),
-// which presses a button with PressUpdateDialogButton or sends it
-// WM_COMMAND. Without one, the dialog answers "Remind Me Later".
-using UpdateDialogResponder = std::function<void(HWND dialog)>;
-UpdateDialogResponder SetUpdateDialogResponder(UpdateDialogResponder responder);
-// kUpdateDialogCancel stands for the Escape key.
-bool PressUpdateDialogButton(HWND dialog, int id);
 
 }  // namespace lumetra

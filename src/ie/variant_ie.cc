@@ -6,6 +6,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
+#include "src/win/dom_node_msxml.h"
 
 namespace lumetra {
 
@@ -119,6 +120,13 @@ ComPtr<IUnknown> VariantIE::Identity() const {
   return identity;
 }
 
+ComPtr<IXMLDOMNode> VariantIE::XmlNode() const {
+  ComPtr<IXMLDOMNode> node;
+  if (IUnknown* object = HeldObject())
+    object->QueryInterface(IID_IXMLDOMNode, node.PutVoid());
+  return node;
+}
+
 ComPtr<IDispatchEx> VariantIE::ScriptObject() const {
   ComPtr<IDispatchEx> script;
   if (IUnknown* object = HeldObject())
@@ -171,9 +179,7 @@ int32_t VariantIE::GetType() {
     case VT_R4: case VT_R8: return kDouble;
     case VT_BSTR: return kString;
     case VT_BOOL: return kBool;
-    // No object of this system answers an XML DOM node interface: the XML
-    // documents are not COM objects here, so objects are kind 9.
-    case VT_DISPATCH: case VT_UNKNOWN: return kObject;
+    case VT_DISPATCH: case VT_UNKNOWN: return XmlNode() ? kXmlNode : kObject;
     default: return kEmpty;
   }
 }
@@ -277,9 +283,10 @@ bool VariantIE::ToBool() {
 }
 
 std::shared_ptr<DomNode> VariantIE::ToDomNode() {
-  // Only objects answering the XML DOM node interface become nodes, and no
-  // object of this system does (see GetType).
-  return nullptr;
+  if (list_)
+    return nullptr;
+  ComPtr<IXMLDOMNode> node = XmlNode();
+  return node ? DomNodeMsxml::Wrap(node.Get()) : nullptr;
 }
 
 int32_t VariantIE::GetLength() {

@@ -9,6 +9,7 @@
 
 #include "platform/browser/html_interfaces.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/xml_dom.h"
 #include "src/core/app/variant.h"
 
 namespace lumetra {
@@ -46,6 +47,8 @@ class VariantIE : public Variant {
   // The held object (an automation or plain COM object), or null.
   IUnknown* HeldObject() const;
   ovp::ComPtr<IDispatchEx> ScriptObject() const;
+  // The held object's XML DOM node face, or null (no XML node).
+  ovp::ComPtr<IXMLDOMNode> XmlNode() const;
   // Reads |name| of the held script object into |out|.
   bool ReadProperty(const std::u16string& name, VARIANT* out);
   HRESULT ChangeTo(VARTYPE type, VARIANT* out) const;

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "src/core/app/string_utils.h"
@@ -72,14 +73,21 @@ std::u16string Wide(const std::string& path) {
   return Utf8ToWideString(path);
 }
 
+// Never destroyed: threads still at work when the process exits may ask
+// for paths after static destructors ran.
 std::unique_ptr<AppData>& KeptAppData() {
-  static std::unique_ptr<AppData> app_data;
-  return app_data;
+  static auto* app_data = new std::unique_ptr<AppData>;
+  return *app_data;
+}
+std::mutex& AppDataLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
 }  // namespace
 
 AppData& AppData::Instance() {
+  std::lock_guard<std::mutex> hold(AppDataLock());
   std::unique_ptr<AppData>& app_data = KeptAppData();
   if (!app_data)
     app_data = std::make_unique<AppDataWin>();
@@ -87,6 +95,7 @@ AppData& AppData::Instance() {
 }
 
 void AppData::ResetForTesting() {
+  std::lock_guard<std::mutex> hold(AppDataLock());
   KeptAppData().reset();
 }
 

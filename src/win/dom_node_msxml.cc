@@ -7,11 +7,15 @@
 
 #include <libxml/valid.h>
 
+#include "platform/com/bstr.h"
+#include "platform/com/com_ptr.h"
 #include "platform/win32/text.h"
+#include "src/core/app/utf.h"
 #include "src/core/app/xml_document.h"
 #include "src/core/app/xml_namespaces.h"
 #include "src/win/dom_document_msxml.h"
 #include "src/win/xml_arena.h"
+#include "src/win/xml_dom_node_object.h"
 #include "src/win/xml_library.h"
 #include "src/win/xml_tree.h"
 
@@ -265,6 +269,21 @@ xmlNodePtr ElementWalk(xmlNodePtr node, bool forward) {
 DomNodePtr DomNodeMsxml::Wrap(const std::shared_ptr<XmlArena>& arena, xmlNodePtr node) {
   if (!node) return nullptr;
   return std::make_shared<DomNodeMsxml>(arena, node);
+}
+
+DomNodePtr DomNodeMsxml::Wrap(IXMLDOMNode* node) {
+  if (!node)
+    return nullptr;
+  ovp::ComPtr<IXmlDomNodeSource> ours;
+  if (SUCCEEDED(node->QueryInterface(IID_IXmlDomNodeSource, ours.PutVoid())) && ours)
+    return ours->Node();
+  BSTR markup = nullptr;
+  if (FAILED(node->get_xml(&markup)))
+    return nullptr;
+  const std::string text = WideToUtf8String(ovp::BstrToU16String(markup));
+  SysFreeString(markup);
+  DomDocumentPtr document = LoadXmlDocumentFromBytes(text);
+  return document ? document->GetDocumentElement() : nullptr;
 }
 
 DomNodePtr DomNodeMsxml::WrapNamespace(const std::shared_ptr<XmlArena>& arena,

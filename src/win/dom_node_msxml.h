@@ -19,6 +19,8 @@
 
 #include "src/core/app/dom_node.h"
 
+struct IXMLDOMNode;
+
 namespace lumetra {
 
 class XmlArena;
@@ -27,6 +29,10 @@ class DomNodeMsxml : public DomNode {
  public:
   // Empty for a null node.
   static DomNodePtr Wrap(const std::shared_ptr<XmlArena>& arena, xmlNodePtr node);
+  // The node behind the platform's XML DOM node face: the very node for an
+  // object of ours (MakeXmlDomNodeObject), else a copy read from the
+  // object's markup; empty when it gives none that parses.
+  static DomNodePtr Wrap(IXMLDOMNode* node);
   // A namespace node of an XPath selection: the binding of `prefix` (null for
   // the default namespace) to `href` in scope at `element`.
   static DomNodePtr WrapNamespace(const std::shared_ptr<XmlArena>& arena, xmlNodePtr element,

@@ -6,6 +6,7 @@
 
 #include "platform/win32/module.h"
 #include "src/core/app/plugin_module.h"
+#include "src/core/app/startup_trace.h"
 #include "src/core/app/string_utils.h"
 
 namespace lumetra {
@@ -27,6 +28,7 @@ fs::path PluginFolder() {
 }  // namespace
 
 void RemoveObsoleteMediaFiles() {
+  NoteStartupCall("RemoveObsoleteMediaFiles");
   fs::path folder = PluginFolder();
   if (!folder.empty())
     RemoveObsoleteMediaFilesIn(folder);

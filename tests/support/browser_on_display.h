@@ -41,7 +41,7 @@ class BrowserOnDisplay {
   std::optional<ProgramResult> Close(unsigned long top);
 
  private:
-  TempHome home_;
+  InstalledHome home_;
   XServer server_;
   std::optional<XClient> client_;
   // Destroyed first, and waited for then (a future of std::async is).

@@ -5,6 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/win32/registry.h"
+#include "src/core/app/client_version.h"
+#include "src/core/app/utf.h"
+
 namespace ovtest {
 namespace {
 
@@ -52,6 +56,18 @@ TempDir::TempDir() : path_(MakeTempFolder("ovtmp.")) {}
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+InstalledHome::InstalledHome() {
+  // Where the browser host keeps its storage, and the version it records.
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\orvella\\lumetra\\Storage", 0, nullptr, 0,
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    throw std::runtime_error("cannot record the client's version");
+  const std::u16string version = lumetra::Utf8ToWideString(lumetra::kClientVersion);
+  RegSetValueExW(key, u"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                 static_cast<DWORD>((version.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
 }
 
 }  // namespace ovtest

@@ -33,6 +33,15 @@ class TempHome {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// A TempHome in which the client has run before: its version is recorded in
+// the browser storage, so the start-up of a program run in it (the browser
+// with the plug-in) does none of a new installation's work, the welcome
+// page among it. For tests of a person's everyday run.
+class InstalledHome : public TempHome {
+ public:
+  InstalledHome();
+};
+
 // A temporary folder removed with everything in it at the end of its scope.
 class TempDir {
  public:

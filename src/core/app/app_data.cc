@@ -28,25 +28,28 @@ std::u16string Join(const std::u16string& folder, const std::u16string& name) {
 }  // namespace
 
 std::u16string AppData::GetProductFolder() {
+  std::lock_guard<std::mutex> hold(folderLock);
+  if (productFolder)
+    return *productFolder;
+  // The installation id lives in the browser storage, which only the
+  // application thread may read: it is read once, here.
   std::u16string local = GetLocalDataFolder();
-  if (local.empty() || local == u"/")
+  if (local.empty() || local == u"/") {
+    productFolder.emplace();
     return {};
-  std::u16string folder = local + u"/" + kProductFolderName + u"/" + GetInstanceId();
-  if (!productFolderCreated) {
-    // Not retried in this process even when it fails; file operations on
-    // the folder then fail where they are used.
-    productFolderCreated = true;
-    CreatePrivateFolders(folder);
   }
-  return folder;
+  productFolder = local + u"/" + kProductFolderName + u"/" + GetInstanceId();
+  // Not retried in this process even when it fails; file operations on the
+  // folder then fail where they are used.
+  productFolderCreated = true;
+  CreatePrivateFolders(*productFolder);
+  return *productFolder;
 }
 
 std::u16string AppData::GetActivityLogFolder() {
   std::u16string folder = Join(GetProductFolder(), kActivityLogFolderName);
-  if (!folder.empty() && !activityLogFolderCreated) {
-    activityLogFolderCreated = true;
+  if (!folder.empty() && !activityLogFolderCreated.exchange(true))
     CreatePrivateFolders(folder);
-  }
   return folder;
 }
 

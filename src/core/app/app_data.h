@@ -6,10 +6,14 @@
 // Every answer is a path, empty when the folder is unknown; a path built on
 // an unknown folder is empty too, never one at the file-system root.
 //
-// Threading: the application thread, and worker threads for file paths. The
-// folders are created once per process; two first calls racing only repeat
-// a harmless creation.
+// Threading: the application thread, and worker threads for file paths.
+// The product folder is worked out once per process, under a lock, by its
+// first call (start-up's, on the application thread, which alone may read
+// the installation id); every later call, on any thread, gets that path.
 
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace lumetra {
@@ -18,8 +22,9 @@ struct DatabaseHandle;
 
 class AppData {
  public:
-  // The process-wide AppDataWin, created on first use; defined with it in
-  // src/win.
+  // The process-wide AppDataWin, created under a lock on first use and never
+  // destroyed (worker threads and the application thread may still ask for
+  // paths while the process exits); defined with it in src/win.
   static AppData& Instance();
   // Forgets the process-wide object, so folders are looked up and created
   // afresh (tests that change the user).
@@ -32,7 +37,8 @@ class AppData {
   virtual std::u16string GetDesktopFolder() = 0;
   virtual std::u16string GetLocalDataFolder() = 0;
 
-  // Created (with missing parents) by the first call of the process.
+  // Worked out and created (with missing parents) by the first call of the
+  // process; later calls give the same path.
   std::u16string GetProductFolder();
   std::u16string GetActivityLogFolder();
   std::u16string GetProductFilePath(const std::u16string& name);
@@ -47,8 +53,12 @@ class AppData {
  protected:
   AppData() = default;
 
-  bool productFolderCreated = false;
-  bool activityLogFolderCreated = false;
+  bool productFolderCreated = false;  // under folderLock
+  std::atomic<bool> activityLogFolderCreated{false};
+
+ private:
+  std::mutex folderLock;
+  std::optional<std::u16string> productFolder;  // under folderLock
 };
 
 // Creates |path| and its missing parents, private to the user (0700).

@@ -4,6 +4,7 @@
 #include "src/core/app/browser_storage.h"
 #include "src/core/app/client_version.h"
 #include "src/core/app/instance_id.h"
+#include "src/core/app/startup_trace.h"
 #include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
 
@@ -26,6 +27,7 @@ void SetStoredVersion(const std::u16string& version) {
 }
 
 void CheckInstalledVersion(InstalledVersionCheck& check) {
+  NoteStartupCall("CheckInstalledVersion");
   DCHECK_ON_APPLICATION_THREAD();
   check.currentVersion = Utf8ToWideString(kClientVersion);
   check.storedVersion = GetStoredVersion();
@@ -38,6 +40,7 @@ void CheckInstalledVersion(InstalledVersionCheck& check) {
 }
 
 void MigrateSettingsOnUpgrade(const InstalledVersionCheck& check) {
+  NoteStartupCall("MigrateSettingsOnUpgrade");
   DCHECK_ON_APPLICATION_THREAD();
   Storage& storage = Storage::Instance();
   std::u16string effects;

@@ -10,6 +10,7 @@
 #include "src/core/app/file.h"
 #include "src/core/app/plugin_module.h"
 #include "src/core/app/settings_override.h"
+#include "src/core/app/startup_trace.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/xml_document.h"
 
@@ -50,6 +51,7 @@ LocalizationManager::LocalizationManager(std::u16string file_path)
     : file_path_(std::move(file_path)) {}
 
 bool LocalizationManager::Init() {
+  NoteStartupCall("LocalizationManager::Init");
   DCHECK_ON_APPLICATION_THREAD();
   std::vector<uint8_t> bytes;
   if (file_path_.empty() || !ReadWholeFile(bytes, file_path_)) return false;

@@ -40,6 +40,8 @@ inline constexpr char16_t kSysConfigCookie[] = u"sys.config-cookie";
 inline constexpr char16_t kSysFlashVersion[] = u"sys.flash-version";
 inline constexpr char16_t kSysFlashEnabled[] = u"sys.flash-enabled";
 inline constexpr char16_t kSysUsageProfile[] = u"sys.usage-profile";
+// Set by the service configuration whenever it changes.
+inline constexpr char16_t kSysVideoResolutionFactor[] = u"sys.video-resolution-factor";
 
 // "yes"/"no" flags compare with this.
 inline constexpr char16_t kPrefYes[] = u"yes";

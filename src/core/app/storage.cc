@@ -7,6 +7,7 @@
 #include "src/core/app/app_data.h"
 #include "src/core/app/application_thread.h"
 #include "src/core/app/browser_storage.h"
+#include "src/core/app/startup_trace.h"
 #include "src/core/app/string_utils.h"
 
 namespace lumetra {
@@ -43,9 +44,12 @@ bool ToUtf8(std::initializer_list<const std::u16string*> texts, std::vector<std:
   return true;
 }
 
+// Never destroyed: the application thread is not joined at exit, and its
+// timers and updaters may still read and write settings while static
+// destructors run.
 std::unique_ptr<Storage>& KeptStorage() {
-  static std::unique_ptr<Storage> storage;
-  return storage;
+  static auto* storage = new std::unique_ptr<Storage>;
+  return *storage;
 }
 
 }  // namespace
@@ -68,6 +72,7 @@ Storage::~Storage() {
 }
 
 void Storage::Open() {
+  NoteStartupCall("Storage::Open");
   DCHECK_ON_APPLICATION_THREAD();
   if (IsOpen())
     return;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/win32/sync.h"
 #include "src/core/app/application_thread.h"
 #include "src/core/app/async_timer.h"
 #include "src/core/app/string_utils.h"
@@ -80,6 +81,7 @@ XmlAnswer ParseXmlAnswer(const std::u16string& feed_url, const std::u16string& t
   DomDocumentPtr document = LoadXmlDocumentFromBytes(WideToUtf8String(text));
   DomNodePtr root = document ? document->GetDocumentElement() : nullptr;
   if (!root) {
+    // Counts as "<root />": no items, an empty range.
     answer.problem = "its range answer is no XML document";
     return answer;
   }
@@ -107,17 +109,37 @@ void LogGiveUp(const std::u16string& url, const std::string& why) {
                WideToUtf8String(url).c_str(), why.c_str());
 }
 
+void LogDroppedAnswer(const std::u16string& url, const std::string& why) {
+  std::fprintf(stderr, "orvella: the script feed %s drops an answer: %s\n",
+               WideToUtf8String(url).c_str(), why.c_str());
+}
+
 }  // namespace
 
 std::shared_ptr<ContentFeed> JavaScriptContentFeed::Create(const std::u16string& url) {
   auto feed = std::make_shared<JavaScriptContentFeed>();
   feed->Initialize();
   feed->SetUrl(url);
+  // Page script is reached from the application thread only. Without one
+  // (no host runs yet) nothing could serve the feed now; its first range
+  // request looks.
+  const DWORD app_thread = ApplicationThreadId();
+  if (app_thread != 0 && app_thread == GetCurrentThreadId()) {
+    feed->FindScriptObject();
+  } else if (app_thread != 0) {
+    std::weak_ptr<JavaScriptContentFeed> weak = feed;
+    ApplicationQueue()->Post([weak] {
+      if (auto waiting = weak.lock())
+        waiting->FindScriptObject();
+    });
+  }
   return feed;
 }
 
 void JavaScriptContentFeed::FindScriptObject() {
   DCHECK_ON_APPLICATION_THREAD();
+  if (lookedUp)
+    return;
   lookedUp = true;
   std::shared_ptr<JavaScriptPageHandler> handler;
   VariantPtr object;
@@ -198,6 +220,15 @@ void JavaScriptContentFeed::GiveUp(const std::string& why) {
   feedChanged(shared_from_this());
 }
 
+void JavaScriptContentFeed::AnswerTimedOut() {
+  DCHECK_ON_APPLICATION_THREAD();
+  LogDroppedAnswer(GetUrl(), "its script did not answer a range request in time");
+  // An empty answer; the request is forgotten, so the next one for the same
+  // range asks the script again instead of waiting for ever.
+  pendingRange = IndexRange{0, 0};
+  ApplyRange(IndexRange{0, 0}, {}, false, IndexRange{});
+}
+
 void JavaScriptContentFeed::AttachScriptObject() {
   DCHECK_ON_APPLICATION_THREAD();
   if (!scriptFeedObject || scriptFeedObject->GetType() != Variant::kObject) {
@@ -244,8 +275,7 @@ void JavaScriptContentFeed::AttachScriptObject() {
 
 void JavaScriptContentFeed::RequestRange(IndexRange requested) {
   DCHECK_ON_APPLICATION_THREAD();
-  if (!lookedUp)
-    FindScriptObject();
+  FindScriptObject();
   IndexRange r{std::max(bounds.begin, requested.begin), std::min(bounds.end, requested.end)};
   if (r.end < r.begin)
     r = IndexRange{0, 0};
@@ -274,7 +304,7 @@ void JavaScriptContentFeed::LoadRange() {
     answerDeadline.reset(AsyncTimer::Create(
         [weak] {
           if (auto feed = std::static_pointer_cast<JavaScriptContentFeed>(weak.lock()))
-            feed->GiveUp("its script did not answer a range request in time");
+            feed->AnswerTimedOut();
         },
         kRangeAnswerSeconds, false));
   }
@@ -312,10 +342,8 @@ void JavaScriptContentFeed::OnRangeLoaded(const VariantPtr& arguments) {
         auto feed = weak.lock();
         if (!feed)
           return;
-        if (!parsed->problem.empty()) {
-          feed->GiveUp(parsed->problem);
-          return;
-        }
+        if (!parsed->problem.empty())
+          LogDroppedAnswer(feed->GetUrl(), parsed->problem);
         for (const ContentItemPtr& item : parsed->items)
           item->feed = feed;
         feed->ApplyRange(parsed->range, parsed->items, parsed->boundsGiven, parsed->bounds);
@@ -326,8 +354,7 @@ void JavaScriptContentFeed::OnRangeLoaded(const VariantPtr& arguments) {
   VariantPtr range = answer ? answer->GetProperty(u"range") : nullptr;
   if (!answer || answer->GetType() != Variant::kObject || !range ||
       range->GetType() != Variant::kObject) {
-    // Nothing else will answer the request it was meant for.
-    GiveUp("its script answered a range request with no range");
+    LogDroppedAnswer(GetUrl(), "its range answer has no range");
     return;
   }
   VariantPtr bounds_value = answer->GetProperty(u"bounds");

@@ -7,9 +7,11 @@
 // objects or as one XML text. A "jsfeed:" URL that no live page serves is
 // loaded into an off-screen page whose site script may serve it.
 //
-// A feed that cannot get its script object, or whose script throws, runs
-// past its time limit or answers with something that is not a range, stops
-// asking: its bounds close on what it has loaded, and `failure` says why.
+// A feed that cannot get its script object stops asking: its bounds close
+// on what it has loaded, and `failure` says why. An answer without a range
+// is dropped; an XML answer that does not parse, and a request the script
+// leaves unanswered past its time limit, count as empty answers (the
+// request is then asked again when the range is wanted again).
 //
 // Threading: the application thread, but for the parse of an XML answer,
 // which runs on the feed worker pool with copies and a weak reference and
@@ -31,7 +33,8 @@ class JavaScriptPageHandler;
 
 class JavaScriptContentFeed : public ContentFeed, public has_slots {
  public:
-  // A range request the script has not answered by then ends the loading.
+  // A range request the script has not answered by then counts as answered
+  // with nothing.
   static constexpr double kRangeAnswerSeconds = 20.0;
 
   JavaScriptContentFeed() : ContentFeed(ContentSources::kJavaScript, std::u16string()) {}
@@ -41,8 +44,9 @@ class JavaScriptContentFeed : public ContentFeed, public has_slots {
 
   // The feed of |url| (the text after "jsfeed:"), initialised. The live
   // page handler that accepts it, else an off-screen page of it, is looked
-  // for when the first range is asked for, so a feed is made on any thread
-  // without reaching into page script.
+  // for at once on the application thread; a feed made on another thread
+  // has it looked for there by a posted task, and one made before any
+  // application thread runs at its first range request.
   static std::shared_ptr<ContentFeed> Create(const std::u16string& url);
   // The feed of a script object at hand, with the handler's page URL.
   static std::shared_ptr<ContentFeed> CreateFromScriptObject(
@@ -60,7 +64,8 @@ class JavaScriptContentFeed : public ContentFeed, public has_slots {
   void ApplyRange(IndexRange range, const ContentItemList& new_items, bool bounds_given,
                   IndexRange new_bounds);
   ContentItemPtr ItemFromVariant(const VariantPtr& description);
-  // The serving handler's feed object, or an off-screen page's later.
+  // The serving handler's feed object, or an off-screen page's later; the
+  // first call only looks.
   void FindScriptObject();
   void OnPageHandlerReady(const std::shared_ptr<JavaScriptPageHandler>& handler);
   ObjectWrapperPtr GetCallbackWrapper();
@@ -68,6 +73,8 @@ class JavaScriptContentFeed : public ContentFeed, public has_slots {
   // Stops asking for more: the bounds close on the loaded range, the reason
   // is logged once, and the change is announced.
   void GiveUp(const std::string& why);
+  // The deadline of a range request passed: an empty answer.
+  void AnswerTimedOut();
 
   VariantPtr scriptFeedObject;
   std::shared_ptr<JavaScriptPageHandler> pageHandler;

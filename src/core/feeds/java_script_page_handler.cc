@@ -165,9 +165,10 @@ void JavaScriptPageHandler::OnLaunchableChanged(const VariantPtr& arguments) {
 ObjectWrapperPtr JavaScriptPageHandler::GetCallbackWrapper() {
   if (!callbackWrapper) {
     callbackWrapper = ObjectWrapper::Create();
-    callbackWrapper->AddMethod(u"launchableChanged", [this](const VariantPtr& arguments) {
+    // Asynchronous: the page's script tells and goes on; it never waits
+    // for the application thread.
+    callbackWrapper->AddAsyncMethod(u"launchableChanged", [this](const VariantPtr& arguments) {
       OnLaunchableChanged(arguments);
-      return VariantPtr();
     });
   }
   return callbackWrapper;

@@ -1,5 +1,6 @@
 #include "src/core/service/pyrrax_config.h"
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -241,7 +242,20 @@ void PyrraxConfig::UseConfig(const ClientConfig& config, Origin origin) {
     current = &received;
   }
   currentOrigin = origin;
+  PublishVideoResolutionFactor();
   changed();
+}
+
+void PyrraxConfig::PublishVideoResolutionFactor() const {
+  InMemoryPropertyGroup* system = SharedServiceMgr::Instance().systemProperties.get();
+  if (!system)
+    return;
+  char text[32];
+  const int written =
+      std::snprintf(text, sizeof text, "%f", current->renderer_config().video_resolution_factor());
+  if (written <= 0 || written >= static_cast<int>(sizeof text))
+    return;
+  system->Set(kSysVideoResolutionFactor, Utf8ToWideString(text), PropertyGroup::kChangeCopied);
 }
 
 bool PyrraxConfig::FindScraperScript(const std::u16string& url,

@@ -146,6 +146,9 @@ class PyrraxConfig {
   void SetCurrentConfig(const ClientConfig& config, Origin origin);
   void OfferVersionUpdate(const ClientConfig& config);
   void SaveDownloadPartner(const ClientConfig& config);
+  // "sys.video-resolution-factor" of the configuration in force ("%f"), once
+  // the system properties exist.
+  void PublishVideoResolutionFactor() const;
 
   UpdateOfferHandler updateOffer;
 

@@ -58,6 +58,8 @@
           var fire = listeners['rangeLoaded2'];
           var end = Math.min(range[1], 5);
           if (mode === 'junk') fire(42);
+          else if (mode === 'norange') fire({bounds: {begin: 0, end: 3}, items: items(2, 3, prefix)});
+          else if (mode === 'badxml') fire('<answer><range><begin>2</begin>');
           else if (mode === 'xml') {
             var text = '<answer><range><begin>' + range[0] + '</begin><end>' + end +
                 '</end></range><rangeBounds><begin>0</begin><end>5</end></rangeBounds>';
@@ -89,7 +91,11 @@
     elements: [
       {element: document.getElementById('one'), id: 'g1', feedUri: location.href,
        iconRect: [10, 10, 100, 100]},
-      {element: document.getElementById('text'), id: 'g2'}
+      {element: document.getElementById('text'), id: 'g2'},
+      {element: document.getElementById('three-numbers'), id: 'g3', feedUri: location.href,
+       iconRect: [10, 10, 100]},
+      {element: document.getElementById('no-width'), id: 'g4', feedUri: location.href,
+       iconRect: [5, 6, 0, 50]}
     ],
     addEventListener: function(name, fn) { window.handlerEvents = window.handlerEvents || {};
                                            window.handlerEvents[name] = fn; },

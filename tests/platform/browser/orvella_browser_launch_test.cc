@@ -71,7 +71,7 @@ class OrvellaBrowserLaunch : public ::testing::Test {
     return "#url=" + Encoded(server_.Url("/feed.xml")) + "&guid=&cs=";
   }
 
-  ovtest::TempHome home_;
+  ovtest::InstalledHome home_;
   TestHttpServer server_;
 };
 
@@ -122,7 +122,7 @@ size_t ColouredPixels(const ovtest::RgbaImage& shot) {
 // browser's window, the launch once the feed is found, the tab page with the
 // control, and the wall drawn inside the window's content area.
 TEST(OrvellaBrowserLaunchedWall, TheGallerysWallShowsInTheBrowsersWindow) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::XServer x_server(1400, 900);
   ASSERT_TRUE(x_server.ok());
   TestHttpServer server;

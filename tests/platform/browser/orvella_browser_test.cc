@@ -15,7 +15,7 @@
 namespace {
 
 TEST(OrvellaBrowserProgram, OpensATabOnTheUrlAndStopsWhenTold) {
-  ovtest::TempHome home;  // the tab starts the plug-in's services
+  ovtest::InstalledHome home;  // the tab starts the plug-in's services
   ovtest::TestHttpServer server;
   server.Route("/start", ovtest::TestHttpServer::Response::Text(
                              "<html><body><p>start</p></body></html>", "text/html"));
@@ -52,7 +52,7 @@ TEST(OrvellaBrowserProgram, RefusesBadArguments) {
 }
 
 TEST(OrvellaBrowserProgram, ListsTheItemsOfThePagesFeed) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TestHttpServer server;
   const std::string feed = ovtest::MediaRssFeed(server, {"one", "two"}, "Picture\t");
   server.Route("/feed.xml", ovtest::TestHttpServer::Response::Text(feed, "application/rss+xml"));
@@ -89,7 +89,7 @@ TEST(OrvellaBrowserProgram, ListsTheItemsOfThePagesFeed) {
 
 // A page that links a quick document lists the images the document maps.
 TEST(OrvellaBrowserProgram, ListsTheImagesOfAQuickFeedPage) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TestHttpServer server;
   server.Route("/gallery.html", ovtest::TestHttpServer::Response::Text(
                                     ovtest::ReadTestData("feeds/quick_page.html"), "text/html"));
@@ -107,7 +107,7 @@ TEST(OrvellaBrowserProgram, ListsTheImagesOfAQuickFeedPage) {
 // A search runs through a provider of the built-in configuration; the
 // provider's own host is the loopback server, reached through --connect-to.
 TEST(OrvellaBrowserProgram, ListsTheResultsOfASearch) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TestHttpServer server;
   server.Route("/hulu/hulu_search.php",
                ovtest::TestHttpServer::Response::Text(ovtest::MediaRssFeed(server, {"one", "two"}),
@@ -132,7 +132,7 @@ TEST(OrvellaBrowserProgram, ListsTheResultsOfASearch) {
 }
 
 TEST(OrvellaBrowserProgram, SearchFailuresSayWhatHappened) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TestHttpServer server;
   server.Route("/hulu/hulu_search.php", ovtest::TestHttpServer::Response::Status(404));
   const std::string connect_to = "search.orvella.com:80:127.0.0.1:" + std::to_string(server.port());
@@ -176,7 +176,7 @@ std::string LocalFeed(const std::filesystem::path& folder) {
 }
 
 TEST(OrvellaBrowserProgram, ListsTheItemsOfTheLocalFeedThePersonNames) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TempDir dir;
   const std::filesystem::path folder = dir.path() / "my pictures";
   std::filesystem::create_directories(folder);
@@ -196,7 +196,7 @@ TEST(OrvellaBrowserProgram, ListsTheItemsOfTheLocalFeedThePersonNames) {
 }
 
 TEST(OrvellaBrowserProgram, AWebPageThatNamesALocalFeedListsNothingAndSaysWhy) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TempDir dir;
   std::ofstream(dir.path() / "feed.xml") << LocalFeed(dir.path());
   const std::string local = "file://" + (dir.path() / "feed.xml").string();
@@ -217,7 +217,7 @@ TEST(OrvellaBrowserProgram, AWebPageThatNamesALocalFeedListsNothingAndSaysWhy) {
 
 // Every way a listing can fail has its own message and exit code.
 TEST(OrvellaBrowserProgram, ListingFailuresSayWhatHappened) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TestHttpServer server;
   using Response = ovtest::TestHttpServer::Response;
   const auto page_linking = [](const std::string& href) {
@@ -268,7 +268,7 @@ TEST(OrvellaBrowserProgram, ListingFailuresSayWhatHappened) {
 // What the suite runs never leaves this machine: an outside address (a
 // documentation range, so no name is looked up) is refused, not fetched.
 TEST(OrvellaBrowserProgram, ProgramsTheSuiteRunsReachOnlyLoopback) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   const std::string outside = "http://192.0.2.1/feed.xml";
   ovtest::ProgramResult r = ovtest::RunProgram(
       {ovtest::BuiltProgram("orvella-browser"), "--list-items", outside, "--timeout", "5"});
@@ -282,7 +282,7 @@ TEST(OrvellaBrowserProgram, ProgramsTheSuiteRunsReachOnlyLoopback) {
 // A feed file named by its file URL is the person's own: it is listed, and
 // its failures are said as those of a web address are.
 TEST(OrvellaBrowserProgram, ListsALocalFeedFile) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TempDir dir;
   const std::string folder = "file://" + dir.path().string();
   {
@@ -325,7 +325,7 @@ TEST(OrvellaBrowserProgram, ListsALocalFeedFile) {
 // A folder named on the command line shows its pictures, in the order the
 // file system lists them; what is no picture is passed over.
 TEST(OrvellaBrowserProgram, ListsThePicturesOfAFolderThePersonNames) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TempDir dir;
   const std::filesystem::path folder = dir.path() / "my pictures";
   std::filesystem::create_directories(folder / "inner");
@@ -412,7 +412,7 @@ class OrvellaBrowserHostilePage : public ::testing::TestWithParam<HostilePage> {
     server_.Route("/hostile.html",
                   ovtest::TestHttpServer::Response::Text(GetParam().markup, "text/html"));
   }
-  ovtest::TempHome home_;
+  ovtest::InstalledHome home_;
   ovtest::TestHttpServer server_;
 };
 
@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OrvellaBrowserHostilePage, ::testing::ValuesIn(k
                          });
 
 TEST(OrvellaBrowserProgram, ExitAfterCountsFromTheStart) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TestHttpServer server;
   // The page takes longer to come than the program may run; had the time
   // counted from its load, its timer would fetch the script a second later.

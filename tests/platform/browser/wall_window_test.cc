@@ -64,7 +64,7 @@ std::string FileUrlPath(const std::string& url) {
 }
 
 TEST(SampleGallery, ListsItsPicturesFromTheInstallation) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   const fs::path page = InstalledGallery() / "index.html";
   ASSERT_TRUE(fs::is_regular_file(page)) << page;
   ovtest::ProgramResult r =
@@ -214,7 +214,7 @@ void ExpectWallOf(const std::string& target, const std::string& golden) {
 // and camera raw types) shows on its wall; those that are no picture stay
 // empty cells, and an icon is not listed.
 TEST(WallScreenshot, ShowsEveryKindOfPictureOfALocalFolder) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TempDir folder;
   // The pictures of the second path, a good and a cut-short JPEG, and a
   // file that is no picture: as many as the wall shows at once.
@@ -226,7 +226,7 @@ TEST(WallScreenshot, ShowsEveryKindOfPictureOfALocalFolder) {
 
 // The same pictures from a feed, each served with its content type.
 TEST(WallScreenshot, ShowsEveryKindOfPictureOfAFeed) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TestHttpServer server;
   std::string feed =
       "<?xml version='1.0'?><rss version='2.0' xmlns:media='http://search.yahoo.com/mrss/'>"
@@ -243,19 +243,19 @@ TEST(WallScreenshot, ShowsEveryKindOfPictureOfAFeed) {
 }
 
 TEST(WallScreenshot, RendersTheGalleryOffScreenOnADisplay) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::XServer server(1280, 800);
   ASSERT_TRUE(server.ok());
   ExpectGalleryWall(Screenshot({{"DISPLAY", server.display()}}, "60"));
 }
 
 TEST(WallScreenshot, RendersTheGalleryWithoutADisplay) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ExpectGalleryWall(Screenshot({{"DISPLAY", kUnset}, {"WAYLAND_DISPLAY", kUnset}}, "60"));
 }
 
 TEST(WallScreenshot, WithoutADisplayAPlainRunWritesTheWallIntoTheWorkingFolder) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::TempDir dir;
   ovtest::ProgramResult r = ovtest::RunProgram(
       {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", dir.path().string(),
@@ -273,7 +273,7 @@ TEST(WallScreenshot, WithoutADisplayAPlainRunWritesTheWallIntoTheWorkingFolder) 
 
 TEST(WallScreenshot, DrawsTheSamePictureWhateverTheFrameClockTook) {
   // The frame clock is stepped, not read: two runs draw the same frames.
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   const Shot first = Screenshot({{"DISPLAY", kUnset}}, "12");
   const Shot second = Screenshot({{"DISPLAY", kUnset}}, "12");
   ASSERT_TRUE(first.image && second.image) << first.result.err << second.result.err;
@@ -296,7 +296,7 @@ TEST(WallScreenshot, RefusesFramesWithoutAScreenshotAndBadCounts) {
 }
 
 TEST(WallScreenshot, SaysWhenThePictureCannotBeWritten) {
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::ProgramResult r = ovtest::RunProgram(
       {ovtest::BuiltProgram("orvella-browser"), "--screenshot", "/nonexistent-folder/wall.png",
        "--frames", "1"},

@@ -14,7 +14,8 @@ using ovtest::TestWindow;
 std::vector<UINT> Lifecycle(std::vector<UINT> all) {
   std::vector<UINT> out;
   for (UINT m : all) {
-    if (m == WM_NCCREATE || m == WM_CREATE || m == WM_DESTROY || m == WM_NCDESTROY)
+    if (m == WM_NCCREATE || m == WM_NCCALCSIZE || m == WM_CREATE || m == WM_DESTROY ||
+        m == WM_NCDESTROY)
       out.push_back(m);
   }
   return out;
@@ -30,7 +31,36 @@ TEST(Window, LifecycleMessagesComeInThePlatformOrder) {
     seen = w.messages();
     EXPECT_FALSE(IsWindow(w.hwnd()));
   }
-  EXPECT_EQ(Lifecycle(seen), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_EQ(Lifecycle(seen), (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY,
+                                                 WM_NCDESTROY}));
+}
+
+// A window is asked for its client area when it is made and when its size
+// or frame changes; the whole window is the client area here.
+TEST(Window, TheClientAreaIsAskedForWhenTheFrameChanges) {
+  std::vector<RECT> asked;
+  TestWindow w([&](UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (msg != WM_NCCALCSIZE || !wParam)
+      return false;
+    asked.push_back(reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]);
+    *result = 0;
+    return true;
+  });
+  ASSERT_TRUE(w.hwnd());
+  ASSERT_EQ(asked.size(), 1u);
+  SetWindowPos(w.hwnd(), nullptr, 10, 20, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+  EXPECT_EQ(asked.size(), 1u) << "a move asks nothing";
+  SetWindowPos(w.hwnd(), nullptr, 10, 20, 30, 40, SWP_NOZORDER);
+  SetWindowPos(w.hwnd(), nullptr, 10, 20, 30, 40, SWP_NOZORDER | SWP_FRAMECHANGED);
+  ASSERT_EQ(asked.size(), 3u) << "a size change and a frame change ask";
+  EXPECT_EQ(asked[2].left, 10);
+  EXPECT_EQ(asked[2].top, 20);
+  EXPECT_EQ(asked[2].right, 40);
+  EXPECT_EQ(asked[2].bottom, 60);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(w.hwnd(), &client));
+  EXPECT_EQ(client.right, 30);
+  EXPECT_EQ(client.bottom, 40);
 }
 
 TEST(Window, CreateFailsWhenTheProcedureRefuses) {

@@ -95,13 +95,59 @@ TEST_F(CabinetExtractTest, SkipsMembersThatWouldLeaveTheFolder) {
   EXPECT_EQ(written, (std::vector<std::string>{"out", "out/kept.txt", "package.cab"}));
 }
 
-TEST_F(CabinetExtractTest, DoesNotWriteThroughALinkAlreadyInTheFolder) {
-  fs::create_directories(Out());
+// A link anywhere from the destination down, to a file or a folder, is
+// never written through; the rest of the cabinet is unpacked.
+TEST_F(CabinetExtractTest, DoesNotWriteThroughALinkAnywhereInTheFolder) {
+  const fs::path elsewhere = dir_.path() / "elsewhere";
+  fs::create_directories(elsewhere / "deeper");
   const fs::path outside = dir_.path() / "outside.txt";
   std::ofstream(outside) << "untouched";
-  fs::create_symlink(outside, Out() / "linked.txt");
-  ASSERT_EQ(Extract(Write(ovtest::BuildCabinet({{"linked.txt", "replaced"}}))), S_OK);
-  EXPECT_EQ(Read(outside), "untouched");
+  struct Case {
+    const char* what;
+    const char* link;  // inside the destination
+    fs::path to;
+    const char* entry;
+  } cases[] = {
+      {"a link in place of the file", "linked.txt", outside, "linked.txt"},
+      {"a linked folder above the file", "docs", elsewhere, "docs\\notes.txt"},
+      {"a linked folder two above the file", "docs", elsewhere, "docs\\deeper\\notes.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    fs::create_symlink(c.to, Out() / c.link);
+    int count = -1;
+    ASSERT_EQ(Extract(Write(ovtest::BuildCabinet({{c.entry, "replaced"}, {"kept.txt", "kept"}})),
+                      &count),
+              S_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Read(Out() / "kept.txt"), "kept");
+    EXPECT_EQ(Read(outside), "untouched");
+    EXPECT_FALSE(fs::exists(elsewhere / "notes.txt"));
+    EXPECT_FALSE(fs::exists(elsewhere / "deeper" / "notes.txt"));
+    EXPECT_TRUE(fs::is_symlink(Out() / c.link)) << "the link itself stays";
+  }
+  // A destination that is itself a link is refused whole.
+  fs::remove_all(Out());
+  fs::create_symlink(elsewhere, Out());
+  EXPECT_EQ(CabinetExtract(Utf8ToWideString(Write(ovtest::BuildCabinet({{"a.txt", "a"}})).string()),
+                           Utf8ToWideString(Out().string() + "/")),
+            E_ACCESSDENIED);
+  EXPECT_FALSE(fs::exists(elsewhere / "a.txt"));
+  fs::remove(Out());
+}
+
+// The bytes at hand are what is unpacked; the file they came from is not
+// read again.
+TEST_F(CabinetExtractTest, UnpacksTheBytesItIsGiven) {
+  fs::create_directories(Out());
+  const std::string bytes = ovtest::BuildCabinet({{"a.txt", "from memory"}});
+  int count = -1;
+  ASSERT_EQ(CabinetExtractBytes(bytes, Utf8ToWideString(Out().string() + "/"), &count), S_OK);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(Read(Out() / "a.txt"), "from memory");
+  EXPECT_EQ(CabinetExtractBytes("not a cabinet", Utf8ToWideString(Out().string() + "/")), E_FAIL);
 }
 
 TEST_F(CabinetExtractTest, RefusesBadCabinets) {

@@ -31,7 +31,7 @@ TEST(DllModule, ExportsTheComEntriesToALoader) {
 TEST(OrvellaBrowser, LoadsThePluginAndReportsWhatItServes) {
   // Without a URL it opens the sample gallery's wall: on a server of its
   // own, and only for a moment.
-  ovtest::TempHome home;
+  ovtest::InstalledHome home;
   ovtest::XServer server;
   ASSERT_TRUE(server.ok());
   ovtest::ProgramResult r = ovtest::RunProgram(

@@ -31,12 +31,26 @@ class FakeBrowser : public ovp::ComObject<IWebBrowser2> {
     *document = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT Navigate2(VARIANT* url, VARIANT* flags, VARIANT*, VARIANT*, VARIANT*) override {
+  HRESULT Navigate2(VARIANT* url, VARIANT* flags, VARIANT* target, VARIANT* post_data,
+                    VARIANT* headers) override {
     ++navigations;
     if (url && url->vt == VT_BSTR && url->bstrVal)
       last_url = ovp::BstrToU16String(url->bstrVal);
     last_flags = flags && flags->vt == VT_I4 ? flags->lVal : -1;
+    last_target = Describe(target);
+    last_post_data = Describe(post_data);
+    last_headers = Describe(headers);
     return navigate_answer;
+  }
+  // "(null)", "(empty)", a string's text, or "(other)".
+  static std::u16string Describe(const VARIANT* value) {
+    if (!value)
+      return u"(null)";
+    if (value->vt == VT_EMPTY)
+      return u"(empty)";
+    if (value->vt == VT_BSTR)
+      return ovp::BstrToU16String(value->bstrVal);
+    return u"(other)";
   }
   int reads = 0;
   // What Navigate2 answers, and what it was asked.
@@ -44,6 +58,7 @@ class FakeBrowser : public ovp::ComObject<IWebBrowser2> {
   int navigations = 0;
   std::u16string last_url;
   LONG last_flags = -1;
+  std::u16string last_target, last_post_data, last_headers;
 
  private:
   std::u16string url_;

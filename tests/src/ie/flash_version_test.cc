@@ -1,14 +1,20 @@
 #include "src/core/app/flash_version.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/com/apartment.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
+#include "src/core/app/preference_keys.h"
+#include "src/core/app/shared_service_mgr.h"
+#include "src/core/service/pyrrax_config.h"
 #include "src/ie/flash_browser_objects.h"
 #include "src/ie/flash_control.h"
+#include "tests/support/fresh_profile.h"
 
 namespace lumetra {
 namespace {
@@ -100,6 +106,29 @@ TEST_F(FlashProbeTest, ReportsTheControlsVersionAsMajorDotMinorFraction) {
     EXPECT_TRUE(IsFlashInstalled());
     EXPECT_EQ(factory->created, 1) << "the control is made once, for the probe";
   }
+}
+
+// With a control present, start-up's system properties say which version
+// and that Flash is on, after the configuration's cookie.
+TEST_F(FlashProbeTest, TheSystemPropertiesNameAPresentControl) {
+  Install((9 << 16) | (1 << 15));
+  ovtest::FreshProfile profile;
+  // Made first, so that its own property is not among those written here.
+  PyrraxConfig::Instance();
+  profile.OpenSettings();
+  PropertyList all;
+  ASSERT_TRUE(SharedServiceMgr::Instance().systemProperties->GetProperties(all));
+  std::vector<std::u16string> keys;
+  for (const auto& [key, value] : all)
+    keys.push_back(key);
+  const std::vector<std::u16string> tail(keys.end() - std::min<size_t>(keys.size(), 4), keys.end());
+  EXPECT_EQ(tail, (std::vector<std::u16string>{kSysConfigCookie, kSysFlashVersion, kSysFlashEnabled,
+                                               kSysUsageProfile}));
+  std::u16string version, enabled;
+  SharedServiceMgr::Instance().systemProperties->Get(kSysFlashVersion, version);
+  SharedServiceMgr::Instance().systemProperties->Get(kSysFlashEnabled, enabled);
+  EXPECT_EQ(version, u"9.5");
+  EXPECT_EQ(enabled, u"true");
 }
 
 }  // namespace

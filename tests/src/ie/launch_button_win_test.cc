@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "platform/win32/user.h"
 #include "platform/win32/x11_backend.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/render/bitmap_buffer_base.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/golden_image.h"
@@ -222,6 +224,82 @@ TEST_F(LaunchButtonOnX11, PressingAndLeavingOrRightClickingDoesNotClick) {
   unsigned long button_x = 0;
   OnApp([&] { button_x = ovp::X11WindowOf(button_->window()); });
   EXPECT_FALSE(client_->Where(button_x).viewable);
+}
+
+const std::vector<uint32_t>* g_host_pattern = nullptr;
+
+LRESULT PatternHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT || !g_host_pattern)
+    return HostProc(hwnd, msg, wParam, lParam);
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd, &paint);
+  ovp::DrawPixelsToDC(dc, 0, 0, kHostPlace.right - kHostPlace.left,
+                      kHostPlace.bottom - kHostPlace.top, g_host_pattern->data());
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+// What the button keeps of the screen is what it covered when shown: a
+// pattern painted into the page is its background, and shown somewhere
+// else it takes the pixels there. Its window is a sibling-clipping child
+// whose client area is the whole window.
+TEST_F(LaunchButtonOnX11, ItKeepsThePixelsItCoversAsItsBackground) {
+  // A pattern in the page's pixels, on the screen, before the button shows.
+  std::vector<uint32_t> pattern(300 * 200);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x)
+      pattern[static_cast<size_t>(y) * 300 + x] =
+          0xFF000000u | static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y) << 8 | 0x40;
+  }
+  // The page paints the pattern whenever it paints.
+  g_host_pattern = &pattern;
+  OnApp([&] {
+    SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PatternHostProc));
+  });
+  Paint(host_);
+  OnApp([&] { EXPECT_FALSE(button_->GetBackgroundImage()) << "nothing before the first show"; });
+  struct Place {
+    int x, y;
+  } places[] = {{kButtonX, kButtonY}, {kButtonX + 60, kButtonY + 30}};
+  for (const Place& at : places) {
+    SCOPED_TRACE(at.x);
+    OnApp([&] {
+      button_->ShowAt(static_cast<float>(at.x), static_cast<float>(at.y), 32, 24);
+      std::shared_ptr<const BitmapBufferBase> background = button_->GetBackgroundImage();
+      ASSERT_TRUE(background);
+      ASSERT_EQ(background->width(), 32);
+      ASSERT_EQ(background->height(), 24);
+      int wrong = 0;
+      for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 32; ++x) {
+          const int px = at.x - kHostPlace.left + x, py = at.y - kHostPlace.top + y;
+          if (background->Row(y)[x] != pattern[static_cast<size_t>(py) * 300 + px])
+            ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      const HWND window = button_->window();
+      const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+      EXPECT_TRUE(style & WS_CHILD);
+      EXPECT_TRUE(style & WS_CLIPSIBLINGS);
+      EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+      // Asked for its client area, it keeps the whole window.
+      NCCALCSIZE_PARAMS params{};
+      params.rgrc[0] = RECT{3, 4, 35, 28};
+      EXPECT_EQ(SendMessageW(window, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params)), 0);
+      EXPECT_EQ(params.rgrc[0].left, 3);
+      EXPECT_EQ(params.rgrc[0].right, 35);
+      EXPECT_EQ(params.rgrc[0].bottom, 28);
+      RECT client{};
+      ASSERT_TRUE(GetClientRect(window, &client));
+      EXPECT_EQ(client.right, 32);
+      EXPECT_EQ(client.bottom, 24);
+      button_->Hide();
+    });
+    // The page shows whole again before the next place is taken.
+    Paint(host_);
+  }
+  g_host_pattern = nullptr;
 }
 
 TEST(LaunchButtonWin, AMissingPictureGivesNoSizeAndDrawsNothing) {

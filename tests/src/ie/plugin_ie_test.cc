@@ -1,5 +1,7 @@
 #include "src/ie/plugin_ie.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
 #include "platform/win32/shell.h"
+#include "platform/win32/thread_priority.h"
 #include "platform/win32/user.h"
 #include "src/core/app/file_utils.h"
 #include "src/core/app/local_read_scope.h"
@@ -29,6 +32,7 @@
 #include "src/core/app/url.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/cookie_jar.h"
+#include "src/core/service/pyrrax_welcome_updater.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/views/ui_controller.h"
 #include "src/ie/command_line_grant.h"
@@ -42,6 +46,7 @@
 #include "tests/support/browser_visit.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/image_files.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
@@ -554,6 +559,115 @@ TEST_F(PluginOpenRetryTest, AVersionSixBrowserOpensBackgroundTabsAsNewPrograms) 
   EXPECT_EQ(document_->browser().last_flags, navOpenInBackgroundTab);
 }
 
+// The navigation arguments a caller hands on (a link a movie opens): the
+// missing ones stand empty, a given integer Flags loses the "new windows
+// managed" bit and gains the tab bits, and any other Flags is not used.
+TEST_F(PluginOpenRetryTest, NavigationArgumentsReachTheBrowserWithTheTabBits) {
+  ActivateFakePage(S_OK);
+  constexpr LONG kNoHistory = 0x2;
+  struct Case {
+    const char* name;
+    bool new_tab;
+    bool foreground;
+    VARTYPE flags_type;  // VT_EMPTY: no Flags given
+    LONG given_flags;
+    const char16_t* target;  // null: not given
+    const char16_t* headers;
+    LONG sent_flags;
+    const char16_t* sent_target;
+    const char16_t* sent_headers;
+  } cases[] = {
+      {"all given, foreground tab", true, true, VT_I4, navNewWindowsManaged | kNoHistory,
+       u"frame", u"X-A: 1\r\n", kNoHistory | navOpenInNewTab, u"frame", u"X-A: 1\r\n"},
+      {"background tab", true, false, VT_I4, navNewWindowsManaged, u"frame", nullptr,
+       navOpenInBackgroundTab, u"frame", u"(empty)"},
+      {"same tab keeps the caller's bits", false, true, VT_I4, kNoHistory, nullptr, nullptr,
+       kNoHistory, u"(empty)", u"(empty)"},
+      {"no integer Flags: the plug-in's own, and nothing of the caller's", true, true, VT_EMPTY, 0,
+       u"frame", u"X-A: 1\r\n", navOpenInNewTab, u"(empty)", u"(empty)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VARIANT flags, target, headers;
+    VariantInit(&flags);
+    VariantInit(&target);
+    VariantInit(&headers);
+    NavigationArguments arguments;
+    if (c.flags_type == VT_I4) {
+      flags.vt = VT_I4;
+      flags.lVal = c.given_flags;
+    }
+    arguments.flags = &flags;
+    if (c.target) {
+      target.vt = VT_BSTR;
+      target.bstrVal = ovp::AllocBstr(c.target);
+      arguments.target = &target;
+    }
+    if (c.headers) {
+      headers.vt = VT_BSTR;
+      headers.bstrVal = ovp::AllocBstr(c.headers);
+      arguments.headers = &headers;
+    }
+    const int before = document_->browser().navigations;
+    ovtest::RunOnAppThread([&] {
+      EXPECT_TRUE(PluginIE::Instance()->OpenUrl(u"http://a.example/linked", c.new_tab,
+                                                c.foreground, &arguments));
+      EXPECT_FALSE(PluginIE::Instance()->new_tab_gate().load());
+    });
+    EXPECT_EQ(document_->browser().navigations, before + 1);
+    EXPECT_EQ(document_->browser().last_url, u"http://a.example/linked");
+    EXPECT_EQ(document_->browser().last_flags, c.sent_flags);
+    EXPECT_EQ(WideToUtf8String(document_->browser().last_target), WideToUtf8String(c.sent_target));
+    EXPECT_EQ(document_->browser().last_post_data, u"(empty)");
+    EXPECT_EQ(WideToUtf8String(document_->browser().last_headers),
+              WideToUtf8String(c.sent_headers));
+    VariantClear(&flags);
+    VariantClear(&target);
+    VariantClear(&headers);
+    ovtest::RunOnAppThread([] { PluginIE::Instance()->new_tab_gate() = true; });
+  }
+  EXPECT_TRUE(Shell().empty());
+}
+
+// What the plug-in reports as the browser's user agent is what the browser
+// sends with its own requests.
+TEST_F(PluginIETest, TheUserAgentIsTheBrowsersOwn) {
+  browser_->OpenTab(server_.Url("/plain.html"));
+  Settle();
+  const auto requests = server_.RequestsFor("/plain.html");
+  ASSERT_FALSE(requests.empty());
+  std::u16string agent;
+  ovtest::RunOnAppThread([&] { agent = PluginIE::Instance()->GetUserAgent(); });
+  EXPECT_FALSE(agent.empty());
+  EXPECT_EQ(WideToUtf8String(agent), requests.front().Header("User-Agent"));
+}
+
+// The application thread runs above normal while a wall window is open.
+TEST_F(PluginIETest, TheApplicationThreadIsRaisedWhileAWallIsOpen) {
+  bool can_raise = false;
+  ovtest::RunOnAppThread([&] { can_raise = ovp::CanRaiseThreadPriority(); });
+  if (!can_raise)
+    GTEST_SKIP() << "this user may not raise a thread's priority";
+  std::unique_ptr<ovtest::RecordingWindow> wall_window;
+  ovtest::RunOnAppThread([&] {
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+    UIController::SetWindowMakerForTesting(
+        [&](const LmRect&, WindowController* controller, std::shared_ptr<Screen>, int,
+            HWND) -> Window* {
+          wall_window = std::make_unique<ovtest::RecordingWindow>(controller);
+          return wall_window.get();
+        });
+    UIController* ui = PluginIE::Instance()->GetUIController();
+    ASSERT_TRUE(ui);
+    ASSERT_TRUE(ui->SetupUI(nullptr, LmRect()));
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_TIME_CRITICAL);
+    ui->close();
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+    UIController::SetWindowMakerForTesting(nullptr);
+  });
+  ovtest::RunOnAppThreadAndFlush([&] { wall_window.reset(); });
+}
+
 TEST_F(PluginIETest, TheWelcomePageWaitsForTheFirstCompletedDocument) {
   const std::string first = server_.Url("/tab/?welcome=1");
   const std::string second = server_.Url("/tab/?welcome=2");
@@ -799,6 +913,51 @@ TEST_F(PluginIETest, ResourcesAreFoundInTheInstallationsDataFolder) {
   EXPECT_TRUE(std::filesystem::exists(WideToUtf8String(path)));
   EXPECT_EQ(ResolveUrl(u"http://a.example/", u"resource:/launch.png").find(u"resource:"),
             std::u16string::npos);
+}
+
+// A first run through the plug-in's own start-up: the welcome updater's
+// timer opens the welcome page, with its install type, in a new tab once a
+// page has completed. Start-up runs once per process, so the visit runs in
+// a process of its own; its expectations decide its exit code.
+void FirstRunOpensTheWelcomePage() {
+  ovtest::ManualClock clock;
+  ovtest::FreshProfile profile;
+  TestHttpServer server;
+  server.Route("/plain.html",
+               TestHttpServer::Response::Text("<html><body>a page</body></html>", "text/html"));
+  server.Route("/welcome", TestHttpServer::Response::Text("<html>hello</html>", "text/html"));
+  SetSettingOverride(u"Pyrrax", u"kServiceWelcomePage",
+                     Utf8ToWideString(server.Url("/welcome?type={ovInstallType}")));
+  ovtest::PluginBrowser tabs;
+  tabs.Open();
+  ovtest::RunOnAppThread(
+      [] { EXPECT_TRUE(PyrraxWelcomeUpdater::Instance().welcome_scheduled()); });
+  // A second later no page has completed: the page waits.
+  clock.AdvanceSeconds(PyrraxWelcomeUpdater::kWelcomeDelaySeconds);
+  ovtest::WaitOnAppThread([] { return !PyrraxWelcomeUpdater::Instance().welcome_scheduled(); });
+  const std::string welcome = server.Url("/welcome?type=i");
+  ovtest::RunOnAppThread([&] {
+    EXPECT_EQ(WideToUtf8String(PluginIE::Instance()->pending_welcome_url()), welcome);
+  });
+  EXPECT_TRUE(server.RequestsFor("/welcome").empty());
+
+  tabs.browser->OpenTab(server.Url("/plain.html"));
+  ovtest::SettleTabs(tabs.browser.get());
+  std::vector<std::string> opened;
+  for (const auto& entry : tabs.browser->Journal()) {
+    if (entry.kind == ovp::Browser::JournalEntry::kNewTab)
+      opened.push_back(entry.url);
+  }
+  EXPECT_EQ(opened, std::vector<std::string>{welcome});
+  ovtest::RunOnAppThread([] { EXPECT_TRUE(PluginIE::Instance()->pending_welcome_url().empty()); });
+  tabs.Close();
+  fflush(stdout);
+  _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(PluginStartup, AFirstRunOpensTheWelcomePageInANewTabAfterTheFirstPage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(FirstRunOpensTheWelcomePage(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // scripting context there and serves the page's feed from the tab's
 // thread, and the items it gives are what --list-items prints.
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "tests/support/app_thread.h"
 #include "tests/support/browser_visit.h"
 #include "tests/support/fresh_profile.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_http_server.h"
@@ -97,6 +101,54 @@ TEST_F(SiteScriptTabTest, TheScriptsItemsInARealTabAreWhatTheListingPrints) {
     ASSERT_TRUE(handler);
     EXPECT_TRUE(handler->siteScriptInjected);
     EXPECT_TRUE(handler->scriptObject);
+  });
+}
+
+// The script tells of a launchable change without waiting for the
+// application thread: its call returns while that thread is busy, and the
+// change arrives once the thread gets to it.
+TEST_F(SiteScriptTabTest, ALaunchableChangeDoesNotHoldTheTabsScript) {
+  const std::string url = server_.Url("/site/page.html");
+  const int tab = tabs_.browser->OpenTab(url);
+  ovtest::SettleTabs(tabs_.browser.get());
+  ovtest::RunOnAppThread([&] {
+    WebPage* page = WebPage::FindByUrl(Utf8ToWideString(url));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->launchable);
+  });
+
+  // A call that waited would wait for the held thread: the clock of its
+  // time-out stands still.
+  ovtest::ManualClock clock;
+  std::mutex m;
+  std::condition_variable cv;
+  bool holding = false, release = false, held_to_the_end = true;
+  ApplicationQueue()->Post([&] {
+    std::unique_lock<std::mutex> lock(m);
+    holding = true;
+    cv.notify_all();
+    held_to_the_end = !cv.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return holding; }));
+  }
+  std::string returned;
+  tabs_.browser->RunOnTab(tab, [&](ovp::Tab& t) {
+    t.page()->RunScript("handlerEvents.launchableChanged(false); 'returned'", &returned);
+  });
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  EXPECT_EQ(returned, "returned");
+  ovtest::SettleTabs(tabs_.browser.get());
+  EXPECT_FALSE(held_to_the_end) << "the tab's script waited for the held application thread";
+  ovtest::RunOnAppThread([&] {
+    WebPage* page = WebPage::FindByUrl(Utf8ToWideString(url));
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->launchable);
   });
 }
 

@@ -12,7 +12,9 @@
 #include "src/core/app/method_invocation.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/thread_queue.h"
 #include "src/core/app/trust.h"
+#include "src/core/app/worker_pool.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/java_script_content_feed.h"
 #include "src/core/feeds/java_script_page_handler.h"
@@ -154,13 +156,26 @@ TEST_F(SiteScriptTest, TheConfiguredScriptClaimsItsPagesAndAnswersForThem) {
     EXPECT_EQ(source, ContentSources::kJavaScript);
     EXPECT_FALSE(page.web_page->GetFeedUrlForElement(words, feed_url, source, item_key))
         << "an entry without \"feedUri\"";
-    // A 40 by 20 icon fitted into the script's 100 by 100 box at (10, 10).
-    float rect[4] = {0, 0, 40, 20};
-    ASSERT_TRUE(page.web_page->GetElementIconRect(picture, rect));
-    EXPECT_EQ(rect[0], 10);
-    EXPECT_EQ(rect[1], 35);
-    EXPECT_EQ(rect[2], 100);
-    EXPECT_EQ(rect[3], 50);
+    // A 40 by 20 icon: fitted into the script's 100 by 100 box at (10, 10);
+    // a box of three numbers is none, so the icon sits at the lower left of
+    // its 40 by 40 picture, shrunk to a quarter of it at most; a box without
+    // width keeps the icon's size at the box's place.
+    const struct {
+      const char16_t* element;
+      float expected[4];
+    } icons[] = {
+        {u"one", {10, 35, 100, 50}},
+        {u"three-numbers", {0, 40 - 10 * 1.41421356f, 20 * 1.41421356f, 10 * 1.41421356f}},
+        {u"no-width", {5, 6, 40, 20}},
+    };
+    for (const auto& icon : icons) {
+      SCOPED_TRACE(WideToUtf8String(icon.element));
+      float rect[4] = {0, 0, 40, 20};
+      ASSERT_TRUE(page.web_page->GetElementIconRect(
+          page.web_page->document->GetElementById(icon.element), rect));
+      for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(rect[i], icon.expected[i], 0.001f) << i;
+    }
 
     // Its pattern: the search address matches whole, the other page not.
     EXPECT_TRUE(handler->AcceptsUrl(server_.Url("/site/search?q=a")));
@@ -274,11 +289,13 @@ TEST_F(SiteScriptTest, AJsfeedUrlFindsTheLivePageThatServesIt) {
     ContentFeedPtr feed = ContentFeed::CreateForUrl(u"jsfeed:" + search);
     ASSERT_TRUE(feed);
     EXPECT_EQ(feed->type, ContentSources::kJavaScript);
-    EXPECT_EQ("", page.Eval("siteLog.join(';')")) << "no script runs before a request";
-    feed->RequestRange({0, 10});
-    EXPECT_EQ(Titles(feed), (std::vector<std::u16string>{u"Found 0", u"Found 1"}));
+    // Made on the application thread, the feed finds its page at once and
+    // has the script's first items before any range is asked for.
     EXPECT_NE(page.Eval("siteLog.join(';')").find("feedForUrl " + server_.Url("/site/search")),
               std::string::npos);
+    EXPECT_EQ(Titles(feed), (std::vector<std::u16string>{u"Found 0", u"Found 1"}));
+    EXPECT_EQ(feed->loadedRange, (IndexRange{0, 2}));
+    EXPECT_EQ(page.Eval("siteLog.join(';').indexOf('loadRange')"), "-1");
   });
 }
 
@@ -332,40 +349,49 @@ TEST_F(SiteScriptTest, AListThatClaimsAnyLengthIsReadNoFurtherThanAFeedHolds) {
   });
 }
 
-TEST_F(SiteScriptTest, ARangeTheScriptNeverAnswersEndsTheLoading) {
+TEST_F(SiteScriptTest, AnswersWithoutARangeAreDroppedAndSilenceCountsAsEmpty) {
   const struct {
     const char* mode;
-    const char* why;
-    bool needs_time;
+    bool needs_time;  // the script never answers
+    bool parsed_on_the_feed_thread;
   } cases[] = {
-      {"throw", "did not answer", true},
-      {"junk", "no range", false},
+      {"throw", true, false},
+      {"junk", false, false},
+      {"norange", false, false},
+      {"badxml", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     ovtest::ManualClock clock;
     std::shared_ptr<JavaScriptContentFeed> feed;
-    ovtest::FeedWatcher watcher;
     ovtest::RunOnAppThread([&] {
       ScriptedPage& page = Visit(PageUrl(), std::string("rangeMode = '") + c.mode + "';");
       feed = std::dynamic_pointer_cast<JavaScriptContentFeed>(
           Handler()->GetFeedForPage(page.web_page.get()));
       ASSERT_TRUE(feed);
-      feed->feedChanged.connect(&watcher, &ovtest::FeedWatcher::OnChanged);
       feed->RequestRange({0, 10});
       page.Pump();
     });
     ASSERT_TRUE(feed);
-    if (c.needs_time) {
-      ovtest::RunOnAppThread([&] { EXPECT_TRUE(feed->failure.empty()); });
-      clock.AdvanceSeconds(JavaScriptContentFeed::kRangeAnswerSeconds + 1);
+    if (c.parsed_on_the_feed_thread) {
+      ovtest::FlushPool(GetFeedWorkerPool());
+      ovtest::FlushQueue(ApplicationQueue());
     }
-    ASSERT_TRUE(watcher.WaitFor(1));
+    if (c.needs_time)
+      clock.AdvanceSeconds(JavaScriptContentFeed::kRangeAnswerSeconds + 1);
+    ovtest::FlushQueue(ApplicationQueue());
     ovtest::RunOnAppThread([&] {
-      watcher.disconnect_all();
-      EXPECT_NE(feed->failure.find(c.why), std::string::npos) << feed->failure;
-      EXPECT_EQ(feed->bounds, (IndexRange{0, 2})) << "what it has, and no more";
+      // The feed keeps what it has and may still be asked for more.
+      EXPECT_TRUE(feed->failure.empty()) << feed->failure;
+      EXPECT_EQ(feed->bounds, (IndexRange{INT32_MIN, INT32_MAX}));
+      EXPECT_EQ(feed->loadedRange, (IndexRange{0, 2}));
       EXPECT_EQ(feed->GetItems().size(), 2u);
+      // A request the script left unanswered is asked again; one it
+      // answered, however badly, waits in its pending range.
+      feed->RequestRange({0, 10});
+      const std::string asked = page_->Eval("siteLog.filter(function(l) {"
+                                            " return l.indexOf('loadRange') == 0; }).length");
+      EXPECT_EQ(asked, c.needs_time ? "2" : "1");
       feed.reset();
       page_.reset();
     });

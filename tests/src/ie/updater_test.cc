@@ -1,5 +1,6 @@
 #include "src/ie/updater.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/apartment.h"
+#include "platform/win32/dialog.h"
+#include "platform/win32/keyboard.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/sync.h"
@@ -31,6 +34,7 @@
 #include "src/ie/update_signature.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/cabinet_writer.h"
+#include "tests/support/file_open_watch.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/test_http_server.h"
 
@@ -186,11 +190,15 @@ class UpdaterTest : public ::testing::Test {
     });
     SetSettingOverride(kUpdaterSettingsGroup, kUpdaterPublicKeySetting,
                        Utf8ToWideString(key_.public_hex()));
-    SetUpdateDialogResponder([this](HWND dialog) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++dialogs_;
-      update_now_text_ = Text(dialog, kUpdateNowId);
-      PressUpdateDialogButton(dialog, answer_);
+    // Without a display the dialog is answered here, as a person would:
+    // a button pressed, or Escape.
+    ovp::SetDialogResponder([this](HWND dialog) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++dialogs_;
+        update_now_text_ = Text(dialog, kUpdateNowId);
+      }
+      Answer(dialog, answer_);
     });
     ovp::SetMessageBoxResponder([this](const ovp::MessageBoxInfo& info) {
       {
@@ -202,12 +210,18 @@ class UpdaterTest : public ::testing::Test {
   }
   void TearDown() override {
     tab_.reset();
-    SetUpdateDialogResponder(nullptr);
+    ovp::SetDialogResponder(nullptr);
     ovp::SetMessageBoxResponder(nullptr);
     RemoveSettingOverrides(kUpdaterSettingsGroup);
     ovtest::RunOnAppThread([] { PluginIE::Instance()->ResetForTesting(); });
   }
 
+  static void Answer(HWND dialog, int id) {
+    if (id == kUpdateDialogCancel)
+      PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+    else
+      SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+  }
   static std::u16string Text(HWND dialog, int id) {
     char16_t buffer[256] = {};
     GetWindowTextW(GetDlgItem(dialog, id), buffer, 256);
@@ -258,9 +272,16 @@ class UpdaterTest : public ::testing::Test {
 
 TEST_F(UpdaterTest, UpdateNowUnpacksASignedCabinetAndTheNextStartRemovesIt) {
   const std::string library(40000, 'L');
+  // Entries named as the updater's own files land in the unpack folder,
+  // never on those files.
   const std::string cab = ovtest::BuildCabinet({{"liborvella.so", library},
-                                                {"..\\outside.txt", "climbs out"}});
-  Offer("1.11.6.0", Serve("orvella-1.11.6.cab", cab, key_.Sign(cab)));
+                                                {"..\\outside.txt", "climbs out"},
+                                                {"orvella-1.11.6.cab", "not the package"},
+                                                {"orvella-1.11.6.cab.sig", "not its signature"},
+                                                {"UpdateDialogMutex", "not the lock"}});
+  const std::string signature = key_.Sign(cab);
+  ovtest::FileOpenWatch opens(Folder());
+  Offer("1.11.6.0", Serve("orvella-1.11.6.cab", cab, signature));
 
   Tab::Delivery downloaded = tab_->Next();
   EXPECT_EQ(downloaded.message, kTabDownloadCompleteMessage);
@@ -275,11 +296,20 @@ TEST_F(UpdaterTest, UpdateNowUnpacksASignedCabinetAndTheNextStartRemovesIt) {
   EXPECT_EQ(update_now_text_, localized);
 
   Tab::Delivery unpacked = tab_->Next();
+  // The package was read once to be checked and unpacked: what was checked
+  // is what was unpacked.
+  const std::vector<std::string> opened = opens.TakeOpened();
+  const fs::path into = Folder() / "unpacked";
   EXPECT_EQ(unpacked.message, kTabUnpackCompleteMessage);
   EXPECT_EQ(unpacked.sent, S_OK);
-  EXPECT_EQ(WideToUtf8String(unpacked.path), (Folder() / "liborvella.so").string());
-  EXPECT_EQ(ReadFile(Folder() / "liborvella.so"), library);
+  EXPECT_EQ(WideToUtf8String(unpacked.path), (into / "liborvella.so").string());
+  EXPECT_EQ(ReadFile(into / "liborvella.so"), library);
+  EXPECT_EQ(ReadFile(into / "orvella-1.11.6.cab"), "not the package");
+  EXPECT_EQ(ReadFile(package), cab) << "the package itself is untouched";
+  EXPECT_EQ(ReadFile(package.string() + ".sig"), signature);
+  EXPECT_FALSE(fs::exists(Folder() / "outside.txt"));
   EXPECT_FALSE(fs::exists(Folder().parent_path() / "outside.txt"));
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), "orvella-1.11.6.cab"), 1);
   EXPECT_TRUE(boxes().empty());
   EXPECT_EQ(RegistryValue(kDeleteUpgradePackageValue), package.string());
   EXPECT_EQ(RegistryValue(kUpdaterVersionValue), "2.0");
@@ -288,6 +318,42 @@ TEST_F(UpdaterTest, UpdateNowUnpacksASignedCabinetAndTheNextStartRemovesIt) {
   EXPECT_FALSE(fs::exists(package));
   EXPECT_FALSE(fs::exists(package.string() + ".sig"));
   EXPECT_EQ(RegistryValue(kDeleteUpgradePackageValue), "(absent)");
+}
+
+// A package whose address has a query and a fragment: its signature is
+// fetched at ".sig" after the path, with the same query and no fragment.
+TEST_F(UpdaterTest, TheSignatureOfAnAddressWithAQueryKeepsTheQuery) {
+  answer_ = kUpdateNowId;
+  const std::string cab = ovtest::BuildCabinet({{"liborvella.so", "queried"}});
+  Serve("q.cab", cab, key_.Sign(cab));
+  Offer("1.11.6.0", server_.Url("/dl/q.cab?token=a%20b&v=2#part"));
+  EXPECT_EQ(tab_->Next().sent, S_OK);
+  Tab::Delivery unpacked = tab_->Next();
+  EXPECT_EQ(unpacked.sent, S_OK);
+  EXPECT_EQ(ReadFile(Folder() / "unpacked" / "liborvella.so"), "queried");
+  const auto asked = server_.RequestsFor("/dl/q.cab.sig");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].query, "token=a%20b&v=2");
+}
+
+TEST(UpdateSignatureUrlTest, PutsTheSuffixAfterThePath) {
+  struct Case {
+    const char16_t* url;
+    const char16_t* signature;  // empty: none
+  } cases[] = {
+      {u"https://dl.example.test/c/orvella.cab", u"https://dl.example.test/c/orvella.cab.sig"},
+      {u"https://dl.example.test/c/orvella.cab?t=1", u"https://dl.example.test/c/orvella.cab.sig?t=1"},
+      {u"https://dl.example.test/c/orvella.cab#x", u"https://dl.example.test/c/orvella.cab.sig"},
+      {u"http://dl.example.test:8080/o.cab?a=1&b=2#f",
+       u"http://dl.example.test:8080/o.cab.sig?a=1&b=2"},
+      {u"ftp://dl.example.test/o.cab", u""},
+      {u"file:///tmp/o.cab", u""},
+      {u"o.cab", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8String(c.url));
+    EXPECT_EQ(WideToUtf8String(UpdateSignatureUrl(c.url)), WideToUtf8String(c.signature));
+  }
 }
 
 TEST_F(UpdaterTest, OnlyTheServicesConfigurationOffersAnUpdate) {
@@ -374,7 +440,7 @@ TEST_F(UpdaterTest, RefusedPackagesAreDeletedAndReportedAsFailures) {
       EXPECT_EQ(boxes().back().caption, kUpdateFailedCaption);
       EXPECT_EQ(boxes().back().owner, GetParent(tab_->window()));
     }
-    EXPECT_FALSE(fs::exists(Folder() / "liborvella.so"));
+    EXPECT_FALSE(fs::exists(Folder() / "unpacked" / "liborvella.so"));
     if (c.signature.empty() || c.package != truncated) {
       EXPECT_FALSE(fs::exists(package)) << "a refused package is deleted";
     }
@@ -440,7 +506,7 @@ TEST_F(UpdaterTest, DialogAnswersDecideWhatIsRemembered) {
     Tab::Delivery downloaded = tab_->Next();
     EXPECT_EQ(downloaded.answer, c.result);
     EXPECT_EQ(RegistryValue(kSkipVersionValue), c.skip_after);
-    EXPECT_FALSE(fs::exists(Folder() / "liborvella.so"));
+    EXPECT_FALSE(fs::exists(Folder() / "unpacked" / "liborvella.so"));
   }
   // A skipped version offered again stays silent.
   SetRegistryValue(kSkipVersionValue, u"1.12.3.4");
@@ -470,15 +536,18 @@ TEST_F(UpdaterTest, OldUpdaterValuesAreDroppedAndTooLongOffersIgnored) {
 
 TEST_F(UpdaterTest, OnlyOneUpdateDialogAtATime) {
   int inner = -1;
-  SetUpdateDialogResponder([&](HWND dialog) {
+  ovp::SetDialogResponder([&](HWND dialog) {
     inner = ShowUpdateDialog(nullptr, nullptr);
-    PressUpdateDialogButton(dialog, kRemindLaterId);
+    Answer(dialog, kRemindLaterId);
   });
   EXPECT_EQ(ShowUpdateDialog(nullptr, nullptr), kRemindLaterId);
   EXPECT_EQ(inner, kUpdateDialogCancel);
   // Free again once the first is closed.
-  SetUpdateDialogResponder(nullptr);
-  EXPECT_EQ(ShowUpdateDialog(nullptr, nullptr), kRemindLaterId);
+  ovp::SetDialogResponder([](HWND dialog) { Answer(dialog, kSkipVersionId); });
+  EXPECT_EQ(ShowUpdateDialog(nullptr, nullptr), kSkipVersionId);
+  // Without a display and nobody to answer, no dialog is shown.
+  ovp::SetDialogResponder(nullptr);
+  EXPECT_EQ(ShowUpdateDialog(nullptr, nullptr), kUpdateDialogCancel);
 }
 
 TEST(UpdatePackagePathTest, TakesAPlainFileNameFromTheUrl) {
@@ -495,6 +564,9 @@ TEST(UpdatePackagePathTest, TakesAPlainFileNameFromTheUrl) {
       {u"https://dl.example.test/client/..", u""},
       {u"https://dl.example.test/a\\..\\b.cab", u""},
       {u"no slashes", u""},
+      // The updater's own files are no package's name.
+      {u"https://dl.example.test/client/unpacked", u""},
+      {u"https://dl.example.test/client/UpdateDialogMutex", u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(WideToUtf8String(c.url));

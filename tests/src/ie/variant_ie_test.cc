@@ -1,12 +1,19 @@
 #include "src/ie/variant_ie.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "platform/browser/page.h"
 #include "platform/com/bstr.h"
+#include "platform/com/com_object.h"
 #include "platform/com/variant.h"
+#include "platform/com/xml_dom.h"
+#include "src/core/app/xml_document.h"
+#include "src/ie/flash_browser_objects.h"
+#include "src/win/xml_dom_node_object.h"
 
 namespace lumetra {
 namespace {
@@ -67,6 +74,78 @@ TEST(VariantIE, ConvertsAsTheConversionTableSays) {
     EXPECT_DOUBLE_EQ(c.d, c.value->ToDouble());
     EXPECT_EQ(c.b, c.value->ToBool());
   }
+}
+
+// An object that answers only the XML DOM node face, as another XML
+// engine's node would: it becomes a node read from its markup.
+class ForeignXmlNode final : public NoScriptDispatch<IXMLDOMNode> {
+ public:
+  explicit ForeignXmlNode(std::u16string markup) : markup_(std::move(markup)) {}
+  HRESULT get_nodeName(BSTR* name) override {
+    *name = ovp::AllocBstr(u"item");
+    return S_OK;
+  }
+  HRESULT get_xml(BSTR* markup) override {
+    *markup = ovp::AllocBstr(markup_);
+    return S_OK;
+  }
+
+ private:
+  std::u16string markup_;
+};
+
+// A plain automation object, no XML node.
+class ForeignDispatch final : public NoScriptDispatch<IDispatch> {};
+
+TEST(VariantIE, XmlNodesAreKindElevenAndComeBackAsNodes) {
+  DomDocumentPtr document =
+      LoadXmlDocumentFromBytes("<feed><item id=\"a\"><title>First</title></item></feed>");
+  ASSERT_TRUE(document);
+  DomNodePtr item = document->GetDocumentElement()->GetFirstChildElement();
+  ASSERT_TRUE(item);
+  ovp::ComPtr<IXMLDOMNode> ours = MakeXmlDomNodeObject(item);
+  ASSERT_TRUE(ours);
+  BSTR name = nullptr;
+  ASSERT_EQ(ours->get_nodeName(&name), S_OK);
+  EXPECT_EQ(ovp::BstrToU16String(name), u"item");
+  SysFreeString(name);
+
+  struct Case {
+    const char* name;
+    VariantPtr value;
+    int32_t kind;
+    const char16_t* node_name;  // null: no node
+    const char16_t* id;
+  } cases[] = {
+      {"a node of ours", Variant::FromDispatch(ours.Get(), nullptr), Variant::kXmlNode, u"item",
+       u"a"},
+      {"another engine's node",
+       Variant::FromDispatch(ovp::MakeComObject<ForeignXmlNode>(
+                                 u"<item id='b'><title>Second</title></item>")
+                                 .Get(),
+                             nullptr),
+       Variant::kXmlNode, u"item", u"b"},
+      {"markup that does not parse",
+       Variant::FromDispatch(ovp::MakeComObject<ForeignXmlNode>(u"<item").Get(), nullptr),
+       Variant::kXmlNode, nullptr, nullptr},
+      {"a plain object", Variant::FromDispatch(ovp::MakeComObject<ForeignDispatch>().Get(), nullptr),
+       Variant::kObject, nullptr, nullptr},
+      {"a string", Variant::FromString(u"<item/>"), Variant::kString, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.value->GetType(), c.kind);
+    DomNodePtr node = c.value->ToDomNode();
+    if (!c.node_name) {
+      EXPECT_FALSE(node);
+      continue;
+    }
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->GetNodeName(), c.node_name);
+    EXPECT_EQ(node->GetAttribute(u"id"), c.id);
+  }
+  // Ours is the very node, not a copy.
+  EXPECT_EQ(Variant::FromDispatch(ours.Get(), nullptr)->ToDomNode(), item);
 }
 
 TEST(VariantIE, TextStopsAtItsFirstZeroAndStringsAreRecognised) {

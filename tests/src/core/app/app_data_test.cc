@@ -7,10 +7,13 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/win32/registry.h"
+#include "src/core/app/browser_storage.h"
 #include "src/core/app/instance_id.h"
 #include "src/core/app/sqlite_database.h"
 #include "src/core/app/string_utils.h"
@@ -105,6 +108,30 @@ TEST(AppData, TheProductFolderIsNamedAfterTheInstallationId) {
   std::filesystem::remove_all(product);
   EXPECT_EQ(Utf8(app_data.GetProductFolder()), product.string());
   EXPECT_FALSE(std::filesystem::exists(product));
+}
+
+// Worked out once, by the first call: a changed installation id later (or
+// threads asking at the same time) never moves it, and the installation
+// id is not read again.
+TEST(AppData, TheProductFolderIsWorkedOutOnce) {
+  ovtest::FreshProfile profile;
+  AppData& app_data = AppData::Instance();
+  const std::u16string first = app_data.GetProductFolder();
+  ASSERT_FALSE(first.empty());
+  InstanceIdBytes other{};
+  other.fill(0x5a);
+  ASSERT_TRUE(GetBrowserStorage().Set("InstanceId", Base64EncodeId(other)));
+  ForgetInstanceIdForTesting();
+  ASSERT_EQ(GetInstanceId(), FormatInstanceIdText(other)) << "the stored id did change";
+  EXPECT_EQ(app_data.GetProductFolder(), first);
+  std::vector<std::u16string> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& answer : seen)
+    threads.emplace_back([&app_data, &answer] { answer = app_data.GetProductFilePath(u"x"); });
+  for (std::thread& t : threads)
+    t.join();
+  for (const std::u16string& answer : seen)
+    EXPECT_EQ(answer, first + u"/x");
 }
 
 TEST(AppData, ProtectedModeUsesTheLowTwin) {

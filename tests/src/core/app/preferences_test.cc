@@ -149,16 +149,29 @@ TEST_F(PreferencesTest, TypedReadsResetUnparsableText) {
     EXPECT_EQ(HasRow(kPrefWallRows), c.kept);
   }
 
+  // Only "0" and "1" parse; anything else is dropped and the default read,
+  // so each text is tried against a default of either answer.
   struct BoolCase {
     const char16_t* stored;
-    bool expected;  // the default of wall.zoom is "1"
-  } bools[] = {{u"0", false}, {u"1", true}, {u"true", true}, {u"false", true}, {u"01", true}};
-  for (const BoolCase& c : bools) {
-    SCOPED_TRACE(WideToUtf8String(c.stored));
-    config().Set(kPrefWallZoom, c.stored, PropertyGroup::kChangeUser);
-    bool zoom = !c.expected;
-    ASSERT_TRUE(GetBoolPreference(kPrefWallZoom, zoom));
-    EXPECT_EQ(zoom, c.expected);
+    bool kept;
+    bool value;  // with the key's own default where not kept
+  } bools[] = {
+      {u"0", true, false},     {u"1", true, true},     {u"true", false, false},
+      {u"false", false, false}, {u"01", false, false}, {u"", false, false},
+  };
+  for (const char16_t* key : {kPrefWallZoom, kPrefControlsInvertScroll}) {
+    const bool fallback = std::u16string(key) == kPrefWallZoom;  // "1", else "0"
+    for (const BoolCase& c : bools) {
+      SCOPED_TRACE(WideToUtf8String(key) + " = \"" + WideToUtf8String(c.stored) + "\"");
+      profile.Restart();
+      profile.OpenSettings();
+      Store(key, c.stored);
+      const bool expected = c.kept ? c.value : fallback;
+      bool value = !expected;
+      ASSERT_TRUE(GetBoolPreference(key, value));
+      EXPECT_EQ(value, expected);
+      EXPECT_EQ(HasRow(key), c.kept);
+    }
   }
 
   int32_t none = 7;

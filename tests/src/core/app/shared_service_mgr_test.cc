@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,16 +25,21 @@
 #include "src/core/app/locale.h"
 #include "src/core/app/localization_manager.h"
 #include "src/core/app/preference_keys.h"
+#include "src/core/app/settings_override.h"
 #include "src/core/app/startup_trace.h"
 #include "src/core/app/storage.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/render/noise_bytes.h"
 #include "src/core/render/render_startup.h"
 #include "src/core/render/system_fonts.h"
+#include "src/core/service/pyrrax_config.h"
+#include "src/core/service/pyrrax_config_updater.h"
 #include "src/core/service/pyrrax_welcome_updater.h"
 #include "src/core/service/system_info.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/fresh_profile.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/test_http_server.h"
 
 namespace lumetra {
 namespace {
@@ -46,6 +52,9 @@ std::u16string SystemProperty(const char16_t* key) {
 
 TEST(SharedServiceMgr, SystemPropertiesAreWrittenInOrder) {
   ovtest::FreshProfile profile;
+  // Made first, as a test before this one may have: the configuration's own
+  // property is then not among those written here.
+  PyrraxConfig::Instance();
   profile.OpenSettings();
   PropertyList all;
   ASSERT_TRUE(SharedServiceMgr::Instance().systemProperties->GetProperties(all));
@@ -68,6 +77,7 @@ TEST(SharedServiceMgr, SystemPropertiesAreWrittenInOrder) {
 
 TEST(SharedServiceMgr, SystemPropertiesAreToldInModeOne) {
   ovtest::FreshProfile profile;
+  PyrraxConfig::Instance();
   Storage::Instance().Open();
   SharedServiceMgr& services = SharedServiceMgr::Instance();
   services.localConfig = std::make_unique<StoredPropertyGroup>(u"LocalConfig");
@@ -258,7 +268,36 @@ void TwoTabThreadsAtOnce() {
   checks.ExpectEq(first_result.load(), 1, "the first caller waits and gets true");
 
   std::vector<std::thread::id> threads;
-  TakeStartupCalls(&threads);
+  const std::vector<std::string> calls = TakeStartupCalls(&threads);
+  // A first run: the upgrade work runs between the fonts and the updaters.
+  const std::vector<std::string> in_order = {
+      "FillSystemArchInfo",
+      "LocalizationManager::Init",
+      "UIParts::Load",
+      "BitmapLoader::Start",
+      "EffectDefinition::RegisterBuiltins",
+      "Storage::Open",
+      "CheckInstalledVersion",
+      "SetSystemProperties",
+      "PyrraxConfig::Instance",
+      "SelectRenderer",
+      "InitFontLibrary",
+      "RegisterFallbackFonts",
+      "PyrraxWelcomeUpdater::Instance",
+      "PyrraxWelcomeUpdater::Run",
+      "PyrraxUninstallUpdater::Instance",
+      "WriteUninstallReports",
+      "PyrraxConfigUpdater::Instance",
+      "RemoveObsoleteMediaFiles",
+      "MigrateSettingsOnUpgrade",
+      "PyrraxConfigUpdater::Run",
+      "SharedStatsLogUpdater::Instance",
+      "OrphanedLogUpdater::Instance",
+      "SearchProviders::Instance",
+      "LauncherManager::Instance",
+      "LauncherManager::UpdateShortcuts",
+  };
+  checks.ExpectEq(calls, in_order, "start-up calls its services in order");
   checks.Expect(!threads.empty(), "start-up called its services");
   for (const std::thread::id& id : threads)
     checks.Expect(id == app_thread, "every step runs on the application thread");
@@ -371,6 +410,122 @@ void UpgradeAndShutdown() {
 
 TEST(SharedServiceMgrStartup, AnUpgradeRunsTheUpgradeWorkAndShutdownKeepsTheServices) {
   RunInOwnProcess(UpgradeAndShutdown);
+}
+
+// The process exits while the configuration updater is due: the handler
+// below was registered before the start-up made the settings store, the
+// data folders and the browser storage, so it runs after every static
+// destructor of theirs, with the application thread still going. It lets
+// the updater's heartbeat come due and checks that what the heartbeat and
+// its answer use is still there.
+struct ExitWhileDue {
+  ovtest::ManualClock* clock = nullptr;
+  std::mutex m;
+  std::condition_variable cv;
+  int config_requests = 0;
+  std::u16string product_folder;
+  // Where the heartbeat asks during exit: nothing listens there, so no
+  // server of the test's (whose statics exit frees) is reached.
+  std::u16string later_url;
+};
+ExitWhileDue* g_exit = nullptr;
+
+void CheckAfterStaticDestructors() {
+  ExitWhileDue& exit = *g_exit;
+  Checks checks;
+  // Past the answer's lifetime and the updater's wait between attempts.
+  exit.clock->AdvanceSeconds(PyrraxConfigUpdater::kRetrySeconds +
+                             2 * PyrraxConfigUpdater::kIntervalSeconds);
+  // The heartbeat comes on the timer thread's post; each look is a turn of
+  // the application thread.
+  bool asked = false;
+  const auto until = std::chrono::steady_clock::now() + kWaitLimit;
+  while (!asked && std::chrono::steady_clock::now() < until) {
+    RunOnApplicationThread(
+        [&] { asked = PyrraxConfigUpdater::Instance().last_url() == exit.later_url; });
+  }
+  checks.Expect(asked, "the due updater asked the service again");
+  RunOnApplicationThread([&] {
+    checks.Expect(Storage::Instance().IsOpen(), "the settings store is still open");
+    std::u16string stamp;
+    checks.Expect(
+        Storage::Instance().Get(Storage::kPrefs, u"PyrraxConfig", u"DownloadTimestamp", stamp) &&
+            !stamp.empty(),
+        "the updater's stored time is still read");
+    checks.ExpectEq(AppData::Instance().GetProductFolder(), exit.product_folder,
+                    "the product folder is the same");
+    std::string id;
+    checks.Expect(GetBrowserStorage().Get("InstanceId", id) && !id.empty(),
+                  "the browser storage still holds the installation id");
+  });
+  checks.Exit();
+}
+
+void ExitWithAnUpdaterDue() {
+  static ExitWhileDue exit;
+  g_exit = &exit;
+  std::atexit(&CheckAfterStaticDestructors);
+  ovtest::ManualClock clock;
+  exit.clock = &clock;
+  ovtest::FreshProfile profile;
+  ovtest::TestHttpServer server;
+  ClientConfig config;
+  config.set_cookie("short-lived");
+  config.set_duration_seconds(1);
+  const std::string answer = config.SerializeAsString();
+  server.Route("/config", [&](const ovtest::TestHttpServer::Request&) {
+    {
+      std::lock_guard<std::mutex> lock(exit.m);
+      ++exit.config_requests;
+    }
+    exit.cv.notify_all();
+    return ovtest::TestHttpServer::Response::Text(answer, "binary/octet-stream");
+  });
+  SetSettingOverride(u"Pyrrax", u"kServicePyrraxConfig", Utf8ToWideString(server.Url("/config")));
+  if (!SharedServiceMgr::Instance().EnsureInitialized()) {
+    fputs("FAILED: start-up\n", stderr);
+    _exit(1);
+  }
+  {
+    std::unique_lock<std::mutex> lock(exit.m);
+    WaitOrExit(lock, exit.cv, [&] { return exit.config_requests >= 1; },
+               "start-up asked for the configuration");
+  }
+  // The answer is applied on the application thread once its transfer ends.
+  struct Applied : has_slots {
+    ExitWhileDue* exit = nullptr;
+    bool done = false;
+    void Check() {
+      if (PyrraxConfig::Instance().is_default_current())
+        return;
+      {
+        std::lock_guard<std::mutex> lock(exit->m);
+        done = true;
+      }
+      exit->cv.notify_all();
+    }
+  } applied;
+  applied.exit = &exit;
+  RunOnApplicationThread([&] {
+    PyrraxConfig::Instance().changed.connect(&applied, &Applied::Check);
+    applied.Check();
+  });
+  {
+    std::unique_lock<std::mutex> lock(exit.m);
+    WaitOrExit(lock, exit.cv, [&] { return applied.done; }, "the configuration's answer applied");
+  }
+  RunOnApplicationThread([&] {
+    applied.disconnect_all();
+    exit.product_folder = AppData::Instance().GetProductFolder();
+  });
+  server.Stop();
+  exit.later_url = Utf8ToWideString(ovtest::TestHttpServer::ClosedUrl("/config-later"));
+  SetSettingOverride(u"Pyrrax", u"kServicePyrraxConfig", exit.later_url);
+  std::exit(0);
+}
+
+TEST(SharedServiceMgrStartup, ExitingWhileAnUpdaterIsDueLeavesItsServicesInPlace) {
+  RunInOwnProcess(ExitWithAnUpdaterDue);
 }
 
 }  // namespace

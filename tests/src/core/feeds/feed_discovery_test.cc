@@ -19,6 +19,7 @@
 #include "src/core/app/string_utils.h"
 #include "src/core/feeds/web_page.h"
 #include "src/core/feeds/web_page_handler.h"
+#include "src/core/service/pyrrax_config.h"
 #include "src/ie/dom_document_ie.h"
 #include "tests/src/core/feeds/counting_page_delegate.h"
 #include "tests/support/app_thread.h"
@@ -84,7 +85,9 @@ class FeedDiscoveryTest : public ::testing::Test {
 
   // Loads |path| in the browser stand-in and fires the page events, on the
   // application thread; waits for the first answer of the page's first feed.
-  void Visit(const std::string& path) {
+  // |page_url| stands for the address the page was loaded from (empty: the
+  // test server's).
+  void Visit(const std::string& path, const std::string& page_url = "") {
     size_t feeds = 0;
     watcher_.Reset();
     RunOnAppThread([&] {
@@ -92,7 +95,7 @@ class FeedDiscoveryTest : public ::testing::Test {
       live_ = ovp::Page::Load(server_.Url(path), &error);
       ASSERT_TRUE(live_) << error;
       page_ = std::make_unique<WebPage>(
-          Utf8ToWideString(server_.Url(path)), &delegate_,
+          Utf8ToWideString(page_url.empty() ? server_.Url(path) : page_url), &delegate_,
           std::make_shared<DomDocumentIE>(live_->document_object(), nullptr));
       page_->NotifyPageLoaded();
       page_->NotifyPageReady();
@@ -138,6 +141,53 @@ TEST_F(FeedDiscoveryTest, APageWithAFeedOpensItWholeAndAtThePicturesItem) {
     float rect[4] = {0, 0, 40, 20};
     EXPECT_TRUE(page_->GetElementIconRect(page_->document->GetElementById(u"photo"), rect));
   });
+}
+
+// The launch icon of a picture the built-in handlers know: at the lower
+// left, shrunk to a quarter of the picture's area at most, and on the video
+// site 15 pixels further right.
+TEST_F(FeedDiscoveryTest, TheLaunchIconSitsAtThePicturesLowerLeftCorner) {
+  server_.Route("/sized.html",
+                Response::Text("<html><head><link rel=\"alternate\" type=\"application/rss+xml\" "
+                               "href=\"" + server_.Url("/feed.xml") + "\"></head><body>"
+                               "<a href=\"" + server_.Url("/photo/1") + "\"><img id=\"small\" src=\"" +
+                               server_.Url("/thumbs/1.jpg") + "\" data-rect=\"0,0,40,40\"></a>"
+                               "<a href=\"" + server_.Url("/photo/3") + "\"><img id=\"large\" src=\"" +
+                               server_.Url("/thumbs/3.jpg") + "\" data-rect=\"0,0,400,400\"></a>"
+                               "</body></html>",
+                               "text/html"));
+  // A configuration that names no site script: the video site's pages go
+  // to the built-in handlers too.
+  ClientConfig plain;
+  plain.set_cookie("no scripts");
+  RunOnAppThread([&] { PyrraxConfig::Instance().UseConfig(plain, PyrraxConfig::Origin::kService); });
+  struct Case {
+    const char* page_url;  // null: the test server's
+    const char16_t* element;
+    float expected[4];
+  } cases[] = {
+      {nullptr, u"small", {0, 20, 20, 20}},
+      {nullptr, u"large", {0, 360, 40, 40}},
+      {"http://www.youtube.com/watch?v=1", u"small", {15, 20, 20, 20}},
+      {"http://www.youtube.com/watch?v=1", u"large", {15, 360, 40, 40}},
+      {"http://youtube.example.org/", u"large", {0, 360, 40, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page_url ? c.page_url : "test server") + " " +
+                 WideToUtf8String(c.element));
+    Visit("/sized.html", c.page_url ? c.page_url : "");
+    RunOnAppThread([&] {
+      ASSERT_TRUE(page_->launchable);
+      float rect[4] = {0, 0, 40, 40};
+      ASSERT_TRUE(page_->GetElementIconRect(page_->document->GetElementById(c.element), rect));
+      for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(rect[i], c.expected[i], 0.001f) << i;
+      page_->NotifyPageUnloaded();
+      page_.reset();
+    });
+  }
+  RunOnAppThread(
+      [] { PyrraxConfig::Instance().UseConfig(ClientConfig(), PyrraxConfig::Origin::kBuiltIn); });
 }
 
 TEST_F(FeedDiscoveryTest, PagesWithoutAWorkingFeedStayNotLaunchable) {

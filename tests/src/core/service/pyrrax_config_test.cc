@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/app/preference_keys.h"
 #include "src/core/app/settings_override.h"
+#include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/trust.h"
 #include "src/core/app/string_utils.h"
 #include "src/core/app/utf.h"
@@ -213,6 +215,44 @@ namespace {
 std::vector<uint8_t> Bytes(const ClientConfig& config) {
   const std::string bytes = config.SerializeAsString();
   return {bytes.begin(), bytes.end()};
+}
+
+TEST(PyrraxConfigDeserialize, TheVideoResolutionFactorFollowsTheConfigurationInForce) {
+  ovtest::FreshProfile profile;
+  ovtest::RunOnAppThread([&] {
+    PyrraxConfig& pyrrax = PyrraxConfig::Instance();
+    profile.OpenSettings();
+    auto factor = [] {
+      std::u16string value = u"(absent)";
+      SharedServiceMgr::Instance().systemProperties->Get(kSysVideoResolutionFactor, value);
+      return value;
+    };
+    struct Case {
+      const char* what;
+      float factor;  // < 0: the field left out
+      const char16_t* expected;
+    } cases[] = {
+        {"a factor from the service", 0.5f, u"0.500000"},
+        {"no factor: the field's default", -1, u"0.300000"},
+        {"a large one", 12.25f, u"12.250000"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      ClientConfig config;
+      config.set_cookie("svc");
+      if (c.factor >= 0)
+        config.mutable_renderer_config()->set_video_resolution_factor(c.factor);
+      ASSERT_TRUE(pyrrax.Deserialize(Bytes(config), false, PyrraxConfig::Origin::kOther));
+      EXPECT_EQ(factor(), c.expected);
+    }
+    // Back to the built-in configuration: its factor is 1.
+    pyrrax.UseConfig(ClientConfig(), PyrraxConfig::Origin::kBuiltIn);
+    EXPECT_EQ(factor(), u"1.000000");
+    // A configuration that does not parse changes nothing.
+    EXPECT_FALSE(pyrrax.Deserialize(std::vector<uint8_t>{0xff, 0xff}, false,
+                                    PyrraxConfig::Origin::kOther));
+    EXPECT_EQ(factor(), u"1.000000");
+  });
 }
 
 TEST(PyrraxConfigDeserialize, AServiceAnswerOffersItsUpdateAndKeepsItsDownloadPartner) {

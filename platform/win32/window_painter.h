@@ -1,10 +1,12 @@
 #pragma once
 
-// What the browser's own windows draw (the page is never rendered): a
-// frame of 0xFFRRGGBB pixels filled with a colour, lines of text in the
-// pinned UI font (DejaVu Sans through fontconfig, FreeType's anti-aliased
-// glyphs), and PNG pictures composited over it, then copied to a window's
-// context. FreeType and libpng stay inside this file's .cc.
+// What the platform's own windows draw (the browser's tab and toolbar
+// windows, dialogs and their controls): a frame of 0xFFRRGGBB pixels
+// filled with a colour, lines of text in the pinned UI font (DejaVu Sans
+// through fontconfig, FreeType's anti-aliased glyphs), and pictures
+// composited over it, then copied to a window's context. The font's
+// measures serve GDI's text calls. FreeType and libpng stay inside this
+// file's .cc.
 //
 // Threading: a Frame belongs to the thread that made it; the font is loaded
 // once per process under a lock and each use takes that lock.
@@ -28,6 +30,19 @@ struct Picture {
 // Empty when the file is missing, no PNG, or larger than 1024 x 1024.
 Picture ReadPngPicture(const std::string& path);
 
+// The pinned UI font's measures at a pixel size (its em height); all 0
+// when no font is available.
+struct FontMetrics {
+  int ascent = 0;
+  int descent = 0;
+  int height = 0;  // ascent + descent
+  // The mean width of the 52 Latin letters, as dialog units are reckoned.
+  int average_width = 0;
+};
+FontMetrics UiFontMetrics(int pixel_size);
+// The advance of |text| in the UI font; 0 without a font.
+int UiTextWidth(const std::u16string& text, int pixel_size);
+
 class Frame {
  public:
   Frame(int width, int height, uint32_t fill);
@@ -38,9 +53,13 @@ class Frame {
 
   void FillRect(int x, int y, int width, int height, uint32_t colour);
   void Draw(const Picture& picture, int x, int y);
+  // An outline |thickness| pixels wide just inside the rectangle.
+  void FrameRect(int x, int y, int width, int height, uint32_t colour, int thickness = 1);
   // One line of UTF-8 text with its baseline at |baseline|, cut off at
   // |max_width| pixels; false when no font is available.
   bool DrawText(const std::string& text, int x, int baseline, int pixel_size, uint32_t colour,
+                int max_width);
+  bool DrawText(const std::u16string& text, int x, int baseline, int pixel_size, uint32_t colour,
                 int max_width);
   // Copies the frame to (0, 0) of |dc| (a window's context).
   void CopyTo(HDC dc) const;

@@ -1,4 +1,4 @@
-#include "platform/browser/window_painter.h"
+#include "platform/win32/window_painter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,7 +78,57 @@ uint32_t Channel(uint32_t p, int shift) {
   return p >> shift & 0xFF;
 }
 
+// Under the font's lock.
+bool SetSize(Font& font, int pixel_size) {
+  return pixel_size > 0 && LoadFont(font) &&
+         FT_Set_Pixel_Sizes(font.face, 0, static_cast<FT_UInt>(pixel_size)) == 0;
+}
+
+// The code point at |*i| (a surrogate pair read whole, |*i| left on its
+// second half).
+char32_t NextCodePoint(const std::u16string& text, size_t* i) {
+  char32_t c = text[*i];
+  if (c >= 0xD800 && c < 0xDC00 && *i + 1 < text.size() && text[*i + 1] >= 0xDC00 &&
+      text[*i + 1] < 0xE000) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (text[*i + 1] - 0xDC00);
+    ++*i;
+  }
+  return c;
+}
+
+// Under the font's lock, its size set.
+int Advance(Font& font, const std::u16string& text) {
+  int width = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (FT_Load_Char(font.face, NextCodePoint(text, &i), FT_LOAD_DEFAULT) == 0)
+      width += static_cast<int>(font.face->glyph->advance.x >> 6);
+  }
+  return width;
+}
+
 }  // namespace
+
+FontMetrics UiFontMetrics(int pixel_size) {
+  Font& font = UiFont();
+  std::lock_guard<std::mutex> hold(font.lock);
+  FontMetrics metrics;
+  if (!SetSize(font, pixel_size))
+    return metrics;
+  const FT_Size_Metrics& size = font.face->size->metrics;
+  metrics.ascent = static_cast<int>((size.ascender + 63) >> 6);
+  metrics.descent = static_cast<int>((-size.descender + 63) >> 6);
+  metrics.height = metrics.ascent + metrics.descent;
+  const int letters =
+      Advance(font, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  metrics.average_width = (letters / 26 + 1) / 2;
+  return metrics;
+}
+
+int UiTextWidth(const std::u16string& text, int pixel_size) {
+  Font& font = UiFont();
+  std::lock_guard<std::mutex> hold(font.lock);
+  return SetSize(font, pixel_size) ? Advance(font, text) : 0;
+}
 
 Picture ReadPngPicture(const std::string& path) {
   Picture picture;
@@ -148,20 +198,27 @@ void Frame::Blend(int x, int y, uint32_t colour, uint32_t coverage) {
   d = 0xFF000000u | mix(16) << 16 | mix(8) << 8 | mix(0);
 }
 
+void Frame::FrameRect(int x, int y, int width, int height, uint32_t colour, int thickness) {
+  FillRect(x, y, width, thickness, colour);
+  FillRect(x, y + height - thickness, width, thickness, colour);
+  FillRect(x, y, thickness, height, colour);
+  FillRect(x + width - thickness, y, thickness, height, colour);
+}
+
 bool Frame::DrawText(const std::string& text, int x, int baseline, int pixel_size,
+                     uint32_t colour, int max_width) {
+  return DrawText(Utf8ToUtf16Lossy(text), x, baseline, pixel_size, colour, max_width);
+}
+
+bool Frame::DrawText(const std::u16string& wide, int x, int baseline, int pixel_size,
                      uint32_t colour, int max_width) {
   Font& font = UiFont();
   std::lock_guard<std::mutex> hold(font.lock);
-  if (!LoadFont(font) || FT_Set_Pixel_Sizes(font.face, 0, static_cast<FT_UInt>(pixel_size)) != 0)
+  if (!SetSize(font, pixel_size))
     return false;
-  const std::u16string wide = Utf8ToUtf16Lossy(text);
   int pen = x;
   for (size_t i = 0; i < wide.size(); ++i) {
-    char32_t c = wide[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-      ++i;
-    }
+    const char32_t c = NextCodePoint(wide, &i);
     if (FT_Load_Char(font.face, c, FT_LOAD_RENDER) != 0)
       continue;
     const FT_GlyphSlot glyph = font.face->glyph;
