@@ -93,6 +93,14 @@ bool Browser::SwitchTo(int tab) {
   return true;
 }
 
+bool Browser::GoBack() {
+  const std::shared_ptr<Tab> tab = Find(active_tab());
+  if (!tab || !tab->can_go_back())
+    return false;
+  tab->QueueGoBack();
+  return true;
+}
+
 void Browser::Activate(int tab) {
   std::shared_ptr<Tab> previous;
   std::shared_ptr<Tab> next;
@@ -160,6 +168,17 @@ void Browser::SetContentWindow(HWND content) {
 HWND Browser::content_window() {
   std::lock_guard<std::mutex> hold(lock_);
   return content_window_;
+}
+
+void Browser::FitTabsToContent() {
+  std::vector<std::shared_ptr<Tab>> tabs;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& [id, tab] : tabs_)
+      tabs.push_back(tab);
+  }
+  for (const std::shared_ptr<Tab>& tab : tabs)
+    tab->QueueFitToContent();
 }
 
 std::vector<int> Browser::TabIds() {

@@ -71,6 +71,9 @@ class Browser {
   // (empty: off every element); false when the tab or the element is missing.
   bool Hover(int tab, const std::string& element_id);
   bool SwitchTo(int tab);
+  // The active tab goes back to the page it showed before; false when it
+  // has none.
+  bool GoBack();
   bool CloseTab(int tab);
   // Returns once every tab has handled everything queued for it, including
   // what the handling queued in turn.
@@ -83,6 +86,9 @@ class Browser {
   // display. Set before the first tab opens.
   void SetContentWindow(HWND content);
   HWND content_window();
+  // The content window changed its size: every tab's window (and the
+  // controls in it) takes the new size, on the tab's own thread.
+  void FitTabsToContent();
 
   std::vector<int> TabIds();
   int active_tab();

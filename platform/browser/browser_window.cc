@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/keyboard.h"
 #include "platform/win32/user.h"
 
 namespace ovp {
@@ -15,8 +16,8 @@ constexpr char16_t kWindowClass[] = u"OvpBrowserWindow";
 BrowserWindow::BrowserWindow(const RECT& place, const std::string& data_folder,
                              std::function<void()> pressed)
     : normal_(ReadPngPicture(data_folder + "/launch.png")),
-      lit_(ReadPngPicture(data_folder + "/launch.down.png")),
-      pressed_(std::move(pressed)) {
+      lit_(ReadPngPicture(data_folder + "/launch.down.png")) {
+  launch_.press = std::move(pressed);
   static std::once_flag registered;
   std::call_once(registered, [] {
     WNDCLASSEXW wc{};
@@ -32,10 +33,14 @@ BrowserWindow::BrowserWindow(const RECT& place, const std::string& data_folder,
   toolbar_ = CreateWindowExW(0, kWindowClass, u"toolbar", WS_CHILD | WS_VISIBLE, 0, 0, width,
                              kToolbarHeight, frame_, nullptr, nullptr, this);
   const int button_height = kToolbarHeight - 2 * kButtonMargin;
-  button_ = CreateWindowExW(0, kWindowClass, u"launch", WS_CHILD | WS_VISIBLE, kButtonMargin,
-                            kButtonMargin, normal_.empty() ? button_height : normal_.width,
-                            normal_.empty() ? button_height : normal_.height, toolbar_, nullptr,
-                            nullptr, this);
+  const int launch_width = normal_.empty() ? button_height : normal_.width;
+  launch_.hwnd = CreateWindowExW(0, kWindowClass, u"launch", WS_CHILD | WS_VISIBLE, kButtonMargin,
+                                 kButtonMargin, launch_width,
+                                 normal_.empty() ? button_height : normal_.height, toolbar_,
+                                 nullptr, nullptr, this);
+  back_.hwnd = CreateWindowExW(0, kWindowClass, u"back", WS_CHILD | WS_VISIBLE,
+                               2 * kButtonMargin + launch_width, kButtonMargin, kBackWidth,
+                               button_height, toolbar_, nullptr, nullptr, this);
   content_ = CreateWindowExW(0, kWindowClass, u"content", WS_CHILD | WS_VISIBLE, 0,
                              kToolbarHeight, width, height - kToolbarHeight, frame_, nullptr,
                              nullptr, this);
@@ -44,7 +49,7 @@ BrowserWindow::BrowserWindow(const RECT& place, const std::string& data_folder,
 BrowserWindow::~BrowserWindow() {
   if (frame_) {
     HWND frame = frame_;
-    frame_ = toolbar_ = button_ = content_ = nullptr;
+    frame_ = toolbar_ = content_ = launch_.hwnd = back_.hwnd = nullptr;
     DestroyWindow(frame);
   }
 }
@@ -53,13 +58,14 @@ void BrowserWindow::Show() {
   ShowWindow(frame_, SW_SHOW);
   UpdateWindow(frame_);
   UpdateWindow(toolbar_);
-  UpdateWindow(button_);
+  UpdateWindow(launch_.hwnd);
+  UpdateWindow(back_.hwnd);
   UpdateWindow(content_);
 }
 
 void BrowserWindow::PressLaunchButton() {
-  if (pressed_)
-    pressed_();
+  if (launch_.press)
+    launch_.press();
 }
 
 void BrowserWindow::Layout() {
@@ -76,10 +82,57 @@ void BrowserWindow::PaintToolbar() {
   });
 }
 
-void BrowserWindow::PaintButton() {
-  PaintWindow(button_, kToolbarColour, [this](Frame& frame) {
-    frame.Draw((hovered_ || pressing_) && !lit_.empty() ? lit_ : normal_, 0, 0);
+void BrowserWindow::PaintLaunchButton() {
+  PaintWindow(launch_.hwnd, kToolbarColour, [this](Frame& frame) {
+    frame.Draw((launch_.hovered || launch_.pressing) && !lit_.empty() ? lit_ : normal_, 0, 0);
   });
+}
+
+void BrowserWindow::PaintBackButton() {
+  const bool lit = back_.hovered || back_.pressing;
+  PaintWindow(back_.hwnd, lit ? 0xFFC9D3E3 : kToolbarColour, [](Frame& frame) {
+    // A left arrow, in the launch button's dark grey.
+    constexpr int kArrowSize = 20;
+    frame.DrawText("\xE2\x86\x90", (frame.width() - kArrowSize) / 2, frame.height() - 5,
+                   kArrowSize, 0xFF2E3440, frame.width());
+  });
+}
+
+bool BrowserWindow::HandleButton(ToolButton& button, UINT msg, LPARAM lParam) {
+  const HWND hwnd = button.hwnd;
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      if (!button.hovered) {
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
+        button.hovered = TrackMouseEvent(&track) != FALSE;
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      return true;
+    case WM_MOUSELEAVE:
+      button.hovered = false;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return true;
+    case WM_LBUTTONDOWN:
+      SetCapture(hwnd);
+      button.pressing = true;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return true;
+    case WM_LBUTTONUP: {
+      if (!button.pressing)
+        return true;
+      button.pressing = false;
+      ReleaseCapture();
+      InvalidateRect(hwnd, nullptr, FALSE);
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+      if (x >= 0 && y >= 0 && x < client.right && y < client.bottom && button.press)
+        button.press();
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 LRESULT BrowserWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -114,41 +167,32 @@ LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     PaintToolbar();
     return 0;
   }
-  if (hwnd == button_) {
-    switch (msg) {
-      case WM_PAINT:
-        PaintButton();
-        return 0;
-      case WM_MOUSEMOVE:
-        if (!hovered_) {
-          TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
-          hovered_ = TrackMouseEvent(&track) != FALSE;
-          InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        return 0;
-      case WM_MOUSELEAVE:
-        hovered_ = false;
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-      case WM_LBUTTONDOWN:
-        SetCapture(hwnd);
-        pressing_ = true;
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-      case WM_LBUTTONUP: {
-        if (!pressing_)
-          return 0;
-        pressing_ = false;
-        ReleaseCapture();
-        InvalidateRect(hwnd, nullptr, FALSE);
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-        if (x >= 0 && y >= 0 && x < client.right && y < client.bottom)
-          PressLaunchButton();
-        return 0;
-      }
+  if (hwnd == launch_.hwnd) {
+    if (msg == WM_PAINT) {
+      PaintLaunchButton();
+      return 0;
     }
+    if (HandleButton(launch_, msg, lParam))
+      return 0;
+  }
+  if (hwnd == back_.hwnd) {
+    if (msg == WM_PAINT) {
+      PaintBackButton();
+      return 0;
+    }
+    if (HandleButton(back_, msg, lParam))
+      return 0;
+  }
+  // A browser's keys for Back, wherever in its own windows they land.
+  if ((msg == WM_KEYDOWN && wParam == VK_BACK) || (msg == WM_SYSKEYDOWN && wParam == VK_LEFT)) {
+    if (back_.press)
+      back_.press();
+    return 0;
+  }
+  if (hwnd == content_ && msg == WM_SIZE) {
+    if (content_resized_)
+      content_resized_();
+    return 0;
   }
   if (hwnd == content_ && msg == WM_PAINT) {
     // Empty without a tab: the tabs' windows cover it.

@@ -54,10 +54,12 @@
 #include "platform/browser/connection_guard.h"
 #include "platform/browser/page_fetcher.h"
 #include "platform/browser/png_file.h"
+#include "platform/browser/tab.h"
 #include "platform/browser/wall_host_window.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/ole_command_target.h"
 #include "platform/com/unknown.h"
+#include "platform/win32/monitor.h"
 #include "platform/win32/user.h"
 #include "platform/win32/wgl.h"
 #include "platform/win32/x11_backend.h"
@@ -691,6 +693,9 @@ int RunWall(const WallEntries& wall, DllGetClassObjectFn get_class_object, const
   {
     ovp::Browser browser(get_class_object, {lumetra::CLSID_LumetraBho});
     const int tab = browser.OpenTab(run.url);
+    // No browser window holds the tab here: its own (blank) window stays
+    // off the screen, and the wall's window is all a person sees.
+    browser.RunOnTab(tab, [](ovp::Tab& t) { ShowWindow(t.window(), SW_HIDE); });
     std::printf("orvella-browser: opened tab %d on %s\n", tab, run.url.c_str());
     std::fflush(stdout);
     browser.RunUntilIdle();
@@ -766,8 +771,15 @@ struct BrowserShell {
   }
 };
 
-// Where the browser's window opens on the screen.
-constexpr RECT kBrowserWindowPlace{40, 40, 40 + 1280, 40 + 800};
+// Where the browser's window opens: the primary screen's work area (what
+// the desktop's panels leave), so that all of it is on the screen.
+RECT BrowserWindowPlace() {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
+    return RECT{0, 0, kWallWidth, kWallHeight};
+  return info.rcWork;
+}
 
 // Makes the toolbar button's handler, and with a display the window, whose
 // content area the tabs' windows then live in. Before the first tab.
@@ -784,8 +796,13 @@ void OpenBrowserShell(BrowserShell& shell, ovp::Browser& browser,
   if (!HasDisplay() || !ovp::InstallX11Backend(getenv("DISPLAY")))
     return;
   shell.window = std::make_unique<ovp::BrowserWindow>(
-      kBrowserWindowPlace, DataFolder(plugin_path), [&shell] { shell.PressLaunchButton(); });
+      BrowserWindowPlace(), DataFolder(plugin_path), [&shell] { shell.PressLaunchButton(); });
   browser.SetContentWindow(shell.window->content_window());
+  // The tabs' windows, and the controls in them, follow the window's size.
+  shell.window->SetContentResized([&browser] { browser.FitTabsToContent(); });
+  // Back: the active tab's page before this one (the tab page a link of the
+  // wall's replaced, say).
+  shell.window->SetBackPressed([&browser] { browser.GoBack(); });
   shell.window->Show();
 }
 

@@ -255,24 +255,46 @@ void ObjectHost::EmbedObject(Page& page, const std::shared_ptr<HtmlNode>& elemen
   }
 }
 
+RECT ObjectHost::PlaceOf(const Embedded& object) const {
+  const HWND parent = hooks_.content_window ? hooks_.content_window() : nullptr;
+  RECT area{};
+  if (parent)
+    GetClientRect(parent, &area);
+  const int width = SizeOf(*object.element, "width", area.right - area.left, kDefaultWidth);
+  const int height = SizeOf(*object.element, "height", area.bottom - area.top, kDefaultHeight);
+  return RECT{0, 0, width, height};
+}
+
 void ObjectHost::Activate(Embedded* object) {
   if (object->window || !object->ole)
     return;
   const HWND parent = hooks_.content_window ? hooks_.content_window() : nullptr;
   if (!parent)
     return;
-  RECT area{};
-  GetClientRect(parent, &area);
-  const int width = SizeOf(*object->element, "width", area.right - area.left, kDefaultWidth);
-  const int height = SizeOf(*object->element, "height", area.bottom - area.top, kDefaultHeight);
+  const RECT position = PlaceOf(*object);
   RegisterObjectWindowClass();
-  object->window = CreateWindowExW(0, kObjectWindowClass, u"", WS_CHILD | WS_VISIBLE, 0, 0, width,
-                                   height, parent, nullptr, nullptr, nullptr);
+  object->window = CreateWindowExW(0, kObjectWindowClass, u"", WS_CHILD | WS_VISIBLE, 0, 0,
+                                   position.right, position.bottom, parent, nullptr, nullptr,
+                                   nullptr);
   if (!object->window)
     return;
-  const RECT position{0, 0, width, height};
   object->ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, object->site.Get(), 0, object->window,
                       &position);
+}
+
+void ObjectHost::Refit() {
+  for (const auto& object : objects_) {
+    if (!object->window || !object->ole)
+      continue;
+    const RECT position = PlaceOf(*object);
+    RECT now{};
+    GetClientRect(object->window, &now);
+    if (now.right == position.right && now.bottom == position.bottom)
+      continue;
+    MoveWindow(object->window, 0, 0, position.right, position.bottom, TRUE);
+    object->ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, object->site.Get(), 0, object->window,
+                        &position);
+  }
 }
 
 void ObjectHost::TearDown() {

@@ -6,8 +6,8 @@
 // tab's browser and the page's document, checked for script safety, hooked
 // to the page's script (its members and its events through the element) and,
 // after the current message, activated in place in a child window of the
-// tab's content window. An object that does not declare itself safe for
-// script stays in the page unscripted.
+// tab's content window, whose size it then follows. An object that does
+// not declare itself safe for script stays in the page unscripted.
 //
 // Threading: the tab's thread only. TearDown lets every object go: it waits
 // (with a deadline) for each control to hand back the references its
@@ -58,6 +58,11 @@ class ObjectHost final : public ObjectEmbedder {
   void EmbedObject(Page& page, const std::shared_ptr<HtmlNode>& element) override;
   // Lets every object go, the newest first.
   void TearDown();
+  // The content window changed its size: each object's window takes its
+  // share again (a size in per cent follows), and the control is activated
+  // in place again with its new place, as the platform tells a control
+  // that moves.
+  void Refit();
 
   size_t object_count() const { return objects_.size(); }
   // The window the object of |element| was activated in, or null.
@@ -69,6 +74,8 @@ class ObjectHost final : public ObjectEmbedder {
 
  private:
   void Activate(Embedded* object);
+  // The object's place in the content window as it is now.
+  RECT PlaceOf(const Embedded& object) const;
 
   Hooks hooks_;
   std::vector<std::unique_ptr<Embedded>> objects_;

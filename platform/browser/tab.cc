@@ -15,6 +15,7 @@
 #include "platform/win32/sync.h"
 #include "platform/win32/text.h"
 #include "platform/win32/time_source.h"
+#include "platform/win32/keyboard.h"
 #include "platform/win32/user.h"
 
 namespace ovp {
@@ -304,6 +305,17 @@ LRESULT Tab::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     tab->PaintPage();
     return 0;
   }
+  if (tab && msg == WM_LBUTTONDOWN) {
+    SetFocus(hwnd);
+    return 0;
+  }
+  // A browser's keys for Back, while the page (not a control in it) has
+  // the keyboard.
+  if (tab && ((msg == WM_KEYDOWN && wParam == VK_BACK) ||
+              (msg == WM_SYSKEYDOWN && wParam == VK_LEFT))) {
+    tab->GoBack();
+    return 0;
+  }
   if (tab && msg == WM_TIMER && wParam == kPageTimer) {
     KillTimer(hwnd, kPageTimer);
     tab->RunPageTasks();
@@ -318,6 +330,35 @@ IDispatch* Tab::document() const {
 
 void Tab::QueueNavigate(const std::string& url) {
   PostToSelf([this, url] { Navigate(url); });
+}
+
+bool Tab::GoBack() {
+  if (closed_ || back_.empty())
+    return false;
+  const std::string url = back_.back();
+  back_.pop_back();
+  can_go_back_ = !back_.empty();
+  going_back_ = true;
+  Navigate(url);
+  going_back_ = false;
+  return true;
+}
+
+void Tab::QueueGoBack() {
+  PostToSelf([this] { GoBack(); });
+}
+
+void Tab::QueueFitToContent() {
+  PostToSelf([this] {
+    HWND content = browser_->content_window();
+    if (!content || !window_)
+      return;
+    RECT area{};
+    GetClientRect(content, &area);
+    MoveWindow(window_, 0, 0, area.right, area.bottom, TRUE);
+    if (objects_)
+      objects_->Refit();
+  });
 }
 
 void Tab::QueueOpenInNewTab(const std::string& url, bool foreground) {
@@ -357,6 +398,10 @@ void Tab::Navigate(const std::string& url) {
     return;
   }
   browser_->Record({Browser::JournalEntry::kNavigation, id_, url});
+  if (!going_back_ && page_ && !url_.empty()) {
+    back_.push_back(url_);
+    can_go_back_ = true;
+  }
   DropPage();
   std::string error;
   // "about:" pages are the browser's own, and empty here.
@@ -385,6 +430,13 @@ void Tab::ShowPage(std::unique_ptr<Page> page) {
       SUCCEEDED(page_window_.As(&window_identity))) {
     window_events_ = std::make_unique<EventSource>(window_identity.Get(),
                                                    std::vector<IID>{DIID_HTMLWindowEvents2});
+  }
+  // A page that comes in the shown tab takes the keyboard, unless something
+  // outside the tab has it (a control of the page takes it in turn).
+  if (visible_) {
+    const HWND focus = GetFocus();
+    if (!focus || IsChild(window_, focus))
+      SetFocus(window_);
   }
   RunPageTasks();
   InvalidateRect(window_, nullptr, FALSE);

@@ -60,6 +60,9 @@ class Tab {
 
   // On the tab's thread:
   void Navigate(const std::string& url);
+  // The page shown before this one, as a browser's Back button brings it
+  // back (loaded anew); false when there is none.
+  bool GoBack();
   // Points at the element with |element_id| (empty: at nothing).
   bool Hover(const std::string& element_id);
   void SetVisible(bool visible);
@@ -73,6 +76,13 @@ class Tab {
   // From the tab's own objects: handled after the current message.
   void QueueNavigate(const std::string& url);
   void QueueOpenInNewTab(const std::string& url, bool foreground);
+  // Any thread: the tab's window takes the size of the browser's content
+  // area again, and its controls follow.
+  void QueueFitToContent();
+  // Any thread: GoBack after the current message.
+  void QueueGoBack();
+  // Any thread: whether GoBack has a page to go to.
+  bool can_go_back() const { return can_go_back_; }
 
   const std::string& url() const { return url_; }
   IDispatch* document() const;
@@ -122,6 +132,11 @@ class Tab {
   std::unique_ptr<EventSource> window_events_;
   ComPtr<IHTMLElement> hover_;
   std::string url_;
+  // The pages shown before, the latest last (fragment moves within a page
+  // are not steps of their own).
+  std::vector<std::string> back_;
+  std::atomic<bool> can_go_back_{false};
+  bool going_back_ = false;
   bool visible_ = false;
   bool closed_ = false;
   std::atomic<bool> stopping_{false};

@@ -110,7 +110,8 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
     return FALSE;
   const ovp::ScreenConfig& screen = s.list[index - 1];
   info->rcMonitor = screen.rect;
-  info->rcWork = screen.rect;
+  const bool has_work = screen.work.right > screen.work.left && screen.work.bottom > screen.work.top;
+  info->rcWork = has_work ? screen.work : screen.rect;
   info->dwFlags = index == 1 ? MONITORINFOF_PRIMARY : 0;
   if (info->cbSize == sizeof(MONITORINFOEXW)) {
     auto* ex = static_cast<MONITORINFOEXW*>(info);

@@ -43,6 +43,9 @@ namespace ovp {
 struct ScreenConfig {
   RECT rect;
   int bits_per_pixel = 32;
+  // The part of |rect| that windows may use, without the desktop's panels;
+  // empty: all of it.
+  RECT work{};
 };
 
 // Replaces the monitors; the first one is the primary. An empty list

@@ -7,10 +7,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/icons.h"
 #include "platform/win32/input.h"
@@ -352,6 +355,8 @@ class X11Backend : public WindowBackend {
   Cursor CursorFor(HCURSOR cursor);
   void DefineCursor(::Window xwin);
   void ReadScreens();
+  // The window manager's work area of the current desktop, if it set one.
+  std::optional<X11Monitor> ReadWorkArea();
   void Translate(XEvent& ev, Actions& actions);
   void TranslateKey(XKeyEvent& ev, HWND hwnd, Actions& actions);
   void TranslateButton(XButtonEvent& ev, HWND hwnd, Actions& actions);
@@ -370,6 +375,7 @@ class X11Backend : public WindowBackend {
   int screen_ = 0;
   ::Window root_ = 0;
   Atom wm_protocols_ = 0, wm_delete_window_ = 0, net_wm_name_ = 0, utf8_string_ = 0;
+  Atom net_workarea_ = 0, net_current_desktop_ = 0;
   int randr_event_base_ = -1;
   XIM input_method_ = nullptr;
   std::map<HWND, Mirror> mirrors_;
@@ -381,6 +387,12 @@ class X11Backend : public WindowBackend {
   ::Window pointer_window_ = 0;
   HWND focus_ = nullptr;
   POINT origin_{};
+
+  // What was read and is still to be posted to the windows, oldest first,
+  // and whether a thread is posting it now.
+  std::mutex actions_mutex_;
+  std::deque<std::function<void()>> pending_actions_;
+  bool posting_ = false;
 
   // The threads that own windows on the server, and the connection's
   // descriptor: read under the table's lock, so they have a lock of their
@@ -418,6 +430,10 @@ bool X11Backend::Open(const char* name) {
   wm_delete_window_ = XInternAtom(display, "WM_DELETE_WINDOW", False);
   net_wm_name_ = XInternAtom(display, "_NET_WM_NAME", False);
   utf8_string_ = XInternAtom(display, "UTF8_STRING", False);
+  net_workarea_ = XInternAtom(display, "_NET_WORKAREA", False);
+  net_current_desktop_ = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+  // A window manager sets the work area on the root and changes it there.
+  XSelectInput(display, root_, PropertyChangeMask);
   // Asked of the server first: the RandR library keeps a record of every
   // display it is asked about, which it never frees when the server has no
   // RandR.
@@ -507,7 +523,45 @@ void X11Backend::ReadScreens() {
   }
   if (values)
     XFree(values);
-  SetScreens(ScreensFromMonitors(monitors, bits, &origin_));
+  std::vector<ScreenConfig> screens = ScreensFromMonitors(monitors, bits, &origin_);
+  if (std::optional<X11Monitor> work = ReadWorkArea())
+    ApplyWorkArea(screens, *work, origin_);
+  SetScreens(screens);
+}
+
+std::optional<X11Monitor> X11Backend::ReadWorkArea() {
+  // Four numbers per desktop; the current desktop's, or the first.
+  long desktop = 0;
+  auto read = [this](Atom property, long length, std::vector<long>* values) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool ok = XGetWindowProperty(display_, root_, property, 0, length, False, XA_CARDINAL,
+                                       &type, &format, &count, &after, &data) == Success &&
+                    type == XA_CARDINAL && format == 32 && data;
+    if (ok) {
+      // Format 32 comes as longs, whatever their size.
+      const long* longs = reinterpret_cast<const long*>(data);
+      values->assign(longs, longs + count);
+    }
+    if (data)
+      XFree(data);
+    return ok;
+  };
+  std::vector<long> values;
+  if (read(net_current_desktop_, 1, &values) && values.size() == 1 && values[0] >= 0)
+    desktop = values[0];
+  constexpr long kMaxDesktops = 64;
+  if (!read(net_workarea_, 4 * kMaxDesktops, &values) || values.size() < 4)
+    return std::nullopt;
+  const size_t at = static_cast<size_t>(std::min(desktop, kMaxDesktops - 1)) * 4;
+  const size_t first = at + 4 <= values.size() ? at : 0;
+  X11Monitor area{static_cast<int>(values[first]), static_cast<int>(values[first + 1]),
+                  static_cast<int>(values[first + 2]), static_cast<int>(values[first + 3]), true};
+  if (area.width <= 0 || area.height <= 0)
+    return std::nullopt;
+  return area;
 }
 
 void X11Backend::AddOwner(DWORD thread) {
@@ -1060,11 +1114,11 @@ X11Resources X11Backend::Resources() {
 }
 
 void X11Backend::ReadInput() {
-  Actions actions;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!display_)
       return;
+    Actions actions;
     while (XPending(display_) > 0) {
       XEvent ev;
       XNextEvent(display_, &ev);
@@ -1073,14 +1127,41 @@ void X11Backend::ReadInput() {
         continue;
       Translate(ev, actions);
     }
+    // Queued in the order read, while reads are still held off: two threads
+    // that each read part of the input must not post it out of order (a
+    // button's release before its press).
+    std::lock_guard<std::mutex> hold(actions_mutex_);
+    for (auto& action : actions)
+      pending_actions_.push_back(std::move(action));
+    if (posting_)
+      return;
+    posting_ = true;
   }
-  for (auto& action : actions)
-    action();
+  // One thread posts at a time, without a lock held: an action may send a
+  // message to a thread that is reading input itself.
+  for (;;) {
+    std::function<void()> next;
+    {
+      std::lock_guard<std::mutex> hold(actions_mutex_);
+      if (pending_actions_.empty()) {
+        posting_ = false;
+        return;
+      }
+      next = std::move(pending_actions_.front());
+      pending_actions_.pop_front();
+    }
+    next();
+  }
 }
 
 void X11Backend::Translate(XEvent& ev, Actions& actions) {
   if (randr_event_base_ >= 0 && ev.type == randr_event_base_ + RRScreenChangeNotify) {
     XRRUpdateConfiguration(&ev);
+    ReadScreens();
+    return;
+  }
+  if (ev.type == PropertyNotify && ev.xproperty.window == root_ &&
+      (ev.xproperty.atom == net_workarea_ || ev.xproperty.atom == net_current_desktop_)) {
     ReadScreens();
     return;
   }
@@ -1369,6 +1450,16 @@ std::vector<ScreenConfig> ScreensFromMonitors(const std::vector<X11Monitor>& mon
       add(monitors[i]);
   }
   return screens;
+}
+
+void ApplyWorkArea(std::vector<ScreenConfig>& screens, const X11Monitor& work_area, POINT origin) {
+  const RECT area{work_area.x - origin.x, work_area.y - origin.y,
+                  work_area.x - origin.x + work_area.width, work_area.y - origin.y + work_area.height};
+  for (ScreenConfig& screen : screens) {
+    const RECT on{std::max(area.left, screen.rect.left), std::max(area.top, screen.rect.top),
+                  std::min(area.right, screen.rect.right), std::min(area.bottom, screen.rect.bottom)};
+    screen.work = on.right > on.left && on.bottom > on.top ? on : RECT{};
+  }
 }
 
 bool InstallX11Backend(const char* display_name) {

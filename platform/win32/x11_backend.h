@@ -62,5 +62,10 @@ struct X11Monitor {
 // receives the primary's root position, the offset between the two.
 std::vector<ScreenConfig> ScreensFromMonitors(const std::vector<X11Monitor>& monitors,
                                               int bits_per_pixel, POINT* origin);
+// Gives each screen the part of |work_area| (root-window pixels: what the
+// window manager leaves to windows, its _NET_WORKAREA) that lies on it;
+// |origin| is the one ScreensFromMonitors gave. A screen the area misses
+// keeps all of itself.
+void ApplyWorkArea(std::vector<ScreenConfig>& screens, const X11Monitor& work_area, POINT origin);
 
 }  // namespace ovp

@@ -16,6 +16,7 @@
 #include "src/core/views/feed_controller.h"
 #include "src/core/views/ui_controller.h"
 #include "src/ie/dom_document_ie.h"
+#include "src/ie/launch_scope_grant.h"
 #include "src/ie/plugin.h"
 #include "src/ie/thread_queue_ie.h"
 
@@ -55,8 +56,12 @@ struct OrvellaActiveX::ViewState : has_slots, std::enable_shared_from_this<ViewS
   }
 
   UIController* controller = nullptr;  // application thread
-  std::atomic<bool> view_ready{false};
   std::atomic<bool> suppress_feed_changed{false};
+  // The tab page's address and what its launch let it read (application
+  // thread): handed back when the control goes, so that the person's Back
+  // to this page finds its grant again.
+  std::u16string launch_url;
+  LocalReadScope launch_scope;
 
   // The answer of the fetch being waited for (application thread writes,
   // the tab thread reads once it was signalled).
@@ -88,7 +93,6 @@ void OrvellaActiveX::ViewState::OnUIOpenedOrClosed(UIController* ui) {
   Window* window = ui ? ui->GetWindow() : nullptr;
   if (!window || !window->IsShown())
     return;
-  view_ready = true;
   PostToTab([](OrvellaActiveX& control) {
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     control.CDispatchEventObj::FireEvent(DISPID_ONEMBEDINITIALIZED, &none);
@@ -229,10 +233,21 @@ HRESULT OrvellaActiveX::get_feed(BSTR* feed) {
 
 HRESULT OrvellaActiveX::put_feed(BSTR feed) {
   feed_ = TextOf(feed);
-  ThreadQueueIE::Instance()->Post([view = view_, fragment = feed_] {
-    if (view->controller && view->controller->GetFeedController())
-      view->controller->GetFeedController()->SetFeedFromEmbedFragment(fragment);
-  });
+  // The page's own address: a launch may have granted its fragment a scope.
+  GetPageUrl();
+  ThreadQueueIE::Instance()->Post(
+      [view = view_, fragment = feed_, page = std::u16string(page_url())] {
+        FeedController* feeds = view->controller ? view->controller->GetFeedController() : nullptr;
+        if (!feeds)
+          return;
+        const LocalReadScope local = TakeLaunchScope(page, fragment);
+        if (local.AllowsAny()) {
+          view->launch_url = page;
+          view->launch_scope = local;
+          feeds->SetFeedFromLaunchFragment(fragment, local);
+        } else
+          feeds->SetFeedFromEmbedFragment(fragment);
+      });
   return S_OK;
 }
 
@@ -293,8 +308,11 @@ HRESULT OrvellaActiveX::SetClientSite(IOleClientSite* site) {
   AddRef();
   ReleaseCatcher();
   view_created_ = false;
-  view_->view_ready = false;
   ThreadQueueIE::Instance()->Post([view = view_] {
+    if (view->launch_scope.AllowsAny()) {
+      GrantLaunchScope(view->launch_url, view->launch_scope);
+      view->launch_scope = LocalReadScope();
+    }
     if (UIController* ui = view->controller) {
       if (StatsLog* log = ui->GetStatsLog()) {
         log->SetPendingEndMode(UserActivityLog_EndFeedEvent_EndFeedMode_kEndClose);
@@ -356,13 +374,13 @@ HRESULT OrvellaActiveX::DoVerb(LONG verb, MSG*, IOleClientSite*, LONG, HWND pare
     });
     return S_OK;
   }
-  if (view_->view_ready) {
-    ThreadQueueIE::Instance()->Post([view = view_, bounds] {
-      Window* window = view->controller ? view->controller->GetWindow() : nullptr;
-      if (window && window->placement_mode == UIController::kEmbeddedPlacement)
-        window->SetBounds(bounds);
-    });
-  }
+  // Queued after the view's making, so a move that comes before the wall
+  // has opened still reaches its window.
+  ThreadQueueIE::Instance()->Post([view = view_, bounds] {
+    Window* window = view->controller ? view->controller->GetWindow() : nullptr;
+    if (window && window->placement_mode == UIController::kEmbeddedPlacement)
+      window->SetBounds(bounds);
+  });
   return S_OK;
 }
 

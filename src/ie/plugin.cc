@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "src/core/app/application_thread.h"
+#include "src/core/app/local_read_scope.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/string_utils.h"
@@ -17,6 +18,7 @@
 #include "src/core/views/ui_controller.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/launch_button.h"
+#include "src/ie/launch_scope_grant.h"
 #include "src/ie/thread_queue_ie.h"
 
 namespace lumetra {
@@ -188,8 +190,13 @@ void Plugin::Launch(WebPage* page, const DomNodePtr& element) {
     const bool found = element
                            ? page->GetFeedUrlForElement(element, feed_url, content_source, item_id)
                            : page->GetScriptFeedForUrl(feed_url, content_source);
-    if (found)
+    if (found) {
       url = FeedLaunchUrl(base, feed_url, item_id, content_source);
+      // A page the person opened from their disk (or an installation page)
+      // launches its own local feed: the tab page may read what it could.
+      if (!IsWebUrl(feed_url))
+        GrantLaunchScope(url, page->localScope);
+    }
   }
   if (url.empty())
     url = HomeLaunchUrl(base);

@@ -39,6 +39,8 @@ constexpr char16_t kClosedHandCursorFile[] = u"closedHand.cur";
 constexpr char16_t kIconFile[] = u"orvella.ico";
 constexpr int kBigIconSize = 32;
 constexpr int kSmallIconSize = 16;
+// A key message's lParam bit for "Alt was held" (the context code).
+constexpr DWORD_PTR kAltContextBit = DWORD_PTR{1} << 29;
 
 std::atomic<TopLevelWindowSource> g_top_level_source{nullptr};
 
@@ -511,12 +513,24 @@ LRESULT WindowWin::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_GETICON:
       return reinterpret_cast<LRESULT>(GetIcon(wParam));
     case WM_KEYDOWN:
-    case WM_KEYUP: {
-      const int modifiers = GetKeyboardModifiers();
+    case WM_KEYUP:
+    // Keys with Alt held come this way; the wall takes Alt+Left and
+    // Alt+Right for its history, and the default handling still runs.
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+      const bool system = msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP;
+      // Whether Alt was held when the key came, which the keyboard's state
+      // no longer says once Alt has been let go.
+      const bool alt_held = (static_cast<DWORD_PTR>(lParam) & kAltContextBit) != 0;
+      // Alt itself, and F10 alone, are the system's.
+      if (system && (wParam == VK_MENU || !alt_held))
+        break;
+      const int modifiers = GetKeyboardModifiers() | (system ? kModifierAlt : 0);
       int code = TranslateVirtualKey(static_cast<int>(wParam), modifiers);
       if (code == 0)
         code = static_cast<int>(wParam);
-      HandleKey(native, static_cast<uint16_t>(code), msg == WM_KEYDOWN, modifiers);
+      HandleKey(native, static_cast<uint16_t>(code), msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN,
+                modifiers);
       break;
     }
     case WM_CHAR:

@@ -47,6 +47,11 @@ TEST(RunScript, BuildsTheProgramAloneAndRunsItOnTheArgument) {
   } cases[] = {
       {{}, ""},
       {{"http://photos.example/page.html"}, "--launch http://photos.example/page.html"},
+      // The person's own folder launches too; options and what is not there
+      // go to the program as they are.
+      {{root.string()}, "--launch " + root.string()},
+      {{"--screenshot", "wall.png", root.string()}, "--screenshot wall.png " + root.string()},
+      {{(root / "missing").string()}, (root / "missing").string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program_args);

@@ -14,11 +14,14 @@ constexpr auto kCloseWait = std::chrono::seconds(60);
 }  // namespace
 
 BrowserOnDisplay::BrowserOnDisplay(std::vector<std::string> args,
-                                   std::map<std::string, std::string> env)
+                                   std::map<std::string, std::string> env,
+                                   const std::function<void(XClient&)>& prepare)
     : server_(kScreenWidth, kScreenHeight) {
   if (!server_.ok())
     return;
   client_.emplace(server_.display());
+  if (prepare)
+    prepare(*client_);
   env["DISPLAY"] = server_.display();
   run_ = std::async(std::launch::async, [this, args = BrowserCommand(args), env = std::move(env)] {
     return RunProgram(args, env, kRunSeconds);

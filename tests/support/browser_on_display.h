@@ -5,6 +5,7 @@
 // sample gallery, or it is given an address, a path or options. The tests of
 // its windows drive it through the client and close it at the end.
 
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -19,9 +20,12 @@ namespace ovtest {
 
 class BrowserOnDisplay {
  public:
-  // |args| follow the program's name; |env| adds to the home's variables.
+  // |args| follow the program's name; |env| adds to the home's variables;
+  // |prepare| sets the display up before the program starts (a desktop's
+  // work area, say).
   explicit BrowserOnDisplay(std::vector<std::string> args = {},
-                            std::map<std::string, std::string> env = {});
+                            std::map<std::string, std::string> env = {},
+                            const std::function<void(XClient&)>& prepare = {});
   BrowserOnDisplay(const BrowserOnDisplay&) = delete;
   BrowserOnDisplay& operator=(const BrowserOnDisplay&) = delete;
 

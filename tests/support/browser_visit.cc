@@ -30,6 +30,12 @@ std::string MediaRssFeed(const TestHttpServer& server, const std::vector<std::st
   return feed + "</channel></rss>";
 }
 
+std::string PageLinkingFeed(const std::string& feed_path) {
+  return "<html><head><title>Photos</title>"
+         "<link rel='alternate' type='application/rss+xml' href='" +
+         feed_path + "'></head><body></body></html>";
+}
+
 void SettleTabs(ovp::Browser* browser) {
   // Tabs and the application thread hand each other work; three rounds
   // cover a task that answers a task.

@@ -27,6 +27,10 @@ std::string MediaRssFeed(const TestHttpServer& server, const std::vector<std::st
                          const std::string& title_prefix = "Picture ",
                          const std::string& guid_prefix = "");
 
+// A page titled "Photos" that links the RSS feed at |feed_path| as its
+// alternate, and shows nothing else.
+std::string PageLinkingFeed(const std::string& feed_path);
+
 // Until every tab and the application thread have handled what they were
 // given, including what that handling queued (|browser| may be null).
 void SettleTabs(ovp::Browser* browser);

@@ -119,12 +119,16 @@ bool WithinNeighbourhood(const RgbaImage& golden, const RgbaImage& shot) {
 
 }  // namespace
 
+bool LooksLikeWallGolden(const std::string& name, const RgbaImage& shot) {
+  const std::optional<RgbaImage> golden = ReadPng(GoldenPath(name));
+  return golden && golden->width == shot.width && golden->height == shot.height &&
+         WithinNeighbourhood(*golden, shot);
+}
+
 ::testing::AssertionResult MatchesWallGolden(const std::string& name, const RgbaImage& shot) {
   const char* update = std::getenv("OV_UPDATE_GOLDENS");
   const bool updating = update && std::string(update) == "1";
-  const std::optional<RgbaImage> golden = ReadPng(GoldenPath(name));
-  if (!updating && golden && golden->width == shot.width && golden->height == shot.height &&
-      WithinNeighbourhood(*golden, shot))
+  if (!updating && LooksLikeWallGolden(name, shot))
     return ::testing::AssertionSuccess();
   // Writes the golden when asked to, and otherwise says what differs.
   return MatchesGolden(name, shot, kWallOnScreenTolerance);

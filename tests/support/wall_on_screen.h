@@ -25,6 +25,9 @@ class WallOnScreen {
   WallOnScreen& operator=(const WallOnScreen&) = delete;
 
   bool ok() const { return window_ != 0; }
+  // Where the window's corner lies on the screen.
+  int x() const { return x_; }
+  int y() const { return y_; }
   // The window's size, and the size of the part the screen shows from the
   // window's corner (what a shot holds).
   int window_width() const { return window_width_; }
@@ -61,6 +64,9 @@ class WallOnScreen {
 inline constexpr int kWallRestSlack = 2;
 inline constexpr int kWallOnScreenTolerance = 12;
 ::testing::AssertionResult MatchesWallGolden(const std::string& name, const RgbaImage& shot);
+// Whether MatchesWallGolden would pass, without writing anything: for
+// waiting until the screen shows the golden.
+bool LooksLikeWallGolden(const std::string& name, const RgbaImage& shot);
 
 // The rectangle of |image| (clipped to it).
 RgbaImage Crop(const RgbaImage& image, int x, int y, int width, int height);

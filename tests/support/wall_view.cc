@@ -75,6 +75,16 @@ void WallView::Tick(double seconds) {
   });
 }
 
+void WallView::ClickOn(lumetra::Layer2D& layer, float dx, float dy) {
+  OnApp([&] {
+    const lumetra::LmRect& r = layer.bounds;
+    const lumetra::PlanePoint p = layer.ConvertToWindow(r.x + (dx < 0 ? r.width / 2 : dx),
+                                                        r.y + (dy < 0 ? r.height / 2 : dy));
+    window()->HandleMouseButton(lumetra::NativeEvent{}, true, 0, 1, 0, p.x, p.y);
+    window()->HandleMouseButton(lumetra::NativeEvent{}, false, 0, 1, 0, p.x, p.y);
+  });
+}
+
 bool WallView::TickUntil(double seconds, const std::function<bool()>& done) {
   bool reached = false;
   for (int frame = 0; frame < kLandingFrames && !reached; ++frame) {

@@ -14,6 +14,7 @@
 
 #include "src/core/feeds/content_feed.h"
 #include "src/core/render/input_event.h"
+#include "src/core/toolkit/layer_2d.h"
 #include "src/core/views/ui_controller.h"
 #include "src/core/views/ui_controller_host.h"
 #include "tests/support/fresh_profile.h"
@@ -101,6 +102,9 @@ class WallView : public ::testing::Test {
   RecordingWindow* window() const { return windows.empty() ? nullptr : windows.back().get(); }
   // Moves the manual clock on and runs one frame of the open window.
   void Tick(double seconds);
+  // A press and release at the centre of |layer|'s place on screen, or at
+  // (dx, dy) inside it.
+  void ClickOn(lumetra::Layer2D& layer, float dx = -1, float dy = -1);
   // Frames that a switch of display or a settling selection may take.
   static constexpr int kLandingFrames = 60;
   // Frames |seconds| apart of the manual clock until |done| holds on the

@@ -505,6 +505,11 @@ bool DetailLayer::keyDown(const InputEvent& event) {
       (forward ? controls.nextButton : controls.previousButton).Press(false);
     }
   };
+  // Alt with Left or Right goes through the history, which the main layer
+  // keeps.
+  if ((event.modifiers & kModifierAlt) &&
+      (event.key == kKeyLeftArrow || event.key == kKeyRightArrow))
+    return false;
   switch (event.key) {
     case kKeyEnter:
       log->SetChangeMode(UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeEnterKey);

@@ -429,6 +429,7 @@ void FeedController::UpdateNavButtons() {
     return;
   hud->upperNav.backButton.enabled = !feedHistory.IsAtFirst();
   hud->upperNav.forwardButton.enabled = !feedHistory.IsAtLast();
+  hud->upperNav.HistoryButtonsChanged();
 }
 
 void FeedController::ShowLoadingIfLoading(const ContentFeedPtr& feed) {
@@ -462,10 +463,16 @@ std::u16string FeedController::GetEmbedTitleForFeed() const {
 }
 
 void FeedController::SetFeedFromEmbedFragment(const std::u16string& fragment) {
-  OpenFragment(fragment, false);
+  OpenFragment(fragment, false, LocalReadScope());
 }
 
-void FeedController::OpenFragment(const std::u16string& fragment, bool own) {
+void FeedController::SetFeedFromLaunchFragment(const std::u16string& fragment,
+                                               const LocalReadScope& local) {
+  OpenFragment(fragment, false, local);
+}
+
+void FeedController::OpenFragment(const std::u16string& fragment, bool own,
+                                  const LocalReadScope& local) {
   DCHECK_ON_APPLICATION_THREAD();
   if (!HasShownWindow())
     return;
@@ -509,17 +516,17 @@ void FeedController::OpenFragment(const std::u16string& fragment, bool own) {
     if (HudLayer* hud = owner->GetHudLayer())
       hud->upperNav.searchLayer.SetSearchText(std::u16string());
     if (!cs.empty()) {
-      // The empty local scope: a fragment from a page opens web feeds only.
-      if (ContentFeedPtr feed = ContentFeed::Create(address, ParseTypeId(cs)))
+      // A fragment from outside has the empty scope and opens web feeds only.
+      if (ContentFeedPtr feed = ContentFeed::Create(address, ParseTypeId(cs), local))
         OpenFeed(feed);
       else
         GoHome();
     } else if (!k.empty() || !v.empty()) {
       home_requested = true;
-      OpenLocation({address, k, v});
+      OpenLocation({address, k, v}, local);
       deselect = false;
     } else {
-      OpenLocation({address, u"uid", guid});
+      OpenLocation({address, u"uid", guid}, local);
       guid.clear();
       deselect = false;
     }
@@ -535,7 +542,7 @@ void FeedController::OpenFragment(const std::u16string& fragment, bool own) {
   }
 }
 
-void FeedController::OpenLocation(const Location& location) {
+void FeedController::OpenLocation(const Location& location, const LocalReadScope& local) {
   DCHECK_ON_APPLICATION_THREAD();
   if (!HasShownWindow() || location.address.empty())
     return;
@@ -551,8 +558,8 @@ void FeedController::OpenLocation(const Location& location) {
     if (address.substr(std::char_traits<char16_t>::length(kOrvellaPrefix)) == u"curr")
       GoToCurrentEntry();
   } else {
-    // The empty local scope: an address from outside opens web feeds only.
-    ContentFeedPtr feed = ContentFeed::CreateForUrl(address);
+    // An address from outside has the empty scope and opens web feeds only.
+    ContentFeedPtr feed = ContentFeed::CreateForUrl(address, local);
     OpenFeed(feed);
     if (feed && location.key == u"uid" && !location.value.empty())
       SelectItemById(location.value);
@@ -655,9 +662,11 @@ void FeedController::Reload() {
   const std::u16string fragment = GetEmbedFragmentForFeed();
   // A fragment a layout gave its feed came from a service, not from here.
   const bool own = !currentFeed || fragment != currentFeed->embedFragment;
+  // The place on show opens again with what it could read.
+  const LocalReadScope local = currentFeed ? currentFeed->GetLocalReadScope() : LocalReadScope();
   owner->GetStatsLog()->SetPendingEndMode(UserActivityLog_EndFeedEvent_EndFeedMode_kEndReload);
   ClearFeed();
-  OpenFragment(fragment, own);
+  OpenFragment(fragment, own, local);
 }
 
 void LogLeavingSelectedItem(const FeedController& feeds, StatsLog& log, int32_t mode) {

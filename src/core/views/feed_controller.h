@@ -94,7 +94,12 @@ class FeedController : public has_slots {
   std::u16string GetEmbedFragmentForFeed();
   std::u16string GetEmbedTitleForFeed() const;
   void SetFeedFromEmbedFragment(const std::u16string& fragment);
-  void OpenLocation(const Location& location);
+  // The fragment of the product's own launch from a page the person opened
+  // (the host checks that): its feed may read what |local| allows, the
+  // local file or folder that page showed.
+  void SetFeedFromLaunchFragment(const std::u16string& fragment, const LocalReadScope& local);
+  // |local|: what a feed made here may read; outside input gives none.
+  void OpenLocation(const Location& location, const LocalReadScope& local = LocalReadScope());
   void Search(SearchProvider* provider, const std::u16string& query);
   void OpenCategoryFeed(const std::u16string& category, const ContentFeedPtr& feed,
                         const std::u16string& status_text, bool is_search,
@@ -128,8 +133,9 @@ class FeedController : public has_slots {
   // Sets the pending end mode and records the start mode, both |mode|.
   void RecordFeedModes(int32_t mode);
   // |own|: the fragment is the product's own (a reload), which may reopen a
-  // local folder; one from outside never does.
-  void OpenFragment(const std::u16string& fragment, bool own);
+  // local folder; one from outside never does. |local|: what the feeds it
+  // makes may read (nothing for a fragment from outside).
+  void OpenFragment(const std::u16string& fragment, bool own, const LocalReadScope& local);
   void LogSearch(const std::u16string& provider, const std::u16string& query);
   // Ends a search that made |feed| current: flags it, tells when it found
   // nothing and returns to the wall.

@@ -2,6 +2,8 @@
 
 #include "src/core/render/window.h"
 #include "src/core/toolkit/focus_chain.h"
+#include "src/core/toolkit/text_layer.h"
+#include "src/core/views/feed_controller.h"
 #include "src/core/views/ui_controller.h"
 
 namespace lumetra {
@@ -51,9 +53,33 @@ bool MainLayer::keyDown(const InputEvent& event) {
       else if (window && window->placement_mode == UIController::kFullScreenPlacement)
         controller->ToggleFullScreen();
       return true;
+    case kKeyBackspace:
+      // A text field that has the focus keeps its Backspace, even when empty.
+      if (window && dynamic_cast<TextLayer*>(window->focused_layer))
+        return false;
+      return GoInHistory(false);
+    case kKeyLeftArrow:
+    case kKeyRightArrow:
+      return alt && GoInHistory(event.key == kKeyRightArrow);
     default:
       return false;
   }
+}
+
+bool MainLayer::GoInHistory(bool forward) {
+  FeedController* feeds = controller->GetFeedController();
+  if (!feeds)
+    return false;
+  // With no step to take a key does nothing (the back button's fallback to
+  // the home category is for a click on it).
+  const FeedHistory& history = feeds->history();
+  if (forward ? history.IsAtLast() : history.IsAtFirst())
+    return true;
+  if (forward)
+    feeds->GoForward();
+  else
+    feeds->GoBack();
+  return true;
 }
 
 void MainLayer::attachedToWindow(Window* attached) {

@@ -4,7 +4,9 @@
 // holds the content (wall and detail view), the heads-up overlay and the
 // drag pane, in that drawing order. It takes the presses, wheel turns and
 // keys no other layer takes: Tab moves focus, F8 and Alt+Escape toggle the
-// tool bars, Escape leaves full screen. It lives as long as its UI
+// tool bars, Escape leaves full screen, Backspace and Alt+Left go back in
+// the feed history and Alt+Right forward, as a browser's keys do (nothing
+// around a wall in a window of its own goes back). It lives as long as its UI
 // controller and is attached to each window the controller opens.
 //
 // Threading: the application thread only.
@@ -36,6 +38,9 @@ class MainLayer : public Layer {
   HudLayer hud;
   ContentLayer content;
   DragPane dragPane;
+
+ private:
+  bool GoInHistory(bool forward);
 };
 
 }  // namespace lumetra

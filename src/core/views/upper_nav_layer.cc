@@ -146,8 +146,23 @@ void UpperNavLayer::forwardClicked() {
 }
 
 void UpperNavLayer::SetHistoryButtonsHidden(bool hidden) {
-  backButton.hidden = forwardButton.hidden = hidden;
+  historyButtonsHidden = hidden;
+  ShowHistoryButtons();
+}
+
+void UpperNavLayer::HistoryButtonsChanged() {
+  ShowHistoryButtons();
+}
+
+void UpperNavLayer::ShowHistoryButtons() {
+  const bool hide = historyButtonsHidden && !backButton.enabled && !forwardButton.enabled;
+  if (backButton.hidden == hide && forwardButton.hidden == hide)
+    return;
+  backButton.hidden = forwardButton.hidden = hide;
   SetNeedsLayout();
+  // The side menu moves below the bar while the buttons show.
+  if (parent)
+    parent->SetNeedsLayout();
 }
 
 void UpperNavLayer::layout() {

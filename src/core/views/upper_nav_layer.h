@@ -1,7 +1,9 @@
 #pragma once
 
 // The 36-pixel bar at the top of the heads-up layer: the history's back and
-// forward buttons (shown only while the window is full screen), the layout
+// forward buttons (shown while the window is full screen, and in a window
+// inside a page or of its own while the history has a step to take: nothing
+// else around the wall goes back), the layout
 // area that the content layer fills with the feed's "nav-bar" layout, and
 // the search field at the right. While the window's performance overlay is
 // on it also shows, below the bar, a line of frame-rate figures, a
@@ -53,8 +55,11 @@ class UpperNavLayer : public Layer2D, public has_slots {
   void uiOpenedOrClosed(UIController* controller);
   void backClicked();
   void forwardClicked();
-  // Full screen shows the history buttons, the embedded window hides them.
+  // Full screen shows the history buttons; otherwise (|hidden|) they show
+  // only while one of them is enabled.
   void SetHistoryButtonsHidden(bool hidden);
+  // The buttons' enabled flags changed.
+  void HistoryButtonsChanged();
   // Built once, at the first layout.
   void UpdateSystemInfoText();
 
@@ -75,6 +80,10 @@ class UpperNavLayer : public Layer2D, public has_slots {
 
  private:
   void RefreshStatsTexts(const FrameTimeStats& stats, bool flash);
+  void ShowHistoryButtons();
+
+  // Hidden outside full screen unless there is a step to take.
+  bool historyButtonsHidden = true;
   void SetOverlayHidden(bool hidden);
 };
 

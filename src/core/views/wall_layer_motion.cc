@@ -259,10 +259,11 @@ bool WallLayer::keyDown(const InputEvent& event) {
       return true;
     }
     case kKeyLeftArrow:
-      SelectRelative(-rows);
-      return true;
     case kKeyRightArrow:
-      SelectRelative(rows);
+      // With Alt they go through the history, which the main layer keeps.
+      if (event.modifiers & kModifierAlt)
+        return false;
+      SelectRelative(event.key == kKeyLeftArrow ? -rows : rows);
       return true;
     default:
       return false;

@@ -1,7 +1,8 @@
 // The browser's window on a real X server: it maps with its toolbar and
 // content area, the active tab's window inside the content area shows the
 // page's title and address, the toolbar's launch button lights up under the
-// pointer and forwards a click, and closing leaves no window behind.
+// pointer and forwards a click, Back comes from its button and the keys,
+// and closing leaves no window behind.
 
 #include "platform/browser/browser_window.h"
 
@@ -13,6 +14,7 @@
 
 #include "platform/browser/browser.h"
 #include "platform/browser/tab.h"
+#include "platform/win32/keyboard.h"
 #include "platform/win32/user.h"
 #include "platform/win32/x11_backend.h"
 #include "tests/support/golden_image.h"
@@ -41,6 +43,7 @@ class BrowserWindowOnX11 : public ::testing::Test {
                     "text/html"));
     window_ = std::make_unique<BrowserWindow>(kPlace, std::string(OV_SOURCE_DIR) + "/data",
                                               [this] { ++presses_; });
+    window_->SetBackPressed([this] { ++backs_; });
     browser_ = std::make_unique<Browser>(nullptr, std::vector<CLSID>{});
     browser_->SetContentWindow(window_->content_window());
     window_->Show();
@@ -78,6 +81,7 @@ class BrowserWindowOnX11 : public ::testing::Test {
   std::unique_ptr<BrowserWindow> window_;
   std::unique_ptr<Browser> browser_;
   std::atomic<int> presses_{0};
+  std::atomic<int> backs_{0};
 };
 
 TEST_F(BrowserWindowOnX11, ItShowsTheToolbarAndTheActivePagesTitleAndAddress) {
@@ -134,6 +138,27 @@ TEST_F(BrowserWindowOnX11, TheLaunchButtonLightsUpAndForwardsAClick) {
   client_->Click(kPlace.left + 200, kPlace.top + 10);
   Pump([] { return true; });
   EXPECT_EQ(presses_, 1);
+  EXPECT_EQ(backs_, 0);
+}
+
+TEST_F(BrowserWindowOnX11, BackComesFromItsButtonAndTheBrowsersKeys) {
+  const int tab = browser_->OpenTab(http_.Url("/gallery.html"));
+  browser_->RunUntilIdle();
+  PaintAll(tab);
+  RECT back{};
+  GetWindowRect(window_->back_button(), &back);
+  client_->MoveTo(back.left + 10, back.top + 10);
+  ASSERT_TRUE(Pump([&] { return window_->back_hovered(); }));
+  client_->Click(back.left + 10, back.top + 10);
+  ASSERT_TRUE(Pump([&] { return backs_ == 1; }));
+  EXPECT_EQ(presses_, 0);
+  // Alt+Left and Backspace on the browser's own windows.
+  SendMessageW(window_->window(), WM_SYSKEYDOWN, VK_LEFT, 0);
+  SendMessageW(window_->toolbar(), WM_KEYDOWN, VK_BACK, 0);
+  EXPECT_EQ(backs_, 3);
+  // Other keys are not Back.
+  SendMessageW(window_->window(), WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(backs_, 3);
 }
 
 }  // namespace

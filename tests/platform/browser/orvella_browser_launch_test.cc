@@ -53,12 +53,8 @@ class OrvellaBrowserLaunch : public ::testing::Test {
     server_.Route("/feed.xml", TestHttpServer::Response::Text(
                                    ovtest::MediaRssFeed(server_, {"one", "two"}),
                                    "application/rss+xml"));
-    server_.Route("/photos.html",
-                  TestHttpServer::Response::Text(
-                      "<html><head><title>Photos</title>"
-                      "<link rel='alternate' type='application/rss+xml' href='/feed.xml'>"
-                      "</head><body></body></html>",
-                      "text/html"));
+    server_.Route("/photos.html", TestHttpServer::Response::Text(
+                                      ovtest::PageLinkingFeed("/feed.xml"), "text/html"));
   }
   ovtest::ProgramResult Run(std::vector<std::string> flags, const std::string& display) {
     // The maker's launch page is sent to the loopback server, which speaks

@@ -303,6 +303,34 @@ TEST_F(TabTest, ACancelledNavigationKeepsThePage) {
             1);
 }
 
+TEST_F(TabTest, BackShowsThePagesBeforeInTurnAndThenNothing) {
+  const std::string page = server_.Url("/page"), other = server_.Url("/other");
+  const int tab = browser_->OpenTab(page);
+  EXPECT_FALSE(browser_->GoBack()) << "a new tab has nothing to go back to";
+  ASSERT_TRUE(browser_->Navigate(tab, other));
+  // A move to a fragment stays on the page: no step of its own.
+  ASSERT_TRUE(browser_->Navigate(tab, other + "#there"));
+  ASSERT_TRUE(browser_->Navigate(tab, server_.Url("/missing")));
+  auto shown = [&] {
+    browser_->RunUntilIdle();
+    std::string url;
+    browser_->RunOnTab(tab, [&](ovp::Tab& t) { url = t.url(); });
+    return url;
+  };
+  const std::string expected[] = {other + "#there", page};
+  for (const std::string& url : expected) {
+    SCOPED_TRACE(url);
+    ASSERT_TRUE(browser_->GoBack());
+    EXPECT_EQ(shown(), url);
+  }
+  EXPECT_FALSE(browser_->GoBack());
+  EXPECT_EQ(shown(), page);
+  // A page loaded anew after going back is a step again.
+  ASSERT_TRUE(browser_->Navigate(tab, other));
+  ASSERT_TRUE(browser_->GoBack());
+  EXPECT_EQ(shown(), page);
+}
+
 TEST_F(TabTest, AnUnreachablePageStillCompletes) {
   const std::string url = "http://127.0.0.1:1/nothing";
   const int tab = browser_->OpenTab(url);

@@ -333,6 +333,10 @@ TEST(WallWindow, OpensTheGalleryWallInAWindowThatEndsTheRunWhenClosed) {
   const ovtest::XClient::Placement wall = client.Where(children.back());
   EXPECT_EQ(wall.width, kWallWidth);
   EXPECT_EQ(wall.height, kWallHeight);
+  // Nothing else of the program's lies on the screen: the gallery's tab has
+  // no browser window to be shown in.
+  for (unsigned long other : client.Children(client.Root()))
+    EXPECT_TRUE(other == top || !client.Where(other).viewable) << "a window beside the wall's";
 
   const std::optional<ovtest::ProgramResult> run = browser.Close(top);
   ASSERT_TRUE(run) << "closing the window did not end the run";

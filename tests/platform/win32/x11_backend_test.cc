@@ -18,6 +18,7 @@
 #include "platform/win32/user.h"
 #include "tests/support/x_server.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -185,6 +186,52 @@ TEST_F(X11, TheScreensComeFromTheServer) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1600);
   ovp::UninstallX11Backend();
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920) << "the headless screen is back";
+}
+
+TEST(X11Screens, EachScreenTakesThePartOfTheWorkAreaOnIt) {
+  POINT origin{};
+  // The primary on the right, a panel along the top of the whole desktop
+  // and a dock on the primary's right edge.
+  std::vector<ovp::ScreenConfig> screens =
+      ovp::ScreensFromMonitors({{0, 0, 1280, 1024, false}, {1280, 0, 1920, 1080, true}}, 32, &origin);
+  ovp::ApplyWorkArea(screens, {0, 30, 3150, 1050, true}, origin);
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0].work.left, 0);
+  EXPECT_EQ(screens[0].work.top, 30);
+  EXPECT_EQ(screens[0].work.right, 1870);
+  EXPECT_EQ(screens[0].work.bottom, 1080);
+  EXPECT_EQ(screens[1].work.left, -1280);
+  EXPECT_EQ(screens[1].work.bottom, 1024);
+  // An area off a screen leaves that screen whole.
+  ovp::ApplyWorkArea(screens, {1280, 0, 100, 100, true}, origin);
+  EXPECT_EQ(screens[1].work.right - screens[1].work.left, 0);
+  ovp::SetScreens(screens);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{-10, 10}, MONITOR_DEFAULTTONULL), &info));
+  EXPECT_EQ(info.rcWork.left, info.rcMonitor.left);
+  EXPECT_EQ(info.rcWork.bottom, info.rcMonitor.bottom);
+  ovp::SetScreens({});
+}
+
+TEST_F(X11, TheWorkAreaComesFromTheWindowManagerAndFollowsIt) {
+  auto work = [] {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return info.rcWork;
+  };
+  EXPECT_EQ(work().bottom, 1000) << "without a window manager, the whole screen";
+  // A window manager's panel along the bottom: 40 rows.
+  const long area[] = {0, 0, 1600, 960};
+  XChangeProperty(test, client->Root(), XInternAtom(test, "_NET_WORKAREA", False), XA_CARDINAL,
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+  XSync(test, False);
+  // The back end reads what arrives while a thread of it waits for input.
+  HWND shown = Make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(PumpUntil([&] { return work().bottom == 960; }));
+  EXPECT_EQ(work().right, 1600);
 }
 
 TEST(X11WithoutRandR, TheScreenIsTheRootWindow) {

@@ -13,6 +13,7 @@
 #include "platform/browser/html_document.h"
 #include "platform/browser/object_host.h"
 #include "platform/browser/tab.h"
+#include "platform/win32/user.h"
 #include "platform/win32/x11_backend.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/shared_service_mgr.h"
@@ -112,6 +113,60 @@ TEST_F(TabPageOnX11, TheWallIsShownInsideTheControlsWindowAndGoesWithTheTab) {
   EXPECT_EQ(deletions_.load(), 1);
   EXPECT_FALSE(client_->Where(wall).exists);
   EXPECT_EQ(ovp::X11ErrorCount(), 0);
+}
+
+TEST_F(TabPageOnX11, TheTabTheControlAndTheWallFollowTheBrowsersContentArea) {
+  // The browser's content area, as its window holds it.
+  static const ATOM registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.lpszClassName = u"TabPageContentArea";
+    return RegisterClassExW(&wc);
+  }();
+  ASSERT_TRUE(registered);
+  HWND content = CreateWindowExW(0, u"TabPageContentArea", u"", WS_POPUP | WS_VISIBLE, 0, 0, 640,
+                                 400, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(content);
+  tabs_.browser->SetContentWindow(content);
+  std::u16string page;
+  ovtest::RunOnAppThread([&] { page = Plugin::LaunchPageUrl(); });
+  const int tab = tabs_.browser->OpenTab(WideToUtf8String(page));
+  size_t made = 0;
+  for (int round = 0; round < 1000 && made == 0; ++round) {
+    ovtest::SettleTabs(tabs_.browser.get());
+    ovtest::RunOnAppThread([&] { made = made_.size(); });
+  }
+  ASSERT_EQ(made, 1u);
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{640, 400}, Size{900, 500}, Size{500, 300}}) {
+    SCOPED_TRACE(size.width);
+    MoveWindow(content, 0, 0, size.width, size.height, TRUE);
+    tabs_.browser->FitTabsToContent();
+    ovtest::SettleTabs(tabs_.browser.get());
+    ovtest::FlushQueue(ApplicationQueue());
+    RECT tab_area{}, object_area{};
+    tabs_.browser->RunOnTab(tab, [&](ovp::Tab& t) {
+      GetClientRect(t.window(), &tab_area);
+      HWND object = t.objects()->WindowOf(t.page()->document()->root()->FindElementById("wall"));
+      GetClientRect(object, &object_area);
+    });
+    EXPECT_EQ(tab_area.right, size.width);
+    EXPECT_EQ(tab_area.bottom, size.height);
+    // The tab page's control is 100% of the tab in both directions.
+    EXPECT_EQ(object_area.right, size.width);
+    EXPECT_EQ(object_area.bottom, size.height);
+    LmRect wall;
+    ovtest::RunOnAppThread([&] { wall = made_[0]->bounds; });
+    EXPECT_EQ(wall.width, size.width);
+    EXPECT_EQ(wall.height, size.height);
+  }
+  ASSERT_TRUE(tabs_.browser->CloseTab(tab));
+  ovtest::SettleTabs(tabs_.browser.get());
+  ovtest::FlushQueue(ApplicationQueue());
+  DestroyWindow(content);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "src/ie/dll_module.h"
 #include "src/ie/launch_button_handler.h"
 #include "src/ie/launch_button_win.h"
+#include "src/ie/launch_scope_grant.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/src/ie/fake_page_site.h"
 #include "tests/support/app_thread.h"
@@ -824,13 +825,19 @@ TEST_F(PluginIETest, OnlyThePersonsOwnFileAndTheInstallationsPagesReadLocalFiles
   EXPECT_FALSE(GrantCommandLineUrl(Utf8ToWideString(server_.Url("/photos.html"))));
 }
 
-TEST_F(PluginIETest, AFolderShowsItsPicturesOnlyWhenThePersonNamedIt) {
-  ovtest::TempDir dir;
+// A folder "Pictures" with one picture in |dir|; its file URL, or empty.
+std::string PicturesFolderIn(const ovtest::TempDir& dir) {
   const std::filesystem::path folder = dir.path() / "Pictures";
   std::filesystem::create_directories(folder);
-  ASSERT_TRUE(ovtest::WriteBytes((folder / "a.png").string(),
-                                 ovtest::SolidPng(4, 4, ovtest::Rgba{})));
-  const std::string url = "file://" + folder.string();
+  if (!ovtest::WriteBytes((folder / "a.png").string(), ovtest::SolidPng(4, 4, ovtest::Rgba{})))
+    return {};
+  return "file://" + folder.string();
+}
+
+TEST_F(PluginIETest, AFolderShowsItsPicturesOnlyWhenThePersonNamedIt) {
+  ovtest::TempDir dir;
+  const std::string url = PicturesFolderIn(dir);
+  ASSERT_FALSE(url.empty());
   for (bool named : {false, true}) {
     SCOPED_TRACE(named ? "named" : "not named");
     if (named) {
@@ -851,6 +858,52 @@ TEST_F(PluginIETest, AFolderShowsItsPicturesOnlyWhenThePersonNamedIt) {
       EXPECT_EQ(feed->GetUrl(), page->url);
       EXPECT_EQ(feed->GetLocalReadScope(), LocalReadScope::ForFolder(page->url));
     });
+  }
+}
+
+TEST_F(PluginIETest, ALaunchFromThePersonsFolderLetsItsTabPageReadThatFolder) {
+  ovtest::TempDir dir;
+  const std::string url = PicturesFolderIn(dir);
+  ASSERT_FALSE(url.empty());
+  struct Case {
+    const char* name;
+    std::string page;
+    bool named;
+    bool granted;
+  } cases[] = {
+      {"a folder nobody named", url, false, false},
+      {"a web page", server_.Url("/photos.html"), false, false},
+      {"the folder the person named", url, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.named) {
+      ASSERT_TRUE(GrantCommandLineUrl(Utf8ToWideString(c.page)));
+    }
+    browser_->OpenTab(c.page);
+    Settle();
+    if (c.page.rfind("http", 0) == 0) {
+      ASSERT_TRUE(WaitUntilLaunchable(c.page));
+    }
+    const size_t before = NewTabs().size();
+    ovtest::RunOnAppThread([&] {
+      WebPage* page = NewestPageOf(c.page);
+      ASSERT_TRUE(page);
+      PluginIE::Instance()->LaunchFromToolbar(page);
+    });
+    Settle();
+    const auto tabs = NewTabs();
+    ASSERT_EQ(tabs.size(), before + 1);
+    const std::u16string launch = Utf8ToWideString(tabs.back().url);
+    const std::u16string fragment = Url(launch).fragment();
+    const LocalReadScope taken = TakeLaunchScope(launch, fragment);
+    if (!c.granted) {
+      EXPECT_FALSE(taken.AllowsAny());
+      continue;
+    }
+    EXPECT_NE(fragment.find(u"cs=21"), std::u16string::npos) << WideToUtf8String(fragment);
+    EXPECT_TRUE(taken.AllowsFolder(Utf8ToWideString(url)));
+    EXPECT_FALSE(TakeLaunchScope(launch, fragment).AllowsAny()) << "taken once";
   }
 }
 

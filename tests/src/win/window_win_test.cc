@@ -294,6 +294,27 @@ TEST_F(NativeWindow, KeyMessagesCarryTheHeldModifiers) {
   });
 }
 
+TEST_F(NativeWindow, KeysWithAltComeWithAltEvenOnceItIsLetGo) {
+  // The system's key messages: Alt was held when the key came (the lParam's
+  // context bit), whatever the keyboard says by the time it is read.
+  constexpr LPARAM kAltHeld = LPARAM{1} << 29;
+  OnApp([&] {
+    window->Show();
+    ovp::ReleaseAllKeys();
+    Send(WM_SYSKEYDOWN, VK_LEFT, kAltHeld);
+    EXPECT_EQ(root->last_event.key, kKeyLeftArrow);
+    EXPECT_EQ(root->last_event.modifiers, kModifierAlt);
+    EXPECT_TRUE(root->last_event.down);
+    Send(WM_SYSKEYUP, VK_LEFT, kAltHeld);
+    EXPECT_FALSE(root->last_event.down);
+    // Alt itself and F10 alone are the system's, not the wall's.
+    root->last_event = InputEvent{};
+    Send(WM_SYSKEYDOWN, VK_MENU, kAltHeld);
+    Send(WM_SYSKEYDOWN, VK_F1 + 9, 0);
+    EXPECT_EQ(root->last_event.type, InputEvent{}.type);
+  });
+}
+
 TEST_F(NativeWindow, ThePointerHidesOnlyOverTheWindowAndAlwaysComesBack) {
   auto count = [] {
     const int n = ::ShowCursor(TRUE);

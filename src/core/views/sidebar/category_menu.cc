@@ -247,7 +247,11 @@ void CategoryMenu::mouseUp(const InputEvent& /*event*/) {
     SetSelectedIndex(replacement);
     chosen = replacement;
   }
-  if (!pressedSelected && listener)
+  if (!listener)
+    return;
+  if (pressedSelected)
+    listener->itemChosenAgain(this, chosen);
+  else
     listener->itemSelected(this, chosen);
 }
 

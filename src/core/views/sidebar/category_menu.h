@@ -5,7 +5,7 @@
 // count, an optional icon right) and a selection highlight that slides to
 // the chosen row. Rows are chosen by their vertical position; only the
 // release tells the listener, and a click on the row already selected
-// tells it nothing.
+// tells it apart (itemChosenAgain), which most rows ignore.
 //
 // Threading: the application thread only.
 
@@ -27,6 +27,8 @@ class CategoryMenu : public PanelLayer {
   class Listener {
    public:
     virtual void itemSelected(CategoryMenu* menu, int32_t index) = 0;
+    // A click on the row that was already selected: nothing by default.
+    virtual void itemChosenAgain(CategoryMenu* /*menu*/, int32_t /*index*/) {}
 
    protected:
     virtual ~Listener() = default;

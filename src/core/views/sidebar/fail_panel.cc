@@ -38,25 +38,45 @@ FailPanel::FailPanel(UIController* owner) : controller(owner), focus_group(this,
 FailPanel::~FailPanel() = default;
 
 void FailPanel::SetText(const std::u16string& shown) {
+  shownText = shown;
   text.SetImage(BitmapImage(
       RenderWrappedTextBitmap(shown, UiFont(kFontSize), kTextWidth, kTextColor, kTextEllipsis)));
   SetNeedsLayout();
 }
 
+void FailPanel::ShowFailure(const std::u16string& reason, std::function<void()> retry) {
+  SetText(reason);
+  retry_action = std::move(retry);
+  Show();
+  BringToFront();
+}
+
 void FailPanel::FeedChanged(FeedController* /*feeds*/, FeedController::FeedEvent event) {
   if (event == FeedController::kFeedChanged || event == FeedController::kFeedUpdated ||
-      event == FeedController::kFeedRedirected)
+      event == FeedController::kFeedRedirected) {
+    retry_action = nullptr;
     Hide();
+  }
 }
 
 void FailPanel::CancelClicked() {
   Hide();
+  // Such a failure changed nothing on show: there is nothing to go back from.
+  if (retry_action) {
+    retry_action = nullptr;
+    return;
+  }
   if (controller)
     controller->GetFeedController()->GoBack();
 }
 
 void FailPanel::RetryClicked() {
   Hide();
+  if (std::function<void()> retry = std::move(retry_action)) {
+    retry_action = nullptr;
+    retry();
+    return;
+  }
   if (controller)
     controller->GetFeedController()->Reload();
 }

@@ -2,11 +2,13 @@
 
 // The failure panel: an icon, a text and the buttons retry and cancel.
 // Retry reloads the current place, cancel goes back in the history; any
-// new feed hides the panel. Nothing shows it yet: the container makes it
-// hidden and it waits for a failure worth a panel of its own.
+// new feed hides the panel. A failure that left the wall as it was (a side
+// menu's layout that could not be loaded) shows it with a retry of its own,
+// and its cancel only closes the panel.
 //
 // Threading: the application thread only.
 
+#include <functional>
 #include <string>
 
 #include "src/core/app/signals.h"
@@ -30,6 +32,10 @@ class FailPanel : public has_slots, public PanelLayer {
 
   // The text the panel shows (rendered like the status text).
   void SetText(const std::u16string& text);
+  const std::u16string& shown_text() const { return shownText; }
+  // Shows |reason|; retry runs |retry| instead of reloading the feed, and
+  // cancel leaves the wall as it is.
+  void ShowFailure(const std::u16string& reason, std::function<void()> retry);
   void FeedChanged(FeedController* feeds, FeedController::FeedEvent event);
   void CancelClicked();
   void RetryClicked();
@@ -40,6 +46,11 @@ class FailPanel : public has_slots, public PanelLayer {
   TextButton cancel_button;
   TextButton retry_button;
   ContainerFocusBehavior focus_group;
+
+ private:
+  // The retry of the failure on show, when it has its own.
+  std::function<void()> retry_action;
+  std::u16string shownText;
 };
 
 }  // namespace lumetra

@@ -33,7 +33,7 @@ std::function<void()> LayoutAction::MakeCallback(LayoutManager* manager) const {
   UIController* controller = manager->controller;
   if (!layout.empty()) {
     const LayoutBase::Params key{manager->current_category(), layout};
-    return [manager, key] { manager->LoadLayout(key); };
+    return [manager, key] { manager->FollowLayout(key); };
   }
   if (!feed.empty()) {
     return [manager, address = feed, fragment = embedFragment, message = msg] {

@@ -21,7 +21,9 @@
 #include "src/core/views/feed_controller.h"
 #include "src/core/views/hud_layer.h"
 #include "src/core/views/sidebar/layout_button.h"
+#include "src/core/views/sidebar/fail_panel.h"
 #include "src/core/views/sidebar/local_layout.h"
+#include "src/core/views/sidebar/panel_container.h"
 #include "src/core/views/sidebar/sidebar_menu_controller.h"
 #include "src/core/views/ui_controller.h"
 #include "src/core/views/wall_layer.h"
@@ -52,6 +54,24 @@ bool IdentifiesInstallation(const std::u16string& field) {
 
 constexpr OrvellaService kLayoutServices[] = {kServiceDiscoverChannelSet, kServiceShoppingLayout,
                                               kServiceFavoritesLayout};
+
+// Why the layout at |address| could not be shown, for the failure panel:
+// no answer at all, an error answer, or an answer that is no layout.
+std::u16string LayoutFailureText(const std::u16string& address, const HttpRequest* request) {
+  const std::u16string host = Url(address).authority();
+  std::u16string headers;
+  int32_t status = 0;
+  if (!request || !request->GetResponseHeaders(&headers) || headers.empty())
+    return GetLocalizedStringWithArg("fail-panel.layout-no-answer", host);
+  if (request->GetStatus(&status) && (status < 200 || status >= 300)) {
+    std::u16string text = GetLocalizedStringWithArg("fail-panel.layout-error-answer", host);
+    const size_t code = text.find(u"{1}");
+    if (code != std::u16string::npos)
+      text.replace(code, 3, Utf8ToWideString(std::to_string(status)));
+    return text;
+  }
+  return GetLocalizedStringWithArg("fail-panel.layout-unreadable", host);
+}
 
 std::u16string TrimmedSearchText(UIController* controller) {
   HudLayer* hud = controller ? controller->GetHudLayer() : nullptr;
@@ -180,6 +200,39 @@ void LayoutManager::LoadLayout(const Params& key) {
     menu->local_layout->RequestLayout(currentKey);
 }
 
+LayoutSubheader* LayoutManager::CurrentSubheaderWith(int32_t index) {
+  Layout* cached = GetCurrentLayout();
+  if (!cached)
+    return nullptr;
+  LayoutList& list = cached->list;
+  if (list.currentSubheader < 0 ||
+      list.currentSubheader >= static_cast<int32_t>(list.subheaders.size()))
+    return nullptr;
+  LayoutSubheader& subheader = list.subheaders[list.currentSubheader];
+  if (index < 0 || index >= static_cast<int32_t>(subheader.items.size()))
+    return nullptr;
+  return &subheader;
+}
+
+void LayoutManager::ChooseItemAgain(int32_t index) {
+  DCHECK_ON_APPLICATION_THREAD();
+  const LayoutSubheader* subheader = CurrentSubheaderWith(index);
+  if (subheader && currentKey.category == kLocalCategory &&
+      subheader->items[index].action.layout == currentKey.address)
+    FollowLayout(currentKey);
+}
+
+void LayoutManager::FollowLayout(const Params& key) {
+  DCHECK_ON_APPLICATION_THREAD();
+  // The listing of that folder is there already; choosing it again asks for
+  // what it holds.
+  if (key.category == kLocalCategory && key == currentKey && StartsWith(key.address, kLocalPrefix)) {
+    OpenFeed(key.address, std::u16string(), std::u16string());
+    return;
+  }
+  LoadLayout(key);
+}
+
 void LayoutManager::OpenLayoutUri(const std::u16string& address) {
   DCHECK_ON_APPLICATION_THREAD();
   if (currentKey.category.empty())
@@ -203,8 +256,10 @@ void LayoutManager::FetchLayout() {
   if (HudLayer* hud = controller ? controller->GetHudLayer() : nullptr)
     hud->statusPanel.ShowLoading();
   HttpRequest* request = HttpRequest::Create(currentKey.address, u"GET");
-  if (!request)
+  if (!request) {
+    LayoutFailed(LayoutFailureText(currentKey.address, nullptr));
     return;
+  }
   pendingRequest = request;
   request->SetListener(this);
   ReportRequestStatus(kRequestStarted);
@@ -243,15 +298,40 @@ void LayoutManager::readyStateChanged(HttpRequest* request) {
   DomDocumentPtr document = bytes.empty() ? nullptr : LoadXmlDocumentFromBytes(0, bytes);
   pendingRequest = nullptr;
   request->SetListener(nullptr);
-  request->Release();
   if (!document) {
-    ReportRequestStatus(kRequestFailed);
+    const std::u16string reason = LayoutFailureText(currentKey.address, request);
+    request->Release();
+    LayoutFailed(reason);
     return;
   }
+  request->Release();
   ReportRequestStatus(kRequestSucceeded);
   Layout layout;
   layout.Parse(currentKey, document->GetDocumentElement());
   ApplyNewLayout(layout);
+}
+
+void LayoutManager::LayoutFailed(const std::u16string& reason) {
+  ReportRequestStatus(kRequestFailed);
+  const Params failed = currentKey;
+  // Nothing new came to show: the layout that was on show (if any) stays
+  // current, the category can be chosen again, and the wall keeps what it
+  // shows.
+  currentKey = shownKey;
+  HudLayer* hud = controller ? controller->GetHudLayer() : nullptr;
+  if (hud) {
+    hud->statusPanel.Hide();
+    // The header the person chose lights no more.
+    if (shownKey.empty())
+      hud->sidebarMenu.Reset();
+  }
+  PanelContainer* panels = controller ? controller->GetPanelContainer() : nullptr;
+  if (!panels || !panels->failPanel)
+    return;
+  panels->failPanel->ShowFailure(reason, [owner = controller, failed] {
+    if (LayoutManager* layouts = owner->GetLayoutManager())
+      layouts->LoadLayout(failed);
+  });
 }
 
 void LayoutManager::ApplyNewLayout(const Layout& layout) {
@@ -270,6 +350,7 @@ void LayoutManager::ApplyNewLayout(const Layout& layout) {
 
 void LayoutManager::ApplyLayout(const Layout& layout, bool restoring) {
   DCHECK_ON_APPLICATION_THREAD();
+  shownKey = currentKey;
   HudLayer* hud = controller ? controller->GetHudLayer() : nullptr;
   if (WallLayer* wall = controller ? controller->GetWallLayer() : nullptr;
       wall && !layout.wall.IsEmpty()) {
@@ -351,6 +432,7 @@ void LayoutManager::CloseLayout() {
     return;
   CancelRequest();
   currentKey = Params();
+  shownKey = Params();
   if (WallLayer* wall = controller ? controller->GetWallLayer() : nullptr) {
     wall->rows = 0;
     wall->ReadPreferences();
@@ -506,23 +588,19 @@ void LayoutManager::OpenLocalFeed(const Params& key, const ContentFeedPtr& feed)
 
 void LayoutManager::SelectItem(int32_t index, bool skip_usage_event) {
   DCHECK_ON_APPLICATION_THREAD();
-  if (index == -1)
+  LayoutSubheader* subheader = CurrentSubheaderWith(index);
+  if (!subheader)
     return;
-  Layout* cached = GetCurrentLayout();
-  if (!cached)
-    return;
-  LayoutList& list = cached->list;
-  if (list.currentSubheader < 0 ||
-      list.currentSubheader >= static_cast<int32_t>(list.subheaders.size()))
-    return;
-  LayoutSubheader& subheader = list.subheaders[list.currentSubheader];
-  if (index < 0 || index >= static_cast<int32_t>(subheader.items.size()))
-    return;
-  const LayoutItem item = subheader.items[index];
+  const LayoutItem item = subheader->items[index];
   if (!skip_usage_event && controller)
     controller->GetStatsLog()->LogMenuSelection(currentKey.category, item.parentId, item.id);
   if (item.action.url.empty())
-    subheader.defaultItem = index;
+    subheader->defaultItem = index;
+  // Chosen when the listing arrives, the folder on show stays a listing;
+  // its pictures open when the person chooses it.
+  if (skip_usage_event && currentKey.category == kLocalCategory &&
+      item.action.layout == currentKey.address)
+    return;
   if (!item.action.IsEmpty()) {
     if (std::function<void()> run = item.action.MakeCallback(this))
       run();

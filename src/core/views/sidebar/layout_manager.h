@@ -9,7 +9,9 @@
 // show while the current key (category, expanded address) is set.
 //
 // Addresses on hosts that are not the maker's are refused (only "Local"
-// needs none); a response that is not well-formed XML changes nothing.
+// needs none). A request that fails, or whose answer is not well-formed
+// XML, changes nothing on show: the failure panel says why and offers to
+// try again, and the category can be chosen again.
 //
 // Threading: the application thread only: requests report back there and
 // local layouts are handed over there. Destroy defers the deletion, since
@@ -64,6 +66,13 @@ class LayoutManager : public HttpRequest::Listener {
   void LoadLayout(const std::u16string& category, const std::u16string& address) {
     LoadLayout(Params{category, address});
   }
+  // The person clicked item |index| of the current subheader while it was
+  // already selected. Only the Local folder whose listing is on show does
+  // something then: its pictures open on the wall.
+  void ChooseItemAgain(int32_t index);
+  // A layout action chosen in the side menu: opens |key|, except that the
+  // Local folder whose listing is on show opens its pictures on the wall.
+  void FollowLayout(const Params& key);
   // Opens |address| (a leading "layout:" removed) in the current category,
   // as the user's own navigation.
   void OpenLayoutUri(const std::u16string& address);
@@ -114,6 +123,8 @@ class LayoutManager : public HttpRequest::Listener {
  private:
   bool BeginLayout(const Params& key);
   void FetchLayout();
+  // The current key's layout could not be had; |reason| says why.
+  void LayoutFailed(const std::u16string& reason);
   void CancelRequest();
   void RestoreProviders();
   // The layout's button groups "ll", "at" and "ln"; a location the layout
@@ -122,8 +133,12 @@ class LayoutManager : public HttpRequest::Listener {
   // Files a request's progress with the shared usage log's monitoring of
   // the layout service it went to; other addresses file nothing.
   void ReportRequestStatus(RequestStatus kind);
+  // The current subheader of the layout on show, when it has item |index|.
+  LayoutSubheader* CurrentSubheaderWith(int32_t index);
 
   Params currentKey;
+  // The key of the layout applied last, while it is on show.
+  Params shownKey;
   std::map<std::u16string, Layout> cache;
   HttpRequest* pendingRequest = nullptr;
   std::map<std::u16string, SearchProvider*> categoryProviders;

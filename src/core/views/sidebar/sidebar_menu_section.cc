@@ -158,6 +158,11 @@ void SidebarMenuSection::itemSelected(CategoryMenu* /*menu*/, int32_t index) {
     layoutManager->SelectItem(index, false);
 }
 
+void SidebarMenuSection::itemChosenAgain(CategoryMenu* /*menu*/, int32_t index) {
+  if (layoutManager)
+    layoutManager->ChooseItemAgain(index);
+}
+
 float SidebarMenuSection::RowsHeight() const {
   float height = kTop;
   for (const std::unique_ptr<ButtonVec>& row : rows)

@@ -61,6 +61,7 @@ class SidebarMenuSection : public Layer2D, public CategoryMenu::Listener {
 
   // CategoryMenu::Listener.
   void itemSelected(CategoryMenu* menu, int32_t index) override;
+  void itemChosenAgain(CategoryMenu* menu, int32_t index) override;
 
   LayoutManager* layoutManager;
   std::vector<std::unique_ptr<ButtonVec>> rows;

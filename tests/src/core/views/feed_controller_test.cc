@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "src/core/app/file_utils.h"
+#include "src/core/app/local_read_scope.h"
 #include "src/core/app/localization_manager.h"
 #include "src/core/app/string_utils.h"
+#include "src/core/app/url_coding.h"
 #include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/feeds/open_search_provider.h"
@@ -19,6 +23,8 @@
 #include "src/core/views/sidebar/sidebar_menu.h"
 #include "src/core/views/ui_controller.h"
 #include "src/core/views/wall_layer.h"
+#include "tests/support/image_files.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/wall_view.h"
 
 namespace lumetra {
@@ -359,6 +365,54 @@ TEST_F(FeedControllerTest, FragmentsOpenWebFeedsThroughTheFactory) {
         }
       }
       EXPECT_EQ(feeds()->home_requested, c.home);
+      feeds()->ClearFeed();
+    });
+  }
+}
+
+TEST_F(FeedControllerTest, ALaunchFragmentOpensOnlyWhatItsPageCouldRead) {
+  ovtest::TempDir dir;
+  const std::filesystem::path folder = dir.path() / "Pictures";
+  for (const std::filesystem::path& made : {folder / "inner", dir.path() / "Other"}) {
+    std::filesystem::create_directories(made);
+    ASSERT_TRUE(ovtest::WriteBytes((made / "a.png").string(), ovtest::SolidPng(4, 4, ovtest::Rgba{})));
+  }
+  auto url_of = [](const std::filesystem::path& path) {
+    return PathToFileUrl(Utf8ToWideString(path.string()));
+  };
+  auto fragment_of = [&](const std::filesystem::path& path) {
+    return u"url=" + UrlEncode(url_of(path)) + u"&guid=&cs=21";
+  };
+  const LocalReadScope persons = LocalReadScope::ForPersonsFile(url_of(folder));
+  Open();
+  struct Case {
+    const char* name;
+    std::u16string fragment;
+    bool launch;  // handed in as the product's own launch, with the scope
+    std::u16string feed;
+  } cases[] = {
+      {"the folder, from its launch", fragment_of(folder), true, url_of(folder)},
+      {"a folder below it", fragment_of(folder / "inner"), true, url_of(folder / "inner")},
+      {"a folder outside it", fragment_of(dir.path() / "Other"), true, u""},
+      {"the folder, typed into the address", fragment_of(folder), false, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnApp([&] {
+      if (c.launch)
+        feeds()->SetFeedFromLaunchFragment(c.fragment, persons);
+      else
+        feeds()->SetFeedFromEmbedFragment(c.fragment);
+      EXPECT_EQ(CurrentUrl(), c.feed);
+      if (!c.feed.empty()) {
+        const ContentFeedPtr& shown = feeds()->GetCurrentFeed();
+        EXPECT_EQ(shown->type, ContentSources::kLocalFile);
+        EXPECT_EQ(shown->GetLocalReadScope(), LocalReadScope::ForFolder(c.feed));
+        // Reloading keeps what the folder may read.
+        feeds()->Reload();
+        ASSERT_TRUE(feeds()->GetCurrentFeed());
+        EXPECT_EQ(feeds()->GetCurrentFeed()->GetLocalReadScope(), LocalReadScope::ForFolder(c.feed));
+      }
       feeds()->ClearFeed();
     });
   }

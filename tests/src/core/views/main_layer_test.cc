@@ -102,6 +102,50 @@ TEST_F(MainLayerKeys, KeysTheWallLeavesReachTheRoot) {
   });
 }
 
+TEST_F(MainLayerKeys, BackspaceAndAltArrowsStepThroughTheHistory) {
+  constexpr char16_t kA[] = u"http://127.0.0.1:9/a.xml";
+  constexpr char16_t kB[] = u"http://127.0.0.1:9/b.xml";
+  // In one go: the feeds' loads (which fail) are not let in between.
+  OnApp([&] {
+    FeedController* feeds = ui->GetFeedController();
+    for (const char16_t* url : {kA, kB})
+      feeds->OpenLocation({url, u"", u""});
+    ui->GetFocusChain()->DropFocus();
+    Window* shown = ui->GetWindow();
+    struct Step {
+      const char* name;
+      uint16_t key;
+      int modifiers;
+      const char16_t* feed;  // on show afterwards
+    } steps[] = {
+        {"Backspace", kKeyBackspace, 0, kA},
+        {"Backspace with nothing before", kKeyBackspace, 0, kA},
+        {"Alt+Right", kKeyRightArrow, kModifierAlt, kB},
+        {"Alt+Right with nothing after", kKeyRightArrow, kModifierAlt, kB},
+        {"Alt+Left", kKeyLeftArrow, kModifierAlt, kA},
+        {"Right alone moves on the wall", kKeyRightArrow, 0, kA},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      // Through the window, as a person's key comes: the wall passes them on.
+      shown->HandleKey(NativeEvent{}, step.key, true, step.modifiers);
+      EXPECT_EQ(feeds->GetCurrentFeed()->GetUrl(), step.feed);
+    }
+    // With no step to take the keys are still used up; without Alt the
+    // arrows are not the root's.
+    EXPECT_TRUE(main()->keyDown(KeyDown(kKeyBackspace)));
+    EXPECT_TRUE(main()->keyDown(KeyDown(kKeyLeftArrow, kModifierAlt)));
+    EXPECT_FALSE(main()->keyDown(KeyDown(kKeyLeftArrow)));
+    EXPECT_EQ(feeds->GetCurrentFeed()->GetUrl(), kA);
+    // No step taken went home: the side menu was never asked for Channels.
+    EXPECT_TRUE(ui->GetSidebarMenuController()->requests.empty());
+    // Backspace belongs to a text field that has the focus, even an empty one.
+    shown->SetFocusedLayer(search());
+    EXPECT_FALSE(main()->keyDown(KeyDown(kKeyBackspace)));
+    EXPECT_EQ(feeds->GetCurrentFeed()->GetUrl(), kA);
+  });
+}
+
 TEST_F(MainLayerKeys, TabWithNothingFocusableLeavesFocusCleared) {
   OnApp([&] {
     control->RemoveFromParent();

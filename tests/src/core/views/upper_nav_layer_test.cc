@@ -126,9 +126,12 @@ TEST_F(UpperNavTest, TheLayoutAreaKeepsAMarginOfAQuarterOfTheWindow) {
 TEST_F(UpperNavTest, TheHistoryButtonsLogAndMoveThroughTheHistory) {
   // In one go: the feeds' loads (which fail) are not let in between.
   OnApp([&] {
+    EXPECT_TRUE(bar().backButton.hidden) << "no step to take";
     for (const char16_t* url : {u"http://127.0.0.1:9/a.xml", u"http://127.0.0.1:9/b.xml"})
       feeds()->OpenLocation({url, u"", u""});
-    EXPECT_TRUE(bar().backButton.hidden);
+    // Outside full screen nothing else goes back: a step to take shows them.
+    EXPECT_FALSE(bar().backButton.hidden);
+    EXPECT_FALSE(bar().forwardButton.hidden);
     ui->ToggleFullScreen();
     ASSERT_TRUE(ui->is_full_screen());
     EXPECT_FALSE(bar().backButton.hidden) << "full screen shows them";
@@ -151,7 +154,26 @@ TEST_F(UpperNavTest, TheHistoryButtonsLogAndMoveThroughTheHistory) {
         clicks.push_back(e.id);
     EXPECT_EQ(clicks, (std::vector<int32_t>{3, 2}));
     ui->ToggleFullScreen();
-    EXPECT_TRUE(bar().forwardButton.hidden);
+    EXPECT_FALSE(bar().forwardButton.hidden) << "the step back is still there";
+  });
+}
+
+TEST_F(UpperNavTest, OutsideFullScreenTheButtonsShowWhileTheHistoryHasAStep) {
+  OnApp([&] {
+    HudLayer& hud = *ui->GetHudLayer();
+    hud.layout();
+    EXPECT_TRUE(bar().backButton.hidden);
+    EXPECT_EQ(hud.sidebarMenu.position_y, 8) << "the side menu takes the corner";
+    for (const char16_t* url : {u"http://127.0.0.1:9/a.xml", u"http://127.0.0.1:9/b.xml"})
+      feeds()->OpenLocation({url, u"", u""});
+    ASSERT_FALSE(bar().backButton.hidden);
+    hud.layout();
+    bar().layout();
+    // The side menu moves below the bar: the back button is not covered.
+    EXPECT_EQ(hud.sidebarMenu.position_y, UpperNavLayer::kHeight + 8);
+    ClickAt(10, 10);
+    EXPECT_EQ(feeds()->GetCurrentFeed()->GetUrl(), u"http://127.0.0.1:9/a.xml");
+    EXPECT_FALSE(bar().forwardButton.hidden) << "forward is a step too";
   });
 }
 

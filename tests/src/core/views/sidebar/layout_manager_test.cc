@@ -13,12 +13,14 @@
 
 #include "src/core/account/login_manager.h"
 #include "src/core/app/digests.h"
+#include "src/core/app/localization_manager.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/url_coding.h"
 #include "src/core/app/trust.h"
+#include "src/core/app/url.h"
 #include "src/core/app/utf.h"
 #include "src/core/feeds/java_script_property_group.h"
 #include "src/core/feeds/search_provider.h"
@@ -29,6 +31,8 @@
 #include "src/core/views/feed_controller.h"
 #include "src/core/toolkit/uiparts/ui_parts.h"
 #include "src/core/views/hud_layer.h"
+#include "src/core/views/sidebar/fail_panel.h"
+#include "src/core/views/sidebar/panel_container.h"
 #include "src/core/views/sidebar/sidebar_menu.h"
 #include "src/core/views/wall_layer.h"
 #include "tests/support/browser_visit.h"
@@ -225,16 +229,57 @@ TEST_F(LayoutManagerTest, AddressesOutsideTheMakersHostsAreRefused) {
   EXPECT_EQ(server.Requests().size(), before);
 }
 
-TEST_F(LayoutManagerTest, AnswersThatAreNotDocumentsChangeNothing) {
-  for (const char* path : {"/junk", "/empty"}) {
-    SCOPED_TRACE(path);
-    const LayoutBase::Params key{u"Places", Address(path)};
+TEST_F(LayoutManagerTest, AFailedLayoutSaysWhyAndLeavesTheWallAsItWas) {
+  server.Route("/down", TestHttpServer::Response::Status(503, "busy"));
+  OnApp([] {
+    SetSettingOverride(u"Localization", u"File", Utf8ToWideString(OV_SOURCE_DIR "/data/strings.xml"));
+    ASSERT_TRUE(LocalizationManager::Instance()->Init());
+  });
+  const std::u16string host = Url(Address("/")).authority();
+  const std::u16string closed = Utf8ToWideString(TestHttpServer::ClosedUrl("/channels"));
+  const struct {
+    const char* name;
+    std::u16string address;
+    std::u16string says;
+  } cases[] = {
+      {"not well-formed", Address("/junk"),
+       u"This menu could not be loaded: what " + host + u" sent is not a menu."},
+      {"empty", Address("/empty"),
+       u"This menu could not be loaded: what " + host + u" sent is not a menu."},
+      {"an error answer", Address("/down"),
+       u"This menu could not be loaded: " + host + u" answered with the error 503."},
+      {"no answer", closed,
+       u"This menu could not be loaded: " + Url(closed).authority() + u" does not answer."},
+  };
+  std::shared_ptr<ovtest::RangeFeed> feed;
+  OnApp([&] { feed = std::make_shared<ovtest::RangeFeed>(); });
+  ShowItems(feed, 3, [](ContentItem&, int) {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LayoutBase::Params key{u"Places", c.address};
     LoadAndWait(key);
     OnApp([&] {
-      EXPECT_EQ(layouts()->current_key(), key);  // the key stays current
+      // Nothing is on show, so choosing the category again fetches again.
+      EXPECT_TRUE(layouts()->current_key().empty());
       EXPECT_FALSE(layouts()->GetCurrentLayout());
       EXPECT_EQ(menu().selectedIndex, SidebarMenuController::kNoCategory);
-      layouts()->CloseLayout();
+      const StatusPanel& status = ui->GetHudLayer()->statusPanel;
+      EXPECT_TRUE(status.hidden || status.IsFadingOut()) << "no loading status stays";
+      FailPanel& fail = *ui->GetPanelContainer()->failPanel;
+      EXPECT_FALSE(fail.hidden) << "the failure panel says why";
+      EXPECT_EQ(fail.shown_text(), c.says);
+      EXPECT_EQ(feeds()->GetCurrentFeed(), feed) << "the wall keeps its feed";
+    });
+    // Retry asks again for the same layout; cancel closes the panel and
+    // keeps the wall.
+    const size_t asked = server.Requests().size();
+    OnApp([&] { ui->GetPanelContainer()->failPanel->RetryClicked(); });
+    WaitForRequest();
+    if (c.address.find(Utf8ToWideString(server.Url("/"))) == 0)
+      EXPECT_EQ(server.Requests().size(), asked + 1);
+    OnApp([&] {
+      ui->GetPanelContainer()->failPanel->CancelClicked();
+      EXPECT_EQ(feeds()->GetCurrentFeed(), feed);
     });
   }
 }

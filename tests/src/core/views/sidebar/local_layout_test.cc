@@ -14,12 +14,14 @@
 
 #include "src/core/app/app_data.h"
 #include "src/core/app/file_utils.h"
+#include "src/core/app/local_read_scope.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
 #include "src/core/app/utf.h"
 #include "src/core/toolkit/uiparts/ui_parts.h"
 #include "src/core/views/feed_controller.h"
 #include "src/core/views/hud_layer.h"
+#include "src/core/views/sidebar/category_menu.h"
 #include "src/core/views/sidebar/layout_manager.h"
 #include "src/core/views/sidebar/sidebar_menu.h"
 #include "tests/support/app_thread.h"
@@ -134,6 +136,61 @@ TEST_F(LocalCategory, TheFirstPlaceIsListedAndAFolderOpensOnTheWall) {
   OnApp([&] {
     EXPECT_EQ(controller()->ResolveCategoryUri({u"Local", u""}).address, flat_address);
   });
+}
+
+TEST_F(LocalCategory, ChoosingTheFolderOnShowOpensItsPictures) {
+  OnApp([&] { controller()->ShowLocal(); });
+  WaitUntil([&] { return layouts()->GetCurrentLayout() != nullptr; }, "the Local listing");
+  int current = -1;
+  LayoutAction icon;
+  OnApp([&] {
+    const LayoutSubheader& content = layouts()->GetCurrentLayout()->list.subheaders.back();
+    current = content.defaultItem;
+    ASSERT_GE(current, 0);
+    EXPECT_EQ(content.items[current].text.title, u"Pictures");
+    EXPECT_EQ(content.items[current].action.layout, PicturesAddress());
+    const auto group = content.items[current].buttons.find(u"il");
+    ASSERT_NE(group, content.items[current].buttons.end());
+    icon = group->second.buttons.at(0).action;
+    // Its listing came up with it chosen; the wall stays as it was.
+    EXPECT_FALSE(ui->GetFeedController()->GetCurrentFeed());
+  });
+  ASSERT_GE(current, 0);
+  // Its section opens.
+  Tick(0);
+  Tick(0.4);
+  CategoryMenu& rows = ui->GetHudLayer()->sidebarMenu.section(3).categoryMenu;
+  float row_height = 0;
+  OnApp([&] {
+    row_height = rows.RowHeight();
+    EXPECT_EQ(rows.selectedIndex, current);
+  });
+  ASSERT_GT(row_height, 0);
+  // The person chooses it: a click on its row, which is the one selected;
+  // its row chosen after another; its folder icon.
+  const struct {
+    const char* name;
+    std::function<void()> choose;
+  } ways[] = {
+      {"a click on its row", [&] { ClickOn(rows, 5, row_height * (current + 0.5f)); }},
+      {"its row chosen", [&] { OnApp([&] { layouts()->SelectItem(current, false); }); }},
+      {"its icon", [&] { OnApp([&] { icon.MakeCallback(layouts())(); }); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    OnApp([&] { ui->GetFeedController()->ClearFeed(); });
+    way.choose();
+    WaitUntil([&] { return ui->GetFeedController()->GetCurrentFeed() != nullptr; },
+              "the folder's feed");
+    OnApp([&] {
+      const ContentFeedPtr& feed = ui->GetFeedController()->GetCurrentFeed();
+      EXPECT_EQ(feed->type, ContentSources::kLocalFile);
+      EXPECT_EQ(FileUrlToPath(feed->GetUrl()), Utf8ToWideString(pictures.string()));
+      EXPECT_EQ(feed->GetLocalReadScope(), LocalReadScope::ForFolder(feed->GetUrl()));
+      // The listing stays on show.
+      EXPECT_EQ(layouts()->current_key(), (LayoutBase::Params{u"Local", PicturesAddress()}));
+    });
+  }
 }
 
 TEST_F(LocalCategory, AResultForAnEarlierKeyIsDropped) {

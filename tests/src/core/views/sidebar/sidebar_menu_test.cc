@@ -84,17 +84,6 @@ class SidebarMenuTest : public ovtest::WallView {
       layouts()->ApplyNewLayout(layout);
     });
   }
-  // A press and release at the centre of |layer|'s place on screen, or at
-  // (dx, dy) inside it.
-  void ClickOn(Layer2D& layer, float dx = -1, float dy = -1) {
-    OnApp([&] {
-      const LmRect& r = layer.bounds;
-      const PlanePoint p = layer.ConvertToWindow(r.x + (dx < 0 ? r.width / 2 : dx),
-                                                 r.y + (dy < 0 ? r.height / 2 : dy));
-      window()->HandleMouseButton(NativeEvent{}, true, 0, 1, 0, p.x, p.y);
-      window()->HandleMouseButton(NativeEvent{}, false, 0, 1, 0, p.x, p.y);
-    });
-  }
   float SectionHeight(int index) {
     float value = 0;
     OnApp([&] { value = menu().sectionHeights[index].Value(); });
