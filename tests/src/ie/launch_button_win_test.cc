@@ -299,7 +299,8 @@ TEST_F(LaunchButtonOnX11, ItKeepsThePixelsItCoversAsItsBackground) {
     // The page shows whole again before the next place is taken.
     Paint(host_);
   }
-  g_host_pattern = nullptr;
+  // The application thread paints with it; it lets go of it there.
+  OnApp([&] { g_host_pattern = nullptr; });
 }
 
 TEST(LaunchButtonWin, AMissingPictureGivesNoSizeAndDrawsNothing) {
