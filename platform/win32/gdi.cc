@@ -162,18 +162,20 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) {
   return reinterpret_cast<HFONT>(handle);
 }
 
+// The pixel size of the font selected into |dc|, or -1 for no such DC.
+static int SelectedFontPixels(HDC dc) {
+  auto& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto it = g.dcs.find(dc);
+  return it == g.dcs.end() ? -1 : ovp::PixelsOf(g, it->second.font);
+}
+
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
   if (!size || count < 0 || (!text && count > 0))
     return FALSE;
-  int pixels = 0;
-  {
-    auto& g = State();
-    std::lock_guard<std::mutex> lock(g.mutex);
-    auto it = g.dcs.find(dc);
-    if (it == g.dcs.end())
-      return FALSE;
-    pixels = ovp::PixelsOf(g, it->second.font);
-  }
+  const int pixels = SelectedFontPixels(dc);
+  if (pixels < 0)
+    return FALSE;
   const std::u16string run(text ? text : u"", static_cast<size_t>(count));
   size->cx = ovp::UiTextWidth(run, pixels);
   size->cy = ovp::UiFontMetrics(pixels).height;
@@ -183,15 +185,9 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
   if (!metrics)
     return FALSE;
-  int pixels = 0;
-  {
-    auto& g = State();
-    std::lock_guard<std::mutex> lock(g.mutex);
-    auto it = g.dcs.find(dc);
-    if (it == g.dcs.end())
-      return FALSE;
-    pixels = ovp::PixelsOf(g, it->second.font);
-  }
+  const int pixels = SelectedFontPixels(dc);
+  if (pixels < 0)
+    return FALSE;
   const ovp::FontMetrics m = ovp::UiFontMetrics(pixels);
   *metrics = TEXTMETRICW{m.height, m.ascent, m.descent, m.average_width};
   return m.height > 0;
