@@ -609,6 +609,7 @@ LRESULT WindowWin::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       // Leaving releases every button, which ends any capture.
       for (int button = 0; button < 3; ++button)
         HandleMouseButton(native, false, button, 1, 0, 0, 0);
+      HandleMouseLeave();
       mouse_inside = false;
       break;
   }

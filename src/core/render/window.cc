@@ -406,8 +406,9 @@ void Window::Tick() {
   UpdateLayer(root_layer);
   if (root_layer)
     root_layer->LayoutIfNeeded();
-  SetHoveredLayer(root_layer ? root_layer->hitTest(pointer_x, pointer_y, pointer_projection)
-                             : nullptr);
+  SetHoveredLayer(root_layer && !pointer_outside
+                      ? root_layer->hitTest(pointer_x, pointer_y, pointer_projection)
+                      : nullptr);
   pointer_motion_x = pointer_motion_y = 0;
   wheel_motion_x = wheel_motion_y = 0;
   std::copy(std::begin(buttons_down), std::end(buttons_down), buttons_down_at_last_tick);
@@ -540,6 +541,7 @@ void Window::HandleMouseButton(const NativeEvent& native, bool pressed, int butt
 
 void Window::HandleMouseMove(const NativeEvent& native, int modifiers, float x, float y) {
   DCHECK_ON_APPLICATION_THREAD();
+  pointer_outside = false;
   MovePointer(x, y);
   if (!root_layer)
     return;
@@ -617,6 +619,12 @@ void Window::HandleChar(const NativeEvent& native, char16_t character) {
     target->keyChar(event);
   last_event = event;
   NotifyEventListeners(target, event);
+}
+
+void Window::HandleMouseLeave() {
+  DCHECK_ON_APPLICATION_THREAD();
+  pointer_outside = true;
+  SetHoveredLayer(nullptr);
 }
 
 void Window::ResetInputState() {

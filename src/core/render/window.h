@@ -161,6 +161,9 @@ class Window : public Preferences::Listener, public Aligned<16> {
   void HandleMouseButton(const NativeEvent& native, bool pressed, int button, int click_count,
                          int modifiers, float x, float y);
   void HandleMouseMove(const NativeEvent& native, int modifiers, float x, float y);
+  // The pointer left the window: nothing under its last place is hovered
+  // until it moves in again.
+  void HandleMouseLeave();
   void HandleScrollWheel(const NativeEvent& native, int modifiers, float dx, float dy);
   void HandleKey(const NativeEvent& native, uint16_t key, bool down, int modifiers);
   void HandleChar(const NativeEvent& native, char16_t character);
@@ -204,6 +207,7 @@ class Window : public Preferences::Listener, public Aligned<16> {
   bool buttons_down[3] = {};
   bool buttons_down_at_last_tick[3] = {};
   float pointer_x = 0, pointer_y = 0;
+  bool pointer_outside = false;
   float press_x = 0, press_y = 0;
   float pointer_motion_x = 0, pointer_motion_y = 0;
   float wheel_motion_x = 0, wheel_motion_y = 0;

@@ -194,6 +194,30 @@ TEST(WindowFrameLoop, HoverFollowsALayerThatMovesUnderAStillPointer) {
   EXPECT_EQ(s.controller.tooltip_trace.back(), "hover 2000 1 1");
 }
 
+// Once the pointer has left the window, a layer that moves to its last place
+// is not hovered (nor shows its tooltip) until the pointer comes back.
+TEST(WindowFrameLoop, APointerThatLeftHoversNothingUntilItMovesIn) {
+  LayerScene s;
+  Window& w = *s.window;
+  TraceLayer* a = s.Add("a", 0, 0, 1);
+  TraceLayer* b = s.Add("b", 1, 0, 1);
+  s.root.trace_updates = false;
+  a->trace_updates = b->trace_updates = false;
+  w.Tick();
+  w.HandleMouseMove({}, 0, 0.5f, 0.5f);
+  ASSERT_EQ(w.hovered_layer, a);
+  w.HandleMouseLeave();
+  EXPECT_EQ(w.hovered_layer, nullptr);
+  s.trace.clear();
+  b->SetFrame(0, 0, 1, 1);  // b moves to where the pointer was
+  a->SetFrame(2, 0, 1, 1);
+  w.Tick();
+  EXPECT_EQ(w.hovered_layer, nullptr);
+  EXPECT_TRUE(s.trace.empty()) << s.trace.front();
+  w.HandleMouseMove({}, 0, 0.5f, 0.5f);
+  EXPECT_EQ(w.hovered_layer, b);
+}
+
 TEST(FrameTimeStats, BucketsAtTheBounds) {
   FrameTimeStats st;
   struct Case {
