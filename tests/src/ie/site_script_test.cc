@@ -377,8 +377,12 @@ TEST_F(SiteScriptTest, AnswersWithoutARangeAreDroppedAndSilenceCountsAsEmpty) {
       ovtest::FlushPool(GetFeedWorkerPool());
       ovtest::FlushQueue(ApplicationQueue());
     }
-    if (c.needs_time)
+    if (c.needs_time) {
       clock.AdvanceSeconds(JavaScriptContentFeed::kRangeAnswerSeconds + 1);
+      // The deadline's timer posts the time-out from its own thread: wait
+      // until it has forgotten the unanswered request.
+      ovtest::WaitOnAppThread([&] { return feed->pendingRange == IndexRange{0, 0}; });
+    }
     ovtest::FlushQueue(ApplicationQueue());
     ovtest::RunOnAppThread([&] {
       // The feed keeps what it has and may still be asked for more.
