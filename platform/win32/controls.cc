@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ struct ControlState {
   // Icon statics.
   HICON icon = nullptr;
   bool owns_icon = false;
+
+  ~ControlState() {
+    if (owns_icon)
+      DestroyIcon(icon);
+  }
 };
 
 ControlState* StateOf(HWND hwnd) {
@@ -166,16 +172,10 @@ void SetPressed(HWND hwnd, ControlState& state, bool pressed) {
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* state = new ControlState;
-    state->version6 = ManifestNamesVersion6Controls();
-    SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  ControlState* state = StateOf(hwnd);
-  if (!state)
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+// What buttons and statics answer alike: their state's end, the font, and
+// the background they paint themselves.
+std::optional<LRESULT> CommonMessage(HWND hwnd, ControlState* state, UINT msg, WPARAM wParam,
+                                     LPARAM lParam) {
   switch (msg) {
     case WM_NCDESTROY:
       SetWindowLongPtrW(hwnd, 0, 0);
@@ -188,11 +188,28 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(state->font);
+    case WM_ERASEBKGND:
+      return 1;
+  }
+  return std::nullopt;
+}
+
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* state = new ControlState;
+    state->version6 = ManifestNamesVersion6Controls();
+    SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  ControlState* state = StateOf(hwnd);
+  if (!state)
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (std::optional<LRESULT> handled = CommonMessage(hwnd, state, msg, wParam, lParam))
+    return *handled;
+  switch (msg) {
     case WM_PAINT:
       PaintButton(hwnd, *state);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       state->focused = msg == WM_SETFOCUS;
@@ -348,20 +365,9 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ControlState* state = StateOf(hwnd);
   if (!state)
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (std::optional<LRESULT> handled = CommonMessage(hwnd, state, msg, wParam, lParam))
+    return *handled;
   switch (msg) {
-    case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, 0, 0);
-      if (state->owns_icon)
-        DestroyIcon(state->icon);
-      delete state;
-      return 0;
-    case WM_SETFONT:
-      state->font = reinterpret_cast<HFONT>(wParam);
-      if (LOWORD(lParam))
-        InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(state->font);
     case STM_SETICON: {
       HICON previous = state->icon;
       if (state->owns_icon && previous) {
@@ -376,8 +382,6 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       PaintStatic(hwnd, *state);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
