@@ -66,6 +66,14 @@ Gdi& State() {
   return *gdi;
 }
 
+// The pixel size of the font selected into |dc|, or -1 for no such DC.
+int SelectedFontPixels(HDC dc) {
+  Gdi& g = State();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto it = g.dcs.find(dc);
+  return it == g.dcs.end() ? -1 : PixelsOf(g, it->second.font);
+}
+
 // The shared brushes and their colours (0x00BBGGRR).
 struct Brush {
   uintptr_t handle;
@@ -128,10 +136,8 @@ int FontPixelSize(HFONT font) {
 }
 
 int DcFontPixelSize(HDC dc) {
-  Gdi& g = State();
-  std::lock_guard<std::mutex> lock(g.mutex);
-  auto it = g.dcs.find(dc);
-  return PixelsOf(g, it == g.dcs.end() ? nullptr : it->second.font);
+  const int pixels = SelectedFontPixels(dc);
+  return pixels < 0 ? kStockFontPixels : pixels;
 }
 
 }  // namespace ovp
@@ -162,18 +168,10 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) {
   return reinterpret_cast<HFONT>(handle);
 }
 
-// The pixel size of the font selected into |dc|, or -1 for no such DC.
-static int SelectedFontPixels(HDC dc) {
-  auto& g = State();
-  std::lock_guard<std::mutex> lock(g.mutex);
-  auto it = g.dcs.find(dc);
-  return it == g.dcs.end() ? -1 : ovp::PixelsOf(g, it->second.font);
-}
-
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
   if (!size || count < 0 || (!text && count > 0))
     return FALSE;
-  const int pixels = SelectedFontPixels(dc);
+  const int pixels = ovp::SelectedFontPixels(dc);
   if (pixels < 0)
     return FALSE;
   const std::u16string run(text ? text : u"", static_cast<size_t>(count));
@@ -185,7 +183,7 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
   if (!metrics)
     return FALSE;
-  const int pixels = SelectedFontPixels(dc);
+  const int pixels = ovp::SelectedFontPixels(dc);
   if (pixels < 0)
     return FALSE;
   const ovp::FontMetrics m = ovp::UiFontMetrics(pixels);
