@@ -6,6 +6,7 @@
 #include "platform/browser/browser.h"
 #include "platform/com/com_object.h"
 #include "src/core/feeds/web_page.h"
+#include "src/core/service/pyrrax_welcome_updater.h"
 #include "src/ie/dll_module.h"
 #include "src/ie/lumetra_bho.h"
 #include "src/ie/plugin_ie.h"
@@ -13,6 +14,7 @@
 #include "tests/support/app_thread.h"
 #include "tests/support/feed_watcher.h"
 #include "tests/support/run_until_idle.h"
+#include "tests/support/temp_home.h"
 
 namespace ovtest {
 
@@ -74,14 +76,19 @@ bool WaitUntilLaunchable(ovp::Browser* browser, const std::function<lumetra::Web
   return launchable;
 }
 
-void PluginBrowser::Open() {
+void PluginBrowser::Open(Start start) {
+  if (start == Start::kInstalled)
+    RecordInstalledVersion();
   lumetra::ThreadQueueIE::Instance();
   lumetra::PluginIE::Instance();
-  RunOnAppThread([this] {
+  RunOnAppThread([this, start] {
     live_before_ = ovp::LiveComObjectCount();
     // Each browser a test makes is a new browser process for the plug-in.
     lumetra::PluginIE::Instance()->ResetForTesting();
     lumetra::CLumetraBho::ResetLiveCountForTesting();
+    if (start == Start::kInstalled)
+      EXPECT_FALSE(lumetra::PyrraxWelcomeUpdater::Instance().welcome_scheduled())
+          << "the plug-in started as on a first run";
   });
   browser = std::make_unique<ovp::Browser>(&DllGetClassObject,
                                            std::vector<CLSID>{lumetra::CLSID_LumetraBho});

@@ -48,7 +48,11 @@ bool WaitUntilLaunchable(ovp::Browser* browser, const std::function<lumetra::Web
 // every tab and expects no COM object left behind.
 class PluginBrowser {
  public:
-  void Open();
+  // A plug-in that has run in this home before does none of a new
+  // installation's work: no welcome page opens a tab of its own a second
+  // later. A first run does it.
+  enum class Start { kInstalled, kFirstRun };
+  void Open(Start start = Start::kInstalled);
   void Close();
 
   std::unique_ptr<ovp::Browser> browser;

@@ -59,6 +59,10 @@ TempDir::~TempDir() {
 }
 
 InstalledHome::InstalledHome() {
+  RecordInstalledVersion();
+}
+
+void RecordInstalledVersion() {
   // Where the browser host keeps its storage, and the version it records.
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\orvella\\lumetra\\Storage", 0, nullptr, 0,

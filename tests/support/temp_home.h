@@ -42,6 +42,10 @@ class InstalledHome : public TempHome {
   InstalledHome();
 };
 
+// Records the client's version in the current home's browser storage, as a
+// client that has run there before left it.
+void RecordInstalledVersion();
+
 // A temporary folder removed with everything in it at the end of its scope.
 class TempDir {
  public:

@@ -119,9 +119,13 @@ TEST(PageFetcher, FailuresSayWhatHappened) {
       {"file:///no/such/file.xml", FetchFailure::kUnreadable, "no such file: /no/such/file.xml"},
       {"gopher://h/", FetchFailure::kNotAllowed, "unsupported address"},
   };
-  PageFetcher::SetTimeout(std::chrono::milliseconds(300));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
+    // Only the slow page meets a short time-out: on a busy machine any
+    // other answer could take that long too.
+    PageFetcher::SetTimeout(c.failure == FetchFailure::kTimeout
+                                ? std::chrono::milliseconds(300)
+                                : std::chrono::milliseconds(PageFetcher::kTimeoutSeconds * 1000));
     const FetchResult result = PageFetcher::Fetch(c.url);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.failure, c.failure);

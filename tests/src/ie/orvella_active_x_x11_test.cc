@@ -34,6 +34,7 @@
 #include "tests/support/fresh_profile.h"
 #include "tests/support/native_test_window.h"
 #include "tests/support/run_until_idle.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/x_server.h"
 
 namespace lumetra {
@@ -47,7 +48,9 @@ class TabPageOnX11 : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server_.ok());
     // The shared services start (and probe the drivers) before the X
-    // server is in use: the wall's renderer is named below.
+    // server is in use: the wall's renderer is named below. As a client that
+    // has run here before: no welcome page opens a tab.
+    ovtest::RecordInstalledVersion();
     PluginIE::Instance();
     ASSERT_TRUE(ovp::InstallX11Backend(server_.display()));
     client_ = std::make_unique<ovtest::XClient>(server_.display());

@@ -929,7 +929,7 @@ void FirstRunOpensTheWelcomePage() {
   SetSettingOverride(u"Pyrrax", u"kServiceWelcomePage",
                      Utf8ToWideString(server.Url("/welcome?type={ovInstallType}")));
   ovtest::PluginBrowser tabs;
-  tabs.Open();
+  tabs.Open(ovtest::PluginBrowser::Start::kFirstRun);
   ovtest::RunOnAppThread(
       [] { EXPECT_TRUE(PyrraxWelcomeUpdater::Instance().welcome_scheduled()); });
   // A second later no page has completed: the page waits.
