@@ -11,10 +11,15 @@
 // connections, so a slot may connect, disconnect or destroy receivers (itself
 // included) while the signal is being emitted; a receiver disconnected during
 // an emission is not called afterwards.
+//
+// Each side keeps the other's record of a connection, so dropping one costs
+// the receiver's own few connections, never a walk over a signal's many.
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -23,10 +28,19 @@ class has_slots;
 
 namespace signal_detail {
 
+// What both ends know of one connection. |slot| is its place in the
+// signal's list, kept current as the list is compacted.
+struct ConnectionBase {
+  has_slots* receiver = nullptr;
+  size_t slot = 0;
+  bool connected = true;
+};
+
 class SignalBase {
  public:
-  // Called by a receiver that is going away.
-  virtual void SlotDestroyed(has_slots* receiver) = 0;
+  // Called by a receiver that is going away, once for each of its
+  // connections to this signal; the receiver has already forgotten it.
+  virtual void SlotDestroyed(ConnectionBase* connection) = 0;
 
  protected:
   ~SignalBase() = default;
@@ -44,30 +58,51 @@ class has_slots {
 
   // True while |signal| exists and holds a connection to this receiver.
   bool is_connected_to(const signal_detail::SignalBase* signal) const {
-    return std::find(senders_.begin(), senders_.end(), signal) != senders_.end();
+    return std::any_of(senders_.begin(), senders_.end(),
+                       [signal](const Sender& s) { return s.signal == signal; });
   }
 
   // Drops every connection of this receiver.
   void disconnect_all() {
-    std::vector<signal_detail::SignalBase*> senders;
+    std::vector<Sender> senders;
     senders.swap(senders_);
-    for (signal_detail::SignalBase* sender : senders)
-      sender->SlotDestroyed(this);
+    for (const Sender& s : senders)
+      s.signal->SlotDestroyed(s.connection);
   }
 
  private:
   template <typename... Args>
   friend class basic_signal;
 
-  void AddSender(signal_detail::SignalBase* sender) { senders_.push_back(sender); }
-  void RemoveSender(signal_detail::SignalBase* sender) {
-    auto it = std::find(senders_.begin(), senders_.end(), sender);
+  // One entry per connection, in the order they were made.
+  struct Sender {
+    signal_detail::SignalBase* signal;
+    signal_detail::ConnectionBase* connection;
+  };
+
+  void AddSender(signal_detail::SignalBase* signal, signal_detail::ConnectionBase* connection) {
+    senders_.push_back({signal, connection});
+  }
+  // Forgets |connection|, which the signal is dropping.
+  void RemoveSender(signal_detail::ConnectionBase* connection) {
+    auto it = std::find_if(senders_.begin(), senders_.end(),
+                           [connection](const Sender& s) { return s.connection == connection; });
     if (it != senders_.end())
       senders_.erase(it);
   }
+  // Forgets this receiver's earliest connection to |signal| and returns it,
+  // or null when it has none.
+  signal_detail::ConnectionBase* TakeFirstConnection(const signal_detail::SignalBase* signal) {
+    auto it = std::find_if(senders_.begin(), senders_.end(),
+                           [signal](const Sender& s) { return s.signal == signal; });
+    if (it == senders_.end())
+      return nullptr;
+    signal_detail::ConnectionBase* connection = it->connection;
+    senders_.erase(it);
+    return connection;
+  }
 
-  // One entry per connection, so a receiver connected twice is told twice.
-  std::vector<signal_detail::SignalBase*> senders_;
+  std::vector<Sender> senders_;
 };
 
 template <typename... Args>
@@ -83,64 +118,79 @@ class basic_signal : public signal_detail::SignalBase {
   void connect(T* receiver, void (T::*method)(MethodArgs...)) {
     auto connection = std::make_shared<Connection>();
     connection->receiver = receiver;
+    connection->slot = connections_.size();
     connection->call = [receiver, method](Args... args) { (receiver->*method)(args...); };
     connections_.push_back(connection);
-    static_cast<has_slots*>(receiver)->AddSender(this);
+    ++live_;
+    static_cast<has_slots*>(receiver)->AddSender(this, connection.get());
   }
 
   // Drops the first connection of |receiver|; nothing when it has none.
   void disconnect(has_slots* receiver) {
-    auto it = std::find_if(connections_.begin(), connections_.end(),
-                           [receiver](const auto& c) { return c->receiver == receiver; });
-    if (it == connections_.end())
-      return;
-    (*it)->connected = false;
-    connections_.erase(it);
-    receiver->RemoveSender(this);
+    if (signal_detail::ConnectionBase* connection = receiver->TakeFirstConnection(this))
+      Drop(connection);
   }
 
   void disconnect_all() {
     std::vector<std::shared_ptr<Connection>> connections;
     connections.swap(connections_);
+    live_ = 0;
     for (const auto& c : connections) {
+      if (!c)
+        continue;
       c->connected = false;
-      c->receiver->RemoveSender(this);
+      c->receiver->RemoveSender(c.get());
     }
   }
 
-  bool empty() const { return connections_.empty(); }
-  size_t connection_count() const { return connections_.size(); }
+  bool empty() const { return live_ == 0; }
+  size_t connection_count() const { return live_; }
 
   void emit(Args... args) {
     // The snapshot keeps the connection records alive even if this signal is
     // destroyed by a slot; nothing of |this| is touched after that point.
     std::vector<std::shared_ptr<Connection>> snapshot = connections_;
     for (const auto& c : snapshot) {
-      if (c->connected)
+      if (c && c->connected)
         c->call(args...);
     }
   }
   void operator()(Args... args) { emit(args...); }
 
  private:
-  struct Connection {
-    has_slots* receiver = nullptr;
+  struct Connection : signal_detail::ConnectionBase {
     std::function<void(Args...)> call;
-    bool connected = true;
   };
 
-  void SlotDestroyed(has_slots* receiver) override {
-    for (auto it = connections_.begin(); it != connections_.end();) {
-      if ((*it)->receiver == receiver) {
-        (*it)->connected = false;
-        it = connections_.erase(it);
-      } else {
-        ++it;
-      }
-    }
+  void SlotDestroyed(signal_detail::ConnectionBase* connection) override { Drop(connection); }
+
+  // Leaves a hole where |connection| was; the list is closed up once holes
+  // outnumber connections, so dropping costs O(1) amortised and the order
+  // of the rest never changes.
+  void Drop(signal_detail::ConnectionBase* connection) {
+    connection->connected = false;
+    connections_[connection->slot].reset();
+    --live_;
+    if (connections_.size() - live_ > live_)
+      Compact();
   }
 
+  void Compact() {
+    size_t next = 0;
+    for (size_t i = 0; i < connections_.size(); ++i) {
+      if (!connections_[i])
+        continue;
+      connections_[i]->slot = next;
+      if (i != next)
+        connections_[next] = std::move(connections_[i]);
+      ++next;
+    }
+    connections_.resize(next);
+  }
+
+  // Connection order, with holes (null) where connections were dropped.
   std::vector<std::shared_ptr<Connection>> connections_;
+  size_t live_ = 0;
 };
 
 using signal0 = basic_signal<>;
