@@ -134,6 +134,10 @@ constexpr int kBandRows = 4;
 // A draw smaller than this (the triangles' bounding boxes, in pixels) is
 // filled on the calling thread: handing it out would cost more.
 constexpr int64_t kInlineArea = 4096;
+// A clear smaller than this is done on the calling thread; a larger one in
+// parts of about kClearPartArea pixels.
+constexpr int64_t kInlineClearArea = 65536;
+constexpr int64_t kClearPartArea = 32768;
 
 // Unpack's channels from a table: the same products, made once.
 struct UnitTable {
@@ -904,10 +908,25 @@ void Rasterizer::Clear(uint32_t argb, const RenderState& state) {
     x1 = std::min(x1, state.scissor_rect[2]);
     y1 = std::min(y1, state.scissor_rect[3]);
   }
-  if (!target_.pixels)
+  if (!target_.pixels || x0 >= x1 || y0 >= y1)
     return;
-  for (int y = y0; y < y1; ++y)
-    std::fill(target_.Row(y) + x0, target_.Row(y) + std::max(x0, x1), argb);
+  auto fill = [&](int y_begin, int y_end) {
+    for (int y = y_begin; y < y_end; ++y)
+      std::fill(target_.Row(y) + x0, target_.Row(y) + x1, argb);
+  };
+  const int64_t area = static_cast<int64_t>(x1 - x0) * (y1 - y0);
+  if (area < kInlineClearArea) {
+    fill(y0, y1);
+    return;
+  }
+  // A window's clear is megabytes of stores: shared out, it takes a part
+  // of the time one thread would.
+  const int rows = std::max<int>(1, static_cast<int>(kClearPartArea / (x1 - x0)));
+  const int parts = (y1 - y0 + rows - 1) / rows;
+  WorkerPool::Shared().Run(parts, [&](int part) {
+    const int from = y0 + part * rows;
+    fill(from, std::min(from + rows, y1));
+  });
 }
 
 void Rasterizer::QueueTriangle(const ClipVertex& a,
