@@ -324,7 +324,10 @@ void RunStages(const RenderState& state,
 // Calls covered(out, x, e0, e1, e2) for each pixel of the rows [y_begin,
 // y_end) that the triangle covers, with its edge values, and row_done(out)
 // after each row. The edges step along a row by subtraction, from the
-// triangle's left bound, so a pixel's values depend on its row only.
+// triangle's left bound, so a pixel's values depend on its row only. Each
+// step moves an edge's value the same way (a rounded subtraction never
+// overtakes the exact one), so a row's covered pixels are side by side and
+// the walk ends at the first pixel past them.
 template <typename Triangle, typename Covered, typename RowDone>
 [[gnu::always_inline]] inline void WalkRows(const Triangle& t,
                                             const Surface& target,
@@ -337,16 +340,19 @@ template <typename Triangle, typename Covered, typename RowDone>
     for (int e = 0; e < 3; ++e)
       row[e] = t.dx[e] * (y - t.from_y[e]) - t.dy[e] * (t.x0 - t.from_x[e]);
     uint32_t* out = target.Row(y);
+    bool inside = false;
     for (int x = t.x0; x < t.x1; ++x) {
       const double e0 = row[0], e1 = row[1], e2 = row[2];
       row[0] -= t.dy[0];
       row[1] -= t.dy[1];
       row[2] -= t.dy[2];
-      if (e0 < 0 || e1 < 0 || e2 < 0)
+      if (e0 < 0 || e1 < 0 || e2 < 0 || (e0 == 0 && !t.inclusive[0]) ||
+          (e1 == 0 && !t.inclusive[1]) || (e2 == 0 && !t.inclusive[2])) {
+        if (inside)
+          break;
         continue;
-      if ((e0 == 0 && !t.inclusive[0]) || (e1 == 0 && !t.inclusive[1]) ||
-          (e2 == 0 && !t.inclusive[2]))
-        continue;
+      }
+      inside = true;
       covered(out, x, e0, e1, e2);
     }
     row_done(out);
