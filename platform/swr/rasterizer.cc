@@ -129,8 +129,9 @@ void Sample(const Texture& t, float u, float v, Filter filter, Address address, 
 namespace {
 
 // A draw's rows are shared out in bands this tall, so that any triangle
-// taller than a few bands is filled by several threads.
-constexpr int kBandRows = 4;
+// taller than a few bands is filled by several threads, and the last band
+// a draw waits for is short.
+constexpr int kBandRows = 2;
 // A draw smaller than this (the triangles' bounding boxes, in pixels) is
 // filled on the calling thread: handing it out would cost more.
 constexpr int64_t kInlineArea = 4096;
