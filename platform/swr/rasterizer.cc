@@ -684,8 +684,12 @@ struct ModulateBatch {
     quad::Channels result = src;
     if constexpr (kBlending != Blending::kOff) {
       alignas(16) uint32_t dsts[4];
-      for (int i = 0; i < 4; ++i)
-        dsts[i] = i < n ? out[i] : out[0];
+      if (n == 4) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(dsts), _mm_loadu_si128(reinterpret_cast<const __m128i*>(out)));
+      } else {
+        for (int i = 0; i < 4; ++i)
+          dsts[i] = i < n ? out[i] : out[0];
+      }
       const __m128i old = _mm_load_si128(reinterpret_cast<const __m128i*>(dsts));
       if constexpr (kBlending == Blending::kAny) {
         alignas(16) float lanes[4][4];
