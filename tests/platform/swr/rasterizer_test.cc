@@ -381,6 +381,51 @@ TEST(Rasterizer, ScissorAndViewportBoundWhatIsWritten) {
   EXPECT_EQ(t.Count(0xFF123456), 8) << "clears keep to the scissor too";
 }
 
+TEST(Rasterizer, ClearsFillExactlyTheirRectangleAtAnySize) {
+  struct Case {
+    const char* name;
+    int width, height;
+    int viewport[4];
+    bool scissor;
+    int scissor_rect[4];
+  };
+  // Window-sized clears are shared among the pool's threads, in parts that
+  // need not divide the rows evenly.
+  const Case cases[] = {
+      {"a small target", 40, 30, {0, 0, 40, 30}, false, {}},
+      {"a window", 1280, 720, {0, 0, 1280, 720}, false, {}},
+      {"a window, scissored", 1280, 720, {0, 0, 1280, 720}, true, {37, 11, 1203, 709}},
+      {"a narrow tall viewport", 900, 1000, {13, 7, 70, 990}, false, {}},
+      {"a wide viewport past the target", 1500, 400, {-20, 50, 1600, 333}, false, {}},
+      {"a scissor outside the viewport", 800, 600, {0, 0, 400, 600}, true, {500, 0, 800, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t(c.width, c.height);
+    t.r.SetViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+    RenderState s;
+    s.scissor = c.scissor;
+    std::copy(std::begin(c.scissor_rect), std::end(c.scissor_rect), s.scissor_rect);
+    t.r.Clear(0xFF123456, s);
+    int x0 = std::max(c.viewport[0], 0), y0 = std::max(c.viewport[1], 0);
+    int x1 = std::min(c.viewport[0] + c.viewport[2], c.width), y1 = std::min(c.viewport[1] + c.viewport[3], c.height);
+    if (c.scissor) {
+      x0 = std::max(x0, c.scissor_rect[0]);
+      y0 = std::max(y0, c.scissor_rect[1]);
+      x1 = std::min(x1, c.scissor_rect[2]);
+      y1 = std::min(y1, c.scissor_rect[3]);
+    }
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        wrong += t.At(x, y) != (inside ? 0xFF123456u : 0xFF000000u);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(Rasterizer, TrianglesReachingBehindTheEyeAreClipped) {
   Target t(8, 8);
   RenderState s = Untextured();
