@@ -1058,19 +1058,17 @@ bool X11Backend::PutShared(::Window xwin, GC gc, Visual* visual, int x, int y, i
     return false;
   if (bytes > shared_bytes_) {
     FreeShared();
+    // A segment the system will not give (past its size limit) sends this
+    // draw down the socket; a smaller one later may still have one.
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) {
-      shared_usable_ = false;
+    if (id < 0)
       return false;
-    }
     void* address = shmat(id, nullptr, 0);
     // Marked for removal at once: the segment goes when the last of us and
     // the server lets go of it, even if this process dies.
     shmctl(id, IPC_RMID, nullptr);
-    if (address == reinterpret_cast<void*>(-1)) {
-      shared_usable_ = false;
+    if (address == reinterpret_cast<void*>(-1))
       return false;
-    }
     shared_.shmid = id;
     shared_.shmaddr = static_cast<char*>(address);
     shared_.readOnly = True;
