@@ -6,7 +6,7 @@ find_package(Boost REQUIRED COMPONENTS iostreams)
 
 set(OV_PKG_MODULES
   libxml-2.0 libxslt libexslt gumbo libcurl libpsl sqlite3 freetype2
-  fontconfig icu-uc icu-i18n glew gl egl x11 xrandr xcursor libjpeg libpng libwebp
+  fontconfig icu-uc icu-i18n glew gl egl x11 xext xrandr xcursor libjpeg libpng libwebp
   libwebpdemux libexif libmspack libcrypto++ protobuf zlib libpcre2-8
   gdk-pixbuf-2.0 libraw_r exiv2)
 pkg_check_modules(OVDEPS REQUIRED IMPORTED_TARGET ${OV_PKG_MODULES})

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/swr/worker_pool.h"
 
@@ -128,11 +129,16 @@ void Sample(const Texture& t, float u, float v, Filter filter, Address address, 
 namespace {
 
 // A draw's rows are shared out in bands this tall, so that any triangle
-// taller than a few bands is filled by several threads.
-constexpr int kBandRows = 4;
+// taller than a few bands is filled by several threads, and the last band
+// a draw waits for is short.
+constexpr int kBandRows = 2;
 // A draw smaller than this (the triangles' bounding boxes, in pixels) is
 // filled on the calling thread: handing it out would cost more.
 constexpr int64_t kInlineArea = 4096;
+// A clear smaller than this is done on the calling thread; a larger one in
+// parts of about kClearPartArea pixels.
+constexpr int64_t kInlineClearArea = 65536;
+constexpr int64_t kClearPartArea = 32768;
 
 // Unpack's channels from a table: the same products, made once.
 struct UnitTable {
@@ -319,7 +325,10 @@ void RunStages(const RenderState& state,
 // Calls covered(out, x, e0, e1, e2) for each pixel of the rows [y_begin,
 // y_end) that the triangle covers, with its edge values, and row_done(out)
 // after each row. The edges step along a row by subtraction, from the
-// triangle's left bound, so a pixel's values depend on its row only.
+// triangle's left bound, so a pixel's values depend on its row only. Each
+// step moves an edge's value the same way (a rounded subtraction never
+// overtakes the exact one), so a row's covered pixels are side by side and
+// the walk ends at the first pixel past them.
 template <typename Triangle, typename Covered, typename RowDone>
 [[gnu::always_inline]] inline void WalkRows(const Triangle& t,
                                             const Surface& target,
@@ -332,16 +341,19 @@ template <typename Triangle, typename Covered, typename RowDone>
     for (int e = 0; e < 3; ++e)
       row[e] = t.dx[e] * (y - t.from_y[e]) - t.dy[e] * (t.x0 - t.from_x[e]);
     uint32_t* out = target.Row(y);
+    bool inside = false;
     for (int x = t.x0; x < t.x1; ++x) {
       const double e0 = row[0], e1 = row[1], e2 = row[2];
       row[0] -= t.dy[0];
       row[1] -= t.dy[1];
       row[2] -= t.dy[2];
-      if (e0 < 0 || e1 < 0 || e2 < 0)
+      if (e0 < 0 || e1 < 0 || e2 < 0 || (e0 == 0 && !t.inclusive[0]) ||
+          (e1 == 0 && !t.inclusive[1]) || (e2 == 0 && !t.inclusive[2])) {
+        if (inside)
+          break;
         continue;
-      if ((e0 == 0 && !t.inclusive[0]) || (e1 == 0 && !t.inclusive[1]) ||
-          (e2 == 0 && !t.inclusive[2]))
-        continue;
+      }
+      inside = true;
       covered(out, x, e0, e1, e2);
     }
     row_done(out);
@@ -433,119 +445,230 @@ inline bool Pack(const Channels& p, __m128i* argb) {
   return true;
 }
 
+// A texture as the four-pixel sampler reads it: its sizes as vectors, made
+// once per triangle, and whether a texel's index fits 32 bits, so that the
+// indices are made four at a time.
+struct QuadTexture {
+  const Texture* t;
+  __m128 width, height;
+  __m128i pitch;
+  bool narrow;
+
+  explicit QuadTexture(const Texture& texture)
+      : t(&texture),
+        width(_mm_set1_ps(static_cast<float>(texture.width))),
+        height(_mm_set1_ps(static_cast<float>(texture.height))),
+        pitch(_mm_set1_epi32(texture.pitch)),
+        narrow(texture.pitch >= 0 && static_cast<int64_t>(texture.height) * texture.pitch + texture.width <
+                                         std::numeric_limits<int32_t>::max()) {}
+};
+
+// Lane by lane a * b, for products that fit 32 bits.
+inline __m128i MultiplyLow(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
 inline __m128i Gather(const Texture& t, const int* x, const int* y) {
   return _mm_setr_epi32(
       static_cast<int>(*TexelAt(t, x[0], y[0])), static_cast<int>(*TexelAt(t, x[1], y[1])),
       static_cast<int>(*TexelAt(t, x[2], y[2])), static_cast<int>(*TexelAt(t, x[3], y[3])));
 }
 
-// The texture at four points; false when a lane needs the scalar path.
-[[gnu::always_inline]] inline bool Sample(const Texture& t,
-                                          __m128 u,
-                                          __m128 v,
-                                          Filter filter,
-                                          Address address,
-                                          Channels* out) {
-  const __m128 finite = _mm_and_ps(IsFinite(u), IsFinite(v));
-  u = _mm_and_ps(u, finite);
-  v = _mm_and_ps(v, finite);
-  const __m128 width = _mm_set1_ps(static_cast<float>(t.width));
-  const __m128 height = _mm_set1_ps(static_cast<float>(t.height));
-  alignas(16) int xs[2][4], ys[2][4];
-  __m128 fx, fy;
-  __m128i ix, iy;
-  if (filter == Filter::kPoint) {
-    if (!Floor(_mm_mul_ps(u, width), &fx, &ix) || !Floor(_mm_mul_ps(v, height), &fy, &iy) ||
-        !Fold(&ix, t.width, address) || !Fold(&iy, t.height, address))
-      return false;
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), ix);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ys[0]), iy);
-    *out = Unpack(Gather(t, xs[0], ys[0]));
-    return true;
-  }
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 x = _mm_sub_ps(_mm_mul_ps(u, width), half);
-  const __m128 y = _mm_sub_ps(_mm_mul_ps(v, height), half);
-  if (!Floor(x, &fx, &ix) || !Floor(y, &fy, &iy))
-    return false;
-  const __m128 ax = _mm_sub_ps(x, fx), ay = _mm_sub_ps(y, fy);
-  __m128i ix1 = _mm_add_epi32(ix, _mm_set1_epi32(1)), iy1 = _mm_add_epi32(iy, _mm_set1_epi32(1));
-  if (!Fold(&ix, t.width, address) || !Fold(&ix1, t.width, address) ||
-      !Fold(&iy, t.height, address) || !Fold(&iy1, t.height, address))
-    return false;
-  _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), ix);
-  _mm_store_si128(reinterpret_cast<__m128i*>(xs[1]), ix1);
-  _mm_store_si128(reinterpret_cast<__m128i*>(ys[0]), iy);
-  _mm_store_si128(reinterpret_cast<__m128i*>(ys[1]), iy1);
-  const Channels c00 = Unpack(Gather(t, xs[0], ys[0])), c10 = Unpack(Gather(t, xs[1], ys[0]));
-  const Channels c01 = Unpack(Gather(t, xs[0], ys[1])), c11 = Unpack(Gather(t, xs[1], ys[1]));
+inline __m128i Gather(const uint32_t* pixels, __m128i index) {
+  alignas(16) int at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+  return _mm_setr_epi32(static_cast<int>(pixels[at[0]]), static_cast<int>(pixels[at[1]]),
+                        static_cast<int>(pixels[at[2]]), static_cast<int>(pixels[at[3]]));
+}
+
+// The texels at |index| and the one after it, for four lanes: the first
+// of each pair in |left|, the second in |right|.
+inline void GatherPairs(const uint32_t* pixels, __m128i index, __m128i* left, __m128i* right) {
+  alignas(16) int at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+  const __m128 p01 = _mm_castsi128_ps(
+      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + at[0])),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + at[1]))));
+  const __m128 p23 = _mm_castsi128_ps(
+      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + at[2])),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + at[3]))));
+  *left = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+  *right = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+inline void Bilinear(const Channels& c00,
+                     const Channels& c10,
+                     const Channels& c01,
+                     const Channels& c11,
+                     __m128 ax,
+                     __m128 ay,
+                     Channels* out) {
   for (int k = 0; k < 4; ++k) {
     const __m128 top = _mm_add_ps(c00.c[k], _mm_mul_ps(_mm_sub_ps(c10.c[k], c00.c[k]), ax));
     const __m128 bottom = _mm_add_ps(c01.c[k], _mm_mul_ps(_mm_sub_ps(c11.c[k], c01.c[k]), ax));
     out->c[k] = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ay));
   }
+}
+
+// The texture at four points; false when a lane needs the scalar path.
+[[gnu::always_inline]] inline bool Sample(const QuadTexture& q,
+                                          __m128 u,
+                                          __m128 v,
+                                          Filter filter,
+                                          Address address,
+                                          Channels* out) {
+  const Texture& t = *q.t;
+  const __m128 finite = _mm_and_ps(IsFinite(u), IsFinite(v));
+  u = _mm_and_ps(u, finite);
+  v = _mm_and_ps(v, finite);
+  __m128 fx, fy;
+  __m128i ix, iy;
+  if (filter == Filter::kPoint) {
+    if (!Floor(_mm_mul_ps(u, q.width), &fx, &ix) || !Floor(_mm_mul_ps(v, q.height), &fy, &iy) ||
+        !Fold(&ix, t.width, address) || !Fold(&iy, t.height, address))
+      return false;
+    if (q.narrow) {
+      *out = Unpack(Gather(t.pixels, _mm_add_epi32(MultiplyLow(iy, q.pitch), ix)));
+      return true;
+    }
+    alignas(16) int xs[4], ys[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), ix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), iy);
+    *out = Unpack(Gather(t, xs, ys));
+    return true;
+  }
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 x = _mm_sub_ps(_mm_mul_ps(u, q.width), half);
+  const __m128 y = _mm_sub_ps(_mm_mul_ps(v, q.height), half);
+  if (!Floor(x, &fx, &ix) || !Floor(y, &fy, &iy))
+    return false;
+  const __m128 ax = _mm_sub_ps(x, fx), ay = _mm_sub_ps(y, fy);
+  const __m128i one = _mm_set1_epi32(1);
+  __m128i ix1 = _mm_add_epi32(ix, one), iy1 = _mm_add_epi32(iy, one);
+  if (!Fold(&ix, t.width, address) || !Fold(&ix1, t.width, address) ||
+      !Fold(&iy, t.height, address) || !Fold(&iy1, t.height, address))
+    return false;
+  if (q.narrow) {
+    const __m128i row0 = MultiplyLow(iy, q.pitch), row1 = MultiplyLow(iy1, q.pitch);
+    __m128i p00, p10, p01, p11;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(ix1, _mm_add_epi32(ix, one))) == 0xFFFF) {
+      // Neighbours side by side in memory: each row's pair in one load.
+      GatherPairs(t.pixels, _mm_add_epi32(row0, ix), &p00, &p10);
+      GatherPairs(t.pixels, _mm_add_epi32(row1, ix), &p01, &p11);
+    } else {
+      p00 = Gather(t.pixels, _mm_add_epi32(row0, ix));
+      p10 = Gather(t.pixels, _mm_add_epi32(row0, ix1));
+      p01 = Gather(t.pixels, _mm_add_epi32(row1, ix));
+      p11 = Gather(t.pixels, _mm_add_epi32(row1, ix1));
+    }
+    Bilinear(Unpack(p00), Unpack(p10), Unpack(p01), Unpack(p11), ax, ay, out);
+    return true;
+  }
+  alignas(16) int xs[2][4], ys[2][4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), ix);
+  _mm_store_si128(reinterpret_cast<__m128i*>(xs[1]), ix1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ys[0]), iy);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ys[1]), iy1);
+  Bilinear(Unpack(Gather(t, xs[0], ys[0])), Unpack(Gather(t, xs[1], ys[0])), Unpack(Gather(t, xs[0], ys[1])),
+           Unpack(Gather(t, xs[1], ys[1])), ax, ay, out);
   return true;
 }
 
 }  // namespace quad
 
-// Up to four covered pixels of a row, shaded together.
+// Up to four covered pixels of a row, shaded together. A row's covered
+// pixels are side by side (each edge's value only falls, or only rises,
+// along the row), so a batch is |count| pixels from |x|. What stays the
+// same over a triangle is made once, as vectors.
 template <Blending kBlending, typename Triangle>
 struct ModulateBatch {
   const Triangle& t;
   const RenderState& state;
   const Texture* texture;
-  int texcoord;
+  Filter filter;
+  Address address;
+  __m128d inv_area;
+  // For each corner: rhw, then the colour and the stage's coordinates,
+  // each times rhw.
+  __m128 corner[3][7];
+  std::optional<quad::QuadTexture> sampler;
   int count = 0;
-  int x[4] = {};
-  double e[3][4] = {};
+  int x = 0;
+  alignas(16) double e[3][4] = {};
+
+  ModulateBatch(const Triangle& triangle, const RenderState& render_state)
+      : t(triangle),
+        state(render_state),
+        texture(render_state.stages[0].texture),
+        filter(render_state.stages[0].filter),
+        address(render_state.stages[0].address),
+        inv_area(_mm_set1_pd(triangle.inv_area)) {
+    const int texcoord = render_state.stages[0].texcoord & 1;
+    for (int c = 0; c < 3; ++c) {
+      const auto& v = triangle.corner[c];
+      corner[c][0] = _mm_set1_ps(v.rhw);
+      for (int k = 0; k < 4; ++k)
+        corner[c][1 + k] = _mm_set1_ps(v.a[k]);
+      corner[c][5] = _mm_set1_ps(v.a[4 + 2 * texcoord]);
+      corner[c][6] = _mm_set1_ps(v.a[5 + 2 * texcoord]);
+    }
+    if (texture)
+      sampler.emplace(*texture);
+  }
+
+  void Add(int at, double e0, double e1, double e2) {
+    if (count == 0)
+      x = at;
+    e[0][count] = e0;
+    e[1][count] = e1;
+    e[2][count] = e2;
+    ++count;
+  }
 
   // The pixels written.
-  int64_t Shade(uint32_t* out) {
+  int64_t Shade(uint32_t* row) {
     const int n = count;
     count = 0;
+    uint32_t* out = row + x;
     for (int i = n; i < 4; ++i) {
       // Idle lanes repeat the first, and are not stored.
-      x[i] = x[0];
       for (int k = 0; k < 3; ++k)
         e[k][i] = e[k][0];
     }
-    const auto& c0 = t.corner[0];
-    const auto& c1 = t.corner[1];
-    const auto& c2 = t.corner[2];
     __m128 w[3];
-    const __m128d inv_area = _mm_set1_pd(t.inv_area);
     for (int k = 0; k < 3; ++k) {
-      const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(&e[k][0]), inv_area));
-      const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(&e[k][2]), inv_area));
+      const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_load_pd(&e[k][0]), inv_area));
+      const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_load_pd(&e[k][2]), inv_area));
       w[k] = _mm_movelh_ps(low, high);
     }
-    auto weigh = [&](float a, float b, float c) {
-      return _mm_add_ps(
-          _mm_add_ps(_mm_mul_ps(w[0], _mm_set1_ps(a)), _mm_mul_ps(w[1], _mm_set1_ps(b))),
-          _mm_mul_ps(w[2], _mm_set1_ps(c)));
+    auto weigh = [&](int k) {
+      return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w[0], corner[0][k]), _mm_mul_ps(w[1], corner[1][k])),
+                        _mm_mul_ps(w[2], corner[2][k]));
     };
-    const __m128 rhw = weigh(c0.rhw, c1.rhw, c2.rhw);
-    int live = _mm_movemask_ps(_mm_cmpgt_ps(rhw, _mm_setzero_ps())) & ((1 << n) - 1);
+    const __m128 rhw = weigh(0);
+    constexpr int kLiveOf[5] = {0, 1, 3, 7, 15};
+    const int live = _mm_movemask_ps(_mm_cmpgt_ps(rhw, _mm_setzero_ps())) & kLiveOf[n];
     if (!live)
       return 0;
     const __m128 inv = _mm_div_ps(_mm_set1_ps(1), rhw);
-    auto attribute = [&](int k) { return _mm_mul_ps(weigh(c0.a[k], c1.a[k], c2.a[k]), inv); };
+    auto attribute = [&](int k) { return _mm_mul_ps(weigh(k), inv); };
     quad::Channels src;
     for (int k = 0; k < 4; ++k)
-      src.c[k] = attribute(k);
+      src.c[k] = attribute(1 + k);
     if (texture) {
-      const __m128 u = attribute(4 + 2 * texcoord), v = attribute(5 + 2 * texcoord);
-      const Stage& first = state.stages[0];
+      const __m128 u = attribute(5), v = attribute(6);
       quad::Channels texel;
-      if (!quad::Sample(*texture, u, v, first.filter, first.address, &texel)) {
+      if (!quad::Sample(*sampler, u, v, filter, address, &texel)) {
         alignas(16) float us[4], vs[4];
         _mm_store_ps(us, u);
         _mm_store_ps(vs, v);
         alignas(16) float lanes[4][4];
         for (int i = 0; i < 4; ++i) {
           float rgba[4];
-          FastSample(*texture, us[i], vs[i], first.filter, first.address, rgba);
+          FastSample(*texture, us[i], vs[i], filter, address, rgba);
           for (int k = 0; k < 4; ++k)
             lanes[k][i] = rgba[k];
         }
@@ -557,13 +680,18 @@ struct ModulateBatch {
     }
     for (int k = 0; k < 4; ++k)
       src.c[k] = quad::Clamp(src.c[k]);
+    constexpr int kPopCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
     quad::Channels result = src;
     if constexpr (kBlending != Blending::kOff) {
-      const __m128i old = _mm_setr_epi32(static_cast<int>(out[x[0]]), static_cast<int>(out[x[1]]),
-                                         static_cast<int>(out[x[2]]), static_cast<int>(out[x[3]]));
+      alignas(16) uint32_t dsts[4];
+      if (n == 4) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(dsts), _mm_loadu_si128(reinterpret_cast<const __m128i*>(out)));
+      } else {
+        for (int i = 0; i < 4; ++i)
+          dsts[i] = i < n ? out[i] : out[0];
+      }
+      const __m128i old = _mm_load_si128(reinterpret_cast<const __m128i*>(dsts));
       if constexpr (kBlending == Blending::kAny) {
-        alignas(16) uint32_t dsts[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(dsts), old);
         alignas(16) float lanes[4][4];
         for (int k = 0; k < 4; ++k)
           _mm_store_ps(lanes[k], src.c[k]);
@@ -577,9 +705,9 @@ struct ModulateBatch {
           for (int k = 0; k < 4; ++k)
             blended[k] = s4[k] * Factor(state.source, k, s4, dst) +
                          dst[k] * Factor(state.destination, k, s4, dst);
-          out[x[i]] = FastPack(blended);
+          out[i] = FastPack(blended);
         }
-        return __builtin_popcount(static_cast<unsigned>(live));
+        return kPopCount[live];
       } else {
         const quad::Channels dst = quad::Unpack(old);
         const __m128 one = _mm_set1_ps(1);
@@ -598,6 +726,10 @@ struct ModulateBatch {
     alignas(16) uint32_t packed[4];
     __m128i argb;
     if (quad::Pack(result, &argb)) {
+      if (live == 0xF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), argb);
+        return 4;
+      }
       _mm_store_si128(reinterpret_cast<__m128i*>(packed), argb);
     } else {
       alignas(16) float lanes[4][4];
@@ -610,26 +742,23 @@ struct ModulateBatch {
     }
     for (int i = 0; i < n; ++i) {
       if (live >> i & 1)
-        out[x[i]] = packed[i];
+        out[i] = packed[i];
     }
-    return __builtin_popcount(static_cast<unsigned>(live));
+    return kPopCount[live];
   }
 };
 
 template <Blending kBlending, typename Triangle>
 int64_t FillModulateRows(const Triangle& t, const Surface& target, int y_begin, int y_end) {
-  const RenderState& state = *t.state;
-  ModulateBatch<kBlending, Triangle> batch{t, state, state.stages[0].texture,
-                                           state.stages[0].texcoord & 1};
+  ModulateBatch<kBlending, Triangle> batch(t, *t.state);
   int64_t written = 0;
   WalkRows(
       t, target, y_begin, y_end,
       [&](uint32_t* out, int x, double e0, double e1, double e2) {
-        const int i = batch.count++;
-        batch.x[i] = x;
-        batch.e[0][i] = e0;
-        batch.e[1][i] = e1;
-        batch.e[2][i] = e2;
+        // Side by side as the edges go; a gap would only start a batch.
+        if (batch.count && x != batch.x + batch.count)
+          written += batch.Shade(out);
+        batch.Add(x, e0, e1, e2);
         if (batch.count == 4)
           written += batch.Shade(out);
       },
@@ -790,10 +919,25 @@ void Rasterizer::Clear(uint32_t argb, const RenderState& state) {
     x1 = std::min(x1, state.scissor_rect[2]);
     y1 = std::min(y1, state.scissor_rect[3]);
   }
-  if (!target_.pixels)
+  if (!target_.pixels || x0 >= x1 || y0 >= y1)
     return;
-  for (int y = y0; y < y1; ++y)
-    std::fill(target_.Row(y) + x0, target_.Row(y) + std::max(x0, x1), argb);
+  auto fill = [&](int y_begin, int y_end) {
+    for (int y = y_begin; y < y_end; ++y)
+      std::fill(target_.Row(y) + x0, target_.Row(y) + x1, argb);
+  };
+  const int64_t area = static_cast<int64_t>(x1 - x0) * (y1 - y0);
+  if (area < kInlineClearArea) {
+    fill(y0, y1);
+    return;
+  }
+  // A window's clear is megabytes of stores: shared out, it takes a part
+  // of the time one thread would.
+  const int rows = std::max<int>(1, static_cast<int>(kClearPartArea / (x1 - x0)));
+  const int parts = (y1 - y0 + rows - 1) / rows;
+  WorkerPool::Shared().Run(parts, [&](int part) {
+    const int from = y0 + part * rows;
+    fill(from, std::min(from + rows, y1));
+  });
 }
 
 void Rasterizer::QueueTriangle(const ClipVertex& a,

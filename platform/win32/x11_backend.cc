@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
 #include "platform/win32/icons.h"
 #include "platform/win32/input.h"
 #include "platform/win32/keyboard.h"
@@ -32,6 +35,7 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 
 namespace ovp {
@@ -71,6 +75,10 @@ constexpr SystemCursor kSystemCursors[] = {
     {32646, XC_fleur},     // IDC_SIZEALL
     {32644, XC_sb_h_double_arrow},  // IDC_SIZEWE
 };
+
+// Smaller draws go down the socket: a round trip to the server would cost
+// them more than the copy it saves.
+constexpr int64_t kSharedPutPixels = 64 * 1024;
 
 std::atomic<int> g_errors{0};
 XErrorHandler g_previous_handler = nullptr;
@@ -369,9 +377,21 @@ class X11Backend : public WindowBackend {
   // The number of a no-op request sent now: events with a lower serial were
   // made by the requests before it.
   unsigned long Mark();
+  // Shows the rows on |xwin| through the shared segment; false when the
+  // server cannot take them that way.
+  bool PutShared(::Window xwin, GC gc, Visual* visual, int x, int y, int width, int height,
+                 const uint32_t* pixels, int pitch);
+  void FreeShared();
 
   std::mutex mutex_;
   Display* display_ = nullptr;
+  // A window's pixels go to a local server through this segment rather than
+  // down the socket: one copy into it, one out of it on the server's side.
+  // Made on the first large draw, grown when a larger one comes.
+  XShmSegmentInfo shared_{};
+  size_t shared_bytes_ = 0;
+  bool shared_tried_ = false;
+  bool shared_usable_ = false;
   int screen_ = 0;
   ::Window root_ = 0;
   Atom wm_protocols_ = 0, wm_delete_window_ = 0, net_wm_name_ = 0, utf8_string_ = 0;
@@ -487,6 +507,8 @@ void X11Backend::Close() {
   if (input_method_)
     XCloseIM(input_method_);
   input_method_ = nullptr;
+  FreeShared();
+  shared_tried_ = shared_usable_ = false;
   XSync(display_, False);
   XCloseDisplay(display_);
   display_ = nullptr;
@@ -958,7 +980,7 @@ void X11Backend::FillRect(HWND hwnd, const RECT& rect, DWORD rgb) {
 
 void X11Backend::DrawPixels(HWND hwnd, int x, int y, int width, int height,
                             const uint32_t* pixels, int pitch) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   Mirror* m = display_ ? Find(hwnd) : nullptr;
   if (!m || !m->xwin || width <= 0 || height <= 0 || !pixels)
     return;
@@ -971,6 +993,19 @@ void X11Backend::DrawPixels(HWND hwnd, int x, int y, int width, int height,
     XImage* direct = XCreateImage(display_, v, 24, ZPixmap, 0, nullptr, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), 32, pitch * 4);
     if (direct && direct->bits_per_pixel == 32 && direct->byte_order == (IsLittleEndian() ? LSBFirst : MSBFirst)) {
+      if (static_cast<int64_t>(width) * height >= kSharedPutPixels &&
+          PutShared(m->xwin, gc, v, x, y, width, height, pixels, pitch)) {
+        XDestroyImage(direct);
+        XFreeGC(display_, gc);
+        // The wait for the server took in what had arrived; it goes on to
+        // the windows now, as a thread asleep on the connection would not
+        // wake for it.
+        const bool queued = XEventsQueued(display_, QueuedAlready) > 0;
+        lock.unlock();
+        if (queued)
+          ReadInput();
+        return;
+      }
       direct->data = const_cast<char*>(reinterpret_cast<const char*>(pixels));
       XPutImage(display_, m->xwin, gc, direct, 0, 0, x, y, static_cast<unsigned>(width),
                 static_cast<unsigned>(height));
@@ -1010,6 +1045,75 @@ void X11Backend::DrawPixels(HWND hwnd, int x, int y, int width, int height,
   XFreeGC(display_, gc);
   XDestroyImage(image);  // frees the pixels too
   XFlush(display_);
+}
+
+bool X11Backend::PutShared(::Window xwin, GC gc, Visual* visual, int x, int y, int width, int height,
+                           const uint32_t* pixels, int pitch) {
+  const size_t bytes = static_cast<size_t>(width) * height * 4;
+  if (!shared_tried_) {
+    shared_tried_ = true;
+    shared_usable_ = XShmQueryExtension(display_) == True;
+  }
+  if (!shared_usable_)
+    return false;
+  if (bytes > shared_bytes_) {
+    FreeShared();
+    // A segment the system will not give (past its size limit) sends this
+    // draw down the socket; a smaller one later may still have one.
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0)
+      return false;
+    void* address = shmat(id, nullptr, 0);
+    // Marked for removal at once: the segment goes when the last of us and
+    // the server lets go of it, even if this process dies.
+    shmctl(id, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1))
+      return false;
+    shared_.shmid = id;
+    shared_.shmaddr = static_cast<char*>(address);
+    shared_.readOnly = True;
+    // A server on another machine refuses the segment with an error.
+    const int errors = g_errors;
+    XShmAttach(display_, &shared_);
+    XSync(display_, False);
+    if (g_errors != errors) {
+      shmdt(shared_.shmaddr);
+      shared_ = XShmSegmentInfo{};
+      shared_usable_ = false;
+      return false;
+    }
+    shared_bytes_ = bytes;
+  }
+  XImage* image = XShmCreateImage(display_, visual, 24, ZPixmap, nullptr, &shared_, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height));
+  if (!image)
+    return false;
+  if (image->bits_per_pixel != 32 || image->bytes_per_line != width * 4 ||
+      static_cast<size_t>(image->bytes_per_line) * height > shared_bytes_) {
+    XDestroyImage(image);
+    return false;
+  }
+  image->data = shared_.shmaddr;
+  for (int row = 0; row < height; ++row)
+    std::memcpy(shared_.shmaddr + static_cast<size_t>(row) * width * 4, pixels + static_cast<size_t>(row) * pitch,
+                static_cast<size_t>(width) * 4);
+  XShmPutImage(display_, xwin, gc, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+               False);
+  image->data = nullptr;
+  XDestroyImage(image);
+  // The server has read the segment before the next draw writes it.
+  XSync(display_, False);
+  return true;
+}
+
+void X11Backend::FreeShared() {
+  if (!shared_bytes_)
+    return;
+  XShmDetach(display_, &shared_);
+  XSync(display_, False);
+  shmdt(shared_.shmaddr);
+  shared_ = XShmSegmentInfo{};
+  shared_bytes_ = 0;
 }
 
 bool X11Backend::ReadScreen(const RECT& rect, uint32_t* pixels) {

@@ -207,6 +207,87 @@ TEST(Rasterizer, NeighbouringRectanglesShareNoPixels) {
   EXPECT_EQ(t.Count(0xFF400000), 11 * 6) << "no gap and no overlap at x = 7.5";
 }
 
+// Meshes that cover the whole target: slanted edges of every direction,
+// slivers a fraction of a pixel wide, corners off the pixel centres.
+std::vector<std::array<float, 6>> CoveringMesh(int kind, int w, int h) {
+  std::vector<std::array<float, 6>> triangles;
+  uint32_t seed = 12345;
+  auto jitter = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+  };
+  if (kind == 0) {
+    // A grid of jittered points, its cells cut along alternate diagonals.
+    constexpr int kCols = 7, kRows = 5;
+    float px[kRows + 1][kCols + 1], py[kRows + 1][kCols + 1];
+    for (int r = 0; r <= kRows; ++r) {
+      for (int c = 0; c <= kCols; ++c) {
+        const bool rim = r == 0 || c == 0 || r == kRows || c == kCols;
+        px[r][c] = -4 + (w + 8.0f) * c / kCols + (rim ? 0 : 3 * jitter());
+        py[r][c] = -4 + (h + 8.0f) * r / kRows + (rim ? 0 : 3 * jitter());
+      }
+    }
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kCols; ++c) {
+        const float a[2] = {px[r][c], py[r][c]}, b[2] = {px[r][c + 1], py[r][c + 1]};
+        const float d[2] = {px[r + 1][c], py[r + 1][c]}, e[2] = {px[r + 1][c + 1], py[r + 1][c + 1]};
+        if ((r + c) % 2) {
+          triangles.push_back({a[0], a[1], b[0], b[1], e[0], e[1]});
+          triangles.push_back({a[0], a[1], e[0], e[1], d[0], d[1]});
+        } else {
+          triangles.push_back({a[0], a[1], b[0], b[1], d[0], d[1]});
+          triangles.push_back({b[0], b[1], e[0], e[1], d[0], d[1]});
+        }
+      }
+    }
+    return triangles;
+  }
+  // A fan around a point off the centres, out to a square far outside the
+  // target; many spokes make slivers.
+  const int spokes = kind == 1 ? 23 : 997;
+  const float cx = w * 0.43f + 0.37f, cy = h * 0.56f + 0.19f;
+  std::vector<std::array<float, 2>> rim;
+  for (int i = 0; i < spokes; ++i) {
+    const float t = static_cast<float>(i) / spokes * 4;
+    const int side = static_cast<int>(t);
+    const float f = t - side;
+    const float lo = -10, hx = w + 10.0f, hy = h + 10.0f;
+    const float sx[4] = {lo + (hx - lo) * f, hx, hx - (hx - lo) * f, lo};
+    const float sy[4] = {lo, lo + (hy - lo) * f, hy, hy - (hy - lo) * f};
+    rim.push_back({sx[side], sy[side]});
+  }
+  for (int i = 0; i < spokes; ++i) {
+    const auto& p = rim[static_cast<size_t>(i)];
+    const auto& q = rim[static_cast<size_t>((i + 1) % spokes)];
+    triangles.push_back({cx, cy, p[0], p[1], q[0], q[1]});
+  }
+  return triangles;
+}
+
+TEST(Rasterizer, TrianglesSharingEdgesCoverEachPixelOnce) {
+  constexpr int kW = 96, kH = 70;
+  const struct {
+    const char* name;
+    int kind;
+  } cases[] = {{"a jittered grid", 0}, {"a fan", 1}, {"a fan of slivers", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t(kW, kH);
+    RenderState s = Untextured();
+    s.blend = true;
+    s.source = s.destination = Blend::kOne;
+    const float quarter[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+    for (const auto& tri : CoveringMesh(c.kind, kW, kH)) {
+      const ClipVertex a = At(tri[0], tri[1], kW, kH, quarter), b = At(tri[2], tri[3], kW, kH, quarter);
+      const ClipVertex d = At(tri[4], tri[5], kW, kH, quarter);
+      t.r.QueueTriangle(a, b, d, s);
+    }
+    t.r.Flush();
+    EXPECT_EQ(t.Count(0xFF404040), kW * kH) << "each pixel added once, none missed, none twice";
+    EXPECT_EQ(t.r.pixels_written(), kW * kH);
+  }
+}
+
 TEST(Rasterizer, BlendFactorsCombineSourceAndTarget) {
   struct Case {
     const char* name;
@@ -298,6 +379,51 @@ TEST(Rasterizer, ScissorAndViewportBoundWhatIsWritten) {
   EXPECT_EQ(t.At(6, 3), 0xFF000000u);
   t.r.Clear(0xFF123456, s);
   EXPECT_EQ(t.Count(0xFF123456), 8) << "clears keep to the scissor too";
+}
+
+TEST(Rasterizer, ClearsFillExactlyTheirRectangleAtAnySize) {
+  struct Case {
+    const char* name;
+    int width, height;
+    int viewport[4];
+    bool scissor;
+    int scissor_rect[4];
+  };
+  // Window-sized clears are shared among the pool's threads, in parts that
+  // need not divide the rows evenly.
+  const Case cases[] = {
+      {"a small target", 40, 30, {0, 0, 40, 30}, false, {}},
+      {"a window", 1280, 720, {0, 0, 1280, 720}, false, {}},
+      {"a window, scissored", 1280, 720, {0, 0, 1280, 720}, true, {37, 11, 1203, 709}},
+      {"a narrow tall viewport", 900, 1000, {13, 7, 70, 990}, false, {}},
+      {"a wide viewport past the target", 1500, 400, {-20, 50, 1600, 333}, false, {}},
+      {"a scissor outside the viewport", 800, 600, {0, 0, 400, 600}, true, {500, 0, 800, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t(c.width, c.height);
+    t.r.SetViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+    RenderState s;
+    s.scissor = c.scissor;
+    std::copy(std::begin(c.scissor_rect), std::end(c.scissor_rect), s.scissor_rect);
+    t.r.Clear(0xFF123456, s);
+    int x0 = std::max(c.viewport[0], 0), y0 = std::max(c.viewport[1], 0);
+    int x1 = std::min(c.viewport[0] + c.viewport[2], c.width), y1 = std::min(c.viewport[1] + c.viewport[3], c.height);
+    if (c.scissor) {
+      x0 = std::max(x0, c.scissor_rect[0]);
+      y0 = std::max(y0, c.scissor_rect[1]);
+      x1 = std::min(x1, c.scissor_rect[2]);
+      y1 = std::min(y1, c.scissor_rect[3]);
+    }
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        wrong += t.At(x, y) != (inside ? 0xFF123456u : 0xFF000000u);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(Rasterizer, TrianglesReachingBehindTheEyeAreClipped) {

@@ -61,6 +61,60 @@ HWND MakeWindow(DWORD style, int x, int y, int w, int h, HWND parent = nullptr) 
   return CreateWindowExW(0, kClass, u"Orvella test", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
 }
 
+// Draws a pattern of |width| x |height| pixels, rows |pitch| apart, at
+// (x, y) of |hwnd| through its DC, and checks every pixel the server shows
+// there; |seed| makes each draw's pattern its own.
+void ExpectDrawnPixels(Display* test, HWND hwnd, int x, int y, int width, int height, int pitch,
+                       uint32_t seed) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(pitch) * height);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = 0xFF000000u | ((static_cast<uint32_t>(i) * 2654435761u + seed) & 0xFFFFFFu);
+  HDC dc = GetDC(hwnd);
+  ASSERT_TRUE(ovp::DrawPixelsToDC(dc, x, y, width, height, pixels.data(), pitch));
+  ReleaseDC(hwnd, dc);
+  ovp::X11Sync();
+  XImage* image = XGetImage(test, ovp::X11WindowOf(hwnd), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  ASSERT_TRUE(image);
+  int wrong = 0;
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      const uint32_t want = pixels[static_cast<size_t>(row) * pitch + col] & 0xFFFFFFu;
+      if ((XGetPixel(image, col, row) & 0xFFFFFF) != want && wrong++ < 3)
+        ADD_FAILURE() << "pixel " << col << ", " << row << " is " << std::hex << XGetPixel(image, col, row)
+                      << ", not " << want;
+    }
+  }
+  XDestroyImage(image);
+  EXPECT_EQ(wrong, 0);
+}
+
+struct PixelDraw {
+  const char* what;
+  int x, y, width, height, pitch;
+};
+// Small draws go down the socket, window-sized ones through shared memory
+// where the server has it.
+constexpr PixelDraw kPixelDraws[] = {
+    {"a small patch", 5, 7, 40, 30, 40},
+    {"a small patch from a wider buffer", 3, 2, 50, 20, 64},
+    {"the whole window", 0, 0, 640, 400, 640},
+    {"most of the window from a wider buffer", 10, 20, 600, 360, 700},
+    {"the whole window again", 0, 0, 640, 400, 640},
+    {"a smaller large part after larger ones", 30, 40, 300, 250, 320},
+};
+
+void ExpectEveryPixelDraw(Display* test, HWND hwnd) {
+  uint32_t seed = 1;
+  for (const PixelDraw& draw : kPixelDraws) {
+    SCOPED_TRACE(draw.what);
+    // Twice, so that a draw that reused what the server had not yet read
+    // would show.
+    for (int pass = 0; pass < 2; ++pass)
+      ExpectDrawnPixels(test, hwnd, draw.x, draw.y, draw.width, draw.height, draw.pitch, seed++ * 7919);
+  }
+}
+
 // A private server with the back end installed on it, and a connection of
 // the test's own to look at it and to type and click with.
 class X11 : public ::testing::Test {
@@ -537,6 +591,26 @@ TEST_F(X11, CursorsAndFillsAreShownAndFreed) {
   EXPECT_EQ(XGetPixel(image, 40, 40) & 0xFFFFFF, 0xFFFFFFu);
   XDestroyImage(image);
   SetCursor(nullptr);
+}
+
+TEST_F(X11, PixelDrawsOfEverySizeReachTheWindowExactly) {
+  HWND hwnd = Make(WS_POPUP | WS_VISIBLE, 0, 0, 640, 400);
+  ASSERT_TRUE(Where(ovp::X11WindowOf(hwnd)).viewable);
+  ExpectEveryPixelDraw(test, hwnd);
+}
+
+TEST(X11WithoutSharedMemory, PixelDrawsOfEverySizeReachTheWindowExactly) {
+  ovtest::XServer server(1280, 720, {"-extension", "MIT-SHM"});
+  ASSERT_TRUE(server.ok());
+  ASSERT_TRUE(ovp::InstallX11Backend(server.display()));
+  ovtest::XClient client(server.display());
+  ASSERT_TRUE(client.display());
+  HWND hwnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 640, 400);
+  ovp::X11Sync();
+  ASSERT_TRUE(client.Where(ovp::X11WindowOf(hwnd)).viewable);
+  ExpectEveryPixelDraw(client.display(), hwnd);
+  DestroyWindow(hwnd);
+  ovp::UninstallX11Backend();
 }
 
 TEST_F(X11, UninstallingLeavesNothingOnTheServer) {
