@@ -327,9 +327,7 @@ TEST_F(PathsJourney, APageOfTheMakersSiteOpensInTheTabAndTheBrowserGoesBack) {
 
 TEST_F(PathsJourney, TheGalleryOpensInTheBrowserSoWhatItsWallOpensShowsThere) {
   // No address: the sample gallery, its wall launched in the browser's tab,
-  // where the preferences then show and from where Back returns. A home the
-  // client has run in before: no welcome page takes the tab.
-  ovtest::InstalledHome home;
+  // where the preferences then show and from where Back returns.
   ovtest::BrowserOnDisplay browser(std::vector<std::string>{});
   ASSERT_TRUE(browser.ok());
   ovtest::XClient& client = browser.client();

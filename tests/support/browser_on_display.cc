@@ -8,7 +8,9 @@ namespace {
 
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 800;
-constexpr int kRunSeconds = 120;
+// Only a guard against a run nobody closes: a test closes its run itself,
+// and on a busy machine a journey's steps together take minutes.
+constexpr int kRunSeconds = 270;
 constexpr auto kCloseWait = std::chrono::seconds(60);
 
 }  // namespace
