@@ -139,14 +139,14 @@ TEST(BitmapBufferBase, LargePixelsLiveInPagesGivenBackWhenTheBufferGoes) {
       EXPECT_EQ(buffer.Row(c.height - 1)[c.width - 1],
                 static_cast<uint32_t>(c.width * c.height - 1));
       first = reinterpret_cast<uintptr_t>(buffer.pixels());
-      if (c.own_pages)
-        EXPECT_EQ(first % page, 0u);
     }
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's heap keeps them, to catch writes past a buffer.
     (void)c.own_pages;
+    (void)page;
 #else
     if (c.own_pages) {
+      EXPECT_EQ(first % page, 0u);
       errno = 0;
       EXPECT_EQ(msync(reinterpret_cast<void*>(first), page, MS_ASYNC), -1);
       EXPECT_EQ(errno, ENOMEM) << "the pages are still mapped";
