@@ -186,14 +186,15 @@ void BM_ScrollWallEndToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollWallEndToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Heap bytes in use and resident bytes, after handing freed pages back.
+// Heap bytes in use and resident bytes. No malloc_trim first: nothing in the
+// program calls it, and space freed inside an arena stays resident — what a
+// person's browser holds is the figure that counts.
 struct Memory {
   double heap = 0;
   double resident = 0;
 };
 
 Memory MemoryNow() {
-  malloc_trim(0);
   const struct mallinfo2 info = mallinfo2();
   Memory m;
   m.heap = static_cast<double>(info.uordblks + info.hblkhd);

@@ -31,6 +31,7 @@
 // stderr and has an exit code of its own (kExitCodes, listed by --help).
 
 #include <dlfcn.h>
+#include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -1019,7 +1020,15 @@ int Run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
 
 }  // namespace
 
+// Blocks of this size or more get pages of their own. Left to itself,
+// glibc raises the bound to the largest block ever freed, and from then on
+// texture storage and decode buffers churned by a scrolling wall land in
+// the arenas between long-lived small objects, where their freed space stays
+// resident: the browser grew by ~13 KB for every cell it showed.
+constexpr int kOwnPagesFrom = 64 * 1024;
+
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
   EndProcess(Run(argc, argv, started));
 }

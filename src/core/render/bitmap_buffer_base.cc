@@ -1,7 +1,10 @@
 #include "src/core/render/bitmap_buffer_base.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <sstream>
 
 #include "src/core/render/texture_limits.h"
@@ -9,6 +12,14 @@
 namespace lumetra {
 
 namespace {
+
+// Under AddressSanitizer the pixels stay on its heap, which already maps
+// large blocks on their own, so a write past a buffer is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMayMap = false;
+#else
+constexpr bool kMayMap = true;
+#endif
 
 bool SideIsValid(int64_t side) {
   return side >= 0 && side <= BitmapBufferBase::kMaxPixels;
@@ -36,12 +47,28 @@ BitmapBufferBase::BitmapBufferBase(int64_t width, int64_t height, int64_t alloca
   height_ = static_cast<int>(height);
   allocated_width_ = static_cast<int>(allocated_width);
   allocated_height_ = static_cast<int>(allocated_height);
-  const int64_t count = allocated_width * allocated_height;
-  if (count > 0)
-    pixels_.reset(new Pixel[static_cast<size_t>(count)]);
+  const size_t count = static_cast<size_t>(allocated_width * allocated_height);
+  if (count == 0)
+    return;
+  const size_t bytes = count * sizeof(Pixel);
+  if (!kMayMap || bytes < kMappedBytes) {
+    pixels_.reset(new Pixel[count]);
+    return;
+  }
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED)
+    throw std::bad_alloc();
+  pixels_ = std::unique_ptr<Pixel[], PixelRelease>(static_cast<Pixel*>(pages), PixelRelease{bytes});
 }
 
 BitmapBufferBase::~BitmapBufferBase() = default;
+
+void PixelRelease::operator()(uint32_t* pixels) const noexcept {
+  if (mapped_bytes > 0)
+    munmap(pixels, mapped_bytes);
+  else
+    delete[] pixels;
+}
 
 std::shared_ptr<BitmapBufferBase> BitmapBufferBase::Create(int64_t width, int64_t height) {
   if (PowerOfTwoTextures() == 1)

@@ -3,7 +3,9 @@
 // A 32-bit pixel buffer: premultiplied 0xAARRGGBB pixels (alpha in the top
 // byte), rows top to bottom, a pitch of the allocated width. Bitmaps keep one
 // per mip level; decoders and text rendering fill them. BitmapPower2Buffer
-// allocates power-of-two sides for the software renderers.
+// allocates power-of-two sides for the software renderers. Pixels of
+// kMappedBytes or more live in pages of their own, handed back to the system
+// when the buffer goes.
 //
 // Threading: a buffer is filled by one thread at a time (the decode thread,
 // or the application thread) and shared by counted pointer.
@@ -28,12 +30,24 @@ class PixelBufferTooLarge : public std::bad_alloc {
   std::string message_;
 };
 
+// Frees a buffer's pixels: unmaps mapped storage (|mapped_bytes| > 0), else
+// deletes the array.
+struct PixelRelease {
+  size_t mapped_bytes = 0;
+  void operator()(uint32_t* pixels) const noexcept;
+};
+
 class BitmapBufferBase {
  public:
   using Pixel = uint32_t;
 
   // Allocations of this many pixels or more are refused.
   static constexpr int64_t kMaxPixels = int64_t{1} << 30;
+  // Pixel storage of this many bytes or more is mapped on its own. Decoded
+  // pictures come and go by the thousand while a wall scrolls, made on the
+  // decode threads and freed on the application thread; inside malloc's
+  // per-thread arenas the space they left stayed resident for good.
+  static constexpr size_t kMappedBytes = 64 * 1024;
 
   // |width| x |height| pixels in use inside |allocated_width| x
   // |allocated_height| in memory, not cleared. Throws PixelBufferTooLarge.
@@ -78,7 +92,7 @@ class BitmapBufferBase {
   int allocated_width_ = 0;
   int height_ = 0;
   int allocated_height_ = 0;
-  std::unique_ptr<Pixel[]> pixels_;
+  std::unique_ptr<Pixel[], PixelRelease> pixels_;
 };
 
 class BitmapPower2Buffer : public BitmapBufferBase {

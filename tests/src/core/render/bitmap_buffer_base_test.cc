@@ -1,8 +1,11 @@
 #include "src/core/render/bitmap_buffer_base.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -111,6 +114,44 @@ TEST(BitmapBufferBase, ClearPaddingZeroesOnlyWhatLiesOutsideTheUsedPixels) {
       SCOPED_TRACE(testing::Message() << x << "," << y);
       EXPECT_EQ(buffer.Row(y)[x], x < 3 && y < 2 ? 0xAAAAAAAAu : 0u);
     }
+  }
+}
+
+// Either side of the size that gets pages of its own, every pixel is there
+// to write and read back, and a freed picture's pages leave the process
+// rather than stay resident in an allocator arena.
+TEST(BitmapBufferBase, LargePixelsLiveInPagesGivenBackWhenTheBufferGoes) {
+  const int64_t side = 128;  // 128 x 128 x 4 bytes = kMappedBytes
+  ASSERT_EQ(static_cast<size_t>(side * side) * sizeof(BitmapBufferBase::Pixel),
+            BitmapBufferBase::kMappedBytes);
+  struct Case {
+    int64_t width, height;
+    bool own_pages;
+  } cases[] = {{side, side - 1, false}, {side, side, true}, {1000, 700, true}};
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    uintptr_t first = 0;
+    {
+      BitmapBufferBase buffer(c.width, c.height);
+      for (int64_t i = 0; i < buffer.allocated_pixels(); ++i)
+        buffer.pixels()[i] = static_cast<uint32_t>(i);
+      EXPECT_EQ(buffer.Row(c.height - 1)[c.width - 1],
+                static_cast<uint32_t>(c.width * c.height - 1));
+      first = reinterpret_cast<uintptr_t>(buffer.pixels());
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's heap keeps them, to catch writes past a buffer.
+    (void)c.own_pages;
+    (void)page;
+#else
+    if (c.own_pages) {
+      EXPECT_EQ(first % page, 0u);
+      errno = 0;
+      EXPECT_EQ(msync(reinterpret_cast<void*>(first), page, MS_ASYNC), -1);
+      EXPECT_EQ(errno, ENOMEM) << "the pages are still mapped";
+    }
+#endif
   }
 }
 
