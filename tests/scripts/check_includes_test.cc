@@ -112,7 +112,9 @@ TEST(CheckIncludes, NamesTheLineOfEachIncludeThatBreaksTheLayers) {
 }
 
 TEST(CheckIncludes, TheSourceTreeKeepsItsLayers) {
-  ProgramResult result = RunProgram({std::string(OV_SOURCE_DIR) + "/scripts/check-includes"});
+  // The whole tree: on a busy machine that takes more than the usual minute.
+  ProgramResult result =
+      RunProgram({std::string(OV_SOURCE_DIR) + "/scripts/check-includes"}, {}, 240);
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
 }
 
