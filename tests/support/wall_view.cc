@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "src/core/app/localization_manager.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
@@ -27,6 +28,11 @@ void WallView::SetUp() {
     SetSettingOverride(u"HttpRequest", u"ConnectTo",
                        u"discover.orvella.com::127.0.0.1:9 shopping.orvella.com::127.0.0.1:9 "
                        u"places.orvella.com::127.0.0.1:9");
+    // The installation's string table, so what the views say is the text a
+    // person reads (the manager keeps the first path it was made with).
+    SetSettingOverride(u"Localization", u"File",
+                       Utf8ToWideString(OV_SOURCE_DIR "/data/strings.xml"));
+    ASSERT_TRUE(LocalizationManager::Instance()->Init());
     SetUIControllerHost(&host);
     UIController::ResetFirstOpenForTesting();
     UIController::SetWindowMakerForTesting([this](const LmRect& bounds, WindowController* controller,
@@ -50,6 +56,7 @@ void WallView::TearDown() {
     UIController::SetWindowMakerForTesting(nullptr);
     SetUIControllerHost(nullptr);
     RemoveSettingOverrides(u"HttpRequest");
+    RemoveSettingOverrides(u"Localization");
   });
   // The controller's parts go in tasks of their own; the windows after them.
   OnApp([this] { windows.clear(); });

@@ -103,6 +103,12 @@ class ContentFeed : public std::enable_shared_from_this<ContentFeed> {
   // A plain initialised feed without URL whose ranges are closed at [0, 0).
   static std::shared_ptr<ContentFeed> CreateEmpty();
 
+  // Why a feed ended without loading: its source could not be fetched, or
+  // what came was nothing this feed reads. Tells a failed load from a source
+  // that holds no pictures.
+  enum class LoadFailure { kNone, kNotLoaded, kUnreadable };
+  virtual LoadFailure GetLoadFailure() const { return LoadFailure::kNone; }
+
   virtual void RequestRange(IndexRange range);
   // A document load of this feed went away before its last report.
   virtual void LoaderReleased();

@@ -196,11 +196,11 @@ void JavaScriptContentFeed::OnPageHandlerReady(
   DCHECK_ON_APPLICATION_THREAD();
   VariantPtr object;
   if (!handler) {
-    GiveUp("no open page serves it and none could be loaded for it");
+    GiveUp("no open page serves it and none could be loaded for it", LoadFailure::kNotLoaded);
     return;
   }
   if (!handler->FeedForUrl(GetUrl(), object)) {
-    GiveUp("its page's script gives no feed object for it");
+    GiveUp("its page's script gives no feed object for it", LoadFailure::kUnreadable);
     return;
   }
   pageHandler = handler;
@@ -208,12 +208,13 @@ void JavaScriptContentFeed::OnPageHandlerReady(
   AttachScriptObject();
 }
 
-void JavaScriptContentFeed::GiveUp(const std::string& why) {
+void JavaScriptContentFeed::GiveUp(const std::string& why, LoadFailure kind) {
   DCHECK_ON_APPLICATION_THREAD();
   if (answerDeadline)
     answerDeadline->Stop();
   if (failure.empty()) {
     failure = why;
+    givenUp = kind;
     LogGiveUp(GetUrl(), why);
   }
   bounds = loadedRange;
@@ -232,7 +233,7 @@ void JavaScriptContentFeed::AnswerTimedOut() {
 void JavaScriptContentFeed::AttachScriptObject() {
   DCHECK_ON_APPLICATION_THREAD();
   if (!scriptFeedObject || scriptFeedObject->GetType() != Variant::kObject) {
-    GiveUp("its script feed is no object");
+    GiveUp("its script feed is no object", LoadFailure::kUnreadable);
     return;
   }
   SetPropertyGroup(

@@ -70,9 +70,11 @@ class JavaScriptContentFeed : public ContentFeed, public has_slots {
   void OnPageHandlerReady(const std::shared_ptr<JavaScriptPageHandler>& handler);
   ObjectWrapperPtr GetCallbackWrapper();
 
+  LoadFailure GetLoadFailure() const override { return givenUp; }
+
   // Stops asking for more: the bounds close on the loaded range, the reason
   // is logged once, and the change is announced.
-  void GiveUp(const std::string& why);
+  void GiveUp(const std::string& why, LoadFailure kind);
   // The deadline of a range request passed: an empty answer.
   void AnswerTimedOut();
 
@@ -84,6 +86,7 @@ class JavaScriptContentFeed : public ContentFeed, public has_slots {
 
  private:
   bool lookedUp = false;
+  LoadFailure givenUp = LoadFailure::kNone;
   std::unique_ptr<AsyncTimer> answerDeadline;
 };
 

@@ -184,6 +184,17 @@ void RelativePagingContentFeed::ApplyLoadedPage(DomLoaderResults& result) {
     ScheduleNextPage();
 }
 
+ContentFeed::LoadFailure RelativePagingContentFeed::GetLoadFailure() const {
+  switch (lastPageOutcome) {
+    case PageOutcome::kFailed:
+      return LoadFailure::kNotLoaded;
+    case PageOutcome::kUnreadable:
+      return LoadFailure::kUnreadable;
+    default:
+      return LoadFailure::kNone;
+  }
+}
+
 void RelativePagingContentFeed::OnPageFailed(DomLoaderResults& result) {
   FailPage(result.url);
 }

@@ -75,6 +75,8 @@ class RelativePagingContentFeed : public ContentFeed {
                     bool parse_result,
                     const std::u16string& page_title);
 
+  LoadFailure GetLoadFailure() const override;
+
   bool IsLoading() const { return runningLoad != nullptr; }
   bool IsPausing() const { return delayTimer != nullptr; }
 

@@ -52,6 +52,23 @@ bool IsCompleteAndEmpty(const ContentFeed& feed) {
          feed.loadedRange.begin == feed.loadedRange.end;
 }
 
+// What the status panel says of a feed that ended empty because its source
+// failed; empty when it simply holds nothing. A search that could not be
+// done must not read as one that found nothing.
+std::u16string LoadFailureText(const ContentFeed& feed, bool search) {
+  const ContentFeed::LoadFailure failure = feed.GetLoadFailure();
+  if (failure == ContentFeed::LoadFailure::kNone)
+    return {};
+  std::u16string source = GetUrlHost(Url(feed.GetUrl()));
+  if (source.empty())
+    source = feed.GetUrl();
+  const bool unreadable = failure == ContentFeed::LoadFailure::kUnreadable;
+  const char* key =
+      search ? (unreadable ? "status-panel.search-unreadable" : "status-panel.search-not-loaded")
+             : (unreadable ? "status-panel.feed-unreadable" : "status-panel.feed-not-loaded");
+  return GetLocalizedStringWithArg(key, source);
+}
+
 // Nothing loaded yet while there is something to load.
 bool IsStillLoading(const ContentFeed& feed) {
   return feed.loadedRange.begin >= feed.loadedRange.end && feed.bounds.begin < feed.bounds.end;
@@ -244,8 +261,11 @@ void FeedController::HandleFeedUpdate(const ContentFeedPtr& feed, FeedEvent even
     LayoutManager* layouts = owner->GetLayoutManager();
     if (IsCompleteAndEmpty(*feed)) {
       feedHistory.MarkCurrentForRemoval();
+      const std::u16string failed = LoadFailureText(*feed, search_opened);
       if (search_opened) {
-        if (status)
+        if (status && !failed.empty())
+          status->ShowNotFoundMessage(failed);
+        else if (status)
           status->ShowNoSearchResults();
       } else if (layouts && layouts->IsCurrentCategory(u"Places")) {
         if (status)
@@ -258,6 +278,8 @@ void FeedController::HandleFeedUpdate(const ContentFeedPtr& feed, FeedEvent even
           status->Hide();
       } else if (first_load) {
         GoHome();
+      } else if (status && !failed.empty()) {
+        status->ShowNotFoundMessage(failed);
       } else if (status) {
         status->ShowNoItemsInFeed();
       }
@@ -602,8 +624,13 @@ void FeedController::Search(SearchProvider* provider, const std::u16string& quer
 void FeedController::SearchFeedShown(const ContentFeed& feed) {
   search_opened = true;
   if (IsCompleteAndEmpty(feed)) {
-    if (HudLayer* hud = owner->GetHudLayer())
-      hud->statusPanel.ShowNoSearchResults();
+    if (HudLayer* hud = owner->GetHudLayer()) {
+      const std::u16string failed = LoadFailureText(feed, true);
+      if (failed.empty())
+        hud->statusPanel.ShowNoSearchResults();
+      else
+        hud->statusPanel.ShowNotFoundMessage(failed);
+    }
   }
   ReturnToWall(UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeSearch);
 }

@@ -329,6 +329,8 @@ TEST_F(SiteScriptTest, AScriptThatFailsGivesAnEmptyFeedAndSaysWhy) {
       ovtest::RunOnAppThread([&] { failed = !feed->failure.empty(); });
     ovtest::RunOnAppThread([&] {
       EXPECT_FALSE(feed->failure.empty());
+      EXPECT_EQ(feed->GetLoadFailure(), ContentFeed::LoadFailure::kNotLoaded)
+          << "a search on it says it could not be done, not that it found nothing";
       EXPECT_TRUE(feed->GetItems().empty());
       EXPECT_EQ(feed->bounds, (IndexRange{0, 0}));
       feed.reset();

@@ -25,6 +25,7 @@
 #include "src/core/views/wall_layer.h"
 #include "tests/support/image_files.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_http_server.h"
 #include "tests/support/wall_view.h"
 
 namespace lumetra {
@@ -262,6 +263,63 @@ TEST_F(FeedControllerTest, AnEmptyFeedLeavesTheHistory) {
     EXPECT_EQ(CurrentUrl(), kA);
     EXPECT_EQ(feeds()->history().size(), 2u);
   });
+}
+
+// A source that fails is told from one that holds nothing: a search that
+// could not be done never reads "No results were found.".
+TEST_F(FeedControllerTest, AFeedThatCouldNotLoadSaysSoInPlaceOfNothingFound) {
+  ovtest::TestHttpServer server;
+  server.Route("/missing", ovtest::TestHttpServer::Response::Status(404, "gone"));
+  server.Route("/page",
+               ovtest::TestHttpServer::Response::Text("<html><p>hello</p></html>", "text/html"));
+  server.Route("/empty", ovtest::TestHttpServer::Response::Text(
+                             "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel>"
+                             "<title>none</title></channel></rss>",
+                             "application/rss+xml"));
+  // The key of the text shown; the failures name the server's host.
+  struct Case {
+    const char* path;
+    bool search;
+    const char* key;
+    bool names_host;
+  } cases[] = {
+      {"/missing", true, "status-panel.search-not-loaded", true},
+      {"/page", true, "status-panel.search-unreadable", true},
+      {"/empty", true, "status-panel.no-search-results", false},
+      {"/missing", false, "status-panel.feed-not-loaded", true},
+      {"/page", false, "status-panel.feed-unreadable", true},
+      {"/empty", false, "status-panel.no-items-in-feed", false},
+  };
+  Open();
+  OnApp([&] { feeds()->SetFeed(Feed(kA, {u"a"})); });  // past the first load's way home
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.search ? " searched" : " opened"));
+    const std::u16string url = Utf8ToWideString(server.Url(c.path));
+    OpenSearchProvider provider(SearchProvider::kTypeOpenSearch, u"Loop", url + u"?q={searchTerms}",
+                                SearchProviderIcon::UiPart(u"x"));
+    ContentFeedPtr shown_feed;
+    OnApp([&] {
+      if (c.search)
+        feeds()->Search(&provider, u"cats");
+      else
+        feeds()->SetFeed(ContentFeed::Create(url, ContentSources::kRss));
+      shown_feed = feeds()->GetCurrentFeed();
+    });
+    ASSERT_TRUE(shown_feed);
+    std::u16string shown;
+    EXPECT_TRUE(TickUntil(0.05, [&] {
+      const StatusPanel& status = ui->GetHudLayer()->statusPanel;
+      shown = status.message;
+      return shown_feed->loadedRange == shown_feed->bounds && !status.hidden &&
+             status.progress.to == 0;
+    })) << "the panel never reached a final state";
+    OnApp([&] {
+      EXPECT_EQ(shown, c.names_host ? GetLocalizedStringWithArg(c.key, u"127.0.0.1")
+                                    : GetLocalizedString(c.key));
+      shown_feed.reset();
+      feeds()->SetFeed(Feed(kA, {u"a"}));
+    });
+  }
 }
 
 TEST_F(FeedControllerTest, TheHistoryKeepsItsCap) {
