@@ -1,6 +1,7 @@
 #include "platform/browser/browser_window.h"
 
 #include <mutex>
+#include <utility>
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/keyboard.h"
@@ -41,6 +42,9 @@ BrowserWindow::BrowserWindow(const RECT& place, const std::string& data_folder,
   back_.hwnd = CreateWindowExW(0, kWindowClass, u"back", WS_CHILD | WS_VISIBLE,
                                2 * kButtonMargin + launch_width, kButtonMargin, kBackWidth,
                                button_height, toolbar_, nullptr, nullptr, this);
+  close_tab_.hwnd = CreateWindowExW(
+      0, kWindowClass, u"close tab", WS_CHILD | WS_VISIBLE, width - kButtonMargin - kCloseTabWidth,
+      kButtonMargin, kCloseTabWidth, button_height, toolbar_, nullptr, nullptr, this);
   content_ = CreateWindowExW(0, kWindowClass, u"content", WS_CHILD | WS_VISIBLE, 0,
                              kToolbarHeight, width, height - kToolbarHeight, frame_, nullptr,
                              nullptr, this);
@@ -49,7 +53,7 @@ BrowserWindow::BrowserWindow(const RECT& place, const std::string& data_folder,
 BrowserWindow::~BrowserWindow() {
   if (frame_) {
     HWND frame = frame_;
-    frame_ = toolbar_ = content_ = launch_.hwnd = back_.hwnd = nullptr;
+    frame_ = toolbar_ = content_ = launch_.hwnd = back_.hwnd = close_tab_.hwnd = nullptr;
     DestroyWindow(frame);
   }
 }
@@ -60,6 +64,7 @@ void BrowserWindow::Show() {
   UpdateWindow(toolbar_);
   UpdateWindow(launch_.hwnd);
   UpdateWindow(back_.hwnd);
+  UpdateWindow(close_tab_.hwnd);
   UpdateWindow(content_);
 }
 
@@ -72,6 +77,8 @@ void BrowserWindow::Layout() {
   RECT frame{};
   GetClientRect(frame_, &frame);
   MoveWindow(toolbar_, 0, 0, frame.right, kToolbarHeight, TRUE);
+  MoveWindow(close_tab_.hwnd, frame.right - kButtonMargin - kCloseTabWidth, kButtonMargin,
+             kCloseTabWidth, kToolbarHeight - 2 * kButtonMargin, TRUE);
   MoveWindow(content_, 0, kToolbarHeight, frame.right, frame.bottom - kToolbarHeight, TRUE);
 }
 
@@ -88,13 +95,13 @@ void BrowserWindow::PaintLaunchButton() {
   });
 }
 
-void BrowserWindow::PaintBackButton() {
-  const bool lit = back_.hovered || back_.pressing;
-  PaintWindow(back_.hwnd, lit ? 0xFFC9D3E3 : kToolbarColour, [](Frame& frame) {
-    // A left arrow, in the launch button's dark grey.
-    constexpr int kArrowSize = 20;
-    frame.DrawText("\xE2\x86\x90", (frame.width() - kArrowSize) / 2, frame.height() - 5,
-                   kArrowSize, 0xFF2E3440, frame.width());
+void BrowserWindow::PaintGlyphButton(const ToolButton& button, const char* glyph) {
+  const bool lit = button.hovered || button.pressing;
+  PaintWindow(button.hwnd, lit ? 0xFFC9D3E3 : kToolbarColour, [glyph](Frame& frame) {
+    // In the launch button's dark grey.
+    constexpr int kGlyphSize = 20;
+    frame.DrawText(glyph, (frame.width() - kGlyphSize) / 2, frame.height() - 5, kGlyphSize,
+                   0xFF2E3440, frame.width());
   });
 }
 
@@ -175,18 +182,28 @@ LRESULT BrowserWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (HandleButton(launch_, msg, lParam))
       return 0;
   }
-  if (hwnd == back_.hwnd) {
+  // A left arrow and a cross.
+  for (auto [button, glyph] :
+       {std::pair{&back_, "\xE2\x86\x90"}, std::pair{&close_tab_, "\xC3\x97"}}) {
+    if (hwnd != button->hwnd)
+      continue;
     if (msg == WM_PAINT) {
-      PaintBackButton();
+      PaintGlyphButton(*button, glyph);
       return 0;
     }
-    if (HandleButton(back_, msg, lParam))
+    if (HandleButton(*button, msg, lParam))
       return 0;
   }
-  // A browser's keys for Back, wherever in its own windows they land.
+  // A browser's keys for Back and for closing the tab, wherever in its own
+  // windows they land.
   if ((msg == WM_KEYDOWN && wParam == VK_BACK) || (msg == WM_SYSKEYDOWN && wParam == VK_LEFT)) {
     if (back_.press)
       back_.press();
+    return 0;
+  }
+  if (msg == WM_KEYDOWN && wParam == 'W' && (GetKeyState(VK_CONTROL) & 0x8000)) {
+    if (close_tab_.press)
+      close_tab_.press();
     return 0;
   }
   if (hwnd == content_ && msg == WM_SIZE) {

@@ -18,10 +18,9 @@
 // the launch button (a press launches the wall for the active page, as the
 // browser's toolbar button does) over the active tab's content area.
 // --launch presses it once the page's feed has been found. Without a URL it
-// opens the bundled sample gallery's page in a tab and the wall on the
-// page's feed in a window of its own, until that window closes. With
-// --screenshot, or without a display, the wall renders off screen for N
-// frames (60) and the last is written as a PNG. --list-items
+// opens the bundled sample gallery's page so, with --launch. With
+// --screenshot, or without a display, the wall renders off screen on the
+// page's feed for N frames (60) and the last is written as a PNG. --list-items
 // visits the URL in a tab, waits for the page's feed to answer and prints
 // one line per item: index, title, media URL, thumbnail URL and link,
 // tab-separated. A "search:" location lists the first results of that
@@ -551,11 +550,8 @@ struct WallEntries {
 
 struct WallRun {
   std::string url;
-  bool off_screen = false;
   std::string screenshot;
   int frames = kDefaultFrames;
-  double exit_after_seconds = -1;
-  std::chrono::steady_clock::time_point started;
 };
 
 bool HasDisplay() {
@@ -568,9 +564,18 @@ std::string DataFolder(const std::string& plugin_path) {
   return (std::filesystem::path(plugin_path).parent_path().parent_path() / "data").string();
 }
 
-// The sample gallery's page in the installation beside the plug-in.
-std::string GalleryPath(const std::string& plugin_path) {
-  return (std::filesystem::path(DataFolder(plugin_path)) / kGalleryPage).string();
+// The address of the sample gallery's page in the installation beside the
+// plug-in; empty, saying so, when it is missing. Not the person's grant: the
+// installation's own pages may read their folder.
+std::string GalleryAddress(const std::string& plugin_path) {
+  const std::string gallery =
+      (std::filesystem::path(DataFolder(plugin_path)) / kGalleryPage).string();
+  if (!std::filesystem::is_regular_file(gallery)) {
+    std::fprintf(stderr, "orvella-browser: could not load the sample gallery: %s is missing\n",
+                 gallery.c_str());
+    return {};
+  }
+  return ovp::CommandLineAddress(gallery);
 }
 
 // Runs the thread's messages until |done| answers true or |deadline| has
@@ -636,12 +641,11 @@ int WriteScreenshot(const WallEntries& wall, const WallRun& run) {
   return kExitOk;
 }
 
-// Opens the wall on the active tab's feed in a window of ours and runs it:
-// on screen until the window closes (or the time is up), off screen for the
-// screenshot. The exit code.
+// Opens the wall on the active tab's feed in a hidden window of ours and
+// writes its picture. The exit code.
 int RunWallOnPage(const WallEntries& wall, const WallRun& run) {
   auto host = std::make_unique<ovp::WallHostWindow>(
-      kWallWidth, kWallHeight, !run.off_screen,
+      kWallWidth, kWallHeight, /*shown=*/false,
       [&wall](int width, int height) { wall.resize(width, height); });
   if (!host->hwnd()) {
     std::fprintf(stderr, "orvella-browser: cannot make a window for the wall\n");
@@ -649,7 +653,7 @@ int RunWallOnPage(const WallEntries& wall, const WallRun& run) {
   }
   std::vector<std::string> lines;
   const int found = wall.open(
-      host->hwnd(), run.off_screen ? 1 : 0,
+      host->hwnd(), 1,
       [](const char* line, void* context) {
         static_cast<std::vector<std::string>*>(context)->push_back(line);
       },
@@ -668,17 +672,7 @@ int RunWallOnPage(const WallEntries& wall, const WallRun& run) {
   std::printf("orvella-browser: the wall shows the %zu items of %s\n", lines.size(),
               run.url.c_str());
   std::fflush(stdout);
-  int code = kExitOk;
-  if (run.off_screen) {
-    code = WriteScreenshot(wall, run);
-  } else {
-    const auto deadline =
-        run.exit_after_seconds >= 0
-            ? run.started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                std::chrono::duration<double>(run.exit_after_seconds))
-            : std::chrono::steady_clock::time_point::max();
-    PumpUntil([&] { return host->close_requested() || wall.state() != kWallOpen; }, deadline);
-  }
+  const int code = WriteScreenshot(wall, run);
   wall.close();
   host.reset();
   return code;
@@ -686,7 +680,7 @@ int RunWallOnPage(const WallEntries& wall, const WallRun& run) {
 
 // The wall on the feed of |run.url|'s page; the exit code.
 int RunWall(const WallEntries& wall, DllGetClassObjectFn get_class_object, const WallRun& run) {
-  if (run.off_screen && run.screenshot == kDefaultScreenshot)
+  if (run.screenshot == kDefaultScreenshot)
     std::printf("orvella-browser: no display: the wall renders off screen into %s\n",
                 kDefaultScreenshot);
   int code;
@@ -714,8 +708,10 @@ int RunWall(const WallEntries& wall, DllGetClassObjectFn get_class_object, const
 }
 
 // Sets up where the wall draws and runs it; the exit code.
-int ShowWall(void* module, DllGetClassObjectFn get_class_object, const std::string& plugin_path,
-             const Options& options, std::chrono::steady_clock::time_point started) {
+int ShowWall(void* module,
+             DllGetClassObjectFn get_class_object,
+             const std::string& plugin_path,
+             const Options& options) {
   WallEntries wall;
   if (!wall.Load(module)) {
     std::fprintf(stderr, "orvella-browser: %s cannot open the wall on its own\n",
@@ -723,28 +719,15 @@ int ShowWall(void* module, DllGetClassObjectFn get_class_object, const std::stri
     return kExitPluginUnusable;
   }
   WallRun run;
-  run.url = options.url;
-  if (run.url.empty()) {
-    const std::string gallery = GalleryPath(plugin_path);
-    if (!std::filesystem::is_regular_file(gallery)) {
-      std::fprintf(stderr, "orvella-browser: could not load the sample gallery: %s is missing\n",
-                   gallery.c_str());
-      return kExitCouldNotLoad;
-    }
-    // Not the person's grant: the installation's own pages may read their
-    // folder.
-    run.url = ovp::CommandLineAddress(gallery);
-  }
+  run.url = options.url.empty() ? GalleryAddress(plugin_path) : options.url;
+  if (run.url.empty())
+    return kExitCouldNotLoad;
   run.screenshot = options.screenshot;
   run.frames = options.frames > 0 ? options.frames : kDefaultFrames;
-  run.exit_after_seconds = options.exit_after_seconds;
-  run.started = started;
-  run.off_screen = !options.screenshot.empty() || !HasDisplay();
   if (run.screenshot.empty())
     run.screenshot = kDefaultScreenshot;
-  // On a display the wall draws through its GLX, in a window that is shown,
-  // or hidden when off screen; without one, OpenGL draws through EGL with no
-  // window system at all.
+  // On a display the wall draws through its GLX, in a hidden window; without one, OpenGL draws
+  // through EGL with no window system at all.
   if (HasDisplay() && !ovp::InstallX11Backend(nullptr)) {
     std::fprintf(stderr, "orvella-browser: cannot open the display %s\n", getenv("DISPLAY"));
     return kExitNoWall;
@@ -803,6 +786,11 @@ void OpenBrowserShell(BrowserShell& shell, ovp::Browser& browser,
   // Back: the active tab's page before this one (the tab page a link of the
   // wall's replaced, say).
   shell.window->SetBackPressed([&browser] { browser.GoBack(); });
+  // The last tab stays: the window closes the browser.
+  shell.window->SetCloseTabPressed([&browser] {
+    if (browser.TabIds().size() > 1)
+      browser.CloseTab(browser.active_tab());
+  });
   shell.window->Show();
 }
 
@@ -973,8 +961,18 @@ int Run(int argc, char** argv, std::chrono::steady_clock::time_point started) {
   }
   std::printf("orvella-browser: browser helper object available\n");
   std::fflush(stdout);
+  // On a display the gallery opens as any page does: in the browser's window
+  // with the wall launched in its tab, so that what the wall opens in the
+  // browser (a picture's page, the preferences) shows there, and Back
+  // returns to the wall.
+  if (options.url.empty() && options.screenshot.empty() && HasDisplay()) {
+    options.url = GalleryAddress(path);
+    if (options.url.empty())
+      return kExitCouldNotLoad;
+    options.launch = true;
+  }
   if (options.url.empty() || !options.screenshot.empty())
-    return ShowWall(module, get_class_object, path, options, started);
+    return ShowWall(module, get_class_object, path, options);
 
   auto has_feed = reinterpret_cast<ActivePageHasFeedFn>(dlsym(module, "OrvellaActivePageHasFeed"));
   if (options.launch && !has_feed) {

@@ -7,6 +7,7 @@
 // shows is compared with goldens; the loopback server's log says what was
 // asked of the web.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -321,6 +322,40 @@ TEST_F(PathsJourney, APageOfTheMakersSiteOpensInTheTabAndTheBrowserGoesBack) {
     ASSERT_TRUE(PreferencesAndBack(client, shown, way.take));
     ASSERT_TRUE(ovtest::ShowsGolden(client, shown.wall(), "journey_page_wall"));
   }
+  Close(browser, shown);
+}
+
+TEST_F(PathsJourney, TheGalleryOpensInTheBrowserSoWhatItsWallOpensShowsThere) {
+  // No address: the sample gallery, its wall launched in the browser's tab,
+  // where the preferences then show and from where Back returns. A home the
+  // client has run in before: no welcome page takes the tab.
+  ovtest::InstalledHome home;
+  ovtest::BrowserOnDisplay browser(std::vector<std::string>{});
+  ASSERT_TRUE(browser.ok());
+  ovtest::XClient& client = browser.client();
+  const Shown shown = WaitForBrowser(browser);
+  ASSERT_NE(shown.top, 0u) << "no browser window with a wall appeared";
+  client.MoveTo(shown.place.x + kRestX, shown.place.y + kRestY);
+  // The photographs' thumbnails come out a little sharper or softer with
+  // the window's first moments, so their pixels have no golden here (the
+  // off-screen gallery has one): the wall counts as showing them while its
+  // coloured pixels, which only pictures give (not the wall's greys, not a
+  // white page), cover a good part of it.
+  ovtest::WallOnScreen wall(client);
+  ASSERT_TRUE(wall.ok());
+  auto shows_pictures = [](const ovtest::RgbaImage& shot) {
+    size_t coloured = 0;
+    for (size_t i = 0; i + 3 < shot.pixels.size(); i += 4) {
+      const auto [lo, hi] = std::minmax({shot.pixels[i], shot.pixels[i + 1], shot.pixels[i + 2]});
+      coloured += hi - lo > 40;
+    }
+    return coloured > shot.pixels.size() / 4 / 8;
+  };
+  ASSERT_FALSE(wall.SteadyShot(shows_pictures).pixels.empty())
+      << "the gallery's wall shows no pictures";
+  ASSERT_TRUE(PreferencesAndBack(client, shown, [&] { BrowserBack(client, shown); }));
+  EXPECT_FALSE(wall.SteadyShot(shows_pictures).pixels.empty())
+      << "Back did not bring the gallery's wall";
   Close(browser, shown);
 }
 

@@ -1,8 +1,8 @@
 // The browser's window on a real X server: it maps with its toolbar and
 // content area, the active tab's window inside the content area shows the
 // page's title and address, the toolbar's launch button lights up under the
-// pointer and forwards a click, Back comes from its button and the keys,
-// and closing leaves no window behind.
+// pointer and forwards a click, Back and closing the tab come from their
+// buttons and the keys, and closing leaves no window behind.
 
 #include "platform/browser/browser_window.h"
 
@@ -44,6 +44,7 @@ class BrowserWindowOnX11 : public ::testing::Test {
     window_ = std::make_unique<BrowserWindow>(kPlace, std::string(OV_SOURCE_DIR) + "/data",
                                               [this] { ++presses_; });
     window_->SetBackPressed([this] { ++backs_; });
+    window_->SetCloseTabPressed([this] { ++tab_closes_; });
     browser_ = std::make_unique<Browser>(nullptr, std::vector<CLSID>{});
     browser_->SetContentWindow(window_->content_window());
     window_->Show();
@@ -82,6 +83,7 @@ class BrowserWindowOnX11 : public ::testing::Test {
   std::unique_ptr<Browser> browser_;
   std::atomic<int> presses_{0};
   std::atomic<int> backs_{0};
+  std::atomic<int> tab_closes_{0};
 };
 
 TEST_F(BrowserWindowOnX11, ItShowsTheToolbarAndTheActivePagesTitleAndAddress) {
@@ -159,6 +161,28 @@ TEST_F(BrowserWindowOnX11, BackComesFromItsButtonAndTheBrowsersKeys) {
   // Other keys are not Back.
   SendMessageW(window_->window(), WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_EQ(backs_, 3);
+}
+
+TEST_F(BrowserWindowOnX11, ClosingTheTabComesFromItsButtonAtTheRightEndAndCtrlW) {
+  const int tab = browser_->OpenTab(http_.Url("/gallery.html"));
+  browser_->RunUntilIdle();
+  PaintAll(tab);
+  RECT close{};
+  GetWindowRect(window_->close_tab_button(), &close);
+  EXPECT_EQ(close.right, kPlace.right - BrowserWindow::kButtonMargin) << "at the toolbar's end";
+  client_->MoveTo(close.left + 10, close.top + 10);
+  ASSERT_TRUE(Pump([&] { return window_->close_tab_hovered(); }));
+  client_->Click(close.left + 10, close.top + 10);
+  ASSERT_TRUE(Pump([&] { return tab_closes_ == 1; }));
+  EXPECT_EQ(backs_, 0);
+  EXPECT_EQ(presses_, 0);
+  // Ctrl+W on the browser's own windows; W alone is not it.
+  SendMessageW(window_->toolbar(), WM_KEYDOWN, 'W', 0);
+  EXPECT_EQ(tab_closes_, 1);
+  SetKeyState(VK_CONTROL, true);
+  SendMessageW(window_->window(), WM_KEYDOWN, 'W', 0);
+  SetKeyState(VK_CONTROL, false);
+  EXPECT_EQ(tab_closes_, 2);
 }
 
 }  // namespace
