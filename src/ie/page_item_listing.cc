@@ -280,9 +280,24 @@ void StartActivePage(const std::shared_ptr<Listing>& listing) {
     listing->Watch(page->feeds[0]);
     return;
   }
+  std::shared_ptr<JavaScriptPageHandler> handler = page->pageHandlerRef.lock();
+  // Until the page has loaded it is not known whether a site script serves
+  // it; a listing asked for early must not wait for a script that never
+  // comes.
+  if (handler && !handler->HandlingKnown()) {
+    handler->loadWaiters.push_back([listing] {
+      bool answered;
+      {
+        std::lock_guard<std::mutex> lock(listing->mutex);
+        answered = listing->done;
+      }
+      if (!answered)
+        StartActivePage(listing);
+    });
+    return;
+  }
   // A page its site script serves: the feed of its script object, once
   // the script has registered it.
-  std::shared_ptr<JavaScriptPageHandler> handler = page->pageHandlerRef.lock();
   if (handler && !handler->builtInHandlersEnabled) {
     std::weak_ptr<JavaScriptPageHandler> weak = handler;
     auto from_script = [listing, weak] {

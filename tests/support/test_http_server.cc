@@ -71,10 +71,14 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) 
     for (auto& [name, value] : req.headers)
       logged.headers.emplace(name, value);
     logged.body = req.body;
+    bool held = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       log_.push_back(logged);
       max_in_flight_ = std::max(max_in_flight_, ++in_flight_);
+      // Decided as it is logged: a test that saw the request may release it
+      // at once.
+      held = held_.count(logged.path) > 0;
     }
     logged_.notify_all();
     struct Leaving {
@@ -85,6 +89,14 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) 
       }
     } leaving{this};
     Response answer = Answer(logged);
+    // Held: told when the answer has gone, as the last copy is dropped with
+    // the server's response after it was written.
+    std::shared_ptr<Gone> gone;
+    if (held) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      held_changed_.wait(lock, [&] { return stopping_ || !held_.count(logged.path); });
+      gone = std::make_shared<Gone>(this, logged.path);
+    }
     if (answer.delay_ms > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(answer.delay_ms));
     res.status = answer.status;
@@ -142,6 +154,15 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) 
           });
       return;
     }
+    if (gone && !answer.body.empty()) {
+      auto body = std::make_shared<std::string>(answer.body);
+      res.set_content_provider(body->size(), answer.content_type,
+                               [body, gone](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 sink.write(body->data() + offset, length);
+                                 return true;
+                               });
+      return;
+    }
     res.set_content(answer.body, answer.content_type);
   };
   server_->Get(".*", handle);
@@ -173,6 +194,7 @@ void TestHttpServer::Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
+  held_changed_.notify_all();
   if (thread_.joinable()) {
     server_->stop();
     thread_.join();
@@ -263,6 +285,36 @@ int TestHttpServer::MaxInFlight() const {
 int TestHttpServer::ClientDisconnects() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return client_disconnects_;
+}
+
+TestHttpServer::Gone::~Gone() {
+  {
+    std::lock_guard<std::mutex> lock(server->mutex_);
+    ++server->gone_[path];
+  }
+  server->held_changed_.notify_all();
+}
+
+void TestHttpServer::HoldAnswers(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_.insert(path);
+}
+
+void TestHttpServer::ReleaseHeldAnswers() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_.clear();
+  }
+  held_changed_.notify_all();
+}
+
+bool TestHttpServer::WaitForAnswersGone(const std::string& path, size_t count,
+                                        std::chrono::seconds deadline) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return held_changed_.wait_for(lock, deadline, [&] {
+    auto it = gone_.find(path);
+    return it != gone_.end() && it->second >= count;
+  });
 }
 
 void TestHttpServer::ClearRequests() {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -93,6 +94,18 @@ class TestHttpServer {
                        std::chrono::seconds deadline = std::chrono::seconds(60)) const;
   void ClearRequests();
 
+  // Answers for |path| wait, once their request is logged, until
+  // ReleaseHeldAnswers: the test acts while the request is surely on the
+  // server, then learns when the answer has left. A held answer with a body
+  // counts as gone once its last byte is written, or once the write failed
+  // because the client had gone.
+  void HoldAnswers(const std::string& path);
+  void ReleaseHeldAnswers();
+  // Waits until |count| held answers for |path| have gone; false when they
+  // have not within |deadline|.
+  bool WaitForAnswersGone(const std::string& path, size_t count = 1,
+                          std::chrono::seconds deadline = std::chrono::seconds(60)) const;
+
   // Requests being answered now (from their arrival until their handler
   // returns), and the most there have been at once.
   int InFlight() const;
@@ -106,6 +119,14 @@ class TestHttpServer {
   void Stop();
 
  private:
+  // Counts a held answer as gone when destroyed.
+  struct Gone {
+    Gone(TestHttpServer* s, std::string p) : server(s), path(std::move(p)) {}
+    ~Gone();
+    TestHttpServer* server;
+    std::string path;
+  };
+
   Response Answer(const Request& request);
 
   std::unique_ptr<httplib::Server> server_;
@@ -114,6 +135,10 @@ class TestHttpServer {
   mutable std::mutex mutex_;
   // Told of every request logged.
   mutable std::condition_variable logged_;
+  // Told when held answers are released, or have gone.
+  mutable std::condition_variable held_changed_;
+  std::set<std::string> held_;
+  std::map<std::string, size_t> gone_;
   std::map<std::string, Handler> routes_;
   std::vector<std::pair<std::string, std::string>> folders_;
   std::vector<Request> log_;

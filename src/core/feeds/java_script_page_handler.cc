@@ -126,6 +126,12 @@ void JavaScriptPageHandler::PageLoaded(WebPage* page) {
   }
   if (builtInHandlersEnabled)
     NotifyPageLoaded(page);
+  if (HandlingKnown()) {
+    std::vector<std::function<void()>> ready;
+    ready.swap(loadWaiters);
+    for (const auto& waiter : ready)
+      waiter();
+  }
 }
 
 void JavaScriptPageHandler::SetScriptObject(const VariantPtr& value) {

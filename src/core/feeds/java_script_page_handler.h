@@ -97,6 +97,12 @@ class JavaScriptPageHandler : public has_slots,
   ObjectWrapperPtr callbackWrapper;
   // Calls waiting for scriptObject; each holds a reference to this handler.
   std::vector<std::function<void()>> waiters;
+  // Whether the page has loaded far enough to tell how it is served: by a
+  // site script (whose object may still be on its way) or by the built-in
+  // handlers.
+  bool HandlingKnown() const { return siteScriptInjected || builtInHandlersEnabled || scriptObject; }
+  // Calls waiting until HandlingKnown holds.
+  std::vector<std::function<void()>> loadWaiters;
   std::string siteUrlPattern;
   const bool trustedPage;
   int32_t pageId = 0;

@@ -484,6 +484,9 @@ TEST_F(X11, AKeyOfAnotherLayoutStillTypesItsCharacter) {
   HWND hwnd = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
   ASSERT_TRUE(Where(ovp::X11WindowOf(hwnd)).viewable);
   SetFocus(hwnd);
+  // The focus request is on the back end's own connection: the server must
+  // have taken it before the test's keys, sent on another, are typed.
+  ovp::X11Sync();
   // The highest keycode becomes "é" on this server alone.
   int low = 0, high = 0;
   XDisplayKeycodes(test, &low, &high);

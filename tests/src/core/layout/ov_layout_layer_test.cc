@@ -21,6 +21,7 @@
 #include "src/core/layout/ov_layout_media_cell.h"
 #include "src/core/layout/ov_layout_text.h"
 #include "src/core/layout/ov_layout_text_field.h"
+#include "src/core/render/bitmap.h"
 #include "src/core/render/input_event.h"
 #include "src/core/toolkit/uiparts/ui_parts.h"
 #include "tests/support/app_thread.h"
@@ -388,8 +389,8 @@ TEST_F(OvLayoutLayerTest, AWatchedPropertyLaysTheItemOutAgain) {
 }
 
 TEST_F(OvLayoutLayerTest, DisplayStateNoneDropsEverythingEvenWhileMediaLoad) {
-  server.Route("/slow.png", Response::Delayed(Response::Text(ovtest::SolidPng(8, 8, {}), "image/png"),
-                                              300));
+  server.Route("/slow.png", Response::Text(ovtest::SolidPng(8, 8, {}), "image/png"));
+  server.HoldAnswers("/slow.png");
   OnApp([&] {
     item->contents.push_back(Media(Url("/slow.png")));
     layer->requested_width = 400;
@@ -398,6 +399,7 @@ TEST_F(OvLayoutLayerTest, DisplayStateNoneDropsEverythingEvenWhileMediaLoad) {
     layer->SetDisplayState(OvLayoutLayer::kDisplaySelected);
   });
   ASSERT_TRUE(WaitUntil([&] { return layer->layout_state == OvLayoutLayer::kLayoutLoadingMedia; }));
+  ASSERT_TRUE(server.WaitForRequests("/slow.png"));
   OnApp([&] {
     EXPECT_GE(layer->pending_media, 1) << "the slow picture holds the layout back";
     layer->SetDisplayState(OvLayoutLayer::kDisplayNone);
@@ -413,9 +415,19 @@ TEST_F(OvLayoutLayerTest, DisplayStateNoneDropsEverythingEvenWhileMediaLoad) {
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
   });
-  // The slow answer arrives for a cell nobody holds.
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  OnApp([&] { EXPECT_EQ(layer->layout_state, OvLayoutLayer::kLayoutDone); });
+  // The slow answer arrives for a cell nobody holds. A picture asked for
+  // after it has left the server comes through the same loader behind it.
+  server.ReleaseHeldAnswers();
+  ASSERT_TRUE(server.WaitForAnswersGone("/slow.png"));
+  server.Route("/after.png", Response::Text(ovtest::SolidPng(8, 8, {}), "image/png"));
+  BitmapPtr after;
+  OnApp([&] { after = Bitmap::LoadUrl(Url("/after.png"), 0); });
+  EXPECT_TRUE(WaitUntil([&] { return after->state() != Bitmap::kPending; }));
+  OnApp([&] {
+    EXPECT_EQ(after->state(), Bitmap::kLoaded);
+    after = nullptr;
+    EXPECT_EQ(layer->layout_state, OvLayoutLayer::kLayoutDone);
+  });
 }
 
 TEST_F(OvLayoutLayerTest, ATextFieldTakesFocusAndTypingAndEnterHandsItsTextToTheActions) {

@@ -1,9 +1,7 @@
 #include "src/core/service/base_updater.h"
 
 #include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/network_turn.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/wait_deadline.h"
@@ -159,17 +158,21 @@ TEST_F(BaseUpdaterTest, AServiceNoConfigurationNamesIsNeverAsked) {
 }
 
 TEST_F(BaseUpdaterTest, DestroyedWithRequestsInFlightItCallsNoHandler) {
-  server_.Route("/log",
-                TestHttpServer::Response::Delayed(TestHttpServer::Response::Text("late"), 200));
+  server_.Route("/log", TestHttpServer::Response::Text("late"));
+  server_.HoldAnswers("/log");
   const int handled_before = NotingUpdater::handled;
+  NotingUpdater* updater = nullptr;
   ovtest::RunOnAppThread([&] {
-    auto* updater = new NotingUpdater(false, 0);
+    updater = new NotingUpdater(false, 0);
     ASSERT_TRUE(updater->Post({'a'}));
     ASSERT_TRUE(updater->Post({'b'}));
-    delete updater;
   });
-  // Whatever the server still answers, after its delay, reaches no one.
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(server_.WaitForRequests("/log", 2));
+  ovtest::RunOnAppThread([&] { delete updater; });
+  // The server answers both only now; the answers reach no one.
+  server_.ReleaseHeldAnswers();
+  ASSERT_TRUE(server_.WaitForAnswersGone("/log", 2));
+  ovtest::WaitForNetworkTurn(server_);
   ovtest::FlushQueue(ThreadQueueIE::Instance());
   EXPECT_EQ(handled_before, NotingUpdater::handled);
 }

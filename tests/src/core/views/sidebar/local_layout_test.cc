@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,43 @@ void Touch(const fs::path& path) {
   std::ofstream(path) << "x";
 }
 
+// Stands between the local layout and its listener, the sidebar, and counts
+// what the worker threads hand back, so a test can wait for a result that
+// must change nothing. Listings can be held and handed on in the order the
+// test chooses, as threads that finish in that order would.
+class CountingListener : public LocalLayout::Listener {
+ public:
+  void layoutReady(LocalLayout* source, const Layout& layout) override {
+    if (hold_layouts)
+      held.push_back(layout);
+    else
+      next->layoutReady(source, layout);
+    ++layouts;
+  }
+  void HandOn(LocalLayout* source, const std::u16string& address) {
+    for (const Layout& layout : held) {
+      if (layout.address == address)
+        next->layoutReady(source, layout);
+    }
+  }
+  void willLoadFeed(LocalLayout* source, const LocalLayout::Params& key) override {
+    ++feeds_asked;
+    next->willLoadFeed(source, key);
+  }
+  void feedReady(LocalLayout* source, const ContentFeedPtr& feed,
+                 const LocalLayout::Params& key) override {
+    next->feedReady(source, feed, key);
+    ++feeds;
+  }
+
+  LocalLayout::Listener* next = nullptr;
+  bool hold_layouts = false;
+  std::vector<Layout> held;
+  int layouts = 0;
+  int feeds_asked = 0;
+  int feeds = 0;
+};
+
 class LocalCategory : public ovtest::WallView {
  protected:
   void SetUp() override {
@@ -54,6 +92,11 @@ class LocalCategory : public ovtest::WallView {
     });
     WallView::SetUp();
     Open();
+    OnApp([&] {
+      LocalLayout& local = *controller()->local_layout;
+      counted.next = local.get_listener();
+      local.set_listener(&counted);
+    });
   }
   LayoutManager* layouts() const { return ui->GetLayoutManager(); }
   SidebarMenuController* controller() const { return ui->GetSidebarMenuController(); }
@@ -82,6 +125,7 @@ class LocalCategory : public ovtest::WallView {
   }
 
   fs::path pictures;
+  CountingListener counted;
   ovtest::TestResourceFolder resources{Utf8ToWideString(OV_SOURCE_DIR "/data/")};
 };
 
@@ -196,21 +240,38 @@ TEST_F(LocalCategory, ChoosingTheFolderOnShowOpensItsPictures) {
 TEST_F(LocalCategory, AResultForAnEarlierKeyIsDropped) {
   const std::u16string trips = u"local:dir-" + Utf8ToWideString(pictures.string()) + u":" +
                                Utf8ToWideString((pictures / "Trips").string());
-  OnApp([&] {
-    layouts()->LoadLayout({u"Local", PicturesAddress()});
-    layouts()->LoadLayout({u"Local", trips});
-  });
-  WaitUntil([&] { return layouts()->GetCurrentLayout() != nullptr; }, "the Local listing");
-  // Let the earlier thread's result arrive too; it must not replace the
-  // later one.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  OnApp([&] {
-    const Layout* shown = layouts()->GetCurrentLayout();
-    EXPECT_EQ(shown->address, trips);
-    EXPECT_EQ(layouts()->current_address(), trips);
-    const LayoutSubheader& content = shown->list.subheaders.back();
-    EXPECT_EQ(content.items.at(1).text.title, u"Trips");
-  });
+  // Pictures is asked for first, then Trips; their threads may finish in
+  // either order.
+  const struct {
+    const char* name;
+    std::u16string first, second;
+  } orders[] = {
+      {"the earlier listing comes last", trips, PicturesAddress()},
+      {"the earlier listing comes first", PicturesAddress(), trips},
+  };
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.name);
+    OnApp([&] {
+      counted.hold_layouts = true;
+      counted.held.clear();
+      counted.layouts = 0;
+      layouts()->LoadLayout({u"Local", PicturesAddress()});
+      layouts()->LoadLayout({u"Local", trips});
+    });
+    WaitUntil([&] { return counted.layouts == 2; }, "both Local listings");
+    OnApp([&] {
+      counted.hold_layouts = false;
+      LocalLayout* local = controller()->local_layout.get();
+      counted.HandOn(local, order.first);
+      counted.HandOn(local, order.second);
+      const Layout* shown = layouts()->GetCurrentLayout();
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(shown->address, trips);
+      EXPECT_EQ(layouts()->current_address(), trips);
+      const LayoutSubheader& content = shown->list.subheaders.back();
+      EXPECT_EQ(content.items.at(1).text.title, u"Trips");
+    });
+  }
 }
 
 TEST_F(LocalCategory, PagesAndServicesCannotOpenLocalFolders) {
@@ -224,7 +285,8 @@ TEST_F(LocalCategory, PagesAndServicesCannotOpenLocalFolders) {
     layouts()->OpenLayoutUri(u"layout:local:volume:/");
     EXPECT_EQ(layouts()->current_address(), PicturesAddress());
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A folder's feed, had one been asked for, comes from a thread of its own.
+  WaitUntil([&] { return counted.feeds == counted.feeds_asked; }, "the feeds asked for");
   OnApp([&] { EXPECT_FALSE(ui->GetFeedController()->GetCurrentFeed()); });
 }
 

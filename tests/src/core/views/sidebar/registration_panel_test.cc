@@ -1,8 +1,6 @@
 #include "src/core/views/sidebar/registration_panel.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include "src/core/app/utf.h"
 #include "src/core/service/stats_log.h"
 #include "src/core/views/sidebar/panel_container.h"
+#include "tests/support/network_turn.h"
 #include "tests/support/panel_view.h"
 #include "tests/support/test_http_server.h"
 
@@ -146,13 +145,15 @@ TEST_F(RegistrationPanelTest, ASecondRegisterWhileOneRunsSendsNothing) {
 }
 
 TEST_F(RegistrationPanelTest, ClosingWhileARequestRunsOpensNoPageLater) {
-  server.Route("/clientSignup/", Response::Delayed(Response::Text(kReplyWithPage), 200));
+  server.Route("/clientSignup/", Response::Text(kReplyWithPage));
+  server.HoldAnswers("/clientSignup/");
   Fill(u"Ann", u"ann@example.com", u"pw");
   OnApp([&] {
     form().Submit(u"");
     EXPECT_TRUE(form().request_running);
-    form().CloseClicked();
   });
+  ASSERT_TRUE(server.WaitForRequests("/clientSignup/"));
+  OnApp([&] { form().CloseClicked(); });
   Run(0.3);
   OnApp([&] {
     EXPECT_TRUE(form().hidden);
@@ -160,9 +161,10 @@ TEST_F(RegistrationPanelTest, ClosingWhileARequestRunsOpensNoPageLater) {
     EXPECT_TRUE(form().full_name_field.text_layer->GetText().empty());
     EXPECT_TRUE(form().keep_in_loop) << "not reset by hiding";
   });
-  // The request was dropped; whether it reached the server first depends on
-  // timing. Either way its answer, 200 ms later, opens nothing.
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The site answers only now, to a request the form has dropped.
+  server.ReleaseHeldAnswers();
+  ASSERT_TRUE(server.WaitForAnswersGone("/clientSignup/"));
+  ovtest::WaitForNetworkTurn(server);
   Run(0.5);
   EXPECT_TRUE(host.opened.empty());
 }
