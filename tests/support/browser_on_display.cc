@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "tests/support/wall_on_screen.h"
+
 namespace ovtest {
 namespace {
 
@@ -31,7 +33,10 @@ BrowserOnDisplay::BrowserOnDisplay(std::vector<std::string> args,
 }
 
 unsigned long BrowserOnDisplay::WaitForWall() {
-  return client_ ? client_->WaitForShownTopLevel("Orvella") : 0;
+  if (!client_)
+    return 0;
+  const unsigned long top = client_->WaitForShownTopLevel("Orvella browser");
+  return top && WallOnScreen(*client_).ok() ? top : 0;
 }
 
 std::optional<ProgramResult> BrowserOnDisplay::Close(unsigned long top) {

@@ -33,8 +33,8 @@ class BrowserOnDisplay {
   bool ok() const { return server_.ok(); }
   XClient& client() { return *client_; }
   const TempHome& home() const { return home_; }
-  // The browser's shown window ("Orvella"), with its wall shown inside; 0
-  // when none came.
+  // The browser's shown window ("Orvella browser"), once a wall shows
+  // inside it; 0 when none came.
   unsigned long WaitForWall();
   // Asks the window to close, as a window manager's close button does, and
   // waits for the run to end; empty when it did not end in time.

@@ -1,13 +1,13 @@
-// orvella-browser's wall window in front of a person: Enter on the sample
-// gallery's wall opens the picture in the middle full window, with the
-// detail face of the lower bar, and Escape goes back to the wall.
+// orvella-browser's wall in front of a person: Enter on the sample gallery's
+// wall, launched in the browser's window, opens the picture in the middle
+// full window, with the detail face of the lower bar, and Escape goes back
+// to the wall.
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -16,15 +16,13 @@
 #include "tests/support/browser_on_display.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/run_program.h"
+#include "tests/support/wall_on_screen.h"
 #include "tests/support/x_server.h"
 
 namespace {
 
-constexpr int kWallWidth = 1024;
-constexpr int kWallHeight = 640;
 // The detail face of the lower bar is this high; the wall's is 43.
 constexpr int kDetailBarHeight = 101;
-constexpr auto kDeadline = std::chrono::seconds(60);
 
 int DifferingPixels(const ovtest::RgbaImage& a, const ovtest::RgbaImage& b, int x0, int y0, int x1,
                     int y1) {
@@ -39,29 +37,12 @@ int DifferingPixels(const ovtest::RgbaImage& a, const ovtest::RgbaImage& b, int 
   return n;
 }
 
-// The window's picture once two shots a quarter second apart agree and
-// |ready| holds for it; empty when that does not happen in time.
-ovtest::RgbaImage SteadyShot(ovtest::XClient& client, int x, int y,
-                             const std::function<bool(const ovtest::RgbaImage&)>& ready,
-                             std::chrono::seconds deadline = kDeadline) {
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  ovtest::RgbaImage last = client.Shot(x, y, kWallWidth, kWallHeight);
-  while (std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    ovtest::RgbaImage now = client.Shot(x, y, kWallWidth, kWallHeight);
-    if (now.pixels == last.pixels && ready(now))
-      return now;
-    last = std::move(now);
-  }
-  return {};
-}
-
 // Rows of the middle column that show more than the window's near-black
 // background.
 int LitRows(const ovtest::RgbaImage& shot, int y0, int y1) {
   int lit = 0;
   for (int y = y0; y < y1; ++y) {
-    const uint8_t* p = shot.At(kWallWidth / 2, y);
+    const uint8_t* p = shot.At(shot.width / 2, y);
     lit += p[0] + p[1] + p[2] > 3 * 40;
   }
   return lit;
@@ -72,17 +53,18 @@ TEST(DetailWindow, EnterOpensTheMiddlePictureAndEscapeReturns) {
   ASSERT_TRUE(browser.ok());
   ovtest::XClient& client = browser.client();
   const unsigned long top = browser.WaitForWall();
-  ASSERT_NE(top, 0u) << "no wall window appeared";
-  const ovtest::XClient::Placement placed = client.Where(top);
-  const int x = placed.x, y = placed.y;
-  const int bar = kWallHeight - kDetailBarHeight;
+  ASSERT_NE(top, 0u) << "no browser window with a wall appeared";
+  ovtest::WallOnScreen on_screen(client);
+  ASSERT_TRUE(on_screen.ok());
+  const int width = on_screen.width(), height = on_screen.height();
+  const int bar = height - kDetailBarHeight;
 
   // The wall at rest, with its pictures.
-  const ovtest::RgbaImage wall =
-      SteadyShot(client, x, y, [](const ovtest::RgbaImage& shot) { return LitRows(shot, 0, bar) > 0; });
+  const ovtest::RgbaImage wall = on_screen.SteadyShot(
+      [&](const ovtest::RgbaImage& shot) { return LitRows(shot, 0, bar) > 0; });
   ASSERT_FALSE(wall.pixels.empty()) << "the wall never came to rest";
 
-  client.MoveTo(x + kWallWidth / 2, y + kWallHeight / 2);
+  client.MoveTo(on_screen.x() + width / 2, on_screen.y() + height / 2);
   // The bar's face changes at once; the picture arrives with the item's
   // layout and fills the middle, most of the way from the top to the bar.
   // On a slow machine the first Enter can come before the wall takes keys
@@ -92,10 +74,9 @@ TEST(DetailWindow, EnterOpensTheMiddlePictureAndEscapeReturns) {
   for (int attempt = 0; attempt < 4 && detail.pixels.empty(); ++attempt) {
     client.Key(XK_Return, true);
     client.Key(XK_Return, false);
-    detail = SteadyShot(
-        client, x, y,
+    detail = on_screen.SteadyShot(
         [&](const ovtest::RgbaImage& shot) {
-          return DifferingPixels(wall, shot, 0, bar, 200, kWallHeight) > 1000 &&
+          return DifferingPixels(wall, shot, 0, bar, 200, height) > 1000 &&
                  LitRows(shot, 0, bar) > bar * 3 / 4;
         },
         std::chrono::seconds(15));
@@ -104,8 +85,8 @@ TEST(DetailWindow, EnterOpensTheMiddlePictureAndEscapeReturns) {
 
   client.Key(XK_Escape, true);
   client.Key(XK_Escape, false);
-  const ovtest::RgbaImage back = SteadyShot(client, x, y, [&](const ovtest::RgbaImage& shot) {
-    return DifferingPixels(detail, shot, 0, bar, 200, kWallHeight) > 1000;
+  const ovtest::RgbaImage back = on_screen.SteadyShot([&](const ovtest::RgbaImage& shot) {
+    return DifferingPixels(detail, shot, 0, bar, 200, height) > 1000;
   });
   ASSERT_FALSE(back.pixels.empty()) << "Escape did not leave the detail face";
 

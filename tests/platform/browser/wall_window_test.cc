@@ -1,5 +1,5 @@
 // orvella-browser putting the wall in front of a person: the bundled sample
-// gallery, the wall in a window of its own on a display, and the wall
+// gallery, its wall in the browser's window on a display, and the wall
 // rendered off screen into a PNG (on a display, and with none at all).
 
 #include <chrono>
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/browser/browser_window.h"
 #include "tests/support/browser_on_display.h"
 #include "tests/support/busy_machine.h"
 #include "tests/support/golden_image.h"
@@ -23,6 +24,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/wall_on_screen.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -318,32 +320,29 @@ TEST(WallScreenshot, SaysWhenThePictureCannotBeWritten) {
   EXPECT_NE(r.err.find("cannot write /nonexistent-folder/wall.png"), std::string::npos) << r.err;
 }
 
-TEST(WallWindow, OpensTheGalleryWallInAWindowThatEndsTheRunWhenClosed) {
+TEST(WallWindow, TheGallerysWallFillsTheBrowsersContentAndClosingTheWindowEndsTheRun) {
   ovtest::BrowserOnDisplay browser;
   ASSERT_TRUE(browser.ok());
   ovtest::XClient& client = browser.client();
-  // The browser's window, shown, with the wall's window filling it.
+  // The browser's window, shown, with the gallery's wall filling all of it
+  // below the toolbar.
   const unsigned long top = browser.WaitForWall();
-  ASSERT_NE(top, 0u) << "no wall window appeared";
+  ASSERT_NE(top, 0u) << "no browser window with a wall appeared";
   const ovtest::XClient::Placement placed = client.Where(top);
-  EXPECT_EQ(placed.width, kWallWidth);
-  EXPECT_EQ(placed.height, kWallHeight);
-  const std::vector<unsigned long> children = client.Children(top);
-  ASSERT_FALSE(children.empty());
-  const ovtest::XClient::Placement wall = client.Where(children.back());
-  EXPECT_EQ(wall.width, kWallWidth);
-  EXPECT_EQ(wall.height, kWallHeight);
-  // Nothing else of the program's lies on the screen: the gallery's tab has
-  // no browser window to be shown in.
+  const ovtest::WallOnScreen wall(client);
+  ASSERT_TRUE(wall.ok());
+  EXPECT_EQ(wall.window_width(), placed.width);
+  EXPECT_EQ(wall.window_height(), placed.height - ovp::BrowserWindow::kToolbarHeight);
+  // Nothing else of the program's lies on the screen.
   for (unsigned long other : client.Children(client.Root()))
-    EXPECT_TRUE(other == top || !client.Where(other).viewable) << "a window beside the wall's";
+    EXPECT_TRUE(other == top || !client.Where(other).viewable) << "a window beside the browser's";
 
   const std::optional<ovtest::ProgramResult> run = browser.Close(top);
   ASSERT_TRUE(run) << "closing the window did not end the run";
   const ovtest::ProgramResult& r = *run;
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("the wall shows the 68 items"), std::string::npos) << r.out;
-  EXPECT_TRUE(client.TopLevelNamed("Orvella").empty());
+  EXPECT_NE(r.out.find("launching the wall"), std::string::npos) << r.out;
+  EXPECT_TRUE(client.TopLevelNamed("Orvella browser").empty());
 }
 
 }  // namespace
