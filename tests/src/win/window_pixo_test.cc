@@ -13,6 +13,7 @@
 
 #include "platform/d3d9/d3d9_testing.h"
 #include "platform/pixomatic/pixomatic.h"
+#include "platform/win32/user.h"
 #include "src/core/render/bitmap.h"
 #include "src/core/render/bitmap_buffer_base.h"
 #include "src/core/render/texture_limits.h"
@@ -184,7 +185,12 @@ TEST_F(PixoDrawing, TheDirect3DPresentationCopiesTheFrameIntoItsSwapChain) {
     EXPECT_EQ(dx->GetRendererKind(), kRendererPixoDx);
   });
   int presents = 0;
-  OnApp([&] { presents = ovd3d9::GetDeviceCounts(dx->device).presents; });
+  OnApp([&] {
+    // The window's own first paint would be one more frame, at a moment of
+    // the machine's choosing: the test's frame is the only one.
+    ValidateRect(dx->native_window, nullptr);
+    presents = ovd3d9::GetDeviceCounts(dx->device).presents;
+  });
   Draw([](WindowPixo& w) { w.Clear(0, 0, 1, 1); });
   OnApp([&] {
     D3DLOCKED_RECT locked{};
