@@ -69,6 +69,18 @@ std::u16string LoadFailureText(const ContentFeed& feed, bool search) {
   return GetLocalizedStringWithArg(key, source);
 }
 
+// A search or a feed that ended empty: why it failed, or that it holds
+// nothing.
+void ShowEmptyFeed(StatusPanel& status, const ContentFeed& feed, bool search) {
+  const std::u16string failed = LoadFailureText(feed, search);
+  if (!failed.empty())
+    status.ShowNotFoundMessage(failed);
+  else if (search)
+    status.ShowNoSearchResults();
+  else
+    status.ShowNoItemsInFeed();
+}
+
 // Nothing loaded yet while there is something to load.
 bool IsStillLoading(const ContentFeed& feed) {
   return feed.loadedRange.begin >= feed.loadedRange.end && feed.bounds.begin < feed.bounds.end;
@@ -261,12 +273,9 @@ void FeedController::HandleFeedUpdate(const ContentFeedPtr& feed, FeedEvent even
     LayoutManager* layouts = owner->GetLayoutManager();
     if (IsCompleteAndEmpty(*feed)) {
       feedHistory.MarkCurrentForRemoval();
-      const std::u16string failed = LoadFailureText(*feed, search_opened);
       if (search_opened) {
-        if (status && !failed.empty())
-          status->ShowNotFoundMessage(failed);
-        else if (status)
-          status->ShowNoSearchResults();
+        if (status)
+          ShowEmptyFeed(*status, *feed, true);
       } else if (layouts && layouts->IsCurrentCategory(u"Places")) {
         if (status)
           status->ShowNotFoundMessage(
@@ -278,10 +287,8 @@ void FeedController::HandleFeedUpdate(const ContentFeedPtr& feed, FeedEvent even
           status->Hide();
       } else if (first_load) {
         GoHome();
-      } else if (status && !failed.empty()) {
-        status->ShowNotFoundMessage(failed);
       } else if (status) {
-        status->ShowNoItemsInFeed();
+        ShowEmptyFeed(*status, *feed, false);
       }
     } else if (status) {
       status->Hide();
@@ -624,13 +631,8 @@ void FeedController::Search(SearchProvider* provider, const std::u16string& quer
 void FeedController::SearchFeedShown(const ContentFeed& feed) {
   search_opened = true;
   if (IsCompleteAndEmpty(feed)) {
-    if (HudLayer* hud = owner->GetHudLayer()) {
-      const std::u16string failed = LoadFailureText(feed, true);
-      if (failed.empty())
-        hud->statusPanel.ShowNoSearchResults();
-      else
-        hud->statusPanel.ShowNotFoundMessage(failed);
-    }
+    if (HudLayer* hud = owner->GetHudLayer())
+      ShowEmptyFeed(hud->statusPanel, feed, true);
   }
   ReturnToWall(UserActivityLog_ViewModeChangeEvent_ChangeMode_kChangeSearch);
 }
