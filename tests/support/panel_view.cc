@@ -4,13 +4,13 @@
 #include <thread>
 
 #include "platform/win32/mm_timer.h"
-#include "src/core/app/localization_manager.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/toolkit/uiparts/ui_parts.h"
 #include "src/core/views/hud_layer.h"
 #include "src/core/views/main_layer.h"
 #include "src/ie/thread_queue_ie.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/installed_strings.h"
 #include "tests/support/run_until_idle.h"
 #include "tests/support/wait_deadline.h"
 
@@ -21,11 +21,7 @@ using namespace lumetra;
 void PanelView::SetUp() {
   OnApp([this] {
     profile.OpenSettings();
-    // The installation's string table; the manager keeps the first path
-    // it was made with, so every test of the program names the same one.
-    SetSettingOverride(u"Localization", u"File",
-                       Utf8ToWideString(OV_SOURCE_DIR "/data/strings.xml"));
-    ASSERT_TRUE(LocalizationManager::Instance()->Init());
+    ASSERT_TRUE(UseInstalledStrings());
     UIParts::Instance().ResetPath();
     ASSERT_TRUE(UIParts::Instance().Load());
     SetUIControllerHost(&host);

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "src/core/app/localization_manager.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
@@ -13,6 +12,7 @@
 #include "src/core/views/feed_controller.h"
 #include "src/core/views/main_layer.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/installed_strings.h"
 #include "tests/support/layout_settle.h"
 #include "tests/support/wait_deadline.h"
 
@@ -28,11 +28,7 @@ void WallView::SetUp() {
     SetSettingOverride(u"HttpRequest", u"ConnectTo",
                        u"discover.orvella.com::127.0.0.1:9 shopping.orvella.com::127.0.0.1:9 "
                        u"places.orvella.com::127.0.0.1:9");
-    // The installation's string table, so what the views say is the text a
-    // person reads (the manager keeps the first path it was made with).
-    SetSettingOverride(u"Localization", u"File",
-                       Utf8ToWideString(OV_SOURCE_DIR "/data/strings.xml"));
-    ASSERT_TRUE(LocalizationManager::Instance()->Init());
+    ASSERT_TRUE(UseInstalledStrings());
     SetUIControllerHost(&host);
     UIController::ResetFirstOpenForTesting();
     UIController::SetWindowMakerForTesting([this](const LmRect& bounds, WindowController* controller,

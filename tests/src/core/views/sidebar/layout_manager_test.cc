@@ -13,14 +13,13 @@
 
 #include "src/core/account/login_manager.h"
 #include "src/core/app/digests.h"
-#include "src/core/app/localization_manager.h"
 #include "src/core/app/preference_keys.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/shared_service_mgr.h"
 #include "src/core/app/stored_property_group.h"
-#include "src/core/app/url_coding.h"
 #include "src/core/app/trust.h"
 #include "src/core/app/url.h"
+#include "src/core/app/url_coding.h"
 #include "src/core/app/utf.h"
 #include "src/core/feeds/java_script_property_group.h"
 #include "src/core/feeds/search_provider.h"
@@ -28,8 +27,8 @@
 #include "src/core/render/bitmap.h"
 #include "src/core/service/pyrrax_config.h"
 #include "src/core/service/stats_log.h"
-#include "src/core/views/feed_controller.h"
 #include "src/core/toolkit/uiparts/ui_parts.h"
+#include "src/core/views/feed_controller.h"
 #include "src/core/views/hud_layer.h"
 #include "src/core/views/sidebar/fail_panel.h"
 #include "src/core/views/sidebar/panel_container.h"
@@ -231,10 +230,6 @@ TEST_F(LayoutManagerTest, AddressesOutsideTheMakersHostsAreRefused) {
 
 TEST_F(LayoutManagerTest, AFailedLayoutSaysWhyAndLeavesTheWallAsItWas) {
   server.Route("/down", TestHttpServer::Response::Status(503, "busy"));
-  OnApp([] {
-    SetSettingOverride(u"Localization", u"File", Utf8ToWideString(OV_SOURCE_DIR "/data/strings.xml"));
-    ASSERT_TRUE(LocalizationManager::Instance()->Init());
-  });
   const std::u16string host = Url(Address("/")).authority();
   const std::u16string closed = Utf8ToWideString(TestHttpServer::ClosedUrl("/channels"));
   const struct {

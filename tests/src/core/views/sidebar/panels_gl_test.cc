@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "src/core/app/localization_manager.h"
 #include "src/core/app/settings_override.h"
 #include "src/core/app/utf.h"
 #include "src/core/render/matrix4.h"
@@ -23,6 +22,7 @@
 #include "tests/support/gl_window_scene.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/image_files.h"
+#include "tests/support/installed_strings.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_resource_folder.h"
 #include "tests/support/wait_deadline.h"
@@ -47,9 +47,7 @@ class PanelsGl : public ::testing::Test {
     scene->OnApp([] {
       UIParts::Instance().ResetPath();
       ASSERT_TRUE(UIParts::Instance().Load());
-      SetSettingOverride(u"Localization", u"File",
-                         Utf8ToWideString(OV_SOURCE_DIR "/data/strings.xml"));
-      ASSERT_TRUE(LocalizationManager::Instance()->Init());
+      ASSERT_TRUE(ovtest::UseInstalledStrings());
     });
   }
   void TearDown() override {
