@@ -293,6 +293,7 @@ class DetailRig : public ovtest::DetailView {
     LeaveDetail();
     // What the window was told and the server was asked are the bench's
     // records, not the view's.
+    picturesFetched += server.RequestsFor("/picture.png").size();
     server.ClearRequests();
     OnApp([&] { window()->ClearCalls(); });
     return shown && !HasFatalFailure();
@@ -309,13 +310,17 @@ class DetailRig : public ovtest::DetailView {
     return bytes;
   }
 
+  // Once the wall's thumbnail loads have ended: a load in flight is no
+  // leftover.
   Memory Now() {
+    TickUntil(0.016, [&] { return wall().busy_loaders() == 0; });
     Memory m;
     OnApp([&] { m = MemoryNow(); });
     return m;
   }
 
   ovtest::TestHttpServer server;
+  size_t picturesFetched = 0;
 };
 
 // What opening the detail view and going back leaves behind, per open,
@@ -350,7 +355,12 @@ void BM_MemoryPerDetailOpen(benchmark::State& state) {
     after = rig.Now();
     loggedAfter = rig.LogBytes();
   }
+  if (rig.picturesFetched == 0) {
+    state.SkipWithError("no picture was fetched");
+    return;
+  }
   state.counters["opens"] = kOpens;
+  state.counters["pictures_fetched"] = static_cast<double>(rig.picturesFetched);
   state.counters["resident_bytes_per_open"] = (after.resident - before.resident) / kOpens;
   state.counters["heap_bytes_per_open"] = (after.heap - before.heap) / kOpens;
   state.counters["floor_session_log_bytes_per_open"] = (loggedAfter - loggedBefore) / kOpens;
