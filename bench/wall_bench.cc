@@ -103,7 +103,7 @@ struct WallRig {
                              u".jpg\" width=\"240\" height=\"180\" alt=\"Photo\"/></a></p>"
                              u"<p>Evening light over the harbour, taken from the old pier on the "
                              u"way home. Posted by a member of the photo club.</p>");
-        item->thumbnails.push_back({thumb + u"?n=" + lumetra::IntToWString(i)});
+        item->thumbnails.push_back({thumb + u"?n=" + lumetra::IntToWString(i), {}, {}});
         item->contents.push_back(
             {u"http://photos.example/media/" + lumetra::IntToWString(i) + u".jpg", {}, u"image/jpeg"});
         feed->AddItem(feed->GetUrl(), item, true);
