@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/win32/text.h"
 
@@ -17,15 +18,14 @@ std::string Narrow(LPCWSTR name) {
   return out;
 }
 
-bool NameMatches(const std::string& path, const std::string& wanted) {
-  std::string file = ovp::LowerAscii(std::filesystem::path(path).filename().string());
-  std::string want = ovp::LowerAscii(wanted);
-  if (file == want)
-    return true;
-  const std::string dll = ".dll";
-  if (want.size() > dll.size() && want.compare(want.size() - dll.size(), dll.size(), dll) == 0)
-    return file == "lib" + want.substr(0, want.size() - dll.size()) + ".so";
-  return false;
+bool SameAsciiFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ovp::ToLowerAscii(a[i]) != ovp::ToLowerAscii(b[i]))
+      return false;
+  }
+  return true;
 }
 
 HMODULE FirstLoadAddress(dl_phdr_info* info) {
@@ -37,14 +37,30 @@ HMODULE FirstLoadAddress(dl_phdr_info* info) {
   return nullptr;
 }
 
+// The names a module may go by, made before the walk: the loader holds its
+// lock while it calls back, so the callback must not allocate (a malloc
+// hook that walks the loaded objects would wait on that lock for ever).
 struct Search {
+  explicit Search(const std::string& name) : wanted(name) {
+    const std::string dll = ".dll";
+    std::string lower = ovp::LowerAscii(name);
+    if (lower.size() > dll.size() && lower.compare(lower.size() - dll.size(), dll.size(), dll) == 0)
+      shared = "lib" + name.substr(0, name.size() - dll.size()) + ".so";
+  }
   std::string wanted;
+  std::string shared;
   HMODULE found = nullptr;
 };
 
+bool NameMatches(std::string_view path, const Search& search) {
+  size_t slash = path.rfind('/');
+  std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return SameAsciiFold(file, search.wanted) || (!search.shared.empty() && SameAsciiFold(file, search.shared));
+}
+
 int VisitModule(dl_phdr_info* info, size_t, void* data) {
   auto* search = static_cast<Search*>(data);
-  if (!info->dlpi_name || !*info->dlpi_name || !NameMatches(info->dlpi_name, search->wanted))
+  if (!info->dlpi_name || !*info->dlpi_name || !NameMatches(info->dlpi_name, *search))
     return 0;
   search->found = FirstLoadAddress(info);
   return search->found ? 1 : 0;
@@ -81,7 +97,7 @@ HMODULE ModuleFromAddress(const void* address) {
 HMODULE GetModuleHandleW(LPCWSTR name) {
   if (!name)
     return ProgramModule();
-  Search search{Narrow(name)};
+  Search search(Narrow(name));
   dl_iterate_phdr(VisitModule, &search);
   return search.found;
 }
