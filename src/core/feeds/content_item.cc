@@ -180,16 +180,20 @@ void ContentItem::RemovePropertyOnAllItems(const std::u16string& key) {
     item->Remove(key, kChangeProgram);
 }
 
+void ContentItem::Register() {
+  if (registered)
+    return;
+  // Only the index itself is guarded: setting the first values of a group
+  // emits change notices, whose watchers may take the lock themselves.
+  std::lock_guard<std::mutex> hold(IndexLock());
+  indexEntry = LiveItems<Index>().emplace(IndexKey(guid, link), weak_from_this());
+  registered = true;
+}
+
 void ContentItem::EnsurePropertyGroup() {
   if (propertyGroup)
     return;
-  {
-    // Only the index itself is guarded: setting the first values below
-    // emits change notices, whose watchers may take the lock themselves.
-    std::lock_guard<std::mutex> hold(IndexLock());
-    indexEntry = LiveItems<Index>().emplace(IndexKey(guid, link), weak_from_this());
-    registered = true;
-  }
+  Register();
   std::shared_ptr<ContentFeed> owner = GetFeed();
   if (!propertyGroupUrl.empty() && owner) {
     propertyGroup = std::make_unique<JavaScriptPropertyGroup>(
@@ -249,6 +253,14 @@ void ContentItem::Set(const std::u16string& key, const std::u16string& value, Ch
 }
 
 void ContentItem::Remove(const std::u16string& key, ChangeMode mode) {
+  // A group still to be made in memory would hold only the keys it starts
+  // with, so removing another key from it changes nothing. The wall removes
+  // a state from every cell it shows; making the group here gave each item
+  // ever shown one for good. The item is still registered, as any access does.
+  if (!propertyGroup && propertyGroupUrl.empty() && key != kItemIdKey && key != kItemFavoriteKey) {
+    Register();
+    return;
+  }
   EnsurePropertyGroup();
   if (key != kItemXmlKey)
     propertyGroup->Remove(key, mode);

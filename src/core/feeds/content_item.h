@@ -124,6 +124,8 @@ class ContentItem : public PropertyGroup,
   void OnPropertyChanged(PropertyGroup* group, const std::u16string& key,
                          const std::u16string* value, ChangeMode mode);
   static ContentItemList CollectAllItems();
+  // Enters the item in the live index once.
+  void Register();
 
   std::unique_ptr<PropertyGroup> propertyGroup;
   // The group is a script's, which holds the item's XML itself.

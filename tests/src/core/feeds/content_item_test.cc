@@ -279,6 +279,45 @@ TEST(ContentItem, FillsItsOwnKeysAndGuardsTheXml) {
   EXPECT_EQ(all.size(), 1u);
 }
 
+// The wall takes a state off every cell it shows; an item that never had a
+// value must not be given a group of its own for that, yet stays findable
+// and still starts its group with its own keys when one is read.
+TEST(ContentItem, RemovingAKeyItNeverHadMakesNoGroup) {
+  struct Case {
+    const char* name;
+    const char16_t* key;
+    size_t changes_after_remove;  // the group's first values count too
+    bool id_afterwards;
+  };
+  const Case cases[] = {
+      {"a key it never had", u"com.orvella.state", 0, true},
+      {"its xml", kItemXmlKey, 0, true},
+      {"its id, which its group starts with", kItemIdKey, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto feed = ContentFeed::CreateEmpty();
+    auto item = std::make_shared<ContentItem>(feed);
+    item->guid = u"removed-guid";
+    item->link = u"http://removed.example/";
+    ItemWatcher watcher(*item);
+    item->Remove(c.key, PropertyGroup::kChangeProgram);
+    EXPECT_EQ(watcher.changes.size(), c.changes_after_remove);
+    EXPECT_EQ(ContentItem::FindMatchingItems(u"removed-guid", u"http://removed.example/").size(), 1u);
+
+    std::u16string value;
+    EXPECT_EQ(item->Get(kItemIdKey, value), c.id_afterwards);
+    if (c.id_afterwards) {
+      EXPECT_EQ(value, u"removed-guid");
+      ASSERT_EQ(watcher.changes.size(), 1u);
+      EXPECT_EQ(watcher.changes[0].mode, PropertyGroup::kChangeCopied);
+    }
+    ContentItem::SetPropertyOnMatchingItems(u"http://removed.example/", u"removed-guid", u"k", u"v");
+    ASSERT_TRUE(item->Get(u"k", value));
+    EXPECT_EQ(value, u"v");
+  }
+}
+
 // The UI side of an item's actions, counting the shares it is asked for.
 class CountingActions : public ContentItemActions {
  public:
