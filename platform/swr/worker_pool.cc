@@ -81,6 +81,7 @@ void WorkerPool::RunParts(int parts, Function function, const void* task) {
   t_inside_task = true;
   function_ = function;
   task_ = task;
+  parts_ = parts;
   finished_.store(0, std::memory_order_relaxed);
   const uint32_t generation = ++generation_;
   job_.store(Job(generation, parts), std::memory_order_release);
@@ -94,11 +95,20 @@ void WorkerPool::RunParts(int parts, Function function, const void* task) {
     sleep_.notify_all();
   }
   TakeParts(generation);
-  // What is left is in the hands of threads that took a part.
-  const auto until = std::chrono::steady_clock::now() + kYieldTime;
-  for (int spins = 0; finished_.load(std::memory_order_acquire) < parts; ++spins) {
-    if ((spins & 63) == 63 && std::chrono::steady_clock::now() > until)
-      std::this_thread::yield();
+  // What is left is in the hands of threads that took a part. One the
+  // system has put aside may hold it for a time slice or more: past a
+  // short spin the caller sleeps until the last part is done, rather than
+  // yielding, which on a busy machine can keep it off its processor for a
+  // slice after the parts are done.
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (int spins = 0;; ++spins) {
+    const int finished = finished_.load(std::memory_order_acquire);
+    if (finished >= parts)
+      break;
+    if ((spins & 63) == 63 && std::chrono::steady_clock::now() > until) {
+      finished_.wait(finished, std::memory_order_acquire);
+      continue;
+    }
     Pause();
   }
   t_inside_task = false;
@@ -112,8 +122,13 @@ void WorkerPool::TakeParts(uint32_t generation) {
     if (!job_.compare_exchange_weak(job, job - 1, std::memory_order_acq_rel,
                                     std::memory_order_acquire))
       continue;
+    // Read before the part is counted: once the last is, the caller may
+    // go on to the next job.
+    const int parts = parts_;
     function_(task_, static_cast<int>(static_cast<uint32_t>(job) - 1));
-    finished_.fetch_add(1, std::memory_order_release);
+    // The caller may be asleep on the count once it has nothing to take.
+    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == parts)
+      finished_.notify_all();
     job = job_.load(std::memory_order_acquire);
   }
 }
