@@ -18,6 +18,9 @@ constexpr int kMaxThreads = 32;
 // of it without giving up its processor, before it sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
 constexpr auto kYieldTime = std::chrono::microseconds(500);
+// Sixty-four pauses take a few microseconds on a thread that keeps its
+// processor.
+constexpr auto kPutAsideGap = std::chrono::microseconds(200);
 
 thread_local bool t_inside_task = false;
 
@@ -140,7 +143,8 @@ void WorkerPool::Work() {
   // before it ran.
   uint32_t seen = 0;
   for (;;) {
-    const auto spin_until = std::chrono::steady_clock::now() + kSpinTime;
+    auto last = std::chrono::steady_clock::now();
+    const auto spin_until = last + kSpinTime;
     const auto yield_until = spin_until + kYieldTime;
     for (int spins = 0; wake_.load(std::memory_order_acquire) == seen; ++spins) {
       if ((spins & 63) != 63) {
@@ -148,7 +152,12 @@ void WorkerPool::Work() {
         continue;
       }
       const auto now = std::chrono::steady_clock::now();
-      if (now > yield_until) {
+      // A gap between two looks means the system took the processor away:
+      // the machine has more work than processors, and a spinning thread
+      // only takes time from the caller and from the parts.
+      const bool put_aside = now - last > kPutAsideGap;
+      last = now;
+      if (now > yield_until || put_aside) {
         std::unique_lock<std::mutex> sleep(sleep_mutex_);
         sleepers_.fetch_add(1);
         sleep_.wait(sleep, [&] { return wake_.load() != seen; });
