@@ -98,12 +98,12 @@ void WorkerPool::RunParts(int parts, Function function, const void* task) {
     sleep_.notify_all();
   }
   TakeParts(generation);
-  // What is left is in the hands of threads that took a part. One the
-  // system has put aside may hold it for a time slice or more: past a
-  // short spin the caller sleeps until the last part is done, rather than
-  // yielding, which on a busy machine can keep it off its processor for a
-  // slice after the parts are done.
-  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  // What is left is in the hands of threads that took a part; a draw's
+  // last parts are done within the spin unless a thread the system has
+  // put aside holds one, for a time slice or more. Then the caller sleeps
+  // until the last part is counted, rather than yielding, which on a busy
+  // machine can keep it off its processor for a slice after that.
+  const auto until = std::chrono::steady_clock::now() + kYieldTime;
   for (int spins = 0;; ++spins) {
     const int finished = finished_.load(std::memory_order_acquire);
     if (finished >= parts)
