@@ -44,6 +44,7 @@ bool LoadFont(Font& font) {
   // A configuration of our own, given back once the file is known: the
   // library's default one lives to the end and keeps its patterns behind
   // offsets, which a leak checker counts as lost.
+  std::lock_guard<std::mutex> fontconfig(FontconfigLock());
   FcConfig* config = FcInitLoadConfigAndFonts();
   FcPattern* pattern = config ? FcPatternCreate() : nullptr;
   if (!pattern) {
@@ -107,6 +108,11 @@ int Advance(Font& font, const std::u16string& text) {
 }
 
 }  // namespace
+
+std::mutex& FontconfigLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
 
 FontMetrics UiFontMetrics(int pixel_size) {
   Font& font = UiFont();

@@ -13,12 +13,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/win32/win_types.h"
 
 namespace ovp {
+
+// Held by every fontconfig call in the process. The painter and the
+// renderer's font lookups keep configurations of their own, but the library
+// shares state between them (its default language, its caches) behind
+// synchronisation a race checker cannot see; one lock of ours orders them.
+std::mutex& FontconfigLock();
 
 // A picture read from a PNG file: premultiplied 0xAARRGGBB, rows top down.
 struct Picture {

@@ -48,11 +48,15 @@ void DetailView::EnterDetail(int index) {
     feeds()->SelectItem(Item(index));
     ui->ShowDetail();
   });
-  // The wall lays the item out full screen once its tilt has settled, then
-  // the layout flies over for its transition time.
+  // The wall lays the item out full screen once its tilt has settled (the
+  // layout pass runs off this thread, and on a busy machine may end after
+  // the frames that move the clock), then the layout flies over for its
+  // transition time: each wait moves the clock afresh.
+  ASSERT_TRUE(TickUntil(0.1, [&] { return ui->IsDetailMode(); }))
+      << "the flight to the detail view on item " << index << " did not start";
   ASSERT_TRUE(TickUntil(0.1, [&] {
     ContentLayer& content = ui->GetMainLayer()->content;
-    return ui->IsDetailMode() && content.transition_state() == ContentLayer::kTransitionNone &&
+    return content.transition_state() == ContentLayer::kTransitionNone &&
            detail().currentLayout && !detail().incomingLayout;
   })) << "the detail view did not open on item " << index;
   Tick(0.016);
@@ -60,9 +64,10 @@ void DetailView::EnterDetail(int index) {
 
 void DetailView::LeaveDetail() {
   OnApp([&] { ui->ShowWall(); });
+  ASSERT_TRUE(TickUntil(0.1, [&] { return ui->IsWallMode(); }))
+      << "the flight back to the wall did not start";
   ASSERT_TRUE(TickUntil(0.1, [&] {
-    return ui->IsWallMode() &&
-           ui->GetMainLayer()->content.transition_state() == ContentLayer::kTransitionNone;
+    return ui->GetMainLayer()->content.transition_state() == ContentLayer::kTransitionNone;
   })) << "the wall did not come back";
 }
 

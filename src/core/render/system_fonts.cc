@@ -6,6 +6,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "platform/win32/window_painter.h"
 #include "src/core/app/application_thread.h"
 #include "src/core/app/startup_trace.h"
 #include "src/core/app/utf.h"
@@ -20,12 +21,12 @@ constexpr char kGenericSans[] = "sans-serif";
 constexpr std::streamoff kMaxFontFileBytes = std::streamoff{256} << 20;
 
 // The program's own fontconfig configuration, loaded on first use by
-// whichever thread needs a font. Every use holds the lock, so the teardown
+// whichever thread needs a font. Every use holds the process's fontconfig
+// lock (the platform's painter takes it too), so the teardown
 // at exit (which lets the leak checker see the configuration freed: it keeps
 // its patterns behind encoded offsets) can never pull it from under a query;
 // a query after it finds no configuration.
 struct FontConfigState {
-  std::mutex lock;
   FcConfig* config = nullptr;
   bool loaded = false;
 };
@@ -38,7 +39,7 @@ FontConfigState& FontConfig() {
 struct FontConfigTeardown {
   ~FontConfigTeardown() {
     FontConfigState& state = FontConfig();
-    std::lock_guard<std::mutex> hold(state.lock);
+    std::lock_guard<std::mutex> hold(ovp::FontconfigLock());
     if (state.config)
       FcConfigDestroy(state.config);
     state.config = nullptr;
@@ -78,7 +79,7 @@ struct Match {
 std::optional<Match> MatchFamily(const std::string& wanted, std::optional<bool> bold,
                                  std::optional<bool> italic, bool accept_any_family) {
   FontConfigState& state = FontConfig();
-  std::lock_guard<std::mutex> hold(state.lock);
+  std::lock_guard<std::mutex> hold(ovp::FontconfigLock());
   FcConfig* config = LoadedConfig(state);
   FcPattern* pattern = config ? FcPatternCreate() : nullptr;
   if (!pattern)

@@ -97,6 +97,9 @@ bool ContentLayer::IsWindowShown() const {
 
 void ContentLayer::SetDisplay(ContentDisplayLayer* display) {
   DCHECK_ON_APPLICATION_THREAD();
+  // Keys typed for a flight that an immediate switch (or the close) ends
+  // have no display left that they were meant for.
+  heldKeys.clear();
   if (!IsWindowShown())
     return;
   CancelTransition();
@@ -147,7 +150,7 @@ void ContentLayer::StartTransition() {
     return;
   RecordDisplaySwitch(currentDisplay, transitionTo);
   if (window) {
-    window->key_layer = nullptr;
+    window->key_layer = this;
     if (FocusChain* chain = controller->GetFocusChain(); chain && chain->window)
       chain->LoseCurrentGroup();
     window->SetFocusedLayer(nullptr);
@@ -193,6 +196,7 @@ void ContentLayer::StartTransition() {
   if (!(transitionProgress.duration > 0)) {
     transitionProgress.duration = 0;
     FinishTransition();
+    DeliverHeldKeys();
   }
 }
 
@@ -209,8 +213,10 @@ void ContentLayer::update(Window* target) {
                           Mix(fromRect.width, toRect.width, a),
                           Mix(fromRect.height, toRect.height, a));
   }
-  if (!transitionProgress.IsRunning())
+  if (!transitionProgress.IsRunning()) {
     FinishTransition();
+    DeliverHeldKeys();
+  }
   target->redraw_needed = true;
 }
 
@@ -247,6 +253,40 @@ void ContentLayer::FinishTransition() {
       currentDisplay->SelectItem(feeds->GetSelectedItem());
   }
   feedPending = selectionPending = false;
+}
+
+bool ContentLayer::keyDown(const InputEvent& event) {
+  return HoldKey(event);
+}
+
+bool ContentLayer::keyUp(const InputEvent& event) {
+  return HoldKey(event);
+}
+
+bool ContentLayer::HoldKey(const InputEvent& event) {
+  if (transitionState == kTransitionNone)
+    return false;
+  // A key held down through a long flight repeats; the first ones are enough.
+  constexpr size_t kMaxHeldKeys = 32;
+  if (heldKeys.size() < kMaxHeldKeys)
+    heldKeys.push_back(event);
+  return true;
+}
+
+// After a flight lands of itself; a flight cancelled by a new switch keeps its
+// keys for the one that replaces it.
+void ContentLayer::DeliverHeldKeys() {
+  // A delivered key may switch again (Escape back to the wall): the rest wait
+  // for that flight to land, and a nested landing leaves them to this loop.
+  if (deliveringKeys)
+    return;
+  deliveringKeys = true;
+  while (window && !heldKeys.empty() && transitionState == kTransitionNone && currentDisplay) {
+    const InputEvent event = heldKeys.front();
+    heldKeys.erase(heldKeys.begin());
+    window->HandleKey(event.native, event.key, event.down, event.modifiers);
+  }
+  deliveringKeys = false;
 }
 
 void ContentLayer::CancelTransition() {

@@ -82,6 +82,11 @@ class ContentLayer : public Layer,
   void layoutStateChanged(OvLayoutLayer* layout) override;
 
   FocusBehavior* focusBehavior() override { return &containerFocus; }
+  // While a transition runs the content layer takes the keys and gives them
+  // to the display it lands on, so a key pressed during the flight (Escape
+  // right after Enter) is not lost.
+  bool keyDown(const InputEvent& event) override;
+  bool keyUp(const InputEvent& event) override;
   void update(Window* window) override;
   void layout() override;
 
@@ -123,6 +128,8 @@ class ContentLayer : public Layer,
 
  private:
   void FinishTransition();
+  bool HoldKey(const InputEvent& event);
+  void DeliverHeldKeys();
   void RecordDisplaySwitch(ContentDisplayLayer* from, ContentDisplayLayer* to);
   bool IsWindowShown() const;
   bool IsBlocked() const;
@@ -135,6 +142,8 @@ class ContentLayer : public Layer,
   ContentDisplayLayer* transitionFrom = nullptr;
   ContentDisplayLayer* transitionTo = nullptr;
   std::unique_ptr<OvLayoutLayer> flownLayout;
+  std::vector<InputEvent> heldKeys;
+  bool deliveringKeys = false;
 };
 
 }  // namespace lumetra

@@ -67,20 +67,14 @@ TEST(DetailWindow, EnterOpensTheMiddlePictureAndEscapeReturns) {
   client.MoveTo(on_screen.x() + width / 2, on_screen.y() + height / 2);
   // The bar's face changes at once; the picture arrives with the item's
   // layout and fills the middle, most of the way from the top to the bar.
-  // On a slow machine the first Enter can come before the wall takes keys
-  // (keys are dropped while the content switches displays, and from outside
-  // that switch is not seen): Enter is pressed again when nothing changed.
-  ovtest::RgbaImage detail;
-  for (int attempt = 0; attempt < 4 && detail.pixels.empty(); ++attempt) {
-    client.Key(XK_Return, true);
-    client.Key(XK_Return, false);
-    detail = on_screen.SteadyShot(
-        [&](const ovtest::RgbaImage& shot) {
-          return DifferingPixels(wall, shot, 0, bar, 200, height) > 1000 &&
-                 LitRows(shot, 0, bar) > bar * 3 / 4;
-        },
-        std::chrono::seconds(15));
-  }
+  // A steady picture on a slow machine may still be mid-flight: the Escape
+  // then waits for the landing.
+  client.Key(XK_Return, true);
+  client.Key(XK_Return, false);
+  const ovtest::RgbaImage detail = on_screen.SteadyShot([&](const ovtest::RgbaImage& shot) {
+    return DifferingPixels(wall, shot, 0, bar, 200, height) > 1000 &&
+           LitRows(shot, 0, bar) > bar * 3 / 4;
+  });
   ASSERT_FALSE(detail.pixels.empty()) << "Enter did not show the middle picture full window";
 
   client.Key(XK_Escape, true);

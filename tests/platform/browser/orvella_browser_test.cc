@@ -413,11 +413,13 @@ class OrvellaBrowserHostilePage : public ::testing::TestWithParam<HostilePage> {
   ovtest::TestHttpServer server_;
 };
 
-// The deadlines are hang guards: the program is killed past them.
+// The deadlines are hang guards: the program is killed past them. A loaded
+// machine can take longer than the page's ten seconds just to start a
+// sanitizer build, so the guard leaves room for that and still ends a hang.
 TEST_P(OrvellaBrowserHostilePage, EndsWhenToldAndListsWithinItsTimeOut) {
   const std::string url = server_.Url("/hostile.html");
   ovtest::ProgramResult run =
-      ovtest::RunProgram(ovtest::BrowserCommand({url, "--exit-after", "10"}), {}, 15);
+      ovtest::RunProgram(ovtest::BrowserCommand({url, "--exit-after", "10"}), {}, 120);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("journal: tab-closed 1 " + url), std::string::npos) << run.out;
 

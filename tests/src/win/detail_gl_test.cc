@@ -205,8 +205,8 @@ TEST_F(DetailOnGL, ADoubleClickAndEnterOnTheServerOpenTheDetailView) {
   client.Click(x, y);
   ASSERT_TRUE(scene->TickUntil([&] { return DetailShownOrComing(); })) << "the double click opened nothing";
   OnApp([&] { EXPECT_EQ(ui()->GetFeedController()->GetSelectedItem(), clicked); });
-  // Keys are dropped while the displays switch, and the switch waits for the
-  // item's layout, which the workers measure in their own time.
+  // The switch waits for the item's layout, which the workers measure in
+  // their own time; the Escape below is meant for the settled detail view.
   ASSERT_TRUE(scene->TickUntil([&] {
     return ui()->IsDetailMode() &&
            ui()->GetMainLayer()->content.transition_state() == ContentLayer::kTransitionNone;

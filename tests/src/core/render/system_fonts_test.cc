@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/win32/window_painter.h"
 #include "tests/support/app_thread.h"
 
 namespace lumetra {
@@ -100,6 +102,25 @@ TEST(SystemFonts, FallbackFamiliesAreRegisteredOnceWithACjkFamily) {
     // At least one installed fallback covers the ideographs.
     EXPECT_NE(std::find(first.begin(), first.end(), "WenQuanYi Micro Hei"), first.end());
   });
+}
+
+// The browser's windows paint their first text while the plug-in's startup
+// looks up its fonts on another thread; both enter fontconfig for the first
+// time. Nothing orders the two threads but the library calls themselves, so
+// under the thread sanitizer this fails unless every fontconfig call holds
+// one lock.
+TEST(SystemFonts, ThePaintersFontAndTheRenderersLookupsMayStartTogether) {
+  bool installed = false;
+  bool drawn = false;
+  std::thread lookups([&] { installed = IsFontFamilyInstalled("DejaVu Sans"); });
+  std::thread painter([&] {
+    ovp::Frame frame(64, 24, 0xFFFFFFFFu);
+    drawn = frame.DrawText("Back", 2, 18, 14, 0xFF000000u, 60);
+  });
+  lookups.join();
+  painter.join();
+  EXPECT_TRUE(installed);
+  EXPECT_TRUE(drawn);
 }
 
 }  // namespace

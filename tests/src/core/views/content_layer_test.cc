@@ -122,7 +122,7 @@ TEST_F(ContentSwitch, TheSelectedItemFliesFromItsCellToTheDetailViewAndBack) {
     EXPECT_EQ(cell->layoutLayer, nullptr) << "the cell handed its layout over";
     EXPECT_TRUE(content().transitionPane->active);
     EXPECT_TRUE(content().transitionPane->containsPoint(0, 0)) << "the pane takes every hit";
-    EXPECT_EQ(ui->GetWindow()->key_layer, nullptr);
+    EXPECT_EQ(ui->GetWindow()->key_layer, &content()) << "it holds the keys of the flight";
     EXPECT_EQ(content().fromRect, cell_rect);
     EXPECT_EQ(content().toRect, detail().CenteredLayoutRect(flying));
     EXPECT_EQ(Count(StatsLog::kHideAllItems), 1);
@@ -213,6 +213,52 @@ TEST_F(ContentSwitch, SwitchingToTheTargetIsIgnoredAndBackRestartsAtOnce) {
   OnApp([&] {
     EXPECT_TRUE(ui->IsWallMode());
     EXPECT_TRUE(wall().FindCell(Item(u"a"))->layoutLayer);
+  });
+}
+
+// Enter and then Escape at once: the Escape comes during the flight to the
+// detail view and takes the person back to the wall when it lands, wherever
+// the machine was in the flight when the key came.
+TEST_F(ContentSwitch, KeysPressedDuringTheFlightReachTheDisplayItLandsOn) {
+  OnApp([&] {
+    feeds()->SelectItem(Item(u"b"));
+    ui->ShowDetail();
+  });
+  OnApp([&] {
+    ASSERT_EQ(content().transition_state(), ContentLayer::kTransitionRunning);
+    ui->GetWindow()->HandleKey(NativeEvent{}, kKeyEscape, true, 0);
+    ui->GetWindow()->HandleKey(NativeEvent{}, kKeyEscape, false, 0);
+    EXPECT_EQ(content().transition_state(), ContentLayer::kTransitionRunning) << "held";
+    EXPECT_EQ(content().transition_to(), &detail());
+  });
+  Tick(1.1);
+  OnApp([&] {
+    EXPECT_EQ(content().current(), &wall()) << "the Escape took it back once it landed";
+    EXPECT_EQ(content().transition_state(), ContentLayer::kTransitionRunning);
+  });
+  Tick(2);
+  OnApp([&] {
+    EXPECT_TRUE(ui->IsWallMode());
+    EXPECT_EQ(content().transition_state(), ContentLayer::kTransitionNone);
+    EXPECT_EQ(ui->GetWindow()->key_layer, &wall());
+  });
+}
+
+TEST_F(ContentSwitch, KeysOfAFlightThatIsClosedAreDropped) {
+  OnApp([&] {
+    feeds()->SelectItem(Item(u"a"));
+    ui->ShowDetail();
+  });
+  OnApp([&] {
+    ASSERT_EQ(content().transition_state(), ContentLayer::kTransitionRunning);
+    ui->GetWindow()->HandleKey(NativeEvent{}, kKeyEscape, true, 0);
+    content().SetDisplay(&detail());
+    EXPECT_EQ(content().current(), &detail());
+  });
+  Tick(2);
+  OnApp([&] {
+    EXPECT_TRUE(ui->IsDetailMode()) << "the immediate switch dropped the held Escape";
+    EXPECT_EQ(content().transition_state(), ContentLayer::kTransitionNone);
   });
 }
 
