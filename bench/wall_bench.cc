@@ -5,7 +5,8 @@
 // textures. Printed next to them: the floor, the cells that lie within the
 // view and its release margin in the same run — what the wall may keep
 // whatever the feed's length. The maxima must stay at or under the floor.
-// A second case prints the memory the same scroll leaves per cell it showed.
+// A second case prints the memory the same scroll leaves per cell it showed,
+// a third what each opening of the detail view leaves.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -24,8 +25,11 @@
 #include "src/core/app/utf.h"
 #include "src/core/feeds/content_feed.h"
 #include "src/core/render/window.h"
+#include "src/core/service/stats_log.h"
+#include "src/core/views/detail_layer.h"
 #include "src/core/views/wall_layer.h"
 #include "tests/support/app_thread.h"
+#include "tests/support/detail_view.h"
 #include "tests/support/fresh_profile.h"
 #include "tests/support/image_files.h"
 #include "tests/support/manual_clock.h"
@@ -99,7 +103,7 @@ struct WallRig {
                              u".jpg\" width=\"240\" height=\"180\" alt=\"Photo\"/></a></p>"
                              u"<p>Evening light over the harbour, taken from the old pier on the "
                              u"way home. Posted by a member of the photo club.</p>");
-        item->thumbnails.push_back({thumb + u"?n=" + lumetra::IntToWString(i)});
+        item->thumbnails.push_back({thumb + u"?n=" + lumetra::IntToWString(i), {}, {}});
         item->contents.push_back(
             {u"http://photos.example/media/" + lumetra::IntToWString(i) + u".jpg", {}, u"image/jpeg"});
         feed->AddItem(feed->GetUrl(), item, true);
@@ -249,5 +253,118 @@ void BM_MemoryPerVisitedCell(benchmark::State& state) {
   state.counters["floor_own_data_bytes_per_cell"] = own;
 }
 BENCHMARK(BM_MemoryPerVisitedCell)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// The wall's detail view over a loopback feed whose items each have a
+// picture, driven as the fixture of the detail view's tests drives it.
+class DetailRig : public ovtest::DetailView {
+ public:
+  static constexpr int kPictureItems = 60;
+
+  DetailRig() {
+    itemCount = kPictureItems;
+    server.Route("/picture.png", ovtest::TestHttpServer::Response::Text(
+                                     ovtest::SolidPng(480, 360, {200, 120, 60, 255}), "image/png"));
+    SetUp();
+    const std::u16string picture = lumetra::Utf8ToWideString(server.Url("/picture.png"));
+    OnApp([&] {
+      for (int i = 0; i < kPictureItems; ++i) {
+        Item(i)->contents.push_back(
+            {picture + u"?n=" + lumetra::IntToWString(i), {}, u"image/png"});
+      }
+    });
+  }
+  ~DetailRig() override { TearDown(); }
+  void TestBody() override {}
+
+  // Opens item |index| full screen until its picture has come, then goes
+  // back to the wall. False when either did not land.
+  bool OpenAndClose(int index) {
+    EnterDetail(index);
+    if (HasFatalFailure())
+      return false;
+    const bool shown = TickUntil(0.016, [&] {
+      const lumetra::OvLayoutLayer* layout = detail().currentLayout.get();
+      return layout && layout->media_progress >= 1;
+    });
+    LeaveDetail();
+    // What the window was told and the server was asked are the bench's
+    // records, not the view's.
+    picturesFetched += server.RequestsFor("/picture.png").size();
+    server.ClearRequests();
+    OnApp([&] { window()->ClearCalls(); });
+    return shown && !HasFatalFailure();
+  }
+
+  // The bytes the session's log holds on purpose: its bounded trace of
+  // events and the activity message it sends when the session ends.
+  double LogBytes() {
+    double bytes = 0;
+    OnApp([&] {
+      bytes = static_cast<double>(log()->events().size() * sizeof(lumetra::StatsLog::Event) +
+                                  log()->log().SpaceUsedLong());
+    });
+    return bytes;
+  }
+
+  // Once the wall's thumbnail loads have ended: a load in flight is no
+  // leftover.
+  Memory Now() {
+    TickUntil(0.016, [&] { return wall().busy_loaders() == 0; });
+    Memory m;
+    OnApp([&] { m = MemoryNow(); });
+    return m;
+  }
+
+  ovtest::TestHttpServer server;
+  size_t picturesFetched = 0;
+};
+
+// What opening the detail view and going back leaves behind, per open,
+// after a first round of opens has filled what is filled once (the UI
+// parts, the text of the bars, the picture caches). Arg 0 opens one item
+// every time, arg 1 a different item each time. Next to it, the floor: the
+// bytes the session's log gains per open, which the program keeps on
+// purpose (its trace is bounded, its message goes when the session ends).
+void BM_MemoryPerDetailOpen(benchmark::State& state) {
+  constexpr int kWarmOpens = 10;
+  constexpr int kOpens = 40;
+  const bool walk = state.range(0) != 0;
+  DetailRig rig;
+  auto index = [&](int n) { return walk ? n % DetailRig::kPictureItems : 3; };
+  for (int n = 0; n < kWarmOpens; ++n) {
+    if (!rig.OpenAndClose(index(n))) {
+      state.SkipWithError("the detail view did not open with its picture");
+      return;
+    }
+  }
+  Memory before, after;
+  double loggedBefore = 0, loggedAfter = 0;
+  for (auto _ : state) {
+    loggedBefore = rig.LogBytes();
+    before = rig.Now();
+    for (int n = kWarmOpens; n < kWarmOpens + kOpens; ++n) {
+      if (!rig.OpenAndClose(index(n))) {
+        state.SkipWithError("the detail view did not open with its picture");
+        return;
+      }
+    }
+    after = rig.Now();
+    loggedAfter = rig.LogBytes();
+  }
+  if (rig.picturesFetched == 0) {
+    state.SkipWithError("no picture was fetched");
+    return;
+  }
+  state.counters["opens"] = kOpens;
+  state.counters["pictures_fetched"] = static_cast<double>(rig.picturesFetched);
+  state.counters["resident_bytes_per_open"] = (after.resident - before.resident) / kOpens;
+  state.counters["heap_bytes_per_open"] = (after.heap - before.heap) / kOpens;
+  state.counters["floor_session_log_bytes_per_open"] = (loggedAfter - loggedBefore) / kOpens;
+}
+BENCHMARK(BM_MemoryPerDetailOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -86,9 +86,10 @@ void PluginBrowser::Open(Start start) {
     // Each browser a test makes is a new browser process for the plug-in.
     lumetra::PluginIE::Instance()->ResetForTesting();
     lumetra::CLumetraBho::ResetLiveCountForTesting();
-    if (start == Start::kInstalled)
+    if (start == Start::kInstalled) {
       EXPECT_FALSE(lumetra::PyrraxWelcomeUpdater::Instance().welcome_scheduled())
           << "the plug-in started as on a first run";
+    }
   });
   browser = std::make_unique<ovp::Browser>(&DllGetClassObject,
                                            std::vector<CLSID>{lumetra::CLSID_LumetraBho});

@@ -3,19 +3,20 @@
 // browser's window on a display and without one.
 
 #include <algorithm>
-#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/browser_on_display.h"
 #include "tests/support/browser_visit.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/wall_on_screen.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -120,33 +121,24 @@ size_t ColouredPixels(const ovtest::RgbaImage& shot) {
 // browser's window, the launch once the feed is found, the tab page with the
 // control, and the wall drawn inside the window's content area.
 TEST(OrvellaBrowserLaunchedWall, TheGallerysWallShowsInTheBrowsersWindow) {
-  ovtest::InstalledHome home;
-  ovtest::XServer x_server(1400, 900);
-  ASSERT_TRUE(x_server.ok());
   TestHttpServer server;
   server.ServeFolder("/gallery/", std::string(OV_SOURCE_DIR) + "/data/gallery");
-  ovtest::ProgramResult result;
-  std::thread run([&] {
-    result = ovtest::RunProgram(ovtest::BrowserCommand({"--launch", "--exit-after", "30",
-                                                        server.Url("/gallery/index.html")}),
-                                {{"DISPLAY", x_server.display()}}, 90);
+  ovtest::BrowserOnDisplay browser({"--launch", server.Url("/gallery/index.html")});
+  ASSERT_TRUE(browser.ok());
+  const unsigned long top = browser.WaitForWall();
+  ASSERT_NE(top, 0u) << "no wall in the browser's window";
+  ovtest::WallOnScreen on_screen(browser.client());
+  // A fifth of the wall's area shows pictures once they have come.
+  const ovtest::RgbaImage shot = on_screen.SteadyShot([&](const ovtest::RgbaImage& s) {
+    return ColouredPixels(s) > static_cast<size_t>(s.width) * s.height / 5;
   });
-  ovtest::XClient client(x_server.display());
-  ovtest::RgbaImage shot;
-  bool shown = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
-  while (!shown && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    shot = client.Shot(0, 0, 1400, 900);
-    // A fifth of the browser window's content area shows pictures.
-    shown = ColouredPixels(shot) > 1280u * 760 / 5;
-  }
-  run.join();
-  if (!shown)
-    ovtest::WritePng(std::string(OV_BUILD_DIR) + "/launched-wall.png", shot);
-  EXPECT_TRUE(shown) << "no wall in the window; the last screen is in launched-wall.png";
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(Count(result.out, kLaunched), 1u) << result.out;
+  if (shot.pixels.empty())
+    ovtest::WritePng(std::string(OV_BUILD_DIR) + "/launched-wall.png", on_screen.Shot());
+  EXPECT_FALSE(shot.pixels.empty()) << "no pictures on the wall; its last shot is in launched-wall.png";
+  const std::optional<ovtest::ProgramResult> run = browser.Close(top);
+  ASSERT_TRUE(run) << "closing the window did not end the run";
+  EXPECT_EQ(run->exit_code, 0) << run->err;
+  EXPECT_EQ(Count(run->out, kLaunched), 1u) << run->out;
 }
 
 }  // namespace
