@@ -6,13 +6,16 @@
 // 50th/95th percentiles of the frame time, each software p50 as a ratio to
 // the OpenGL one, next to two floors measured in the same run: the back
 // end's own clear and present, and a bare swr clear of a window-sized
-// surface copied into the window.
+// surface copied into the window. Beside each, the processor time the
+// process spent per painted frame, over all its threads: on a machine busier
+// than its processors the frame times tend to the ratio of these.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -73,7 +76,15 @@ constexpr const char* kBackendNames[kBackends] = {"software", "Direct3D", "OpenG
 
 struct Frames {
   std::vector<double> frames, own_floor, swr_floor;
+  // Processor time of the whole process over the painted frames.
+  double cpu_ms = 0;
 };
+
+double ProcessCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // One scene of |backend|: kFrames painted frames, then each floor as often.
 bool MeasureScene(Backend backend, Frames* out) {
@@ -104,8 +115,10 @@ bool MeasureScene(Backend backend, Frames* out) {
       std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
       swr::Rasterizer bare;
       bare.SetTarget(swr::Surface{pixels.data(), kWidth, kHeight, kWidth});
+      const double cpu = ProcessCpuMilliseconds();
       for (int i = 0; i < kFrames; ++i)
         out->frames.push_back(Timed([&] { window->Paint(); }));
+      out->cpu_ms += ProcessCpuMilliseconds() - cpu;
       for (int i = 0; i < kFrames; ++i) {
         out->own_floor.push_back(Timed([&] {
           if (window->BeginFrame()) {
@@ -143,16 +156,21 @@ void BM_SoftwareWall(benchmark::State& state) {
     }
   }
   const double gl = Of(measured[kOpenGL].frames).p50;
+  auto cpu_per_frame = [&](int b) {
+    return measured[b].cpu_ms / static_cast<double>(std::max<size_t>(measured[b].frames.size(), 1));
+  };
   for (int b = 0; b < kBackends; ++b) {
     const Percentiles f = Of(measured[b].frames), o = Of(measured[b].own_floor), s = Of(measured[b].swr_floor);
     const std::string name = kBackendNames[b];
     state.counters[name + "_p50_ms"] = f.p50;
     state.counters[name + "_p95_ms"] = f.p95;
+    state.counters[name + "_cpu_ms"] = cpu_per_frame(b);
     std::printf("%-9s wall 200 items %dx%d, %d threads: p50 %7.2f  p95 %7.2f ms | own clear+present p50 %6.2f ms | "
                 "bare swr clear+present p50 %6.2f ms",
                 kBackendNames[b], kWidth, kHeight, kThreads, f.p50, f.p95, o.p50, s.p50);
+    std::printf(" | processor %6.2f ms a frame", cpu_per_frame(b));
     if (b != kOpenGL)
-      std::printf(" | %.2fx the OpenGL p50 (goal <= 2)", f.p50 / gl);
+      std::printf(" (%.2fx) | %.2fx the OpenGL p50 (goal <= 2)", cpu_per_frame(b) / cpu_per_frame(kOpenGL), f.p50 / gl);
     std::printf("\n");
   }
   std::fflush(stdout);

@@ -53,7 +53,7 @@ class Browser {
     int tab;
     std::string url;
     bool foreground = true;  // new tabs
-    std::string detail;      // why a load failed
+    std::string detail = {};  // why a load failed
   };
 
   // |helpers| are made for every tab from |get_class_object| (null: none).

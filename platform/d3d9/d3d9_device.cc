@@ -11,6 +11,10 @@ namespace ovd3d9 {
 
 namespace {
 
+// Past this a draw fills what is queued, so that a caller that never
+// presents does not queue without end.
+constexpr int kMaxQueuedTriangles = 65536;
+
 // Replaces a held reference: the new one is taken before the old one goes.
 template <typename T>
 void Hold(T*& slot, T* object) {
@@ -100,6 +104,7 @@ int ElementSize(BYTE type) {
 bool ShowInWindow(SurfaceImpl* surface, HWND window) {
   if (!surface || !window)
     return false;
+  surface->store.Settle();
   HDC dc = GetDC(window);
   if (!dc)
     return false;
@@ -170,6 +175,7 @@ DeviceImpl::DeviceImpl(const D3DCAPS9& caps, const D3DPRESENT_PARAMETERS& parame
 }
 
 DeviceImpl::~DeviceImpl() {
+  FlushDraws();
   for (TextureImpl*& t : textures_)
     Hold(t, static_cast<TextureImpl*>(nullptr));
   Hold(target_, static_cast<SurfaceImpl*>(nullptr));
@@ -244,6 +250,7 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* parameters) {
     return D3DERR_INVALIDCALL;
   if (health == Health::kLost)
     return D3DERR_DEVICELOST;
+  FlushDraws();
   D3DPRESENT_PARAMETERS p = *parameters;
   SwapChainImpl* chain = SwapChainImpl::Create(nullptr, &p);
   if (!chain)
@@ -263,6 +270,7 @@ HRESULT DeviceImpl::Present(const RECT*, const RECT*, HWND window, const void*) 
   if (health != Health::kOk)
     return D3DERR_DEVICELOST;
   ++counts.presents;
+  FlushDraws();
   ShowInWindow(implicit_->back_buffer(), window ? window : parameters_.hDeviceWindow);
   return D3D_OK;
 }
@@ -327,6 +335,7 @@ HRESULT DeviceImpl::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
   if (index != 0 || !target)
     return D3DERR_INVALIDCALL;
   auto* surface = static_cast<SurfaceImpl*>(target);
+  FlushDraws();
   Hold(target_, surface);
   rasterizer_.SetTarget(surface->store.AsSurface());
   // A new target gets the whole of itself as viewport and scissor.
@@ -348,6 +357,8 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* source_re
     return D3DERR_INVALIDCALL;
   auto* from = static_cast<SurfaceImpl*>(source);
   auto* to = static_cast<SurfaceImpl*>(dest);
+  from->store.Settle();
+  to->store.Settle();
   const RECT s = source_rect ? *source_rect
                              : RECT{0, 0, static_cast<LONG>(from->store.width()), static_cast<LONG>(from->store.height())};
   const RECT d = dest_rect ? *dest_rect
@@ -533,8 +544,16 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex,
     return &transformed_[i];
   };
 
-  swr::RenderState state;
-  BuildRenderState(&state);
+  swr::RenderState built;
+  BuildRenderState(&built);
+  // A program's context is the device's own, changed by the next call.
+  const bool now = built.program != nullptr;
+  const swr::RenderState& state = now ? built : rasterizer_.Keep(built);
+  Pin(target_, &target_->store);
+  for (int s = 0; s < swr::kStageCount; ++s) {
+    if (textures_[s])
+      Pin(textures_[s], &textures_[s]->store);
+  }
   const uint16_t* index = reinterpret_cast<const uint16_t*>(indices_->bytes.data()) + start_index;
   for (UINT p = 0; p < primitive_count; ++p) {
     swr::ClipVertex corners[3];
@@ -553,8 +572,29 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base_vertex,
     if (ok)
       rasterizer_.QueueTriangle(corners[0], corners[1], corners[2], state);
   }
-  rasterizer_.Flush();
+  if (now || rasterizer_.queued() >= kMaxQueuedTriangles)
+    FlushDraws();
   return D3D_OK;
+}
+
+void DeviceImpl::Pin(IUnknown* owner, PixelStore* store) {
+  if (store->pending == this)
+    return;
+  // Sampled by one device's draws and drawn by another's: the other's
+  // come first.
+  store->Settle();
+  owner->AddRef();
+  store->pending = this;
+  pinned_.push_back({owner, store});
+}
+
+void DeviceImpl::FlushDraws() {
+  rasterizer_.Flush();
+  for (const Pinned& p : pinned_) {
+    p.store->pending = nullptr;
+    p.owner->Release();
+  }
+  pinned_.clear();
 }
 
 HRESULT DeviceImpl::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out) {

@@ -43,7 +43,12 @@ class SwapChainImpl : public RefCounted<IDirect3DSwapChain9> {
   SurfaceImpl* back_buffer_;
 };
 
-class DeviceImpl : public RefCounted<IDirect3DDevice9> {
+// A draw's triangles wait in the rasteriser, with the textures and the
+// target they use held, until something reads or changes those pixels:
+// Present, a lock, StretchRect, a new target, a reset, the device's end,
+// or a queue grown long. A draw through a pixel program is filled at once
+// (the program reads the device's constants as they are).
+class DeviceImpl : public RefCounted<IDirect3DDevice9>, private PendingDraws {
  public:
   enum class Health { kOk, kLost, kNotReset };
 
@@ -106,6 +111,9 @@ class DeviceImpl : public RefCounted<IDirect3DDevice9> {
 
   void SetDefaultStates();
   void BuildRenderState(swr::RenderState* state);
+  void FlushDraws() override;
+  // Holds |store|'s owner until the queued draws are filled.
+  void Pin(IUnknown* owner, PixelStore* store);
 
   D3DCAPS9 caps_;
   D3DPRESENT_PARAMETERS parameters_;
@@ -136,6 +144,11 @@ class DeviceImpl : public RefCounted<IDirect3DDevice9> {
   int cursor_y_ = 0;
   bool cursor_shown_ = false;
   DitherContext pixel_context_;
+  struct Pinned {
+    IUnknown* owner;
+    PixelStore* store;
+  };
+  std::vector<Pinned> pinned_;
   std::vector<VertexOutput> transformed_;
   std::vector<uint8_t> transformed_done_;
 };

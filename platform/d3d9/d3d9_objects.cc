@@ -33,6 +33,7 @@ PixelStore::PixelStore(UINT width, UINT height, D3DFORMAT format)
 HRESULT PixelStore::Lock(D3DLOCKED_RECT* locked, const RECT* rect) {
   if (!locked)
     return D3DERR_INVALIDCALL;
+  Settle();
   RECT r{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
   if (rect) {
     if (rect->left < 0 || rect->top < 0 || rect->right > r.right || rect->bottom > r.bottom ||

@@ -45,11 +45,27 @@ class RefCounted : public Interface {
   std::atomic<ULONG> refs_{1};
 };
 
+// Draws a device has queued and not yet filled.
+class PendingDraws {
+ public:
+  virtual void FlushDraws() = 0;
+
+ protected:
+  ~PendingDraws() = default;
+};
+
 // 32-bit pixels (or one byte per pixel for L8), locked in place.
 class PixelStore {
  public:
   PixelStore(UINT width, UINT height, D3DFORMAT format);
+  // Settles first: what the caller reads or writes through the lock comes
+  // after every draw it made before.
   HRESULT Lock(D3DLOCKED_RECT* locked, const RECT* rect);
+  // Fills the queued draws that write or sample these pixels.
+  void Settle() {
+    if (pending)
+      pending->FlushDraws();
+  }
   // L8 bytes are widened into the 32-bit form the rasteriser samples.
   void Unlock();
   swr::Texture AsTexture() const;
@@ -58,6 +74,10 @@ class PixelStore {
   UINT height() const { return height_; }
   D3DFORMAT format() const { return format_; }
   uint32_t* pixels() { return argb_.data(); }
+
+  // The device whose queued draws write or sample the pixels; it holds a
+  // reference to the store's owner until they are filled.
+  PendingDraws* pending = nullptr;
 
  private:
   UINT width_;

@@ -1034,24 +1034,55 @@ void Rasterizer::Setup(const ScreenVertex& a,
   queued_area_ += static_cast<int64_t>(x1 - x0) * (y1 - y0);
 }
 
+const RenderState& Rasterizer::Keep(const RenderState& state) {
+  KeptState& kept = kept_.emplace_back();
+  kept.state = state;
+  for (int s = 0; s < kStageCount; ++s) {
+    if (const Texture* t = state.stages[s].texture) {
+      kept.textures[s] = *t;
+      kept.state.stages[s].texture = &kept.textures[s];
+    }
+  }
+  return kept.state;
+}
+
 void Rasterizer::Flush() {
-  if (queued_.empty())
+  if (queued_.empty()) {
+    kept_.clear();
     return;
+  }
   int top = queued_.front().y0, bottom = queued_.front().y1;
   for (const Triangle& t : queued_) {
     top = std::min(top, t.y0);
     bottom = std::max(bottom, t.y1);
   }
   // Each band is written by one thread only, and gets the triangles in
-  // the order they came.
+  // the order they came: each band's list, made here, holds the triangles
+  // that reach it, in order, so that a band of a frame's many draws does
+  // not look at every triangle of the frame.
   const int bands = (bottom - top + kBandRows - 1) / kBandRows;
+  band_starts_.assign(static_cast<size_t>(bands) + 1, 0);
+  for (const Triangle& t : queued_) {
+    for (int b = (t.y0 - top) / kBandRows, end = (t.y1 - 1 - top) / kBandRows; b <= end; ++b)
+      ++band_starts_[static_cast<size_t>(b) + 1];
+  }
+  for (int b = 0; b < bands; ++b)
+    band_starts_[static_cast<size_t>(b) + 1] += band_starts_[static_cast<size_t>(b)];
+  band_triangles_.resize(static_cast<size_t>(band_starts_.back()));
+  band_cursors_.assign(band_starts_.begin(), band_starts_.end() - 1);
+  for (int i = 0; i < static_cast<int>(queued_.size()); ++i) {
+    const Triangle& t = queued_[static_cast<size_t>(i)];
+    for (int b = (t.y0 - top) / kBandRows, end = (t.y1 - 1 - top) / kBandRows; b <= end; ++b)
+      band_triangles_[static_cast<size_t>(band_cursors_[static_cast<size_t>(b)]++)] = i;
+  }
   std::atomic<int64_t> written{0};
   auto fill = [&](int band) {
     const int y0 = top + band * kBandRows, y1 = std::min(y0 + kBandRows, bottom);
     int64_t n = 0;
-    for (const Triangle& t : queued_) {
-      if (t.y0 < y1 && y0 < t.y1)
-        n += FillTriangleRows(t, target_, std::max(y0, t.y0), std::min(y1, t.y1));
+    for (int i = band_starts_[static_cast<size_t>(band)], end = band_starts_[static_cast<size_t>(band) + 1];
+         i < end; ++i) {
+      const Triangle& t = queued_[static_cast<size_t>(band_triangles_[static_cast<size_t>(i)])];
+      n += FillTriangleRows(t, target_, std::max(y0, t.y0), std::min(y1, t.y1));
     }
     written.fetch_add(n, std::memory_order_relaxed);
   };
@@ -1064,6 +1095,7 @@ void Rasterizer::Flush() {
   pixels_written_ += written.load(std::memory_order_relaxed);
   queued_.clear();
   queued_area_ = 0;
+  kept_.clear();
 }
 
 }  // namespace swr

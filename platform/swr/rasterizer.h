@@ -11,11 +11,15 @@
 // A draw queues its triangles and flushes them: the queued triangles are
 // filled in order, their rows shared out in bands among the WorkerPool's
 // threads, and every pixel is computed exactly as one thread alone would.
+// Triangles of many draws may wait in the queue together (Keep copies a
+// draw's state for them), so that a frame is shared out once rather than
+// once a draw.
 //
 // Threading: one thread at a time per Rasterizer; the state is passed by the
 // caller with every triangle, so several targets may be drawn side by side.
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/swr/surface.h"
@@ -95,12 +99,18 @@ class Rasterizer {
 
   // Fills the viewport, cut to the scissor rectangle when |state| has one.
   void Clear(uint32_t argb, const RenderState& state);
+  // A copy of |state|, and of the texture records its stages point at,
+  // that lasts until the next Flush: what a caller queues across draws
+  // while changing its own state between them. The texels themselves and
+  // a pixel program's context are still the caller's, read until then.
+  const RenderState& Keep(const RenderState& state);
   // Queues a triangle; |state| and what it points at are read until the
   // next Flush, and must stay as they are until then.
   void QueueTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
                      const RenderState& state);
   // Fills the queued triangles.
   void Flush();
+  int queued() const { return static_cast<int>(queued_.size()); }
   void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
                     const RenderState& state) {
     QueueTriangle(a, b, c, state);
@@ -131,9 +141,21 @@ class Rasterizer {
   void Setup(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
              const RenderState& state);
 
+  struct KeptState {
+    RenderState state;
+    Texture textures[kStageCount];
+  };
+
   Surface target_;
   int viewport_[4] = {};
   std::vector<Triangle> queued_;
+  // A deque, so that a kept state stays where it is as more are kept.
+  std::deque<KeptState> kept_;
+  // The queued triangles of each band, band after band, and where each
+  // band's list starts: made by Flush, kept for the next one.
+  std::vector<int> band_triangles_;
+  std::vector<int> band_starts_;
+  std::vector<int> band_cursors_;
   int64_t queued_area_ = 0;
   int64_t triangles_filled_ = 0;
   int64_t pixels_written_ = 0;

@@ -18,6 +18,9 @@ constexpr int kMaxThreads = 32;
 // of it without giving up its processor, before it sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
 constexpr auto kYieldTime = std::chrono::microseconds(500);
+// Sixty-four pauses take a few microseconds on a thread that keeps its
+// processor.
+constexpr auto kPutAsideGap = std::chrono::microseconds(200);
 
 thread_local bool t_inside_task = false;
 
@@ -81,6 +84,7 @@ void WorkerPool::RunParts(int parts, Function function, const void* task) {
   t_inside_task = true;
   function_ = function;
   task_ = task;
+  parts_ = parts;
   finished_.store(0, std::memory_order_relaxed);
   const uint32_t generation = ++generation_;
   job_.store(Job(generation, parts), std::memory_order_release);
@@ -94,11 +98,20 @@ void WorkerPool::RunParts(int parts, Function function, const void* task) {
     sleep_.notify_all();
   }
   TakeParts(generation);
-  // What is left is in the hands of threads that took a part.
+  // What is left is in the hands of threads that took a part; a draw's
+  // last parts are done within the spin unless a thread the system has
+  // put aside holds one, for a time slice or more. Then the caller sleeps
+  // until the last part is counted, rather than yielding, which on a busy
+  // machine can keep it off its processor for a slice after that.
   const auto until = std::chrono::steady_clock::now() + kYieldTime;
-  for (int spins = 0; finished_.load(std::memory_order_acquire) < parts; ++spins) {
-    if ((spins & 63) == 63 && std::chrono::steady_clock::now() > until)
-      std::this_thread::yield();
+  for (int spins = 0;; ++spins) {
+    const int finished = finished_.load(std::memory_order_acquire);
+    if (finished >= parts)
+      break;
+    if ((spins & 63) == 63 && std::chrono::steady_clock::now() > until) {
+      finished_.wait(finished, std::memory_order_acquire);
+      continue;
+    }
     Pause();
   }
   t_inside_task = false;
@@ -112,8 +125,13 @@ void WorkerPool::TakeParts(uint32_t generation) {
     if (!job_.compare_exchange_weak(job, job - 1, std::memory_order_acq_rel,
                                     std::memory_order_acquire))
       continue;
+    // Read before the part is counted: once the last is, the caller may
+    // go on to the next job.
+    const int parts = parts_;
     function_(task_, static_cast<int>(static_cast<uint32_t>(job) - 1));
-    finished_.fetch_add(1, std::memory_order_release);
+    // The caller may be asleep on the count once it has nothing to take.
+    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == parts)
+      finished_.notify_all();
     job = job_.load(std::memory_order_acquire);
   }
 }
@@ -125,7 +143,8 @@ void WorkerPool::Work() {
   // before it ran.
   uint32_t seen = 0;
   for (;;) {
-    const auto spin_until = std::chrono::steady_clock::now() + kSpinTime;
+    auto last = std::chrono::steady_clock::now();
+    const auto spin_until = last + kSpinTime;
     const auto yield_until = spin_until + kYieldTime;
     for (int spins = 0; wake_.load(std::memory_order_acquire) == seen; ++spins) {
       if ((spins & 63) != 63) {
@@ -133,7 +152,12 @@ void WorkerPool::Work() {
         continue;
       }
       const auto now = std::chrono::steady_clock::now();
-      if (now > yield_until) {
+      // A gap between two looks means the system took the processor away:
+      // the machine has more work than processors, and a spinning thread
+      // only takes time from the caller and from the parts.
+      const bool put_aside = now - last > kPutAsideGap;
+      last = now;
+      if (now > yield_until || put_aside) {
         std::unique_lock<std::mutex> sleep(sleep_mutex_);
         sleepers_.fetch_add(1);
         sleep_.wait(sleep, [&] { return wake_.load() != seen; });

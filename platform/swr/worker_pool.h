@@ -74,6 +74,7 @@ class WorkerPool {
   // only once it has taken a part.
   Function function_ = nullptr;
   const void* task_ = nullptr;
+  int parts_ = 0;
   std::vector<std::thread> workers_;
 };
 

@@ -81,20 +81,38 @@ UINT PressMessage(HWND hwnd, UINT msg, LPARAM lParam, DWORD time_ms) {
   return msg;
 }
 
-bool TakeLeaveTracking(HWND hwnd) {
+// The display's word that the pointer left |hwnd|: true when the window had
+// asked to be told, which ends the request. A window that asks later, before
+// the pointer is back, is told then (TrackMouseEvent): the display may be
+// read, the leave with it, before the window has read the move that makes
+// it ask.
+bool PointerLeft(HWND hwnd) {
   std::lock_guard<std::mutex> lock(internal::Lock());
   internal::WindowRecord* w = internal::FindWindow(hwnd);
-  if (!w || !w->track_leave)
+  if (!w)
+    return false;
+  w->pointer_gone = true;
+  if (!w->track_leave)
     return false;
   w->track_leave = false;
   return true;
+}
+
+// The display saw the pointer over |hwnd| (the window under it, before any
+// capture takes the message).
+void PointerOver(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(internal::Lock());
+  if (internal::WindowRecord* w = internal::FindWindow(hwnd))
+    w->pointer_gone = false;
 }
 
 }  // namespace
 
 bool PostMouseInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD time_ms) {
   if (msg == WM_MOUSELEAVE)
-    return TakeLeaveTracking(hwnd) && PostMessageW(hwnd, msg, 0, 0);
+    return PointerLeft(hwnd) && PostMessageW(hwnd, msg, 0, 0);
+  if (IsClientPointMessage(msg))
+    PointerOver(hwnd);
   HWND capture = GetCapture();
   if (capture && capture != hwnd) {
     if (IsClientPointMessage(msg)) {
@@ -138,13 +156,23 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lock(ovp::internal::Lock());
-  ovp::internal::WindowRecord* w = ovp::internal::FindWindow(track->hwndTrack);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+  bool gone = false;
+  {
+    std::lock_guard<std::mutex> lock(ovp::internal::Lock());
+    ovp::internal::WindowRecord* w = ovp::internal::FindWindow(track->hwndTrack);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    if (track->dwFlags & TME_LEAVE) {
+      const bool wanted = (track->dwFlags & TME_CANCEL) == 0;
+      // Asked for while the pointer is away: the leave is told now and
+      // nothing stays tracked.
+      gone = wanted && w->pointer_gone;
+      w->track_leave = wanted && !gone;
+    }
   }
-  if (track->dwFlags & TME_LEAVE)
-    w->track_leave = (track->dwFlags & TME_CANCEL) == 0;
+  if (gone)
+    PostMessageW(track->hwndTrack, WM_MOUSELEAVE, 0, 0);
   return TRUE;
 }

@@ -20,7 +20,8 @@ namespace ovp {
 // by SM_CYDOUBLECLK box around it; the press after a double click starts
 // over. |time_ms| is the input's own time stamp (it may wrap). WM_MOUSELEAVE
 // is posted only when the window asked for it with TrackMouseEvent, and
-// ends that request. False when nothing was posted.
+// ends that request; asked for after it, before a pointer message for the
+// window came again, it is posted at once. False when nothing was posted.
 bool PostMouseInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD time_ms);
 
 // Posts a key message (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP) to

@@ -151,7 +151,8 @@ BOOL UnhookWindowsHookEx(HHOOK hook);
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 
 // Pointer tracking: WM_MOUSELEAVE once the pointer leaves the window after
-// TrackMouseEvent with TME_LEAVE (posted by the display back end).
+// TrackMouseEvent with TME_LEAVE (posted by the display back end), or at
+// once when the display has already told that the pointer left it.
 constexpr DWORD TME_LEAVE = 0x00000002;
 constexpr DWORD TME_CANCEL = 0x80000000;
 struct TRACKMOUSEEVENT {

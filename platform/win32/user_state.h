@@ -87,6 +87,9 @@ struct WindowRecord {
   bool destroying = false;
   // TrackMouseEvent asked for WM_MOUSELEAVE.
   bool track_leave = false;
+  // The display said the pointer left and has not seen it over the window
+  // since, so asking for the leave now is told at once.
+  bool pointer_gone = false;
   std::u16string text;
 };
 

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,135 @@ TEST_F(Device, MeshesAreDrawnThroughTheirBuiltInProgram) {
   declaration->Release();
   vb->Release();
   ib->Release();
+}
+
+// Three rectangles of (x, y, z, u, v) vertices in clip coordinates, drawn
+// one at a time through the mesh program with stage 0 showing its texture.
+class QueuedDraws : public Device {
+ protected:
+  void SetUp() override {
+    Device::SetUp();
+    const float r[3][4] = {{-1, -1, 0, 1}, {0, -1, 1, 1}, {0, -1, 1, 0}};
+    float vertices[12][5];
+    for (int i = 0; i < 3; ++i) {
+      const float corners[4][5] = {{r[i][0], r[i][1], 0.5f, 0, 1},
+                                   {r[i][2], r[i][1], 0.5f, 1, 1},
+                                   {r[i][2], r[i][3], 0.5f, 1, 0},
+                                   {r[i][0], r[i][3], 0.5f, 0, 0}};
+      std::memcpy(vertices[4 * i], corners, sizeof(corners));
+    }
+    const uint16_t indices[6] = {0, 1, 2, 3, 0, 2};
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof(vertices), 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof(indices), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, sizeof(vertices), &data, 0), D3D_OK);
+    std::memcpy(data, vertices, sizeof(vertices));
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, sizeof(indices), &data, 0), D3D_OK);
+    std::memcpy(data, indices, sizeof(indices));
+    ib->Unlock();
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                                          D3DDECL_END()};
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    ASSERT_EQ(device->CreateVertexShader(MakeShaderCode(kShaderMesh, 0).tokens, &shader), D3D_OK);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float white[4] = {1, 1, 1, 1};
+    device->SetVertexShaderConstantF(kViewProjectionRegister, identity, 4);
+    device->SetVertexShaderConstantF(kVertexColorRegister, white, 1);
+    device->SetVertexDeclaration(declaration);
+    device->SetVertexShader(shader);
+    device->SetStreamSource(0, vb, 0, 20);
+    device->SetIndices(ib);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0), D3D_OK);
+  }
+  void TearDown() override {
+    // Left to the device: whatever it still holds for its queue.
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetIndices(nullptr);
+    device->SetVertexShader(nullptr);
+    device->SetVertexDeclaration(nullptr);
+    device->SetTexture(0, nullptr);
+    for (IUnknown* object : std::initializer_list<IUnknown*>{shader, declaration, vb, ib}) {
+      if (object)
+        object->Release();
+    }
+    Device::TearDown();
+  }
+  IDirect3DTexture9* Solid(uint32_t argb) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    Fill(texture, argb);
+    return texture;
+  }
+  static void Fill(IDirect3DTexture9* texture, uint32_t argb) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 2; ++y)
+      std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch), 2, argb);
+    texture->UnlockRect(0);
+  }
+  void DrawRectangle(int which, IDirect3DTexture9* texture) {
+    device->SetTexture(0, texture);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4 * which, 0, 4, 0, 2), D3D_OK);
+  }
+
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  IDirect3DVertexShader9* shader = nullptr;
+};
+
+TEST_F(QueuedDraws, EachDrawShowsTheTexelsAsTheyWereWhenItWasMade) {
+  IDirect3DTexture9* changed = Solid(0xFFFF0000);
+  DrawRectangle(0, changed);
+  // Written after the draw on the left, before the one on the right.
+  Fill(changed, 0xFF00FF00);
+  DrawRectangle(1, changed);
+  IDirect3DTexture9* dropped = Solid(0xFF0000FF);
+  DrawRectangle(2, dropped);
+  device->SetTexture(0, nullptr);
+  dropped->Release();
+  changed->Release();
+  EXPECT_EQ(Pixel(0, 0), 0xFFFF0000u) << std::hex << Pixel(0, 0);
+  EXPECT_EQ(Pixel(3, 3), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(4, 0), 0xFF00FF00u) << std::hex << Pixel(4, 0);
+  EXPECT_EQ(Pixel(7, 1), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(4, 2), 0xFF0000FFu) << "a texture released after its draw is still drawn";
+  EXPECT_EQ(Pixel(7, 3), 0xFF0000FFu);
+}
+
+TEST_F(QueuedDraws, ReadingOrCopyingTheTargetComesAfterTheDrawsBeforeIt) {
+  IDirect3DTexture9* red = Solid(0xFFFF0000);
+  DrawRectangle(0, red);
+  IDirect3DSurface9* copy = nullptr;
+  ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+  IDirect3DSurface9* target = nullptr;
+  ASSERT_EQ(device->GetRenderTarget(0, &target), D3D_OK);
+  ASSERT_EQ(device->StretchRect(target, nullptr, copy, nullptr, D3DTEXF_POINT), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<const uint32_t*>(locked.pBits)[1], 0xFFFF0000u) << "the copy has the draw";
+  EXPECT_EQ(static_cast<const uint32_t*>(locked.pBits)[5], 0xFF000000u);
+  copy->UnlockRect();
+  // Drawn into a target, then the target changed: the draw stays with
+  // the first one.
+  ASSERT_EQ(device->SetRenderTarget(0, copy), D3D_OK);
+  DrawRectangle(1, red);
+  ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+  EXPECT_EQ(Pixel(5, 0), 0xFF000000u) << "the back buffer is not drawn into";
+  ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<const uint32_t*>(locked.pBits)[5], 0xFFFF0000u);
+  copy->UnlockRect();
+  // One more draw left queued when the device goes: it holds the texture
+  // and the target until then, and lets them go.
+  DrawRectangle(2, red);
+  device->SetTexture(0, nullptr);
+  red->Release();
+  target->Release();
+  copy->Release();
 }
 
 TEST_F(Device, ALostDeviceWaitsForItsReset) {

@@ -161,6 +161,43 @@ TEST(Rasterizer, ADrawSharedAmongThreadsLeavesThePixelsOfOneRowAtATime) {
   }
 }
 
+// Overlapping draws of every case, each with its own texture record in one
+// reused state and texture variable, queued with kept states and filled in
+// one flush: the same pixels as drawing and filling them one at a time.
+TEST(Rasterizer, DrawsQueuedTogetherKeepTheirOwnStatesAndOrder) {
+  std::vector<uint32_t> texels[2] = {Pattern(37, 23, 7), Pattern(5, 9, 8)};
+  const std::vector<uint32_t> backdrop = Pattern(kWideWidth, kWideHeight, 3);
+  Target together(kWideWidth, kWideHeight), apart(kWideWidth, kWideHeight);
+  together.pixels = apart.pixels = backdrop;
+  int draw = 0;
+  for (const WideCase& c : kWideCases) {
+    for (int t = 0; t < 2; ++t, ++draw) {
+      WideScene scene(c.filter, c.address, c.source, c.destination);
+      Texture record{texels[t].data(), t ? 5 : 37, t ? 9 : 23, t ? 5 : 37};
+      scene.state.stages[0].texture = &record;
+      // Each draw a little lower and cut to a band of its own rows, so
+      // that the draws overlap in some rows only.
+      scene.state.scissor = true;
+      const int rect[4] = {draw * 7, draw * 19, kWideWidth, draw * 19 + 80};
+      std::copy(rect, rect + 4, scene.state.scissor_rect);
+      scene.Draw(apart.r, scene.state);
+      const RenderState& kept = together.r.Keep(scene.state);
+      together.r.QueueTriangle(scene.v[0], scene.v[1], scene.v[2], kept);
+      together.r.QueueTriangle(scene.v[0], scene.v[2], scene.v[3], kept);
+      // What the caller's own state and record held is gone before the
+      // flush.
+      record = Texture{};
+      scene.state = RenderState{};
+    }
+  }
+  EXPECT_EQ(together.r.queued(), 2 * draw);
+  together.r.Flush();
+  EXPECT_EQ(together.r.queued(), 0);
+  EXPECT_EQ(together.r.pixels_written(), apart.r.pixels_written());
+  EXPECT_EQ(together.pixels, apart.pixels);
+  EXPECT_NE(together.pixels, backdrop);
+}
+
 TEST(Rasterizer, TheModulatingStageDrawsAsTheStageChainDoes) {
   for (const WideCase& c : kWideCases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "platform/swr/worker_pool.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,36 @@ TEST(WorkerPool, PartsWriteWhatTheCallerThenReads) {
                              [&](int part) { values[static_cast<size_t>(part)] = part * round; });
     for (size_t i = 0; i < values.size(); ++i)
       ASSERT_EQ(values[i], static_cast<int>(i) * round);
+  }
+}
+
+TEST(WorkerPool, ACallerWaitingLongOnOtherThreadsPartsReturnsOnceTheyAreDone) {
+  // Parts the caller takes end at once; the others hold their thread well
+  // past the caller's spin, as a thread the system has put aside does, so
+  // the caller sleeps until the last is counted.
+  const std::thread::id caller = std::this_thread::get_id();
+  const int parts = 4 * WorkerPool::Shared().size();
+  for (int round = 0; round < 3; ++round) {
+    std::vector<int> done(static_cast<size_t>(parts), 0);
+    std::atomic<int> held{0};
+    WorkerPool::Shared().Run(parts, [&](int part) {
+      if (std::this_thread::get_id() != caller) {
+        held.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+      } else {
+        // Leaves parts for the other threads to take.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (held.load() == 0 && std::chrono::steady_clock::now() < until) {
+        }
+      }
+      done[static_cast<size_t>(part)] = 1;
+    });
+    for (int d : done)
+      ASSERT_EQ(d, 1);
+    if (WorkerPool::Shared().size() > 1 && held.load() == 0)
+      GTEST_SKIP() << "no other thread took a part";
   }
 }
 

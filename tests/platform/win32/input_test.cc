@@ -124,19 +124,83 @@ TEST_F(PointerInput, TheCaptureWindowGetsThePointerInItsOwnClientArea) {
 
 TEST_F(PointerInput, LeavingIsToldOnlyToWindowsThatAskedAndOnlyOnce) {
   EXPECT_FALSE(ovp::PostMouseInput(window, WM_MOUSELEAVE, 0, 0, 100));
+  // The pointer comes back; asking now waits for it to leave again.
+  ASSERT_TRUE(ovp::PostMouseInput(window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 150));
+  EXPECT_EQ(TakeOne(window), static_cast<UINT>(WM_MOUSEMOVE));
   TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
   ASSERT_TRUE(TrackMouseEvent(&track));
-  EXPECT_TRUE(ovp::PostMouseInput(window, WM_MOUSELEAVE, 0, 0, 100));
-  EXPECT_FALSE(ovp::PostMouseInput(window, WM_MOUSELEAVE, 0, 0, 200));
+  EXPECT_TRUE(Take(window).empty());
+  EXPECT_TRUE(ovp::PostMouseInput(window, WM_MOUSELEAVE, 0, 0, 200));
+  EXPECT_FALSE(ovp::PostMouseInput(window, WM_MOUSELEAVE, 0, 0, 250));
   EXPECT_EQ(TakeOne(window), static_cast<UINT>(WM_MOUSELEAVE));
 
+  ovp::PostMouseInput(window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 300);
+  Take(window);
   ASSERT_TRUE(TrackMouseEvent(&track));
   TRACKMOUSEEVENT cancel{sizeof cancel, TME_LEAVE | TME_CANCEL, window, 0};
   ASSERT_TRUE(TrackMouseEvent(&cancel));
-  EXPECT_FALSE(ovp::PostMouseInput(window, WM_MOUSELEAVE, 0, 0, 300));
+  EXPECT_FALSE(ovp::PostMouseInput(window, WM_MOUSELEAVE, 0, 0, 350));
+  EXPECT_TRUE(Take(window).empty());
 
   TRACKMOUSEEVENT bad{sizeof bad, TME_LEAVE, reinterpret_cast<HWND>(0x4), 0};
   EXPECT_FALSE(TrackMouseEvent(&bad));
+}
+
+// The display's thread reads the pointer's moves ahead of the window, which
+// asks to be told of the leave only when it reads the move in: a leave read
+// in between is not lost.
+TEST_F(PointerInput, ALeaveReadBeforeTheWindowAskedIsToldWhenItAsks) {
+  HWND other = MakeDoubleClickWindow(300, 50);
+  struct Report {
+    HWND hwnd;
+    UINT msg;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Report> reports;
+    bool captured;
+    // A leave posted as the window asks; else one when the pointer leaves
+    // afterwards.
+    bool told_at_once;
+  } cases[] = {
+      {"in and out", {{window, WM_MOUSEMOVE}, {window, WM_MOUSELEAVE}}, false, true},
+      {"a click, then out",
+       {{window, WM_MOUSEMOVE}, {window, WM_LBUTTONDOWN}, {window, WM_LBUTTONUP},
+        {window, WM_MOUSELEAVE}},
+       false, true},
+      {"out and back in",
+       {{window, WM_MOUSEMOVE}, {window, WM_MOUSELEAVE}, {window, WM_MOUSEMOVE}}, false, false},
+      {"out into a window whose moves the capture takes",
+       {{window, WM_MOUSEMOVE}, {window, WM_MOUSELEAVE}, {other, WM_MOUSEMOVE}}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.captured)
+      SetCapture(window);
+    DWORD time = 1000;
+    for (const Report& r : c.reports) {
+      ovp::PostMouseInput(r.hwnd, r.msg, 0, MAKELPARAM(5, 5), time);
+      time += 600;
+    }
+    ReleaseCapture();
+    Take(window);
+    Take(other);
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    if (c.told_at_once) {
+      EXPECT_EQ(TakeOne(window), static_cast<UINT>(WM_MOUSELEAVE));
+      EXPECT_FALSE(ovp::PostMouseInput(window, WM_MOUSELEAVE, 0, 0, time))
+          << "told once: nothing stays tracked";
+    } else {
+      EXPECT_TRUE(Take(window).empty());
+      EXPECT_TRUE(ovp::PostMouseInput(window, WM_MOUSELEAVE, 0, 0, time));
+      EXPECT_EQ(TakeOne(window), static_cast<UINT>(WM_MOUSELEAVE));
+    }
+    // The pointer is back over the window for the next case.
+    ovp::PostMouseInput(window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), time);
+    Take(window);
+  }
+  DestroyWindow(other);
 }
 
 }  // namespace

@@ -438,6 +438,19 @@ TEST_F(X11, LeavingIsToldAfterTracking) {
   ASSERT_TRUE(WaitFor(WM_MOUSELEAVE));
 }
 
+TEST_F(X11, ALeaveReadWithTheMoveInIsToldWhenTheWindowAsks) {
+  HWND hwnd = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+  ASSERT_TRUE(Where(ovp::X11WindowOf(hwnd)).viewable);
+  // In and out while this thread reads nothing: one read of the display
+  // takes both, before the window has seen the move that makes it ask.
+  client->MoveTo(50, 50);
+  client->MoveTo(500, 500);
+  ASSERT_TRUE(WaitFor(WM_MOUSEMOVE));
+  TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  EXPECT_TRUE(WaitFor(WM_MOUSELEAVE));
+}
+
 TEST_F(X11, KeysArriveWithTheirCharacters) {
   HWND hwnd = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
   ASSERT_TRUE(Where(ovp::X11WindowOf(hwnd)).viewable);

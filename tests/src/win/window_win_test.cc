@@ -1,5 +1,6 @@
 #include "src/win/window_win.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/icons.h"
+#include "platform/win32/input.h"
 #include "platform/win32/keyboard.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/monitor.h"
@@ -352,6 +354,74 @@ TEST_F(NativeWindow, LeavingReleasesEveryButton) {
     for (bool down : window->buttons_down)
       EXPECT_FALSE(down);
   });
+}
+
+// A click on one place moves a layer with a tooltip under it, as the upper
+// bar's back button moves the side menu up; the pointer then goes out of
+// the window. The display's thread may read the leave before the window has
+// read the move in: the window must still end up knowing the pointer is
+// gone, and the layer that moved under its last place is never hovered.
+TEST_F(NativeWindow, ALeaveReadBeforeTheWindowReadTheMoveStillEndsTheHover) {
+  struct Report {
+    UINT msg;
+    bool read_now;  // the window reads what came so far before this one
+  };
+  struct Case {
+    const char* what;
+    std::vector<Report> reports;
+    bool outside;
+  } cases[] = {
+      {"the leave read before the window read anything",
+       {{WM_MOUSEMOVE, false}, {WM_LBUTTONDOWN, false}, {WM_LBUTTONUP, false},
+        {WM_MOUSELEAVE, false}},
+       true},
+      {"the leave read after the move",
+       {{WM_MOUSEMOVE, false}, {WM_LBUTTONDOWN, true}, {WM_LBUTTONUP, false},
+        {WM_MOUSELEAVE, false}},
+       true},
+      {"out and back in before the window read anything",
+       {{WM_MOUSEMOVE, false}, {WM_LBUTTONDOWN, false}, {WM_LBUTTONUP, false},
+        {WM_MOUSELEAVE, false}, {WM_MOUSEMOVE, false}},
+       false},
+  };
+  OnApp([&] { window->Show(); });
+  // Far enough apart that no two presses make a double click.
+  DWORD time = 5000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OnApp([&] {
+      // Plane (-1.5, -0.1) to (-1.3, 0.1) first, then (-1.5, -0.9) to
+      // (-1.3, -0.7), which holds the click's pixel (100, 100).
+      TraceLayer tip("tip", &trace, 0.1f, 0.9f, 0.2f);
+      tip.set_tooltip(u"Channels");
+      root->AddChild(&tip);
+      Advance(20);
+      const HWND hwnd = window->native_window;
+      for (const Report& r : c.reports) {
+        if (r.read_now)
+          ovtest::RunUntilIdle();
+        ovp::PostMouseInput(hwnd, r.msg, r.msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0,
+                            r.msg == WM_MOUSELEAVE ? 0 : Point(100, 100), time);
+        time += 600;
+      }
+      ovtest::RunUntilIdle();
+      tip.SetFrame(0.1f, 0.1f, 0.2f, 0.2f);
+      trace.clear();
+      Advance(1000);
+      EXPECT_EQ(window->pointer_outside, c.outside);
+      if (c.outside) {
+        EXPECT_EQ(window->hovered_layer, nullptr);
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "tip.mouseEntered"), 0);
+      } else {
+        EXPECT_EQ(window->hovered_layer, &tip) << "the layer moved under a pointer still there";
+      }
+      // Out, for the next case; the layer goes before it does.
+      ovp::PostMouseInput(hwnd, WM_MOUSELEAVE, 0, 0, time);
+      ovtest::RunUntilIdle();
+      tip.RemoveFromParent();
+      Advance(20);
+    });
+  }
 }
 
 TEST_F(NativeWindow, SystemCloseOnlyLeavesFullScreen) {

@@ -270,8 +270,9 @@ TEST_F(LayoutManagerTest, AFailedLayoutSaysWhyAndLeavesTheWallAsItWas) {
     const size_t asked = server.Requests().size();
     OnApp([&] { ui->GetPanelContainer()->failPanel->RetryClicked(); });
     WaitForRequest();
-    if (c.address.find(Utf8ToWideString(server.Url("/"))) == 0)
+    if (c.address.find(Utf8ToWideString(server.Url("/"))) == 0) {
       EXPECT_EQ(server.Requests().size(), asked + 1);
+    }
     OnApp([&] {
       ui->GetPanelContainer()->failPanel->CancelClicked();
       EXPECT_EQ(feeds()->GetCurrentFeed(), feed);
