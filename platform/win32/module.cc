@@ -18,16 +18,6 @@ std::string Narrow(LPCWSTR name) {
   return out;
 }
 
-bool SameAsciiFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ovp::ToLowerAscii(a[i]) != ovp::ToLowerAscii(b[i]))
-      return false;
-  }
-  return true;
-}
-
 HMODULE FirstLoadAddress(dl_phdr_info* info) {
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     if (info->dlpi_phdr[i].p_type == PT_LOAD)
@@ -55,7 +45,8 @@ struct Search {
 bool NameMatches(std::string_view path, const Search& search) {
   size_t slash = path.rfind('/');
   std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return SameAsciiFold(file, search.wanted) || (!search.shared.empty() && SameAsciiFold(file, search.shared));
+  return ovp::EqualsIgnoringAsciiCase(file, search.wanted) ||
+         (!search.shared.empty() && ovp::EqualsIgnoringAsciiCase(file, search.shared));
 }
 
 int VisitModule(dl_phdr_info* info, size_t, void* data) {
