@@ -230,7 +230,20 @@ bool ContentItem::GetProperties(PropertyList&) {
   return false;
 }
 
+bool ContentItem::HasNoGroupFor(const std::u16string& key) {
+  if (propertyGroup || !propertyGroupUrl.empty() || key == kItemIdKey || key == kItemFavoriteKey)
+    return false;
+  Register();
+  return true;
+}
+
 bool ContentItem::Get(const std::u16string& key, std::u16string& value) {
+  if (HasNoGroupFor(key)) {
+    if (key != kItemXmlKey)
+      return false;
+    value = mediaRss;
+    return true;
+  }
   EnsurePropertyGroup();
   if (!scriptedGroup && key == kItemXmlKey) {
     value = mediaRss;
@@ -253,14 +266,8 @@ void ContentItem::Set(const std::u16string& key, const std::u16string& value, Ch
 }
 
 void ContentItem::Remove(const std::u16string& key, ChangeMode mode) {
-  // A group still to be made in memory would hold only the keys it starts
-  // with, so removing another key from it changes nothing. The wall removes
-  // a state from every cell it shows; making the group here gave each item
-  // ever shown one for good. The item is still registered, as any access does.
-  if (!propertyGroup && propertyGroupUrl.empty() && key != kItemIdKey && key != kItemFavoriteKey) {
-    Register();
+  if (HasNoGroupFor(key))
     return;
-  }
   EnsurePropertyGroup();
   if (key != kItemXmlKey)
     propertyGroup->Remove(key, mode);

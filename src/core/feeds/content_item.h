@@ -126,6 +126,12 @@ class ContentItem : public PropertyGroup,
   static ContentItemList CollectAllItems();
   // Enters the item in the live index once.
   void Register();
+  // True (and the item registered, as any access does) when no group is
+  // made yet and the one to be made, in memory, would not hold |key|: it
+  // starts with the item's own keys only. The wall reads an override and
+  // removes a state on every cell it lays out, and making the group for
+  // that kept one alive for every item ever shown.
+  bool HasNoGroupFor(const std::u16string& key);
 
   std::unique_ptr<PropertyGroup> propertyGroup;
   // The group is a script's, which holds the item's XML itself.

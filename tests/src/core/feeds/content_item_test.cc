@@ -279,10 +279,11 @@ TEST(ContentItem, FillsItsOwnKeysAndGuardsTheXml) {
   EXPECT_EQ(all.size(), 1u);
 }
 
-// The wall takes a state off every cell it shows; an item that never had a
-// value must not be given a group of its own for that, yet stays findable
-// and still starts its group with its own keys when one is read.
-TEST(ContentItem, RemovingAKeyItNeverHadMakesNoGroup) {
+// The wall reads an override and takes a state off every cell it lays out;
+// an item that never had a value must not be given a group of its own for
+// that, yet stays findable and still starts its group with its own keys
+// when one of those is read.
+TEST(ContentItem, ReadingOrRemovingAKeyItNeverHadMakesNoGroup) {
   struct Case {
     const char* name;
     const char16_t* key;
@@ -300,12 +301,16 @@ TEST(ContentItem, RemovingAKeyItNeverHadMakesNoGroup) {
     auto item = std::make_shared<ContentItem>(feed);
     item->guid = u"removed-guid";
     item->link = u"http://removed.example/";
+    item->CacheMediaRss();
     ItemWatcher watcher(*item);
+    std::u16string value;
+    EXPECT_FALSE(item->Get(u"com.orvella.override", value));
+    ASSERT_TRUE(item->Get(kItemXmlKey, value));
+    EXPECT_EQ(value, item->mediaRss);
     item->Remove(c.key, PropertyGroup::kChangeProgram);
     EXPECT_EQ(watcher.changes.size(), c.changes_after_remove);
     EXPECT_EQ(ContentItem::FindMatchingItems(u"removed-guid", u"http://removed.example/").size(), 1u);
 
-    std::u16string value;
     EXPECT_EQ(item->Get(kItemIdKey, value), c.id_afterwards);
     if (c.id_afterwards) {
       EXPECT_EQ(value, u"removed-guid");
