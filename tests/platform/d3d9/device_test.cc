@@ -27,6 +27,18 @@ class Device : public ::testing::Test {
               D3D_OK);
   }
   void TearDown() override {
+    if (device) {
+      // Left to the device: whatever it still holds for draws it queued.
+      device->SetStreamSource(0, nullptr, 0, 0);
+      device->SetIndices(nullptr);
+      device->SetVertexShader(nullptr);
+      device->SetVertexDeclaration(nullptr);
+      device->SetTexture(0, nullptr);
+    }
+    for (IUnknown* object : std::initializer_list<IUnknown*>{shader, declaration, vb, ib}) {
+      if (object)
+        object->Release();
+    }
     if (device)
       device->Release();
     if (d3d)
@@ -46,45 +58,53 @@ class Device : public ::testing::Test {
     return p;
   }
 
+  // Rectangles of (x, y, z, u, v) vertices in clip coordinates, four
+  // vertices each, drawn as two indexed triangles through the built-in mesh
+  // program in |colour|; TearDown lets them go.
+  void UseMesh(const void* vertices, UINT vertex_bytes, const float colour[4]) {
+    const uint16_t indices[6] = {0, 1, 2, 3, 0, 2};
+    ASSERT_EQ(device->CreateVertexBuffer(vertex_bytes, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof(indices), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, vertex_bytes, &data, 0), D3D_OK);
+    std::memcpy(data, vertices, vertex_bytes);
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, sizeof(indices), &data, 0), D3D_OK);
+    std::memcpy(data, indices, sizeof(indices));
+    ib->Unlock();
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                                          D3DDECL_END()};
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    ASSERT_EQ(device->CreateVertexShader(MakeShaderCode(kShaderMesh, 0).tokens, &shader), D3D_OK);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    device->SetVertexShaderConstantF(kViewProjectionRegister, identity, 4);
+    device->SetVertexShaderConstantF(kVertexColorRegister, colour, 1);
+    device->SetVertexDeclaration(declaration);
+    device->SetVertexShader(shader);
+    device->SetStreamSource(0, vb, 0, 20);
+    device->SetIndices(ib);
+  }
+
   int live_before = 0;
   IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  IDirect3DVertexShader9* shader = nullptr;
 };
 
 TEST_F(Device, MeshesAreDrawnThroughTheirBuiltInProgram) {
   // One rectangle over the left half: (x, y, z, u, v) per vertex, the
   // matrix the identity, so positions are clip coordinates.
   const float vertices[4][5] = {{-1, -1, 0.5f, 0, 1}, {0, -1, 0.5f, 1, 1}, {0, 1, 0.5f, 1, 0}, {-1, 1, 0.5f, 0, 0}};
-  const uint16_t indices[6] = {0, 1, 2, 3, 0, 2};
-  IDirect3DVertexBuffer9* vb = nullptr;
-  IDirect3DIndexBuffer9* ib = nullptr;
-  ASSERT_EQ(device->CreateVertexBuffer(sizeof(vertices), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
-  ASSERT_EQ(device->CreateIndexBuffer(sizeof(indices), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
-  void* data = nullptr;
-  ASSERT_EQ(vb->Lock(0, sizeof(vertices), &data, 0), D3D_OK);
-  std::memcpy(data, vertices, sizeof(vertices));
-  vb->Unlock();
-  ASSERT_EQ(ib->Lock(0, sizeof(indices), &data, 0), D3D_OK);
-  std::memcpy(data, indices, sizeof(indices));
-  ib->Unlock();
-  const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-                                        {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
-                                        D3DDECL_END()};
-  IDirect3DVertexDeclaration9* declaration = nullptr;
-  ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
-  IDirect3DVertexShader9* shader = nullptr;
-  ASSERT_EQ(device->CreateVertexShader(MakeShaderCode(kShaderMesh, 0).tokens, &shader), D3D_OK);
+  const float colour[4] = {0, 0.5f, 0, 0.5f};
+  ASSERT_NO_FATAL_FAILURE(UseMesh(vertices, sizeof(vertices), colour));
   const DWORD bogus[5] = {kVertexShader11, kBuiltinMarker, 99, 0, kEndToken};
   IDirect3DVertexShader9* none = nullptr;
   EXPECT_EQ(device->CreateVertexShader(bogus, &none), D3DERR_INVALIDCALL) << "no program of that id";
-  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  const float colour[4] = {0, 0.5f, 0, 0.5f};
-  device->SetVertexShaderConstantF(kViewProjectionRegister, identity, 4);
-  device->SetVertexShaderConstantF(kVertexColorRegister, colour, 1);
-  device->SetVertexDeclaration(declaration);
-  device->SetVertexShader(shader);
-  device->SetStreamSource(0, vb, 0, 20);
-  device->SetIndices(ib);
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
@@ -102,14 +122,6 @@ TEST_F(Device, MeshesAreDrawnThroughTheirBuiltInProgram) {
   EXPECT_EQ(counts.draw_calls, 1);
   EXPECT_EQ(counts.triangles, 2);
   EXPECT_EQ(counts.clears, 1);
-  device->SetStreamSource(0, nullptr, 0, 0);
-  device->SetIndices(nullptr);
-  device->SetVertexShader(nullptr);
-  device->SetVertexDeclaration(nullptr);
-  shader->Release();
-  declaration->Release();
-  vb->Release();
-  ib->Release();
 }
 
 // Three rectangles of (x, y, z, u, v) vertices in clip coordinates, drawn
@@ -127,45 +139,11 @@ class QueuedDraws : public Device {
                                    {r[i][0], r[i][3], 0.5f, 0, 0}};
       std::memcpy(vertices[4 * i], corners, sizeof(corners));
     }
-    const uint16_t indices[6] = {0, 1, 2, 3, 0, 2};
-    ASSERT_EQ(device->CreateVertexBuffer(sizeof(vertices), 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
-    ASSERT_EQ(device->CreateIndexBuffer(sizeof(indices), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
-    void* data = nullptr;
-    ASSERT_EQ(vb->Lock(0, sizeof(vertices), &data, 0), D3D_OK);
-    std::memcpy(data, vertices, sizeof(vertices));
-    vb->Unlock();
-    ASSERT_EQ(ib->Lock(0, sizeof(indices), &data, 0), D3D_OK);
-    std::memcpy(data, indices, sizeof(indices));
-    ib->Unlock();
-    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
-                                          {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
-                                          D3DDECL_END()};
-    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
-    ASSERT_EQ(device->CreateVertexShader(MakeShaderCode(kShaderMesh, 0).tokens, &shader), D3D_OK);
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float white[4] = {1, 1, 1, 1};
-    device->SetVertexShaderConstantF(kViewProjectionRegister, identity, 4);
-    device->SetVertexShaderConstantF(kVertexColorRegister, white, 1);
-    device->SetVertexDeclaration(declaration);
-    device->SetVertexShader(shader);
-    device->SetStreamSource(0, vb, 0, 20);
-    device->SetIndices(ib);
+    ASSERT_NO_FATAL_FAILURE(UseMesh(vertices, sizeof(vertices), white));
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 0, 0), D3D_OK);
-  }
-  void TearDown() override {
-    // Left to the device: whatever it still holds for its queue.
-    device->SetStreamSource(0, nullptr, 0, 0);
-    device->SetIndices(nullptr);
-    device->SetVertexShader(nullptr);
-    device->SetVertexDeclaration(nullptr);
-    device->SetTexture(0, nullptr);
-    for (IUnknown* object : std::initializer_list<IUnknown*>{shader, declaration, vb, ib}) {
-      if (object)
-        object->Release();
-    }
-    Device::TearDown();
   }
   IDirect3DTexture9* Solid(uint32_t argb) {
     IDirect3DTexture9* texture = nullptr;
@@ -184,11 +162,6 @@ class QueuedDraws : public Device {
     device->SetTexture(0, texture);
     ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4 * which, 0, 4, 0, 2), D3D_OK);
   }
-
-  IDirect3DVertexBuffer9* vb = nullptr;
-  IDirect3DIndexBuffer9* ib = nullptr;
-  IDirect3DVertexDeclaration9* declaration = nullptr;
-  IDirect3DVertexShader9* shader = nullptr;
 };
 
 TEST_F(QueuedDraws, EachDrawShowsTheTexelsAsTheyWereWhenItWasMade) {
