@@ -195,8 +195,7 @@ void ContentLayer::StartTransition() {
   // animation would never report its end.
   if (!(transitionProgress.duration > 0)) {
     transitionProgress.duration = 0;
-    FinishTransition();
-    DeliverHeldKeys();
+    Land();
   }
 }
 
@@ -213,10 +212,8 @@ void ContentLayer::update(Window* target) {
                           Mix(fromRect.width, toRect.width, a),
                           Mix(fromRect.height, toRect.height, a));
   }
-  if (!transitionProgress.IsRunning()) {
-    FinishTransition();
-    DeliverHeldKeys();
-  }
+  if (!transitionProgress.IsRunning())
+    Land();
   target->redraw_needed = true;
 }
 
@@ -273,8 +270,13 @@ bool ContentLayer::HoldKey(const InputEvent& event) {
   return true;
 }
 
-// After a flight lands of itself; a flight cancelled by a new switch keeps its
-// keys for the one that replaces it.
+// A flight that ends of itself hands its keys on; one cancelled by a new
+// switch keeps them for the flight that replaces it.
+void ContentLayer::Land() {
+  FinishTransition();
+  DeliverHeldKeys();
+}
+
 void ContentLayer::DeliverHeldKeys() {
   // A delivered key may switch again (Escape back to the wall): the rest wait
   // for that flight to land, and a nested landing leaves them to this loop.

@@ -128,6 +128,7 @@ class ContentLayer : public Layer,
 
  private:
   void FinishTransition();
+  void Land();
   bool HoldKey(const InputEvent& event);
   void DeliverHeldKeys();
   void RecordDisplaySwitch(ContentDisplayLayer* from, ContentDisplayLayer* to);
